@@ -1,0 +1,64 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/TimerQueue.h"
+
+namespace engine {
+
+class Engine;
+class GameObject;
+
+/// Behaviour attached to a GameObject. The engine calls the hooks:
+/// Awake when added, OnEnable/OnDisable when the object becomes active or inactive in the hierarchy,
+/// Start once before the first frame the component takes part in, Update every frame (only for
+/// components that asked for it with SetUpdating(true), so idle components cost nothing),
+/// OnDestroy when the object is destroyed. Timed calls made through a component die with it.
+class Component {
+ public:
+  virtual ~Component() = default;
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+  GameObject* gameObject() const { return owner; }
+  Engine& engine() const;
+
+  /// Calls `fn` after `delay` seconds of game time, under `name` (see CancelInvoke).
+  TimerId Invoke(std::string name, double delay, std::function<void()> fn);
+  /// Cancels every pending call of that name made through this component.
+  void CancelInvoke(const std::string& name);
+  /// Cancels every pending call made through this component.
+  void CancelInvoke();
+  bool IsInvoking(const std::string& name) const;
+  /// A timed wait: `fn` runs after `delay` seconds unless this component is destroyed first.
+  TimerId After(double delay, std::function<void()> fn);
+  void Cancel(TimerId id);
+
+  /// Opts in to (or out of) the per-frame Update call.
+  void SetUpdating(bool on);
+  bool isUpdating() const { return updating; }
+  bool started() const { return didStart; }
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+  friend class TimerQueue;
+  friend class TweenRunner;
+  GameObject* owner = nullptr;
+  bool updating = false;
+  bool didStart = false;
+  bool destroyed = false;
+  std::vector<TimerId> pendingTimers;
+  int liveTweens = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,113 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "engine/SceneManager.h"
+#include "engine/TimerQueue.h"
+#include "engine/Tween.h"
+
+namespace engine {
+
+class Random;
+class PlayerPrefs;
+class SecureStore;
+class Audio;
+class Platform;
+class InputField;
+
+/// The engine instance: the object tree of the loaded scenes, the frame loop with its game time,
+/// timers and tweens, the scene manager and the platform facades (prefs, secure store, audio,
+/// random, platform). Everything runs on the thread that calls Step.
+///
+/// A frame (Step(dt)): game time advances by dt; components added since the last frame get Start;
+/// updating components get Update; tweens move; due timers fire in order; objects destroyed during
+/// the frame are removed; a requested scene load takes effect.
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // --- objects ---
+  /// Creates an active object in the loaded scene, under `parent` when given.
+  GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+  /// Destroys the object and its children at the end of the frame; its timers stop at once.
+  void Destroy(GameObject* object);
+  /// The first active object with that name in the loaded scenes (depth first, scene then persistent).
+  GameObject* Find(const std::string& name) const;
+  const std::vector<std::unique_ptr<GameObject>>& sceneRoots() const { return roots; }
+  const std::vector<std::unique_ptr<GameObject>>& persistentRoots() const { return keptRoots; }
+
+  // --- time ---
+  double time() const { return now; }
+  double deltaTime() const { return lastDelta; }
+  uint64_t frameCount() const { return frames; }
+  /// Runs one frame of `dt` seconds.
+  void Step(double dt);
+  /// Game time of the next timer or tween end (+infinity when nothing is scheduled).
+  double NextDueTime();
+  /// Gives Start to every component added since the last frame (also done at the top of Step).
+  void FlushStarts();
+
+  // --- subsystems ---
+  TimerQueue& timers() { return timerQueue; }
+  TweenRunner& tweens() { return tweenRunner; }
+  SceneManager& scenes() { return sceneManager; }
+  Random& random() { return *rng; }
+  PlayerPrefs& prefs() { return *playerPrefs; }
+  SecureStore& secureStore() { return *secure; }
+  Audio& audio() { return *audioFacade; }
+  Platform& platform() { return *platformFacade; }
+  void SetPrefs(std::unique_ptr<PlayerPrefs> prefs);
+  void SetSecureStore(std::unique_ptr<SecureStore> store);
+  void SetAudio(std::unique_ptr<Audio> audio);
+  void SetPlatform(std::unique_ptr<Platform> platform);
+
+  // --- input ---
+  /// A tap at a canvas point: clicks the top-most interactable button (or toggles the top-most
+  /// toggle, or focuses the top-most input field) under it. Returns whether a widget took it.
+  bool Tap(Vec2 canvasPoint);
+  InputField* focusedField() const { return focus; }
+  void SetFocus(InputField* field) { focus = field; }
+
+  /// Destroys every object now, persistent ones included (used at shutdown and between sim games).
+  void DestroyAllNow();
+
+ private:
+  friend class GameObject;
+  friend class SceneManager;
+  friend class Component;
+  void QueueStart(Component* component) { toStart.push_back(component); }
+  void SetUpdating(Component* component, bool on);
+  void MovePersistent(GameObject* root);
+  void DestroyPending();
+  void DestroySceneObjects();
+  std::unique_ptr<GameObject> Detach(GameObject* object);
+  void Forget(Component* component);
+
+  std::vector<std::unique_ptr<GameObject>> roots;
+  std::vector<std::unique_ptr<GameObject>> keptRoots;
+  std::vector<GameObject*> toDestroy;
+  std::vector<Component*> toStart;
+  std::vector<Component*> updaters;
+  TimerQueue timerQueue;
+  TweenRunner tweenRunner;
+  SceneManager sceneManager;
+  std::unique_ptr<Random> rng;
+  std::unique_ptr<PlayerPrefs> playerPrefs;
+  std::unique_ptr<SecureStore> secure;
+  std::unique_ptr<Audio> audioFacade;
+  std::unique_ptr<Platform> platformFacade;
+  InputField* focus = nullptr;
+  double now = 0;
+  double lastDelta = 0;
+  uint64_t frames = 0;
+  bool inTeardown = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace engine {
+
+class Component;
+
+/// Handle of a running tween.
+struct TweenId {
+  uint64_t value = 0;
+};
+
+/// Linear moves of a 2D point over time, with a per-frame and an end callback. A tween belongs to a
+/// component and stops (without its end callback) when that component is destroyed.
+class TweenRunner {
+ public:
+  TweenId Move(Component* owner, Vec2 from, Vec2 to, double duration, double startTime,
+               std::function<void(Vec2)> onUpdate, std::function<void()> onComplete);
+  bool Cancel(TweenId id);
+  void CancelOwner(Component* owner);
+  /// Moves every tween to `now`; tweens that reach their end get the final position and then onComplete.
+  void Advance(double now);
+  /// Earliest end time of a running tween (+infinity when none runs).
+  double NextEnd() const;
+  size_t running() const { return tweens.size(); }
+  void Clear() { tweens.clear(); }
+
+ private:
+  struct Item {
+    uint64_t id;
+    Component* owner;
+    Vec2 from, to;
+    double start, duration;
+    std::function<void(Vec2)> onUpdate;
+    std::function<void()> onComplete;
+  };
+  std::vector<Item> tweens;
+  uint64_t nextId = 1;
+};
+
+}  // namespace engine

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include "engine/Animator.h"
+#include "engine/Clock.h"
+#include "engine/Engine.h"
+#include "engine/Random.h"
+#include "engine/Widgets.h"
+
+using namespace engine;
+
+namespace {
+struct Probe : Component {
+  std::vector<std::string>* log;
+  explicit Probe(std::vector<std::string>* l) : log(l) {}
+  void Awake() override { log->push_back("Awake"); }
+  void OnEnable() override { log->push_back("OnEnable"); }
+  void Start() override { log->push_back("Start"); }
+  void OnDisable() override { log->push_back("OnDisable"); }
+  void OnDestroy() override { log->push_back("OnDestroy"); }
+};
+}  // namespace
+
+TEST(Engine, LifecycleHooksRunInOrder) {
+  Engine e;
+  std::vector<std::string> log;
+  GameObject* o = e.CreateObject("probe");
+  o->AddComponent<Probe>(&log);
+  EXPECT_EQ(log, (std::vector<std::string>{"Awake", "OnEnable"}));
+  e.Step(0.01);
+  o->SetActive(false);
+  e.Destroy(o);
+  e.Step(0.01);
+  EXPECT_EQ(log, (std::vector<std::string>{"Awake", "OnEnable", "Start", "OnDisable", "OnDestroy"}));
+  EXPECT_EQ(e.Find("probe"), nullptr);
+}
+
+TEST(Engine, InvokeRunsInDueOrderAndCancelByNameStopsAllOfThatName) {
+  Engine e;
+  VirtualClock clock(e);
+  std::vector<std::string> log;
+  auto* c = e.CreateObject("o")->AddComponent<Component>();
+  c->Invoke("b", 0.5, [&] { log.push_back("b1"); });
+  c->Invoke("a", 0.2, [&] { log.push_back("a"); });
+  c->Invoke("b", 0.3, [&] { log.push_back("b2"); });
+  c->Invoke("c", 0.2, [&] { log.push_back("c"); });
+  EXPECT_TRUE(c->IsInvoking("b"));
+  c->CancelInvoke("b");
+  EXPECT_FALSE(c->IsInvoking("b"));
+  clock.Advance(1.0);
+  EXPECT_EQ(log, (std::vector<std::string>{"a", "c"}));
+}
+
+TEST(Engine, DestroyingAnObjectCancelsItsTimersAndTweensAtOnce) {
+  Engine e;
+  VirtualClock clock(e);
+  int fired = 0, tweenEnds = 0;
+  GameObject* o = e.CreateObject("o");
+  auto* c = o->AddComponent<Component>();
+  c->After(0.1, [&] { ++fired; });
+  e.tweens().Move(c, {0, 0}, {10, 0}, 0.2, e.time(), nullptr, [&] { ++tweenEnds; });
+  e.Destroy(o);
+  clock.Advance(1.0);
+  EXPECT_EQ(fired, 0);
+  EXPECT_EQ(tweenEnds, 0);
+  EXPECT_EQ(e.timers().pendingCount(), 0u);
+}
+
+TEST(Engine, TweenMovesLinearlyAndEndsOnTime) {
+  Engine e;
+  VirtualClock clock(e);
+  auto* c = e.CreateObject("o")->AddComponent<Component>();
+  Vec2 last{};
+  double endedAt = -1;
+  e.tweens().Move(c, {0, 0}, {60, 30}, 0.5, e.time(), [&](Vec2 p) { last = p; }, [&] { endedAt = e.time(); });
+  clock.Advance(0.25);
+  EXPECT_NEAR(last.x, 30, 1.5);
+  EXPECT_NEAR(last.y, 15, 0.8);
+  clock.Advance(0.5);
+  EXPECT_EQ(last, (Vec2{60, 30}));
+  EXPECT_NEAR(endedAt, 0.5, VirtualClock::kFrame + 1e-9);
+}
+
+TEST(Engine, EventDrivenClockJumpsToEachDueTime) {
+  Engine e;
+  EventDrivenClock clock(e);
+  auto* c = e.CreateObject("o")->AddComponent<Component>();
+  std::vector<double> at;
+  c->After(2.0, [&] { at.push_back(e.time()); c->After(0.13, [&] { at.push_back(e.time()); }); });
+  e.tweens().Move(c, {0, 0}, {1, 1}, 0.7, 0, nullptr, [&] { at.push_back(e.time()); });
+  while (clock.RunNext()) {
+  }
+  ASSERT_EQ(at.size(), 3u);
+  EXPECT_DOUBLE_EQ(at[0], 0.7);
+  EXPECT_DOUBLE_EQ(at[1], 2.0);
+  EXPECT_DOUBLE_EQ(at[2], 2.13);
+  EXPECT_LT(e.frameCount(), 10u);
+}
+
+TEST(Engine, SceneLoadKeepsPersistentObjectsAndDestroysTheRest) {
+  Engine e;
+  int builds = 0;
+  e.scenes().Register("A", [&](Engine& en) { ++builds; en.CreateObject("inA"); });
+  e.scenes().Register("B", [&](Engine& en) { en.CreateObject("inB"); });
+  EXPECT_FALSE(e.scenes().LoadScene("Missing"));
+  e.scenes().LoadScene("A");
+  EXPECT_EQ(e.Find("inA"), nullptr);  // takes effect at the end of the frame
+  e.Step(0.01);
+  ASSERT_NE(e.Find("inA"), nullptr);
+  e.CreateObject("manager")->DontDestroyOnLoad();
+  e.scenes().LoadScene("B");
+  e.Step(0.01);
+  EXPECT_EQ(e.Find("inA"), nullptr);
+  EXPECT_NE(e.Find("inB"), nullptr);
+  EXPECT_NE(e.Find("manager"), nullptr);
+  EXPECT_EQ(e.scenes().activeScene(), "B");
+}
+
+TEST(Engine, TapHitsTopMostInteractableButtonAndBackdropsBlock) {
+  Engine e;
+  int lower = 0, upper = 0;
+  auto make = [&](const char* name, Vec2 pos, int* counter) {
+    GameObject* o = e.CreateObject(name);
+    o->transform.position = pos;
+    o->transform.size = {100, 100};
+    o->AddComponent<Button>()->onClick.AddListener([counter] { ++*counter; });
+    return o;
+  };
+  make("lower", {50, 50}, &lower);
+  GameObject* up = make("upper", {80, 80}, &upper);
+  EXPECT_TRUE(e.Tap({90, 90}));
+  EXPECT_EQ(upper, 1);
+  EXPECT_EQ(lower, 0);
+  up->SetActive(false);
+  EXPECT_TRUE(e.Tap({90, 90}));
+  EXPECT_EQ(lower, 1);
+  GameObject* backdrop = e.CreateObject("backdrop");
+  backdrop->transform.size = {1000, 1000};
+  backdrop->AddComponent<Image>()->raycastTarget = true;
+  EXPECT_FALSE(e.Tap({20, 20}));
+  EXPECT_EQ(lower, 1);
+  backdrop->SetActive(false);
+  up->SetActive(true);
+  up->GetComponent<Button>()->interactable = false;
+  EXPECT_FALSE(e.Tap({90, 90}));  // a disabled button on top still takes the tap
+  EXPECT_EQ(lower, 1);
+}
+
+TEST(Engine, SiblingOrderAndReparenting) {
+  Engine e;
+  GameObject* root = e.CreateObject("root");
+  GameObject* a = e.CreateObject("a", root);
+  GameObject* b = e.CreateObject("b", root);
+  a->SetAsLastSibling();
+  EXPECT_EQ(root->children()[0].get(), b);
+  EXPECT_EQ(root->children()[1].get(), a);
+  root->transform.position = {100, 100};
+  root->transform.scale = {2, 2, 1};
+  a->transform.position = {10, -5};
+  EXPECT_EQ(a->WorldPosition(), (Vec2{120, 90}));
+  a->SetParent(nullptr);
+  EXPECT_EQ(root->children().size(), 1u);
+  EXPECT_EQ(e.Find("a"), a);
+  root->SetParent(root->FindChild("b"));  // a cycle is refused
+  EXPECT_EQ(root->parent(), nullptr);
+}
+
+TEST(Random, InclusiveRangesAreUniformAndRepeatable) {
+  Random r(42), same(42);
+  std::array<int, 7> counts{};
+  for (int i = 0; i < 60000; ++i) {
+    int v = r.RangeInclusive(1, 6);
+    ASSERT_GE(v, 1);
+    ASSERT_LE(v, 6);
+    ++counts[static_cast<size_t>(v)];
+    ASSERT_EQ(v, same.RangeInclusive(1, 6));
+  }
+  for (int v = 1; v <= 6; ++v) EXPECT_NEAR(counts[static_cast<size_t>(v)], 10000, 500) << v;
+  EXPECT_EQ(r.RangeInclusive(3, 3), 3);
+}
+
+TEST(Widgets, InputFieldLimitsByCharactersAndMasksPasswords) {
+  Engine e;
+  auto* f = e.CreateObject("f")->AddComponent<InputField>();
+  std::string changed;
+  f->onValueChanged.AddListener([&](const std::string& v) { changed = v; });
+  f->characterLimit = 3;
+  f->AppendText("h\xC3\xA9llo");  // "héllo": the é is one character
+  EXPECT_EQ(f->text(), "h\xC3\xA9l");
+  EXPECT_EQ(changed, f->text());
+  f->Backspace();
+  f->Backspace();
+  EXPECT_EQ(f->text(), "h");
+  f->contentType = InputContentType::Password;
+  EXPECT_EQ(f->DisplayText(), "*");
+  f->contentType = InputContentType::IntegerNumber;
+  f->SetText("");
+  f->AppendText("1a2b");
+  EXPECT_EQ(f->text(), "12");
+}
+
+TEST(Widgets, AnimatorReportsTheEndOfAState) {
+  Engine e;
+  VirtualClock clock(e);
+  auto* a = e.CreateObject("dice")->AddComponent<Animator>();
+  a->AddState("RollDiceAnimation", 0.5);
+  std::string ended;
+  a->onStateEnd = [&](const std::string& s) { ended = s; };
+  EXPECT_FALSE(a->Play("Nope"));
+  EXPECT_TRUE(a->Play("RollDiceAnimation"));
+  clock.Advance(0.3);
+  EXPECT_TRUE(ended.empty());
+  EXPECT_GT(a->normalizedTime(), 0.5);
+  clock.Advance(0.3);
+  EXPECT_EQ(ended, "RollDiceAnimation");
+  EXPECT_FALSE(a->playing());
+}
