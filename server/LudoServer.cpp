@@ -1,0 +1,118 @@
+#include "server/LudoServer.h"
+
+#include <boost/json.hpp>
+#include <filesystem>
+
+#include "protocol/ChatMessages.h"
+#include "protocol/RealtimeMessages.h"
+#include "server/backend/BackendApi.h"
+#include "server/backend/RecoveryMailer.h"
+#include "server/chat/ChatService.h"
+#include "server/core/Crypto.h"
+#include "server/core/Log.h"
+#include "server/core/Secret.h"
+#include "server/core/ServerContext.h"
+#include "server/identity/IdentityProvider.h"
+#include "server/net/NetServer.h"
+#include "server/realtime/RealtimeService.h"
+#include "server/store/OpenStore.h"
+#include "server/webapi/WebApi.h"
+
+namespace ludo::server {
+
+struct LudoServer::Impl {
+  ServerOptions options;
+  // Declared in dependency order: the network goes first on destruction, the store last.
+  std::unique_ptr<Store> store;
+  std::unique_ptr<TokenSigner> signer;
+  std::unique_ptr<ServerContext> context;
+  std::unique_ptr<IdentityProvider> identities;
+  std::unique_ptr<RecoveryMailer> mailer;
+  std::unique_ptr<BackendApi> backend;
+  std::unique_ptr<WebApi> web;
+  HttpRouter router;
+  std::unique_ptr<RealtimeService> realtime;
+  std::unique_ptr<ChatService> chat;
+  std::unique_ptr<NetServer> net;
+  bool running = false;
+};
+
+LudoServer::LudoServer(ServerOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
+
+LudoServer::~LudoServer() { Stop(); }
+
+bool LudoServer::Start(std::string& error) {
+  Impl& s = *impl_;
+  SetQuietLog(s.options.quiet);
+  if (!InitCrypto()) {
+    error = "the crypto library could not start";
+    return false;
+  }
+  std::string db = s.options.db;
+  if (db.empty()) {
+    if (s.options.dataDir.empty()) {
+      error = "give --db or --data-dir";
+      return false;
+    }
+    db = "sqlite:" + (std::filesystem::path(s.options.dataDir) / "ludo.db").string();
+  }
+  if (s.options.dataDir.empty() && db.rfind("sqlite:", 0) == 0) {
+    // The database's folder keeps the secret and the outbox unless told otherwise.
+    s.options.dataDir = std::filesystem::path(db.substr(7)).parent_path().string();
+    if (s.options.dataDir.empty()) s.options.dataDir = ".";
+  }
+  if (!s.options.dataDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(s.options.dataDir, ec);
+  }
+  std::string secret;
+  if (!ResolveSecret(s.options.secret, s.options.secretFile, s.options.dataDir, secret, error)) return false;
+  s.store = OpenStore(db, error);
+  if (!s.store) return false;
+  s.signer = std::make_unique<TokenSigner>(secret);
+  ServiceSettings settings;
+  settings.dataDir = s.options.dataDir;
+  s.context = std::make_unique<ServerContext>(*s.store, *s.signer, settings);
+  s.identities = std::make_unique<IdentityProvider>(*s.context);
+  s.mailer = std::make_unique<RecoveryMailer>(*s.context);
+  s.backend = std::make_unique<BackendApi>(*s.context, *s.mailer, *s.identities);
+  s.web = std::make_unique<WebApi>(*s.context);
+  s.backend->Register(s.router);
+  s.web->Register(s.router);
+  s.identities->Register(s.router);
+  s.mailer->Register(s.router);
+  Store* store = s.store.get();
+  s.router.Add("/healthz", [store](const HttpRequest&) {
+    auto probe = store->GetAccount("");
+    if (!probe) return HttpResponse::Json(503, R"({"status":"database unavailable"})");
+    return HttpResponse::Json(200, R"({"status":"ok"})");
+  });
+
+  NetOptions net;
+  net.bind = s.options.bind;
+  net.port = s.options.port;
+  net.idleTimeoutMs = s.options.idleTimeoutMs;
+  net.workerThreads = s.options.workerThreads;
+  s.realtime = std::make_unique<RealtimeService>(*s.signer, s.options.idleTimeoutMs);
+  s.net = std::make_unique<NetServer>(net, s.router);
+  s.chat = std::make_unique<ChatService>(*s.context, s.net->tasks(), s.options.idleTimeoutMs);
+  s.net->AddWsService(std::string(protocol::realtime::kPath), s.realtime.get());
+  s.net->AddWsService(std::string(protocol::chat::kPath), s.chat.get());
+  if (!s.net->Start(error)) return false;
+  s.context->SetBaseUrl("http://" + s.options.bind + ":" + std::to_string(s.net->port()));
+  s.running = true;
+  LogInfo("started on " + s.options.bind + ":" + std::to_string(s.net->port()));
+  return true;
+}
+
+int LudoServer::port() const { return impl_->net ? impl_->net->port() : 0; }
+
+void LudoServer::Stop() {
+  if (!impl_->running) return;
+  impl_->running = false;
+  impl_->net->Stop();
+  impl_->store->Close();
+  LogInfo("stopped");
+}
+
+}  // namespace ludo::server

@@ -1,0 +1,42 @@
+#pragma once
+// Runs the whole ludo-server (realtime rooms, chat, backend, web backend, sign-in stand-in) in
+// this process on its own threads. Used by the ludo-server program and by the game client for
+// its embedded default. Does not expose the networking library.
+#include <memory>
+#include <string>
+
+namespace ludo::server {
+
+/// Settings of one server.
+struct ServerOptions {
+  std::string bind = "127.0.0.1";  ///< address to listen on (loopback by default)
+  int port = 0;                    ///< 0: a free port chosen by the system
+  std::string db;                  ///< "sqlite:PATH" or "postgresql://..."; empty: sqlite:DATA/ludo.db
+  std::string dataDir;             ///< secret, outbox, identities.json, pictures
+  std::string secret;              ///< token signing secret; empty: secretFile, env, or DATA/server.secret
+  std::string secretFile;
+  int idleTimeoutMs = 20000;       ///< a WebSocket silent this long is dropped (keep-alive)
+  int workerThreads = 4;           ///< threads for HTTP handlers and database work
+  bool quiet = false;              ///< no info log lines
+};
+
+class LudoServer {
+ public:
+  explicit LudoServer(ServerOptions options);
+  ~LudoServer();
+  LudoServer(const LudoServer&) = delete;
+  LudoServer& operator=(const LudoServer&) = delete;
+
+  /// Opens the database, loads the secret, listens. False with a message for the user.
+  bool Start(std::string& error);
+  /// The port it listens on (after Start).
+  int port() const;
+  /// Tells every connection the server shuts down, closes them, and closes the database.
+  void Stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ludo::server

@@ -1,0 +1,294 @@
+#include "server/backend/BackendApi.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "protocol/Limits.h"
+#include "server/core/Crypto.h"
+#include "server/core/Log.h"
+
+namespace ludo::server {
+
+namespace be = protocol::backend;
+namespace json = boost::json;
+using protocol::ErrorCode;
+using protocol::MakeError;
+
+namespace {
+
+std::string IsoTime(std::int64_t ms) {
+  std::time_t t = static_cast<std::time_t>(ms / 1000);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[40];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  char out[48];
+  std::snprintf(out, sizeof out, "%s.%03dZ", buf, static_cast<int>(ms % 1000));
+  return out;
+}
+
+template <class T>
+json::object ToObject(const T& message) {
+  json::object o;
+  be::Write(o, message);
+  return o;
+}
+
+}  // namespace
+
+bool LooksLikeEmail(const std::string& email) {
+  std::size_t at = email.find('@');
+  if (at == std::string::npos || at == 0 || at + 1 >= email.size() || email.size() > protocol::kMaxEmailLength)
+    return false;
+  if (email.find('@', at + 1) != std::string::npos && email.front() != '"') return false;
+  for (unsigned char c : email)
+    if (c <= ' ' || c == 0x7F) return false;
+  return email.find('.', at) != std::string::npos || email[at + 1] == '[';
+}
+
+BackendApi::BackendApi(ServerContext& context, RecoveryMailer& mailer, const IdentityProvider& identities)
+    : context_(context), mailer_(mailer), identities_(identities) {}
+
+void BackendApi::Register(HttpRouter& router) {
+  router.AddPrefix(std::string(be::kPathPrefix), [this](const HttpRequest& r) { return Handle(r); });
+}
+
+HttpResponse BackendApi::Handle(const HttpRequest& request) {
+  if (request.method != "POST")
+    return HttpResponse::Json(405, be::FailureEnvelope({ErrorCode::InvalidRequest, "backend calls use POST"}));
+  std::string op = request.path.substr(be::kPathPrefix.size());
+  Answer answer = Dispatch(op, request);
+  if (!answer) return HttpResponse::Json(protocol::HttpStatusFor(answer.error().code), be::FailureEnvelope(answer.error()));
+  return HttpResponse::Json(200, be::SuccessEnvelope(*answer));
+}
+
+BackendApi::Answer BackendApi::Dispatch(const std::string& op, const HttpRequest& request) {
+  const std::string& body = request.body;
+  if (op == be::kLoginWithCustomID) return LoginWithCustomID(body);
+  if (op == be::kLoginWithEmailAddress) return LoginWithEmailAddress(body);
+  if (op == be::kRegisterPlayFabUser) return RegisterPlayFabUser(body);
+  if (op == be::kLoginWithFacebook) return LoginWithFacebook(body);
+  if (op == be::kSendAccountRecoveryEmail) return SendAccountRecoveryEmail(body);
+
+  using Handler = Answer (BackendApi::*)(const std::string&, const std::string&);
+  static const std::pair<std::string_view, Handler> kAuthenticated[] = {
+      {be::kLinkFacebookAccount, &BackendApi::LinkFacebookAccount},
+      {be::kGetUserData, &BackendApi::GetUserData},
+      {be::kUpdateUserData, &BackendApi::UpdateUserData},
+      {be::kUpdateUserTitleDisplayName, &BackendApi::UpdateUserTitleDisplayName},
+      {be::kGetPhotonAuthenticationToken, &BackendApi::GetPhotonAuthenticationToken},
+      {be::kGetFriendsList, &BackendApi::GetFriendsList},
+      {be::kAddFriend, &BackendApi::AddFriend},
+      {be::kRemoveFriend, &BackendApi::RemoveFriend},
+  };
+  for (const auto& [name, handler] : kAuthenticated) {
+    if (op != name) continue;
+    auto self = context_.signer.Verify(TokenKind::SessionTicket, request.Header("x-authorization"), NowUnix());
+    if (!self) return self.error();
+    return (this->*handler)(*self, body);
+  }
+  return MakeError(ErrorCode::UnknownOperation, "unknown backend operation \"" + op + "\"");
+}
+
+json::object BackendApi::Ticket(const Account& account, bool newlyCreated) {
+  be::LoginResult r;
+  r.playFabId = account.id;
+  r.newlyCreated = newlyCreated;
+  r.sessionTicket =
+      context_.signer.Issue(TokenKind::SessionTicket, account.id, NowUnix(), context_.settings.sessionTicketSeconds);
+  return ToObject(r);
+}
+
+BackendApi::Answer BackendApi::LoginWithCustomID(const std::string& body) {
+  auto req = be::DecodeBody<be::LoginWithCustomIDRequest>(body);
+  if (!req) return req.error();
+  std::string hash = HashSecret(req->customId);
+  auto found = context_.store.FindAccountByCustomId(hash);
+  if (!found) return found.error();
+  if (found->has_value()) {
+    LogInfo("sign-in by custom id: account " + (*found)->id);
+    return Ticket(**found, false);
+  }
+  if (!req->createAccount) return MakeError(ErrorCode::AccountNotFound, "no account for this device; create one");
+  NewAccount n;
+  n.customIdHash = hash;
+  auto created = context_.store.CreateAccount(n, NowUnix());
+  if (!created) {
+    // Two first sign-ins of one device raced: the other one created the account.
+    if (created.error().code == ErrorCode::InvalidRequest) {
+      auto again = context_.store.FindAccountByCustomId(hash);
+      if (again && again->has_value()) return Ticket(**again, false);
+    }
+    return created.error();
+  }
+  LogInfo("new account by custom id: " + created->id);
+  return Ticket(*created, true);
+}
+
+BackendApi::Answer BackendApi::LoginWithEmailAddress(const std::string& body) {
+  auto req = be::DecodeBody<be::LoginWithEmailAddressRequest>(body);
+  if (!req) return req.error();
+  auto found = context_.store.FindAccountByEmail(req->email);
+  if (!found) return found.error();
+  // Unknown address and wrong password answer alike, so the answer does not reveal accounts.
+  if (!found->has_value() || !VerifyPassword(req->password, (*found)->passwordHash))
+    return MakeError(ErrorCode::InvalidCredentials, "e-mail address or password is wrong");
+  LogInfo("sign-in by e-mail: account " + (*found)->id);
+  return Ticket(**found, false);
+}
+
+BackendApi::Answer BackendApi::RegisterPlayFabUser(const std::string& body) {
+  auto req = be::DecodeBody<be::RegisterPlayFabUserRequest>(body);
+  if (!req) return req.error();
+  if (!LooksLikeEmail(req->email)) return MakeError(ErrorCode::InvalidEmail, "this is not an e-mail address");
+  if (req->password.size() < protocol::kMinPasswordLength)
+    return MakeError(ErrorCode::InvalidPassword, "the password needs at least 6 characters");
+  std::string hash = HashPassword(req->password);
+  if (hash.empty()) return MakeError(ErrorCode::ServiceUnavailable, "the server is busy; try again");
+  NewAccount n;
+  n.email = req->email;
+  n.passwordHash = hash;
+  auto created = context_.store.CreateAccount(n, NowUnix());
+  if (!created) return created.error();
+  LogInfo("new account by e-mail: " + created->id);
+  json::object out = Ticket(*created, true);
+  return out;
+}
+
+BackendApi::Answer BackendApi::LoginWithFacebook(const std::string& body) {
+  auto req = be::DecodeBody<be::LoginWithFacebookRequest>(body);
+  if (!req) return req.error();
+  auto identity = context_.signer.Verify(TokenKind::IdentityAccess, req->accessToken, NowUnix());
+  if (!identity) return identity.error();
+  auto found = context_.store.FindAccountByFacebookId(*identity);
+  if (!found) return found.error();
+  if (found->has_value()) {
+    LogInfo("sign-in by identity: account " + (*found)->id);
+    return Ticket(**found, false);
+  }
+  if (!req->createAccount) return MakeError(ErrorCode::AccountNotFound, "no account is linked to this identity");
+  NewAccount n;
+  n.facebookId = *identity;
+  auto created = context_.store.CreateAccount(n, NowUnix());
+  if (!created) return created.error();
+  LogInfo("new account by identity: " + created->id);
+  return Ticket(*created, true);
+}
+
+BackendApi::Answer BackendApi::SendAccountRecoveryEmail(const std::string& body) {
+  auto req = be::DecodeBody<be::SendAccountRecoveryEmailRequest>(body);
+  if (!req) return req.error();
+  auto found = context_.store.FindAccountByEmail(req->email);
+  if (!found) return found.error();
+  if (!found->has_value()) return MakeError(ErrorCode::AccountNotFound, "no account with this e-mail address");
+  auto sent = mailer_.SendRecoveryMail(**found);
+  if (!sent) return sent.error();
+  return json::object{};
+}
+
+BackendApi::Answer BackendApi::LinkFacebookAccount(const std::string& self, const std::string& body) {
+  auto req = be::DecodeBody<be::LinkFacebookAccountRequest>(body);
+  if (!req) return req.error();
+  auto identity = context_.signer.Verify(TokenKind::IdentityAccess, req->accessToken, NowUnix());
+  if (!identity) return identity.error();
+  auto linked = context_.store.LinkFacebook(self, *identity, req->forceLink);
+  if (!linked) return linked.error();
+  LogInfo("identity linked to account " + self);
+  return json::object{};
+}
+
+BackendApi::Answer BackendApi::GetUserData(const std::string& self, const std::string& body) {
+  auto req = be::DecodeBody<be::GetUserDataRequest>(body);
+  if (!req) return req.error();
+  std::string target = req->playFabId.empty() ? self : req->playFabId;
+  if (target != self) {
+    auto account = context_.store.GetAccount(target);
+    if (!account) return account.error();
+    if (!account->has_value()) return MakeError(ErrorCode::AccountNotFound, "no such player");
+  }
+  auto entries = context_.store.GetUserData(target);
+  if (!entries) return entries.error();
+  be::UserDataResult result;
+  result.playFabId = target;
+  for (const auto& e : *entries) {
+    // Another player sees only the public entries.
+    if (target != self && !e.isPublic) continue;
+    result.data[e.key] = be::UserDataRecord{e.value, IsoTime(e.updatedAtMs),
+                                            e.isPublic ? be::Permission::Public : be::Permission::Private};
+  }
+  return ToObject(result);
+}
+
+BackendApi::Answer BackendApi::UpdateUserData(const std::string& self, const std::string& body) {
+  auto req = be::DecodeBody<be::UpdateUserDataRequest>(body);
+  if (!req) return req.error();
+  if (!req->playFabId.empty() && req->playFabId != self)
+    return MakeError(ErrorCode::NotOwner, "a player can write only their own data");
+  std::vector<UserDataEntry> entries;
+  for (const auto& [k, v] : req->data) entries.push_back({k, v, req->permission == be::Permission::Public, 0});
+  auto r = context_.store.UpdateUserData(self, entries, req->keysToRemove);
+  if (!r) return r.error();
+  return json::object{{"DataVersion", 0}};
+}
+
+BackendApi::Answer BackendApi::UpdateUserTitleDisplayName(const std::string& self, const std::string& body) {
+  auto req = be::DecodeBody<be::UpdateUserTitleDisplayNameRequest>(body);
+  if (!req) return req.error();
+  auto r = context_.store.SetDisplayName(self, req->displayName);
+  if (!r) return r.error();
+  return ToObject(be::DisplayNameResult{req->displayName});
+}
+
+BackendApi::Answer BackendApi::GetPhotonAuthenticationToken(const std::string& self, const std::string& body) {
+  auto req = be::DecodeBody<be::GetPhotonAuthenticationTokenRequest>(body);
+  if (!req) return req.error();
+  be::PhotonTokenResult r;
+  r.photonCustomAuthenticationToken =
+      context_.signer.Issue(TokenKind::Realtime, self, NowUnix(), context_.settings.realtimeTokenSeconds);
+  return ToObject(r);
+}
+
+BackendApi::Answer BackendApi::GetFriendsList(const std::string& self, const std::string& body) {
+  auto req = be::DecodeBody<be::GetFriendsListRequest>(body);
+  if (!req) return req.error();
+  auto friends = context_.store.ListFriends(self);
+  if (!friends) return friends.error();
+  be::FriendsListResult result;
+  std::vector<std::string> seen;
+  for (const auto& a : *friends) {
+    result.friends.push_back({a.id, a.displayName, a.facebookId});
+    seen.push_back(a.id);
+  }
+  if (req->includeFacebookFriends) {
+    // Players whose linked identities are friends of this account's identity.
+    auto me = context_.store.GetAccount(self);
+    if (me && me->has_value() && !(*me)->facebookId.empty()) {
+      for (const std::string& fid : identities_.FriendsOf((*me)->facebookId)) {
+        auto a = context_.store.FindAccountByFacebookId(fid);
+        if (!a || !a->has_value() || std::find(seen.begin(), seen.end(), (*a)->id) != seen.end()) continue;
+        result.friends.push_back({(*a)->id, (*a)->displayName, (*a)->facebookId});
+        seen.push_back((*a)->id);
+      }
+    }
+  }
+  return ToObject(result);
+}
+
+BackendApi::Answer BackendApi::AddFriend(const std::string& self, const std::string& body) {
+  auto req = be::DecodeBody<be::FriendRequest>(body);
+  if (!req) return req.error();
+  auto r = context_.store.AddFriend(self, req->friendPlayFabId, NowUnix());
+  if (!r) return r.error();
+  return json::object{{"Created", true}};
+}
+
+BackendApi::Answer BackendApi::RemoveFriend(const std::string& self, const std::string& body) {
+  auto req = be::DecodeBody<be::FriendRequest>(body);
+  if (!req) return req.error();
+  auto r = context_.store.RemoveFriend(self, req->friendPlayFabId);
+  if (!r) return r.error();
+  if (!*r) return MakeError(ErrorCode::FriendNotFound, "this player is not on the friends list");
+  return json::object{};
+}
+
+}  // namespace ludo::server

@@ -1,0 +1,48 @@
+#pragma once
+// The account and profile backend: sign-in by custom id, e-mail and identity token,
+// registration, recovery, user data with permissions, display name, friends and the realtime
+// token. POST /Client/<Operation>; handlers run on worker threads.
+#include <string>
+
+#include "protocol/BackendMessages.h"
+#include "server/backend/RecoveryMailer.h"
+#include "server/core/ServerContext.h"
+#include "server/identity/IdentityProvider.h"
+#include "server/net/HttpRouter.h"
+
+namespace ludo::server {
+
+class BackendApi {
+ public:
+  BackendApi(ServerContext& context, RecoveryMailer& mailer, const IdentityProvider& identities);
+  void Register(HttpRouter& router);
+  /// Answers one backend request (the part after /Client/ is the operation).
+  HttpResponse Handle(const HttpRequest& request);
+
+ private:
+  using Answer = protocol::Result<boost::json::object>;
+  Answer Dispatch(const std::string& op, const HttpRequest& request);
+  Answer LoginWithCustomID(const std::string& body);
+  Answer LoginWithEmailAddress(const std::string& body);
+  Answer RegisterPlayFabUser(const std::string& body);
+  Answer LoginWithFacebook(const std::string& body);
+  Answer SendAccountRecoveryEmail(const std::string& body);
+  Answer LinkFacebookAccount(const std::string& self, const std::string& body);
+  Answer GetUserData(const std::string& self, const std::string& body);
+  Answer UpdateUserData(const std::string& self, const std::string& body);
+  Answer UpdateUserTitleDisplayName(const std::string& self, const std::string& body);
+  Answer GetPhotonAuthenticationToken(const std::string& self, const std::string& body);
+  Answer GetFriendsList(const std::string& self, const std::string& body);
+  Answer AddFriend(const std::string& self, const std::string& body);
+  Answer RemoveFriend(const std::string& self, const std::string& body);
+  boost::json::object Ticket(const Account& account, bool newlyCreated);
+
+  ServerContext& context_;
+  RecoveryMailer& mailer_;
+  const IdentityProvider& identities_;
+};
+
+/// A cheap server-side plausibility check of an e-mail address (the game checks the full pattern).
+bool LooksLikeEmail(const std::string& email);
+
+}  // namespace ludo::server

@@ -1,0 +1,24 @@
+#pragma once
+// Password recovery: writes one mail a file into DATA/outbox with a one-time reset link, and
+// serves the small page behind the link where a new password is set.
+#include <string>
+
+#include "server/core/ServerContext.h"
+#include "server/net/HttpRouter.h"
+
+namespace ludo::server {
+
+class RecoveryMailer {
+ public:
+  explicit RecoveryMailer(ServerContext& context) : context_(context) {}
+  /// Adds GET and POST /recover.
+  void Register(HttpRouter& router);
+  /// Creates a reset token for the account and writes the mail; false if the outbox is unwritable.
+  protocol::Result<protocol::Done> SendRecoveryMail(const Account& account);
+
+ private:
+  HttpResponse Page(const HttpRequest& request);
+  ServerContext& context_;
+};
+
+}  // namespace ludo::server

@@ -1,0 +1,135 @@
+#include "server/chat/ChatSession.h"
+
+#include "protocol/Limits.h"
+#include "server/chat/ChatService.h"
+#include "server/core/Log.h"
+
+namespace ludo::server {
+
+namespace chat = protocol::chat;
+using protocol::ErrorCode;
+
+ChatSession::ChatSession(ChatService& service, std::shared_ptr<Connection> connection)
+    : service_(service), connection_(std::move(connection)) {}
+
+void ChatSession::Send(const chat::ServerMessage& message) { connection_->Send(chat::Encode(message)); }
+
+void ChatSession::Fail(ErrorCode code, std::string message, std::string_view op) {
+  Send(chat::ErrorMessage{code, std::move(message), std::string(op)});
+}
+
+void ChatSession::OnMessage(std::string_view text) {
+  auto request = chat::DecodeRequest(text);
+  if (!request) return Fail(request.error().code, request.error().message, "");
+  std::visit(
+      [this](const auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (!std::is_same_v<T, chat::Auth> && !std::is_same_v<T, chat::Ping>) {
+          if (state_ != ChatState::Authenticated) return Fail(ErrorCode::NotAuthenticated, "authenticate first", T::kOp);
+        }
+        Handle(m);
+      },
+      *request);
+}
+
+void ChatSession::OnClosed() {
+  *alive_ = false;
+  if (state_ == ChatState::Authenticated) service_.Offline(this);
+  connection_.reset();
+}
+
+void ChatSession::Handle(const chat::Auth& m) {
+  if (state_ != ChatState::Connected) return Fail(ErrorCode::WrongState, "already authenticated", m.kOp);
+  auto subject = service_.context_.signer.Verify(TokenKind::Realtime, m.token, NowUnix());
+  if (!subject) return Fail(subject.error().code, subject.error().message, m.kOp);
+  if ((m.username && *m.username != *subject) || (m.userId && *m.userId != *subject))
+    return Fail(ErrorCode::NicknameClaim, "the user id must be the signed-in account's id", m.kOp);
+  userId_ = *subject;
+  state_ = ChatState::Authenticated;
+  service_.Online(this);
+  Send(chat::Connected{userId_, service_.idleTimeoutMs_});
+}
+
+void ChatSession::Handle(const chat::Subscribe& m) {
+  if (channels_.size() + m.channels.size() > protocol::kMaxChannelsPerUser)
+    return Fail(ErrorCode::LimitExceeded, "too many channels", m.kOp);
+  for (const auto& c : m.channels) {
+    if (c.empty()) return Fail(ErrorCode::InvalidRequest, "a channel name must not be empty", m.kOp);
+  }
+  for (const auto& c : m.channels) {
+    channels_.insert(c);
+    service_.channels_[c].insert(this);
+  }
+  Send(chat::Subscribed{m.channels});
+}
+
+void ChatSession::Handle(const chat::Unsubscribe& m) {
+  for (const auto& c : m.channels) {
+    if (!channels_.erase(c)) continue;
+    service_.channels_[c].erase(this);
+    if (service_.channels_[c].empty()) service_.channels_.erase(c);
+  }
+  Send(chat::Unsubscribed{m.channels});
+}
+
+void ChatSession::Handle(const chat::Publish& m) {
+  if (!channels_.count(m.channel)) return Fail(ErrorCode::WrongState, "subscribe to the channel first", m.kOp);
+  auto text = std::make_shared<const std::string>(chat::Encode(chat::ServerMessage{chat::ChannelMessage{m.channel, userId_, m.message}}));
+  for (ChatSession* s : service_.channels_[m.channel]) s->Send(text);
+}
+
+void ChatSession::Handle(const chat::SetStatus& m) {
+  service_.SetStatus(userId_, m.status, m.message ? &*m.message : nullptr);
+}
+
+void ChatSession::Handle(const chat::AddFriends& m) {
+  if (friends_.size() + m.ids.size() > protocol::kMaxFriends) return Fail(ErrorCode::LimitExceeded, "too many friends", m.kOp);
+  // Presence is shown only for the account's own friends, so check the list in the store.
+  auto alive = alive_;
+  std::string user = userId_;
+  std::vector<std::string> ids = m.ids;
+  ChatService* service = &service_;
+  service_.tasks_.RunBlocking([service, alive, user, ids, this] {
+    auto friends = service->context_.store.ListFriends(user);
+    service->tasks_.PostToNet([service, alive, ids, friends = std::move(friends), this] {
+      if (!*alive) return;
+      if (!friends) return Fail(friends.error().code, friends.error().message, chat::AddFriends::kOp);
+      chat::FriendsAdded answer;
+      for (const auto& id : ids) {
+        bool isFriend = false;
+        for (const auto& a : *friends) isFriend = isFriend || a.id == id;
+        if (isFriend) answer.accepted.push_back(id);
+        else answer.rejected.push_back(id);
+      }
+      for (const auto& id : answer.accepted) {
+        friends_.insert(id);
+        service->watchers_[id].insert(this);
+      }
+      Send(chat::ServerMessage{answer});
+      for (const auto& id : answer.accepted) service->SendStatusTo(this, id);
+    });
+  });
+}
+
+void ChatSession::Handle(const chat::RemoveFriends& m) {
+  for (const auto& id : m.ids) {
+    if (!friends_.erase(id)) continue;
+    service_.watchers_[id].erase(this);
+    if (service_.watchers_[id].empty()) service_.watchers_.erase(id);
+  }
+}
+
+void ChatSession::Handle(const chat::SendPrivate& m) {
+  auto target = service_.sessionsByUser_.find(m.target);
+  if (target == service_.sessionsByUser_.end()) return Fail(ErrorCode::UserOffline, "this player is not online", m.kOp);
+  chat::PrivateMessage pm{userId_, m.target, m.message, userId_ + ":" + m.target};
+  auto text = std::make_shared<const std::string>(chat::Encode(chat::ServerMessage{pm}));
+  for (ChatSession* s : target->second) s->Send(text);
+  // The sender's own connections see the message too, as in the private channel of both.
+  if (m.target != userId_)
+    for (ChatSession* s : service_.sessionsByUser_[userId_]) s->Send(text);
+}
+
+void ChatSession::Handle(const chat::Ping& m) { Send(chat::Pong{m.t}); }
+
+}  // namespace ludo::server

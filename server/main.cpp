@@ -1,0 +1,91 @@
+// ludo-server: every online service of the game in one process.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "server/LudoServer.h"
+#include "server/admin/AdminCommands.h"
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: ludo-server --port P --db sqlite:PATH|postgresql://... [--data-dir DIR] [--bind ADDR]\n"
+               "                   [--secret-file FILE] [--idle-timeout-ms N] [--workers N] [--quiet]\n"
+               "       ludo-server admin redemptions list|approve ID|reject ID --db DB\n"
+               "       ludo-server admin users find NAME --db DB\n";
+  return 2;
+}
+
+bool ParseInt(const std::string& text, int& out) {
+  try {
+    std::size_t used = 0;
+    out = std::stoi(text, &used);
+    return used == text.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "admin") return ludo::server::RunAdminCommand({args.begin() + 1, args.end()});
+
+  ludo::server::ServerOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--port" && value(v) && ParseInt(v, options.port)) continue;
+    if (a == "--db" && value(options.db)) continue;
+    if (a == "--data-dir" && value(options.dataDir)) continue;
+    if (a == "--bind" && value(options.bind)) continue;
+    if (a == "--secret-file" && value(options.secretFile)) continue;
+    if (a == "--idle-timeout-ms" && value(v) && ParseInt(v, options.idleTimeoutMs) && options.idleTimeoutMs > 0) continue;
+    if (a == "--workers" && value(v) && ParseInt(v, options.workerThreads) && options.workerThreads > 0) continue;
+    if (a == "--quiet") {
+      options.quiet = true;
+      continue;
+    }
+    if (a == "--help" || a == "-h") {
+      Usage();
+      return 0;
+    }
+    std::cerr << "ludo-server: bad argument '" << a << "'\n";
+    return Usage();
+  }
+  if (options.db.empty() && options.dataDir.empty()) {
+    std::cerr << "ludo-server: give --db (and optionally --data-dir)\n";
+    return Usage();
+  }
+
+  // Handle SIGTERM and SIGINT synchronously on this thread; the server threads never see them.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  ludo::server::LudoServer server(options);
+  std::string error;
+  if (!server.Start(error)) {
+    std::cerr << "ludo-server: " << error << "\n";
+    return 1;
+  }
+  std::printf("listening on %s:%d\n", options.bind.c_str(), server.port());
+  std::fflush(stdout);
+  int sig = 0;
+  sigwait(&set, &sig);
+  std::cerr << "ludo-server: shutting down\n";
+  server.Stop();
+  return 0;
+}

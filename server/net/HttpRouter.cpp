@@ -1,0 +1,28 @@
+#include "server/net/HttpRouter.h"
+
+#include "protocol/BackendMessages.h"
+
+namespace ludo::server {
+
+void HttpRouter::Add(std::string path, HttpHandler handler) { exact_.emplace_back(std::move(path), std::move(handler)); }
+void HttpRouter::AddPrefix(std::string prefix, HttpHandler handler) {
+  prefixes_.emplace_back(std::move(prefix), std::move(handler));
+}
+
+HttpResponse HttpRouter::Handle(const HttpRequest& request) const {
+  for (const auto& [path, handler] : exact_)
+    if (path == request.path) return handler(request);
+  const HttpHandler* best = nullptr;
+  std::size_t bestLen = 0;
+  for (const auto& [prefix, handler] : prefixes_) {
+    if (request.path.compare(0, prefix.size(), prefix) == 0 && prefix.size() >= bestLen) {
+      best = &handler;
+      bestLen = prefix.size();
+    }
+  }
+  if (best != nullptr) return (*best)(request);
+  return HttpResponse::Json(404, protocol::backend::FailureEnvelope(
+                                     {protocol::ErrorCode::UnknownOperation, "no such endpoint: " + request.path}));
+}
+
+}  // namespace ludo::server

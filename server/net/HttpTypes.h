@@ -1,0 +1,45 @@
+#pragma once
+// Plain HTTP request and response records, so handlers never see the networking library.
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ludo::server {
+
+/// A parsed request as a handler sees it.
+struct HttpRequest {
+  std::string method;  ///< "GET", "POST", ...
+  std::string path;    ///< decoded path without the query
+  std::map<std::string, std::string> query;  ///< decoded query parameters
+  std::map<std::string, std::string> headers;  ///< lower-case names
+  std::string body;
+  /// Value of a header (lower-case name), or empty.
+  std::string Header(const std::string& name) const {
+    auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+  }
+  /// The credential of an "Authorization: Bearer X" header, or empty.
+  std::string Bearer() const;
+};
+
+/// What a handler answers.
+struct HttpResponse {
+  int status = 200;
+  std::string contentType = "application/json";
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+
+  static HttpResponse Json(int status, std::string body) { return {status, "application/json", std::move(body), {}}; }
+  static HttpResponse Html(int status, std::string body) { return {status, "text/html; charset=utf-8", std::move(body), {}}; }
+  static HttpResponse Text(int status, std::string body) { return {status, "text/plain; charset=utf-8", std::move(body), {}}; }
+};
+
+/// Percent-decoding of a URL component ("+" as space when form is true).
+std::string UrlDecode(std::string_view text, bool form);
+/// Parses "a=1&b=2" into a map.
+std::map<std::string, std::string> ParseQuery(std::string_view text);
+/// Escapes a text for HTML.
+std::string HtmlEscape(std::string_view text);
+
+}  // namespace ludo::server

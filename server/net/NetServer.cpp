@@ -1,0 +1,400 @@
+// The only translation unit of the server that includes the networking library.
+#include "server/net/NetServer.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <deque>
+#include <thread>
+#include <unordered_map>
+
+#include "protocol/BackendMessages.h"
+#include "protocol/Limits.h"
+#include "server/core/Log.h"
+
+namespace ludo::server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+class WsSession;
+
+struct NetServer::Impl final : TaskRunner {
+  Impl(NetOptions o, const HttpRouter& r, std::map<std::string, WsService*> w)
+      : options(std::move(o)), router(r), ws(std::move(w)), pool(static_cast<std::size_t>(std::max(1, options.workerThreads))) {}
+
+  void RunBlocking(std::function<void()> fn) override { asio::post(pool, std::move(fn)); }
+  void PostToNet(std::function<void()> fn) override { asio::post(ioc, std::move(fn)); }
+
+  void Accept();
+  void Sweep();
+
+  NetOptions options;
+  const HttpRouter& router;
+  std::map<std::string, WsService*> ws;
+  asio::io_context ioc{1};
+  asio::executor_work_guard<asio::io_context::executor_type> guard{ioc.get_executor()};
+  asio::thread_pool pool;
+  tcp::acceptor acceptor{ioc};
+  asio::steady_timer sweepTimer{ioc};
+  std::unordered_map<std::uint64_t, std::weak_ptr<WsSession>> sessions;
+  std::uint64_t nextId = 1;
+  std::thread netThread;
+  int boundPort = 0;
+  bool started = false;
+  bool stopped = false;
+};
+
+namespace {
+
+/// Connection states of a WebSocket session.
+enum class WsState { Handshake, Open, Closing, Finished };
+
+std::string DisconnectedText(std::string_view cause) {
+  return "{\"op\":\"disconnected\",\"cause\":\"" + std::string(cause) + "\"}";
+}
+
+}  // namespace
+
+class WsSession final : public Connection, public std::enable_shared_from_this<WsSession> {
+ public:
+  WsSession(NetServer::Impl& impl, tcp::socket&& socket, std::uint64_t id, WsService* service)
+      : impl_(impl), ws_(std::move(socket)), id_(id), service_(service), closeTimer_(impl.ioc) {}
+
+  void Run(http::request<http::string_body> request) {
+    ws_.read_message_max(protocol::kMaxFrameBytes);
+    websocket::stream_base::timeout t{};
+    t.handshake_timeout = std::chrono::seconds(10);
+    t.idle_timeout = websocket::stream_base::none();
+    t.keep_alive_pings = false;
+    ws_.set_option(t);
+    ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
+  }
+
+  void Send(std::shared_ptr<const std::string> text) override {
+    if (state_ != WsState::Open) return;
+    if (queue_.size() >= protocol::kMaxQueuedMessages || queuedBytes_ + text->size() > protocol::kMaxQueuedBytes) {
+      // A reader this far behind would grow our memory without bound: drop it.
+      LogInfo("connection dropped: slow consumer");
+      state_ = WsState::Closing;
+      HardClose();
+      return;
+    }
+    queuedBytes_ += text->size();
+    queue_.push_back(std::move(text));
+    if (!writing_) DoWrite();
+  }
+
+  void Close(std::string_view cause) override {
+    if (state_ != WsState::Open) return;
+    if (!cause.empty()) {
+      auto text = std::make_shared<const std::string>(DisconnectedText(cause));
+      queuedBytes_ += text->size();
+      queue_.push_back(std::move(text));
+    }
+    state_ = WsState::Closing;
+    closeTimer_.expires_after(std::chrono::seconds(2));
+    closeTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (!ec) self->HardClose();
+    });
+    if (!writing_) {
+      if (!queue_.empty()) DoWrite();
+      else DoClose();
+    }
+  }
+
+  std::uint64_t Id() const override { return id_; }
+  bool IdleSince(Clock::time_point limit) const { return state_ == WsState::Open && lastActivity_ < limit; }
+
+ private:
+  void OnAccept(beast::error_code ec) {
+    if (ec) return Finish();
+    state_ = WsState::Open;
+    lastActivity_ = Clock::now();
+    impl_.sessions[id_] = weak_from_this();
+    handler_ = service_->OnOpen(shared_from_this());
+    DoRead();
+  }
+
+  void DoRead() {
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+  }
+
+  void OnRead(beast::error_code ec) {
+    if (ec) {
+      if (ec == websocket::error::message_too_big) LogInfo("connection closed: frame over the size limit");
+      return Finish();
+    }
+    lastActivity_ = Clock::now();
+    std::string text = beast::buffers_to_string(buffer_.data());
+    buffer_.consume(buffer_.size());
+    if (state_ == WsState::Open && handler_) handler_->OnMessage(text);
+    if (state_ != WsState::Finished) DoRead();
+  }
+
+  void DoWrite() {
+    writing_ = true;
+    ws_.text(true);
+    ws_.async_write(asio::buffer(*queue_.front()),
+                    [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnWrite(ec); });
+  }
+
+  void OnWrite(beast::error_code ec) {
+    writing_ = false;
+    if (ec) return Finish();
+    queuedBytes_ -= queue_.front()->size();
+    queue_.pop_front();
+    if (!queue_.empty()) DoWrite();
+    else if (state_ == WsState::Closing) DoClose();
+  }
+
+  void DoClose() {
+    if (closeSent_) return;
+    closeSent_ = true;
+    ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) { self->Finish(); });
+  }
+
+  void HardClose() {
+    beast::error_code ec;
+    beast::get_lowest_layer(ws_).shutdown(tcp::socket::shutdown_both, ec);
+    beast::get_lowest_layer(ws_).close(ec);
+  }
+
+  void Finish() {
+    if (state_ == WsState::Finished) return;
+    state_ = WsState::Finished;
+    closeTimer_.cancel();
+    impl_.sessions.erase(id_);
+    HardClose();
+    queue_.clear();
+    if (handler_) {
+      auto handler = std::move(handler_);
+      handler->OnClosed();
+    }
+  }
+
+  NetServer::Impl& impl_;
+  websocket::stream<tcp::socket> ws_;
+  std::uint64_t id_;
+  WsService* service_;
+  asio::steady_timer closeTimer_;
+  beast::flat_buffer buffer_;
+  std::deque<std::shared_ptr<const std::string>> queue_;
+  std::size_t queuedBytes_ = 0;
+  bool writing_ = false;
+  bool closeSent_ = false;
+  WsState state_ = WsState::Handshake;
+  Clock::time_point lastActivity_{};
+  std::unique_ptr<ConnectionHandler> handler_;
+};
+
+namespace {
+
+HttpRequest Convert(const http::request<http::string_body>& req) {
+  HttpRequest out;
+  out.method = std::string(req.method_string());
+  std::string_view target(req.target().data(), req.target().size());
+  std::size_t q = target.find('?');
+  out.path = UrlDecode(target.substr(0, q), false);
+  if (q != std::string_view::npos) out.query = ParseQuery(target.substr(q + 1));
+  for (const auto& field : req) {
+    std::string name(field.name_string());
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    out.headers[name] = std::string(field.value());
+  }
+  out.body = req.body();
+  return out;
+}
+
+class HttpSession final : public std::enable_shared_from_this<HttpSession> {
+ public:
+  HttpSession(NetServer::Impl& impl, tcp::socket&& socket) : impl_(impl), stream_(std::move(socket)) {}
+
+  void Run() { DoRead(); }
+
+ private:
+  void DoRead() {
+    parser_.emplace();
+    parser_->body_limit(protocol::kMaxFrameBytes);
+    parser_->header_limit(16 * 1024);
+    stream_.expires_after(std::chrono::seconds(30));
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+  }
+
+  void OnRead(beast::error_code ec) {
+    if (ec == http::error::body_limit || ec == http::error::header_limit) {
+      HttpResponse r = HttpResponse::Json(
+          413, protocol::backend::FailureEnvelope({protocol::ErrorCode::MessageTooLarge, "request over the size limit"}));
+      return Write(r, false, 11);
+    }
+    if (ec) return;
+    http::request<http::string_body> req = parser_->release();
+    if (websocket::is_upgrade(req)) {
+      std::string_view target(req.target().data(), req.target().size());
+      std::string path(target.substr(0, target.find('?')));
+      auto it = impl_.ws.find(path);
+      if (it == impl_.ws.end()) {
+        return Write(HttpResponse::Json(404, protocol::backend::FailureEnvelope(
+                                                 {protocol::ErrorCode::UnknownOperation, "no such WebSocket path"})),
+                     false, req.version());
+      }
+      stream_.expires_never();
+      auto session = std::make_shared<WsSession>(impl_, stream_.release_socket(), impl_.nextId++, it->second);
+      session->Run(std::move(req));
+      return;
+    }
+    bool keepAlive = req.keep_alive();
+    unsigned version = req.version();
+    auto converted = std::make_shared<HttpRequest>(Convert(req));
+    stream_.expires_never();
+    asio::post(impl_.pool, [self = shared_from_this(), converted, keepAlive, version] {
+      HttpResponse response;
+      try {
+        response = self->impl_.router.Handle(*converted);
+      } catch (const std::exception&) {
+        response = HttpResponse::Json(
+            500, protocol::backend::FailureEnvelope({protocol::ErrorCode::Internal, "server fault; nothing was changed"}));
+      }
+      asio::post(self->stream_.get_executor(), [self, response = std::move(response), keepAlive, version] {
+        self->Write(response, keepAlive, version);
+      });
+    });
+  }
+
+  void Write(const HttpResponse& r, bool keepAlive, unsigned version) {
+    auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(r.status), version);
+    res->set(http::field::server, "ludo-server");
+    res->set(http::field::content_type, r.contentType);
+    res->set(http::field::cache_control, "no-store");
+    for (const auto& [k, v] : r.headers) res->set(k, v);
+    res->keep_alive(keepAlive);
+    res->body() = r.body;
+    res->prepare_payload();
+    stream_.expires_after(std::chrono::seconds(30));
+    http::async_write(stream_, *res, [self = shared_from_this(), res, keepAlive](beast::error_code ec, std::size_t) {
+      if (ec) return;
+      if (!keepAlive) {
+        beast::error_code ignored;
+        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        return;
+      }
+      self->DoRead();
+    });
+  }
+
+  NetServer::Impl& impl_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+};
+
+}  // namespace
+
+void NetServer::Impl::Accept() {
+  acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+    if (ec) {
+      if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+    } else {
+      beast::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      std::make_shared<HttpSession>(*this, std::move(socket))->Run();
+    }
+    Accept();
+  });
+}
+
+void NetServer::Impl::Sweep() {
+  int idle = std::max(1, options.idleTimeoutMs);
+  int interval = std::clamp(idle / 4, 5, 1000);
+  sweepTimer.expires_after(std::chrono::milliseconds(interval));
+  sweepTimer.async_wait([this, idle](beast::error_code ec) {
+    if (ec) return;
+    Clock::time_point limit = Clock::now() - std::chrono::milliseconds(idle);
+    std::vector<std::shared_ptr<WsSession>> stale;
+    for (auto& [id, weak] : sessions)
+      if (auto s = weak.lock(); s && s->IdleSince(limit)) stale.push_back(std::move(s));
+    for (auto& s : stale) {
+      LogInfo("connection closed: silent past the keep-alive timeout");
+      s->Close("ClientTimeout");
+    }
+    Sweep();
+  });
+}
+
+NetServer::NetServer(NetOptions options, const HttpRouter& router)
+    : impl_(std::make_unique<Impl>(std::move(options), router, std::map<std::string, WsService*>{})) {}
+
+void NetServer::AddWsService(std::string path, WsService* service) { impl_->ws[std::move(path)] = service; }
+
+NetServer::~NetServer() { Stop(); }
+
+bool NetServer::Start(std::string& error) {
+  beast::error_code ec;
+  auto address = asio::ip::make_address(impl_->options.bind, ec);
+  if (ec) {
+    error = "not an IP address: " + impl_->options.bind;
+    return false;
+  }
+  tcp::endpoint endpoint(address, static_cast<unsigned short>(impl_->options.port));
+  impl_->acceptor.open(endpoint.protocol(), ec);
+  if (!ec) impl_->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) impl_->acceptor.bind(endpoint, ec);
+  if (!ec) impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    error = "cannot listen on " + impl_->options.bind + ":" + std::to_string(impl_->options.port) + ": " + ec.message();
+    return false;
+  }
+  impl_->boundPort = impl_->acceptor.local_endpoint().port();
+  impl_->Accept();
+  impl_->Sweep();
+  impl_->started = true;
+  impl_->netThread = std::thread([this] { impl_->ioc.run(); });
+  return true;
+}
+
+int NetServer::port() const { return impl_->boundPort; }
+TaskRunner& NetServer::tasks() { return *impl_; }
+
+void NetServer::Stop() {
+  if (!impl_->started || impl_->stopped) return;
+  impl_->stopped = true;
+  Impl* impl = impl_.get();
+  asio::post(impl->ioc, [impl] {
+    for (auto& [path, service] : impl->ws) service->OnShutdown();
+    beast::error_code ec;
+    impl->acceptor.close(ec);
+    impl->sweepTimer.cancel();
+    std::vector<std::shared_ptr<WsSession>> all;
+    for (auto& [id, weak] : impl->sessions)
+      if (auto s = weak.lock()) all.push_back(std::move(s));
+    for (auto& s : all) s->Close("ServerShutdown");
+    // Wait, bounded, for the close handshakes before stopping the loop.
+    auto deadline = Clock::now() + std::chrono::seconds(3);
+    auto timer = std::make_shared<asio::steady_timer>(impl->ioc);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [impl, deadline, timer, poll] {
+      if (impl->sessions.empty() || Clock::now() > deadline) {
+        impl->guard.reset();
+        impl->ioc.stop();
+        *poll = nullptr;
+        return;
+      }
+      timer->expires_after(std::chrono::milliseconds(10));
+      timer->async_wait([poll](beast::error_code) {
+        if (*poll) (*poll)();
+      });
+    };
+    (*poll)();
+  });
+  if (impl_->netThread.joinable()) impl_->netThread.join();
+  impl_->pool.join();
+}
+
+}  // namespace ludo::server

@@ -1,0 +1,45 @@
+#pragma once
+// The network front of ludo-server: one listening socket serving HTTP and, on upgrade, WebSocket
+// paths. One network thread runs every socket and the services' connection handlers; a pool of
+// workers runs HTTP handlers and blocking work. The networking library stays inside NetServer.cpp.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "server/net/Connection.h"
+#include "server/net/HttpRouter.h"
+
+namespace ludo::server {
+
+struct NetOptions {
+  std::string bind = "127.0.0.1";
+  int port = 0;                 ///< 0: the system picks a free port
+  int idleTimeoutMs = 20000;    ///< a WebSocket silent this long is closed with cause ClientTimeout
+  int workerThreads = 4;
+};
+
+class NetServer {
+ public:
+  NetServer(NetOptions options, const HttpRouter& router);
+  ~NetServer();
+  NetServer(const NetServer&) = delete;
+  NetServer& operator=(const NetServer&) = delete;
+
+  /// Serves a WebSocket service at path (before Start).
+  void AddWsService(std::string path, WsService* service);
+  /// Binds, listens and starts the threads; false with a message when the address is unusable.
+  bool Start(std::string& error);
+  /// The bound port (after Start).
+  int port() const;
+  TaskRunner& tasks();
+  /// Tells the services, closes every connection with cause "ServerShutdown", waits (bounded)
+  /// for them to finish and joins the threads. Safe to call twice.
+  void Stop();
+
+  struct Impl;  ///< public so the sessions in NetServer.cpp can reach it
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ludo::server

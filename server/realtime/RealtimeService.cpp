@@ -1,0 +1,15 @@
+#include "server/realtime/RealtimeService.h"
+
+#include "server/realtime/RealtimeSession.h"
+
+namespace ludo::server {
+
+RealtimeService::RealtimeService(const TokenSigner& signer, std::int64_t idleTimeoutMs)
+    : signer_(signer), idleTimeoutMs_(idleTimeoutMs) {}
+
+std::unique_ptr<ConnectionHandler> RealtimeService::OnOpen(std::shared_ptr<Connection> connection) {
+  ++connections_;
+  return std::make_unique<RealtimeSession>(*this, std::move(connection));
+}
+
+}  // namespace ludo::server

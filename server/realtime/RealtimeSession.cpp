@@ -1,0 +1,183 @@
+#include "server/realtime/RealtimeSession.h"
+
+#include "protocol/Limits.h"
+#include "server/core/Log.h"
+#include "server/realtime/RealtimeService.h"
+
+namespace ludo::server {
+
+namespace rt = protocol::realtime;
+using protocol::ErrorCode;
+
+RealtimeSession::RealtimeSession(RealtimeService& service, std::shared_ptr<Connection> connection)
+    : service_(service), connection_(std::move(connection)) {}
+
+void RealtimeSession::Reply(const rt::ServerMessage& message) { connection_->Send(rt::Encode(message)); }
+
+void RealtimeSession::Fail(ErrorCode code, std::string message, std::string_view op) {
+  Reply(rt::ErrorMessage{code, std::move(message), std::string(op)});
+}
+
+void RealtimeSession::OnMessage(std::string_view text) {
+  auto request = rt::DecodeRequest(text);
+  if (!request) {
+    // A malformed frame changes nothing; the connection stays usable.
+    return Fail(request.error().code, request.error().message, "");
+  }
+  std::visit(
+      [this](const auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (!std::is_same_v<T, rt::Auth> && !std::is_same_v<T, rt::Ping>) {
+          if (state_ == RealtimeState::Connected)
+            return Fail(ErrorCode::NotAuthenticated, "authenticate first", T::kOp);
+        }
+        Handle(m);
+      },
+      *request);
+}
+
+void RealtimeSession::OnClosed() {
+  if (room_ != nullptr) LeaveCurrentRoom(false);
+  --service_.connections_;
+  connection_.reset();
+}
+
+void RealtimeSession::Handle(const rt::Auth& m) {
+  if (state_ != RealtimeState::Connected) return Fail(ErrorCode::WrongState, "already authenticated", m.kOp);
+  auto subject = service_.signer_.Verify(TokenKind::Realtime, m.token, NowUnix());
+  if (!subject) return Fail(subject.error().code, subject.error().message, m.kOp);
+  // The nickname and user id are the account's, whatever the client would like them to be.
+  if ((m.username && *m.username != *subject) || (m.userId && *m.userId != *subject))
+    return Fail(ErrorCode::NicknameClaim, "the user id must be the signed-in account's id", m.kOp);
+  userId_ = *subject;
+  state_ = RealtimeState::Authenticated;
+  Reply(rt::AuthOk{userId_, userId_, service_.idleTimeoutMs_});
+}
+
+void RealtimeSession::Handle(const rt::JoinLobby& m) {
+  if (state_ != RealtimeState::Authenticated) return Fail(ErrorCode::WrongState, "not on the master server", m.kOp);
+  state_ = RealtimeState::InLobby;
+  Reply(rt::JoinedLobby{});
+}
+
+void RealtimeSession::Handle(const rt::LeaveLobby& m) {
+  if (state_ != RealtimeState::InLobby) return Fail(ErrorCode::WrongState, "not in the lobby", m.kOp);
+  state_ = RealtimeState::Authenticated;
+  Reply(rt::LeftLobby{});
+}
+
+bool RealtimeSession::CanUseRooms(std::string_view op) {
+  if (state_ == RealtimeState::InRoom) {
+    Fail(ErrorCode::AlreadyInRoom, "leave the current room first", op);
+    return false;
+  }
+  return true;
+}
+
+void RealtimeSession::Enter(Room& room, bool created) {
+  RoomMember* existing = room.FindByUser(userId_);
+  if (existing != nullptr) {
+    room.Reactivate(*existing, connection_);
+    actor_ = existing->actor;
+  } else {
+    actor_ = room.Add(userId_, connection_).actor;
+  }
+  room_ = &room;
+  state_ = RealtimeState::InRoom;
+  if (created) Reply(rt::CreatedRoom{room.name()});
+  Reply(rt::JoinedRoom{room.Info(), actor_});
+}
+
+void RealtimeSession::Handle(const rt::JoinRandomOrCreate& m) {
+  if (!CanUseRooms(m.kOp)) return;
+  if (Room* room = service_.rooms_.FindRandom(m.expected, m.expectedMaxPlayers, m.matchMode);
+      room != nullptr && room->FindByUser(userId_) == nullptr) {
+    return Enter(*room, false);
+  }
+  rt::RoomOptions options;
+  if (m.options) {
+    options = *m.options;
+    for (const auto& [k, v] : m.expected) options.props.emplace(k, v);
+  } else {
+    // No options: the room carries the filter as its lobby-visible properties so that later
+    // searches with the same filter find it.
+    options.props = m.expected;
+    for (const auto& [k, v] : m.expected) options.lobbyProps.push_back(k);
+    options.maxPlayers = m.expectedMaxPlayers > 0 ? m.expectedMaxPlayers : protocol::kMaxPlayersPerRoom;
+  }
+  if (options.props.size() > protocol::kMaxRoomProperties)
+    return Fail(ErrorCode::LimitExceeded, "too many room properties", m.kOp);
+  std::string name = m.roomName ? *m.roomName : service_.rooms_.NewRoomName();
+  Room* room = service_.rooms_.Create(name, options);
+  if (room == nullptr) return Fail(ErrorCode::RoomNameTaken, "a room with this name exists", m.kOp);
+  Enter(*room, true);
+}
+
+void RealtimeSession::Handle(const rt::CreateRoom& m) {
+  if (!CanUseRooms(m.kOp)) return;
+  Room* room = service_.rooms_.Create(m.name, m.options);
+  if (room == nullptr) return Fail(ErrorCode::RoomNameTaken, "a room with this name exists", m.kOp);
+  Enter(*room, true);
+}
+
+void RealtimeSession::Handle(const rt::JoinRoom& m) {
+  if (!CanUseRooms(m.kOp)) return;
+  Room* room = service_.rooms_.Find(m.name);
+  if (room == nullptr) return Fail(ErrorCode::RoomNotFound, "no room with this name", m.kOp);
+  RoomMember* member = room->FindByUser(userId_);
+  if (member != nullptr && !member->inactive)
+    return Fail(ErrorCode::AlreadyInRoom, "this account is already in the room", m.kOp);
+  if (member == nullptr) {
+    if (!room->isOpen()) return Fail(ErrorCode::RoomClosed, "the room is closed", m.kOp);
+    if (room->IsFull()) return Fail(ErrorCode::RoomFull, "the room is full", m.kOp);
+  }
+  Enter(*room, false);
+}
+
+void RealtimeSession::Handle(const rt::RejoinRoom& m) {
+  if (!CanUseRooms(m.kOp)) return;
+  Room* room = service_.rooms_.Find(m.name);
+  if (room == nullptr) return Fail(ErrorCode::RoomNotFound, "no room with this name", m.kOp);
+  RoomMember* member = room->FindByUser(userId_);
+  if (member == nullptr || !member->inactive)
+    return Fail(ErrorCode::WrongState, "not an inactive member of this room", m.kOp);
+  Enter(*room, false);
+}
+
+void RealtimeSession::LeaveCurrentRoom(bool inactive) {
+  Room* room = room_;
+  room_ = nullptr;
+  int actor = actor_;
+  actor_ = 0;
+  room->Leave(actor, inactive);
+  if (room->ActiveCount() == 0) service_.rooms_.Remove(room->name());
+}
+
+void RealtimeSession::Handle(const rt::LeaveRoom& m) {
+  if (state_ != RealtimeState::InRoom) return Fail(ErrorCode::NotInRoom, "not in a room", m.kOp);
+  LeaveCurrentRoom(m.inactive);
+  // Back on the master server; the client joins the lobby again if it wants to.
+  state_ = RealtimeState::Authenticated;
+  Reply(rt::LeftRoom{});
+}
+
+void RealtimeSession::Handle(const rt::RaiseEvent& m) {
+  if (state_ != RealtimeState::InRoom) return Fail(ErrorCode::NotInRoom, "events need a room", m.kOp);
+  rt::Event event{m.code, m.content, actor_};
+  room_->Broadcast(std::make_shared<const std::string>(rt::Encode(rt::ServerMessage{event})), actor_);
+}
+
+void RealtimeSession::Handle(const rt::SetRoomFlags& m) {
+  if (state_ != RealtimeState::InRoom) return Fail(ErrorCode::NotInRoom, "not in a room", m.kOp);
+  room_->SetFlags(m.isOpen, m.isVisible);
+}
+
+void RealtimeSession::Handle(const rt::SetRoomProps& m) {
+  if (state_ != RealtimeState::InRoom) return Fail(ErrorCode::NotInRoom, "not in a room", m.kOp);
+  auto r = room_->SetProps(m.props);
+  if (!r) Fail(r.error().code, r.error().message, m.kOp);
+}
+
+void RealtimeSession::Handle(const rt::Ping& m) { Reply(rt::Pong{m.t}); }
+
+}  // namespace ludo::server

@@ -1,0 +1,52 @@
+#pragma once
+// One realtime connection: its state machine and the handling of every request kind.
+#include <memory>
+#include <string>
+
+#include "protocol/RealtimeMessages.h"
+#include "server/net/Connection.h"
+
+namespace ludo::server {
+
+class RealtimeService;
+class Room;
+
+/// Connection states; every request checks the state first.
+enum class RealtimeState { Connected = 0, Authenticated = 1, InLobby = 2, InRoom = 3 };
+
+class RealtimeSession final : public ConnectionHandler {
+ public:
+  RealtimeSession(RealtimeService& service, std::shared_ptr<Connection> connection);
+  void OnMessage(std::string_view text) override;
+  void OnClosed() override;
+
+ private:
+  void Handle(const protocol::realtime::Auth& m);
+  void Handle(const protocol::realtime::JoinLobby& m);
+  void Handle(const protocol::realtime::LeaveLobby& m);
+  void Handle(const protocol::realtime::JoinRandomOrCreate& m);
+  void Handle(const protocol::realtime::CreateRoom& m);
+  void Handle(const protocol::realtime::JoinRoom& m);
+  void Handle(const protocol::realtime::RejoinRoom& m);
+  void Handle(const protocol::realtime::LeaveRoom& m);
+  void Handle(const protocol::realtime::RaiseEvent& m);
+  void Handle(const protocol::realtime::SetRoomFlags& m);
+  void Handle(const protocol::realtime::SetRoomProps& m);
+  void Handle(const protocol::realtime::Ping& m);
+
+  /// Joins (or reactivates in) room and answers joinedRoom.
+  void Enter(Room& room, bool created);
+  void LeaveCurrentRoom(bool inactive);
+  bool CanUseRooms(std::string_view op);
+  void Fail(protocol::ErrorCode code, std::string message, std::string_view op);
+  void Reply(const protocol::realtime::ServerMessage& message);
+
+  RealtimeService& service_;
+  std::shared_ptr<Connection> connection_;
+  RealtimeState state_ = RealtimeState::Connected;
+  std::string userId_;
+  Room* room_ = nullptr;
+  int actor_ = 0;
+};
+
+}  // namespace ludo::server

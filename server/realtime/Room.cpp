@@ -1,0 +1,127 @@
+#include "server/realtime/Room.h"
+
+#include <algorithm>
+
+#include "protocol/Limits.h"
+
+namespace ludo::server {
+
+namespace rt = protocol::realtime;
+
+Room::Room(std::string name, const rt::RoomOptions& options, std::uint64_t sequence)
+    : name_(std::move(name)),
+      isOpen_(options.isOpen),
+      isVisible_(options.isVisible),
+      maxPlayers_(options.maxPlayers),
+      props_(options.props),
+      lobbyProps_(options.lobbyProps),
+      sequence_(sequence) {}
+
+int Room::ActiveCount() const {
+  return static_cast<int>(std::count_if(members_.begin(), members_.end(), [](const RoomMember& m) { return !m.inactive; }));
+}
+
+bool Room::Matches(const protocol::Properties& expected, int expectedMaxPlayers) const {
+  if (!isOpen_ || !isVisible_ || IsFull()) return false;
+  if (expectedMaxPlayers > 0 && maxPlayers_ != expectedMaxPlayers) return false;
+  for (const auto& [key, value] : expected) {
+    // Only lobby-visible properties can be matched on, as the lobby is all a searcher sees.
+    if (std::find(lobbyProps_.begin(), lobbyProps_.end(), key) == lobbyProps_.end()) return false;
+    auto it = props_.find(key);
+    if (it == props_.end() || it->second != value) return false;
+  }
+  return true;
+}
+
+RoomMember* Room::FindByUser(const std::string& userId) {
+  for (auto& m : members_)
+    if (m.userId == userId) return &m;
+  return nullptr;
+}
+
+RoomMember& Room::Add(const std::string& userId, std::shared_ptr<Connection> connection) {
+  RoomMember m;
+  m.actor = nextActor_++;
+  m.userId = userId;
+  m.connection = std::move(connection);
+  members_.push_back(std::move(m));
+  RoomMember& added = members_.back();
+  if (master_ == 0) master_ = added.actor;
+  rt::PlayerEntered entered{PlayerOf(added)};
+  Broadcast(std::make_shared<const std::string>(rt::Encode(rt::ServerMessage{entered})), added.actor);
+  return added;
+}
+
+void Room::Reactivate(RoomMember& member, std::shared_ptr<Connection> connection) {
+  member.inactive = false;
+  member.connection = std::move(connection);
+  if (master_ == 0) master_ = member.actor;
+  rt::PlayerEntered entered{PlayerOf(member)};
+  Broadcast(std::make_shared<const std::string>(rt::Encode(rt::ServerMessage{entered})), member.actor);
+}
+
+void Room::Leave(int actor, bool inactive) {
+  auto it = std::find_if(members_.begin(), members_.end(), [actor](const RoomMember& m) { return m.actor == actor; });
+  if (it == members_.end()) return;
+  rt::PlayerLeft left{actor, it->userId, inactive};
+  if (inactive) {
+    it->inactive = true;
+    it->connection.reset();
+  } else {
+    members_.erase(it);
+  }
+  Broadcast(std::make_shared<const std::string>(rt::Encode(rt::ServerMessage{left})), 0);
+  if (master_ == actor) {
+    // The lowest active actor number takes over, as every member can work out for itself.
+    master_ = 0;
+    for (const auto& m : members_)
+      if (!m.inactive && (master_ == 0 || m.actor < master_)) master_ = m.actor;
+    if (master_ != 0) {
+      std::string nick;
+      for (const auto& m : members_)
+        if (m.actor == master_) nick = m.userId;
+      rt::MasterChanged changed{master_, nick};
+      Broadcast(std::make_shared<const std::string>(rt::Encode(rt::ServerMessage{changed})), 0);
+    }
+  }
+}
+
+void Room::Broadcast(const std::shared_ptr<const std::string>& text, int exceptActor) {
+  for (auto& m : members_)
+    if (!m.inactive && m.actor != exceptActor && m.connection) m.connection->Send(text);
+}
+
+void Room::SetFlags(std::optional<bool> open, std::optional<bool> visible) {
+  if (open) isOpen_ = *open;
+  if (visible) isVisible_ = *visible;
+  rt::RoomFlags flags{isOpen_, isVisible_};
+  Broadcast(std::make_shared<const std::string>(rt::Encode(rt::ServerMessage{flags})), 0);
+}
+
+protocol::Result<protocol::Done> Room::SetProps(const protocol::Properties& changed) {
+  protocol::Properties merged = props_;
+  for (const auto& [k, v] : changed) merged[k] = v;
+  if (merged.size() > protocol::kMaxRoomProperties)
+    return protocol::MakeError(protocol::ErrorCode::LimitExceeded, "a room holds at most 16 properties");
+  props_ = std::move(merged);
+  rt::RoomProps update{changed};
+  Broadcast(std::make_shared<const std::string>(rt::Encode(rt::ServerMessage{update})), 0);
+  return protocol::Done{};
+}
+
+rt::PlayerInfo Room::PlayerOf(const RoomMember& m) const { return rt::PlayerInfo{m.actor, m.userId, m.userId, m.inactive}; }
+
+rt::RoomInfo Room::Info() const {
+  rt::RoomInfo info;
+  info.name = name_;
+  info.isOpen = isOpen_;
+  info.isVisible = isVisible_;
+  info.maxPlayers = maxPlayers_;
+  info.props = props_;
+  info.lobbyProps = lobbyProps_;
+  info.master = master_;
+  for (const auto& m : members_) info.players.push_back(PlayerOf(m));
+  return info;
+}
+
+}  // namespace ludo::server

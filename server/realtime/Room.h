@@ -1,0 +1,71 @@
+#pragma once
+// One realtime room: its flags, properties, members with actor numbers, and the master client.
+// Runs on the network thread only, so it needs no lock.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "protocol/RealtimeMessages.h"
+#include "server/net/Connection.h"
+
+namespace ludo::server {
+
+/// A member of a room; an inactive member has no connection and may rejoin.
+struct RoomMember {
+  int actor = 0;
+  std::string userId;
+  std::shared_ptr<Connection> connection;
+  bool inactive = false;
+};
+
+class Room {
+ public:
+  Room(std::string name, const protocol::realtime::RoomOptions& options, std::uint64_t sequence);
+
+  const std::string& name() const { return name_; }
+  bool isOpen() const { return isOpen_; }
+  bool isVisible() const { return isVisible_; }
+  int maxPlayers() const { return maxPlayers_; }
+  int master() const { return master_; }
+  std::uint64_t sequence() const { return sequence_; }
+  const protocol::Properties& props() const { return props_; }
+  /// Active and inactive members: both hold a seat.
+  int MemberCount() const { return static_cast<int>(members_.size()); }
+  int ActiveCount() const;
+  bool IsFull() const { return MemberCount() >= maxPlayers_; }
+  /// True when join-random may place a player here with this filter.
+  bool Matches(const protocol::Properties& expected, int expectedMaxPlayers) const;
+
+  RoomMember* FindByUser(const std::string& userId);
+  /// Adds an active member with the next actor number; the first one becomes master.
+  RoomMember& Add(const std::string& userId, std::shared_ptr<Connection> connection);
+  /// Reactivates an inactive member with a new connection.
+  void Reactivate(RoomMember& member, std::shared_ptr<Connection> connection);
+  /// Removes (or, with inactive, deactivates) a member, tells the others and hands the master
+  /// role on if needed.
+  void Leave(int actor, bool inactive);
+
+  /// Sends text to every active member except actor (0: to all).
+  void Broadcast(const std::shared_ptr<const std::string>& text, int exceptActor);
+  void SetFlags(std::optional<bool> open, std::optional<bool> visible);
+  /// Merges props; LimitExceeded (and no change) past kMaxRoomProperties.
+  protocol::Result<protocol::Done> SetProps(const protocol::Properties& changed);
+
+  protocol::realtime::RoomInfo Info() const;
+  protocol::realtime::PlayerInfo PlayerOf(const RoomMember& m) const;
+
+ private:
+  std::string name_;
+  bool isOpen_;
+  bool isVisible_;
+  int maxPlayers_;
+  protocol::Properties props_;
+  std::vector<std::string> lobbyProps_;
+  int master_ = 0;
+  int nextActor_ = 1;
+  std::uint64_t sequence_;
+  std::vector<RoomMember> members_;
+};
+
+}  // namespace ludo::server

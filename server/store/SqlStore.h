@@ -1,0 +1,50 @@
+#pragma once
+// Store over one SqlConnection: the queries are shared by both dialects; only the migration
+// scripts differ. A mutex serialises the connection.
+#include <memory>
+#include <mutex>
+
+#include "server/store/SqlConnection.h"
+#include "server/store/Store.h"
+
+namespace ludo::server {
+
+class SqlStore final : public Store {
+ public:
+  explicit SqlStore(std::unique_ptr<SqlConnection> connection);
+  ~SqlStore() override;
+
+  Result<Done> Migrate() override;
+  void Close() override;
+  Result<Account> CreateAccount(const NewAccount& account, std::int64_t nowUnix) override;
+  Result<std::optional<Account>> GetAccount(const std::string& id) override;
+  Result<std::optional<Account>> FindAccountByCustomId(const std::string& customIdHash) override;
+  Result<std::optional<Account>> FindAccountByEmail(const std::string& email) override;
+  Result<std::optional<Account>> FindAccountByFacebookId(const std::string& facebookId) override;
+  Result<std::vector<Account>> FindAccountsByName(const std::string& text, int limit) override;
+  Result<Done> SetDisplayName(const std::string& id, const std::string& name) override;
+  Result<Done> SetPasswordHash(const std::string& id, const std::string& hash) override;
+  Result<Done> LinkFacebook(const std::string& id, const std::string& facebookId, bool force) override;
+  Result<std::vector<UserDataEntry>> GetUserData(const std::string& accountId) override;
+  Result<Done> UpdateUserData(const std::string& accountId, const std::vector<UserDataEntry>& entries,
+                              const std::vector<std::string>& keysToRemove) override;
+  Result<Done> AddFriend(const std::string& accountId, const std::string& friendId, std::int64_t nowUnix) override;
+  Result<bool> RemoveFriend(const std::string& accountId, const std::string& friendId) override;
+  Result<std::vector<Account>> ListFriends(const std::string& accountId) override;
+  Result<Done> PutRecoveryToken(const std::string& tokenHash, const std::string& accountId,
+                                std::int64_t expiresAt) override;
+  Result<std::optional<std::string>> TakeRecoveryToken(const std::string& tokenHash, std::int64_t nowUnix) override;
+  Result<WebUser> CreateWebUser(const WebUser& user, std::int64_t nowUnix) override;
+  Result<std::optional<WebUser>> FindWebUserByEmail(const std::string& email) override;
+  Result<Redemption> CreateRedemption(const Redemption& request) override;
+  Result<std::optional<Redemption>> GetRedemption(std::int64_t id) override;
+  Result<std::vector<Redemption>> ListRedemptions() override;
+  Result<bool> DecideRedemption(std::int64_t id, const std::string& status, std::int64_t nowUnix) override;
+
+ private:
+  Result<std::optional<Account>> FindAccountWhere(std::string_view column, const std::string& value);
+  std::mutex mutex_;
+  std::unique_ptr<SqlConnection> db_;
+};
+
+}  // namespace ludo::server

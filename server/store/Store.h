@@ -1,0 +1,115 @@
+#pragma once
+// The one storage interface of the server. SQLite and PostgreSQL implement it (SqlStore over a
+// dialect connection); every call is thread-safe and returns an Error instead of throwing
+// (ServiceUnavailable when the database cannot be reached).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/Result.h"
+
+namespace ludo::server {
+
+using protocol::Done;
+using protocol::Result;
+
+/// A player account of the backend.
+struct Account {
+  std::string id;            ///< the account id every service uses as identity
+  std::string displayName;
+  std::string email;         ///< empty unless registered with e-mail
+  std::string passwordHash;  ///< argon2id string; empty without e-mail sign-in
+  std::string facebookId;    ///< linked identity id of the sign-in stand-in, or empty
+  std::int64_t createdAt = 0;
+};
+
+/// What a new account starts with; exactly one way of signing in is set.
+struct NewAccount {
+  std::string customIdHash;
+  std::string email;
+  std::string passwordHash;
+  std::string facebookId;
+};
+
+/// One user-data entry.
+struct UserDataEntry {
+  std::string key;
+  std::string value;
+  bool isPublic = true;
+  std::int64_t updatedAtMs = 0;
+};
+
+/// An account of the game's web backend (registration there is separate from the backend's).
+struct WebUser {
+  std::string id;
+  std::string name;
+  std::string email;
+  std::string passwordHash;
+};
+
+/// A coin redemption request.
+struct Redemption {
+  std::int64_t id = 0;
+  std::string ownerId;  ///< the web user who sent it; only they can read it
+  std::string playerId;
+  std::string playerName;
+  std::int64_t coins = 0;
+  std::string accountNumber;
+  std::string accountType;
+  std::string accountTitle;
+  std::string requestTime;
+  std::string status;  ///< "Pending", "Approved", "Rejected"
+  std::string detail;
+  std::int64_t createdAt = 0;
+};
+
+class Store {
+ public:
+  virtual ~Store() = default;
+  /// Applies every schema migration not yet applied, in version order.
+  virtual Result<Done> Migrate() = 0;
+  /// Durably closes the database (used on shutdown).
+  virtual void Close() = 0;
+
+  /// Creates an account; EmailTaken / IdentityLinkedElsewhere / InvalidRequest when a unique key is used.
+  virtual Result<Account> CreateAccount(const NewAccount& account, std::int64_t nowUnix) = 0;
+  virtual Result<std::optional<Account>> GetAccount(const std::string& id) = 0;
+  virtual Result<std::optional<Account>> FindAccountByCustomId(const std::string& customIdHash) = 0;
+  virtual Result<std::optional<Account>> FindAccountByEmail(const std::string& email) = 0;
+  virtual Result<std::optional<Account>> FindAccountByFacebookId(const std::string& facebookId) = 0;
+  /// Accounts whose display name or "PlayerName" entry contains text (operator search).
+  virtual Result<std::vector<Account>> FindAccountsByName(const std::string& text, int limit) = 0;
+  virtual Result<Done> SetDisplayName(const std::string& id, const std::string& name) = 0;
+  virtual Result<Done> SetPasswordHash(const std::string& id, const std::string& hash) = 0;
+  /// Links an identity to an account. With force, takes it from any other account;
+  /// otherwise IdentityLinkedElsewhere when another account holds it.
+  virtual Result<Done> LinkFacebook(const std::string& id, const std::string& facebookId, bool force) = 0;
+
+  virtual Result<std::vector<UserDataEntry>> GetUserData(const std::string& accountId) = 0;
+  /// Writes entries and removes keys in one transaction; LimitExceeded past kMaxUserDataKeys.
+  virtual Result<Done> UpdateUserData(const std::string& accountId, const std::vector<UserDataEntry>& entries,
+                                      const std::vector<std::string>& keysToRemove) = 0;
+
+  /// One-way friend relation; FriendNotFound when friendId is no account.
+  virtual Result<Done> AddFriend(const std::string& accountId, const std::string& friendId, std::int64_t nowUnix) = 0;
+  /// True when a relation was removed.
+  virtual Result<bool> RemoveFriend(const std::string& accountId, const std::string& friendId) = 0;
+  virtual Result<std::vector<Account>> ListFriends(const std::string& accountId) = 0;
+
+  virtual Result<Done> PutRecoveryToken(const std::string& tokenHash, const std::string& accountId,
+                                        std::int64_t expiresAt) = 0;
+  /// Deletes the token and returns its account, if it exists and has not expired.
+  virtual Result<std::optional<std::string>> TakeRecoveryToken(const std::string& tokenHash, std::int64_t nowUnix) = 0;
+
+  virtual Result<WebUser> CreateWebUser(const WebUser& user, std::int64_t nowUnix) = 0;
+  virtual Result<std::optional<WebUser>> FindWebUserByEmail(const std::string& email) = 0;
+
+  virtual Result<Redemption> CreateRedemption(const Redemption& request) = 0;
+  virtual Result<std::optional<Redemption>> GetRedemption(std::int64_t id) = 0;
+  virtual Result<std::vector<Redemption>> ListRedemptions() = 0;
+  /// Moves a pending request to status; false when it is not pending or not found.
+  virtual Result<bool> DecideRedemption(std::int64_t id, const std::string& status, std::int64_t nowUnix) = 0;
+};
+
+}  // namespace ludo::server

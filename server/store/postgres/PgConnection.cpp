@@ -1,0 +1,113 @@
+#include "server/store/postgres/PgConnection.h"
+
+#include <libpq-fe.h>
+
+#include <cstring>
+
+namespace ludo::server {
+
+namespace {
+
+SqlResult FromPg(PGresult* res, PGconn* conn) {
+  SqlResult out;
+  ExecStatusType st = PQresultStatus(res);
+  if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+    out.ok = true;
+    int rows = PQntuples(res), cols = PQnfields(res);
+    for (int r = 0; r < rows; ++r) {
+      SqlRow row;
+      for (int c = 0; c < cols; ++c) {
+        if (PQgetisnull(res, r, c)) row.emplace_back(std::nullopt);
+        else row.emplace_back(std::string(PQgetvalue(res, r, c), PQgetlength(res, r, c)));
+      }
+      out.rows.push_back(std::move(row));
+    }
+  } else {
+    const char* state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
+    out.uniqueViolation = state != nullptr && std::strcmp(state, "23505") == 0;
+    out.connectionLost = PQstatus(conn) != CONNECTION_OK;
+    out.error = PQerrorMessage(conn);
+  }
+  PQclear(res);
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<PgConnection> PgConnection::Open(const std::string& url, std::string& error) {
+  PGconn* conn = PQconnectdb(url.c_str());
+  if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
+    error = std::string("cannot connect to PostgreSQL: ") + (conn ? PQerrorMessage(conn) : "out of memory");
+    if (conn) PQfinish(conn);
+    return nullptr;
+  }
+  auto c = std::unique_ptr<PgConnection>(new PgConnection(conn));
+  c->ExecuteScript("SET client_min_messages TO warning");
+  return c;
+}
+
+PgConnection::~PgConnection() { Close(); }
+
+void PgConnection::Close() {
+  if (conn_ != nullptr) {
+    PQfinish(conn_);
+    conn_ = nullptr;
+  }
+}
+
+bool PgConnection::EnsureConnected() {
+  if (conn_ == nullptr) return false;
+  if (PQstatus(conn_) == CONNECTION_OK) return true;
+  // A dropped connection is retried once per call outside a transaction; inside one, the
+  // transaction is lost anyway and the caller answers ServiceUnavailable.
+  if (inTransaction_) return false;
+  PQreset(conn_);
+  return PQstatus(conn_) == CONNECTION_OK;
+}
+
+SqlResult PgConnection::Execute(std::string_view sql, const std::vector<SqlValue>& params) {
+  if (!EnsureConnected()) {
+    SqlResult r;
+    r.connectionLost = true;
+    r.error = "not connected";
+    return r;
+  }
+  std::vector<std::string> texts(params.size());
+  std::vector<const char*> values(params.size(), nullptr);
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    if (std::holds_alternative<std::int64_t>(params[i])) texts[i] = std::to_string(std::get<std::int64_t>(params[i]));
+    else if (std::holds_alternative<std::string>(params[i])) texts[i] = std::get<std::string>(params[i]);
+    if (!std::holds_alternative<std::monostate>(params[i])) values[i] = texts[i].c_str();
+  }
+  std::string text(sql);
+  PGresult* res = PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), nullptr, values.data(), nullptr,
+                               nullptr, 0);
+  return FromPg(res, conn_);
+}
+
+SqlResult PgConnection::ExecuteScript(std::string_view sql) {
+  if (!EnsureConnected()) {
+    SqlResult r;
+    r.connectionLost = true;
+    return r;
+  }
+  std::string text(sql);
+  return FromPg(PQexec(conn_, text.c_str()), conn_);
+}
+
+SqlResult PgConnection::Begin() {
+  SqlResult r = ExecuteScript("BEGIN");
+  inTransaction_ = r.ok;
+  return r;
+}
+SqlResult PgConnection::Commit() {
+  SqlResult r = ExecuteScript("COMMIT");
+  inTransaction_ = false;
+  return r;
+}
+void PgConnection::Rollback() {
+  ExecuteScript("ROLLBACK");
+  inTransaction_ = false;
+}
+
+}  // namespace ludo::server

@@ -1,0 +1,111 @@
+#include "server/webapi/WebApi.h"
+
+#include "protocol/Limits.h"
+#include "protocol/WebApiMessages.h"
+#include "server/backend/BackendApi.h"
+#include "server/core/Crypto.h"
+#include "server/core/Log.h"
+
+namespace ludo::server {
+
+namespace web = protocol::webapi;
+using protocol::ErrorCode;
+
+namespace {
+
+HttpResponse Fail(ErrorCode code, std::string message) {
+  protocol::Error e{code, std::move(message)};
+  return HttpResponse::Json(protocol::HttpStatusFor(code), web::FailureBody(e));
+}
+HttpResponse Fail(const protocol::Error& e) { return HttpResponse::Json(protocol::HttpStatusFor(e.code), web::FailureBody(e)); }
+
+}  // namespace
+
+void WebApi::Register(HttpRouter& router) {
+  router.Add(std::string(web::kRegisterPath), [this](const HttpRequest& r) { return RegisterUser(r); });
+  router.Add(std::string(web::kLoginPath), [this](const HttpRequest& r) { return Login(r); });
+  router.Add(std::string(web::kRedeemPath), [this](const HttpRequest& r) { return Redeem(r); });
+  router.Add(std::string(web::kCheckStatusPath), [this](const HttpRequest& r) { return CheckStatus(r); });
+}
+
+HttpResponse WebApi::RegisterUser(const HttpRequest& request) {
+  if (request.method != "POST") return Fail(ErrorCode::InvalidRequest, "use POST");
+  auto req = web::DecodeBody<web::RegisterData>(request.body);
+  if (!req) return Fail(req.error());
+  if (!LooksLikeEmail(req->email)) return Fail(ErrorCode::InvalidEmail, "this is not an e-mail address");
+  if (req->password.size() < protocol::kMinPasswordLength)
+    return Fail(ErrorCode::InvalidPassword, "the password needs at least 6 characters");
+  if (req->name.empty()) return Fail(ErrorCode::InvalidRequest, "the name must not be empty");
+  std::string hash = HashPassword(req->password);
+  if (hash.empty()) return Fail(ErrorCode::ServiceUnavailable, "the server is busy; try again");
+  auto user = context_.store.CreateWebUser(WebUser{RandomHex(8), req->name, req->email, hash}, NowUnix());
+  if (!user) return Fail(user.error());
+  LogInfo("web account registered: " + user->id);
+  web::TokenAnswer answer{context_.signer.Issue(TokenKind::WebBearer, user->id, NowUnix(), context_.settings.webTokenSeconds)};
+  return HttpResponse::Json(200, web::EncodeBody(answer));
+}
+
+HttpResponse WebApi::Login(const HttpRequest& request) {
+  if (request.method != "POST") return Fail(ErrorCode::InvalidRequest, "use POST");
+  auto req = web::DecodeBody<web::LoginData>(request.body);
+  if (!req) return Fail(req.error());
+  auto user = context_.store.FindWebUserByEmail(req->email);
+  if (!user) return Fail(user.error());
+  if (!user->has_value() || !VerifyPassword(req->password, (*user)->passwordHash))
+    return Fail(ErrorCode::InvalidCredentials, "e-mail address or password is wrong");
+  web::TokenAnswer answer{
+      context_.signer.Issue(TokenKind::WebBearer, (*user)->id, NowUnix(), context_.settings.webTokenSeconds)};
+  return HttpResponse::Json(200, web::EncodeBody(answer));
+}
+
+HttpResponse WebApi::Redeem(const HttpRequest& request) {
+  if (request.method != "POST") return Fail(ErrorCode::InvalidRequest, "use POST");
+  auto owner = context_.signer.Verify(TokenKind::WebBearer, request.Bearer(), NowUnix());
+  if (!owner) return Fail(owner.error());
+  auto req = web::DecodeBody<web::ReedeemData>(request.body);
+  if (!req) return Fail(req.error());
+  if (req->coins < protocol::kMinRedeemCoins) return Fail(ErrorCode::InvalidRequest, "at least 2000 coins");
+  if (req->accounttype != "jazzCash" && req->accounttype != "easyPaise")
+    return Fail(ErrorCode::InvalidRequest, "accounttype must be jazzCash or easyPaise");
+  if (req->accountNumber.empty() || req->accountTitle.empty())
+    return Fail(ErrorCode::InvalidRequest, "account number and title are needed");
+  Redemption r;
+  r.ownerId = *owner;
+  r.playerId = req->playerID;
+  r.playerName = req->playerName;
+  r.coins = req->coins;
+  r.accountNumber = req->accountNumber;
+  r.accountType = req->accounttype;
+  r.accountTitle = req->accountTitle;
+  r.requestTime = req->time;
+  r.status = std::string(web::kStatusPending);
+  r.createdAt = NowUnix();
+  auto created = context_.store.CreateRedemption(r);
+  if (!created) return Fail(created.error());
+  LogInfo("redemption request " + std::to_string(created->id) + " received");
+  return HttpResponse::Json(200, web::EncodeBody(web::RedemptionAnswer{created->id, created->status, created->coins, ""}));
+}
+
+HttpResponse WebApi::CheckStatus(const HttpRequest& request) {
+  if (request.method != "GET") return Fail(ErrorCode::InvalidRequest, "use GET");
+  auto owner = context_.signer.Verify(TokenKind::WebBearer, request.Bearer(), NowUnix());
+  if (!owner) return Fail(owner.error());
+  std::int64_t id = 0;
+  auto it = request.query.find("id");
+  try {
+    if (it == request.query.end()) throw std::invalid_argument("id");
+    std::size_t used = 0;
+    id = std::stoll(it->second, &used);
+    if (used != it->second.size()) throw std::invalid_argument("id");
+  } catch (...) {
+    return Fail(ErrorCode::InvalidRequest, "id must be a request number");
+  }
+  auto found = context_.store.GetRedemption(id);
+  if (!found) return Fail(found.error());
+  // Someone else's request answers exactly like a missing one.
+  if (!found->has_value() || (*found)->ownerId != *owner) return Fail(ErrorCode::NotFound, "no such request");
+  const Redemption& r = **found;
+  return HttpResponse::Json(200, web::EncodeBody(web::RedemptionAnswer{r.id, r.status, r.coins, r.detail}));
+}
+
+}  // namespace ludo::server

@@ -1,0 +1,22 @@
+#pragma once
+// The game's web backend: /api/Register, /api/Login (bearer tokens), and the coin redemption
+// requests, each visible only to the web account that sent it.
+#include "server/core/ServerContext.h"
+#include "server/net/HttpRouter.h"
+
+namespace ludo::server {
+
+class WebApi {
+ public:
+  explicit WebApi(ServerContext& context) : context_(context) {}
+  void Register(HttpRouter& router);
+
+ private:
+  HttpResponse RegisterUser(const HttpRequest& request);
+  HttpResponse Login(const HttpRequest& request);
+  HttpResponse Redeem(const HttpRequest& request);
+  HttpResponse CheckStatus(const HttpRequest& request);
+  ServerContext& context_;
+};
+
+}  // namespace ludo::server

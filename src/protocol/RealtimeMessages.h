@@ -1,0 +1,158 @@
+#pragma once
+// The realtime rooms service, spoken over a WebSocket at kPath with one JSON object a text frame.
+// Every message has "op"; see docs/PROTOCOL.md for the flow and the error codes.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "protocol/EventContent.h"
+#include "protocol/Result.h"
+
+namespace ludo::protocol::realtime {
+
+/// The WebSocket path of the realtime service.
+inline constexpr std::string_view kPath = "/realtime";
+
+/// How join-random picks among matching rooms. FillRoom prefers the fullest, then the oldest room.
+enum class MatchMode { FillRoom = 0, SerialMatching = 1, RandomMatching = 2 };
+
+/// Options of a room a client creates.
+struct RoomOptions {
+  int maxPlayers = 4;                   ///< 1..kMaxPlayersPerRoom
+  bool isOpen = true;                   ///< others may join
+  bool isVisible = true;                ///< random matchmaking may find it
+  Properties props;                     ///< custom properties
+  std::vector<std::string> lobbyProps;  ///< keys of props shown in the lobby and usable as filter
+};
+
+// ---- client to server ----
+
+/// First message: custom authentication with a token issued by the backend.
+/// "username" and "userId" are optional; if given they must equal the token's account id.
+struct Auth {
+  static constexpr std::string_view kOp = "auth";
+  std::string token;  ///< wire name "Token"
+  std::optional<std::string> username;
+  std::optional<std::string> userId;
+};
+struct JoinLobby { static constexpr std::string_view kOp = "joinLobby"; };
+struct LeaveLobby { static constexpr std::string_view kOp = "leaveLobby"; };
+/// Joins an open, visible room whose properties contain every expected pair, or creates one.
+struct JoinRandomOrCreate {
+  static constexpr std::string_view kOp = "joinRandomOrCreate";
+  Properties expected;
+  int expectedMaxPlayers = 0;  ///< 0: any; else only rooms of that size (and a created room's size)
+  MatchMode matchMode = MatchMode::FillRoom;
+  std::optional<std::string> roomName;     ///< name for a created room; generated when absent
+  std::optional<RoomOptions> options;      ///< options for a created room; from expected when absent
+};
+struct CreateRoom {
+  static constexpr std::string_view kOp = "createRoom";
+  std::string name;
+  RoomOptions options;
+};
+struct JoinRoom { static constexpr std::string_view kOp = "joinRoom"; std::string name; };
+/// Returns to a room this account left as an inactive member, with its old actor number.
+struct RejoinRoom { static constexpr std::string_view kOp = "rejoinRoom"; std::string name; };
+struct LeaveRoom {
+  static constexpr std::string_view kOp = "leaveRoom";
+  bool inactive = false;  ///< stay in the player list as inactive (may rejoin)
+};
+/// Sends an event to all other active players of the room, never back to the sender; not cached.
+struct RaiseEvent {
+  static constexpr std::string_view kOp = "raise";
+  int code = 0;  ///< 0..255
+  EventContent content;
+  bool reliable = true;  ///< informational: every event travels in order over the connection
+};
+struct SetRoomFlags {
+  static constexpr std::string_view kOp = "setRoomFlags";
+  std::optional<bool> isOpen;
+  std::optional<bool> isVisible;
+};
+struct SetRoomProps { static constexpr std::string_view kOp = "setRoomProps"; Properties props; };
+/// Keeps the connection alive; the server drops a connection silent for idleTimeoutMs.
+struct Ping { static constexpr std::string_view kOp = "ping"; std::int64_t t = 0; };
+
+using Request = std::variant<Auth, JoinLobby, LeaveLobby, JoinRandomOrCreate, CreateRoom, JoinRoom, RejoinRoom,
+                             LeaveRoom, RaiseEvent, SetRoomFlags, SetRoomProps, Ping>;
+
+Result<Request> DecodeRequest(std::string_view text);
+std::string Encode(const Request& request);
+
+// ---- server to client ----
+
+/// One member of a room.
+struct PlayerInfo {
+  int actor = 0;
+  std::string nickname;  ///< always the account id
+  std::string userId;    ///< always the account id
+  bool isInactive = false;
+};
+/// A room as a member sees it.
+struct RoomInfo {
+  std::string name;
+  bool isOpen = true;
+  bool isVisible = true;
+  int maxPlayers = 0;
+  Properties props;
+  std::vector<std::string> lobbyProps;
+  int master = 0;  ///< actor number of the master client
+  std::vector<PlayerInfo> players;
+};
+
+struct AuthOk {
+  static constexpr std::string_view kOp = "authOk";
+  std::string userId;
+  std::string nickname;
+  std::int64_t idleTimeoutMs = 0;  ///< ping at least three times within this
+};
+struct ErrorMessage {
+  static constexpr std::string_view kOp = "error";
+  ErrorCode code = ErrorCode::Internal;
+  std::string message;
+  std::string op;  ///< the operation this answers
+};
+struct JoinedLobby { static constexpr std::string_view kOp = "joinedLobby"; };
+struct LeftLobby { static constexpr std::string_view kOp = "leftLobby"; };
+/// Sent before JoinedRoom when the join created the room.
+struct CreatedRoom { static constexpr std::string_view kOp = "createdRoom"; std::string name; };
+struct JoinedRoom { static constexpr std::string_view kOp = "joinedRoom"; RoomInfo room; int actor = 0; };
+struct PlayerEntered { static constexpr std::string_view kOp = "playerEntered"; PlayerInfo player; };
+struct PlayerLeft {
+  static constexpr std::string_view kOp = "playerLeft";
+  int actor = 0;
+  std::string nickname;
+  bool isInactive = false;
+};
+struct MasterChanged { static constexpr std::string_view kOp = "masterChanged"; int actor = 0; std::string nickname; };
+struct RoomFlags { static constexpr std::string_view kOp = "roomFlags"; bool isOpen = true; bool isVisible = true; };
+/// The properties that changed (to every member, the sender too).
+struct RoomProps { static constexpr std::string_view kOp = "roomProps"; Properties props; };
+struct Event {
+  static constexpr std::string_view kOp = "event";
+  int code = 0;
+  EventContent content;
+  int sender = 0;  ///< actor number of the sender
+};
+struct LeftRoom { static constexpr std::string_view kOp = "leftRoom"; };
+struct Pong { static constexpr std::string_view kOp = "pong"; std::int64_t t = 0; };
+/// Last message before the server closes the connection.
+struct Disconnected { static constexpr std::string_view kOp = "disconnected"; std::string cause; };
+
+using ServerMessage = std::variant<AuthOk, ErrorMessage, JoinedLobby, LeftLobby, CreatedRoom, JoinedRoom,
+                                   PlayerEntered, PlayerLeft, MasterChanged, RoomFlags, RoomProps, Event, LeftRoom,
+                                   Pong, Disconnected>;
+
+Result<ServerMessage> DecodeServerMessage(std::string_view text);
+std::string Encode(const ServerMessage& message);
+
+/// Disconnect causes sent in Disconnected.
+inline constexpr std::string_view kCauseServerShutdown = "ServerShutdown";
+inline constexpr std::string_view kCauseClientTimeout = "ClientTimeout";
+inline constexpr std::string_view kCauseSlowConsumer = "SlowConsumer";
+inline constexpr std::string_view kCauseProtocolError = "ProtocolError";
+
+}  // namespace ludo::protocol::realtime
