@@ -1,0 +1,88 @@
+#include "services/net/ChatClient.h"
+
+#include <chrono>
+
+#include "engine/Log.h"
+#include "protocol/ChatMessages.h"
+
+namespace services::net {
+
+namespace chat = ludo::protocol::chat;
+
+ChatClient::ChatClient(ServerAddress address) : address(std::move(address)), io(std::make_unique<NetIo>()) {}
+
+ChatClient::~ChatClient() {
+  if (channel) channel->Close();
+  channel.reset();
+  io.reset();
+}
+
+void ChatClient::Connect(const std::string& userId, const std::string& token, const std::string& appVersion) {
+  if (channel) channel->Close();
+  uint64_t attempt = ++generation;
+  connected = false;
+  WsHandlers handlers;
+  handlers.onOpen = [this, attempt, userId, token, appVersion] {
+    if (attempt != generation) return;
+    chat::Auth auth;
+    auth.token = token;
+    auth.username = userId;
+    auth.userId = userId;
+    auth.appVersion = appVersion;
+    channel->Send(chat::Encode(chat::Request{auth}));
+  };
+  handlers.onText = [this, attempt](std::string text) {
+    if (attempt == generation) HandleText(text);
+  };
+  handlers.onClosed = [this, attempt](std::string reason) {
+    if (attempt == generation) Closed(reason);
+  };
+  channel = io->OpenWebSocket(address, std::string(chat::kPath), std::move(handlers));
+}
+
+void ChatClient::Subscribe(const std::string& channelName) {
+  if (channel && connected) channel->Send(chat::Encode(chat::Request{chat::Subscribe{{channelName}}}));
+}
+
+void ChatClient::SetOnlineStatus(int status) {
+  chat::SetStatus set;
+  set.status = status;
+  if (channel && connected) channel->Send(chat::Encode(chat::Request{set}));
+}
+
+void ChatClient::Disconnect() {
+  if (!channel) return;
+  channel->Close();
+  Closed("DisconnectByClientLogic");
+}
+
+void ChatClient::HandleText(const std::string& text) {
+  auto decoded = chat::DecodeServerMessage(text);
+  if (!decoded) return;
+  if (auto* c = std::get_if<chat::Connected>(&*decoded)) {
+    connected = true;
+    int interval = c->idleTimeoutMs > 0 ? static_cast<int>(c->idleTimeoutMs / 4) : 5000;
+    channel->KeepAlive([] {
+      auto now = std::chrono::steady_clock::now().time_since_epoch();
+      return chat::Encode(chat::Request{chat::Ping{std::chrono::duration_cast<std::chrono::milliseconds>(now).count()}});
+    }, interval);
+    if (listener) listener->OnConnected();
+  } else if (auto* s = std::get_if<chat::Subscribed>(&*decoded)) {
+    if (listener)
+      for (const auto& name : s->channels) listener->OnSubscribed(name);
+  } else if (auto* d = std::get_if<chat::Disconnected>(&*decoded)) {
+    Closed(d->cause);
+  } else if (auto* e = std::get_if<chat::ErrorMessage>(&*decoded)) {
+    engine::Log::Info("Chat error for " + e->op + ": " + e->message);
+  }
+}
+
+void ChatClient::Closed(const std::string& cause) {
+  if (!channel) return;
+  channel.reset();
+  ++generation;
+  connected = false;
+  if (listener) listener->OnDisconnected(cause);
+}
+
+}  // namespace services::net

@@ -1,0 +1,34 @@
+#pragma once
+#include <memory>
+
+#include "services/net/ChatConnection.h"
+#include "services/net/NetIo.h"
+
+namespace services::net {
+
+/// The chat client over the service's WebSocket protocol.
+class ChatClient : public ChatConnection {
+ public:
+  explicit ChatClient(ServerAddress address);
+  ~ChatClient() override;
+  void SetListener(ChatListener* l) override { listener = l; }
+  void Connect(const std::string& userId, const std::string& token, const std::string& appVersion) override;
+  void Subscribe(const std::string& channel) override;
+  void SetOnlineStatus(int status) override;
+  void Disconnect() override;
+  bool IsConnected() const override { return connected; }
+  void Service() override { io->Service(); }
+  /// Handles one text from the service.
+  void HandleText(const std::string& text);
+
+ private:
+  void Closed(const std::string& cause);
+  ServerAddress address;
+  std::unique_ptr<NetIo> io;
+  std::shared_ptr<WsChannel> channel;
+  ChatListener* listener = nullptr;
+  bool connected = false;
+  uint64_t generation = 0;
+};
+
+}  // namespace services::net

@@ -1,0 +1,31 @@
+#pragma once
+// The chat and presence service as the game uses it here: connect with the backend's token,
+// subscribe to the invitations channel and say "online". Friends and messages build on it later.
+#include <functional>
+#include <string>
+
+namespace services::net {
+
+/// Chat connection state callbacks (on the game's thread inside Service()).
+class ChatListener {
+ public:
+  virtual ~ChatListener() = default;
+  virtual void OnConnected() {}
+  virtual void OnSubscribed(const std::string& channel) {}
+  virtual void OnDisconnected(const std::string& cause) {}
+};
+
+class ChatConnection {
+ public:
+  virtual ~ChatConnection() = default;
+  virtual void SetListener(ChatListener* listener) = 0;
+  virtual void Connect(const std::string& userId, const std::string& token, const std::string& appVersion) = 0;
+  virtual void Subscribe(const std::string& channel) = 0;
+  /// Sets the own status (2 = online).
+  virtual void SetOnlineStatus(int status) = 0;
+  virtual void Disconnect() = 0;
+  virtual bool IsConnected() const = 0;
+  virtual void Service() = 0;
+};
+
+}  // namespace services::net

@@ -1,0 +1,25 @@
+#include "services/net/MainThreadQueue.h"
+
+namespace services::net {
+
+void MainThreadQueue::Post(std::function<void()> fn) {
+  std::lock_guard lock(mutex);
+  items.push_back(std::move(fn));
+}
+
+size_t MainThreadQueue::Drain() {
+  std::vector<std::function<void()>> batch;
+  {
+    std::lock_guard lock(mutex);
+    batch.swap(items);
+  }
+  for (auto& fn : batch) fn();
+  return batch.size();
+}
+
+void MainThreadQueue::Clear() {
+  std::lock_guard lock(mutex);
+  items.clear();
+}
+
+}  // namespace services::net

@@ -1,0 +1,322 @@
+#include "services/net/RealtimeNetClient.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/Log.h"
+#include "protocol/RealtimeMessages.h"
+
+namespace services::net {
+
+namespace rt = ludo::protocol::realtime;
+using ludo::protocol::ErrorCode;
+
+const RoomMember* RoomState::Find(int actor) const {
+  for (const auto& p : players)
+    if (p.actorNumber == actor) return &p;
+  return nullptr;
+}
+
+namespace {
+
+RoomMember FromInfo(const rt::PlayerInfo& info) {
+  return RoomMember{info.actor, info.nickname, info.userId, info.isInactive};
+}
+
+ludo::protocol::EventContent ToWire(const EventContent& content) {
+  if (auto* i = std::get_if<int32_t>(&content)) return ludo::protocol::EventContent::Int(*i);
+  if (auto* t = std::get_if<std::string>(&content)) return ludo::protocol::EventContent::Text(*t);
+  return ludo::protocol::EventContent::None();
+}
+
+EventContent FromWire(const ludo::protocol::EventContent& content) {
+  switch (content.type) {
+    case ludo::protocol::ContentType::Int: return content.intValue;
+    case ludo::protocol::ContentType::Text: return content.text;
+    case ludo::protocol::ContentType::None: break;
+  }
+  return std::monostate{};
+}
+
+}  // namespace
+
+RealtimeNetClient::RealtimeNetClient(ServerAddress address) : address(std::move(address)), io(std::make_unique<NetIo>()) {}
+
+RealtimeNetClient::~RealtimeNetClient() {
+  if (channel) channel->Close();
+  channel.reset();
+  io.reset();
+}
+
+void RealtimeNetClient::AddListener(RealtimeListener* listener) {
+  if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) listeners.push_back(listener);
+}
+
+void RealtimeNetClient::RemoveListener(RealtimeListener* listener) {
+  listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+template <class Fn>
+void RealtimeNetClient::Notify(Fn fn) {
+  // A listener may remove itself (or another) while being called: call only those still present.
+  auto snapshot = listeners;
+  for (RealtimeListener* l : snapshot)
+    if (std::find(listeners.begin(), listeners.end(), l) != listeners.end()) fn(*l);
+}
+
+void RealtimeNetClient::ConnectWithToken(const std::string& userId, const std::string& token) {
+  if (channel) channel->Close();
+  ++generation;
+  authenticated = inLobby = inRoom = false;
+  room = {};
+  pendingUserId = userId;
+  pendingToken = token;
+  uint64_t attempt = generation;
+  WsHandlers handlers;
+  handlers.onOpen = [this, attempt] {
+    if (attempt != generation) return;
+    rt::Auth auth;
+    auth.token = pendingToken;
+    auth.username = pendingUserId;
+    auth.userId = pendingUserId;
+    pendingToken.clear();  // the token is not kept longer than needed
+    SendRequest(rt::Encode(rt::Request{auth}));
+  };
+  handlers.onText = [this, attempt](std::string text) {
+    if (attempt == generation) HandleText(text);
+  };
+  handlers.onClosed = [this, attempt](std::string reason) {
+    if (attempt == generation) HandleClosed(reason);
+  };
+  channel = io->OpenWebSocket(address, std::string(rt::kPath), std::move(handlers));
+}
+
+void RealtimeNetClient::Disconnect() {
+  if (!channel) return;
+  channel->Close();
+  HandleClosed("DisconnectByClientLogic");
+}
+
+void RealtimeNetClient::SendRequest(const std::string& text) {
+  if (channel) channel->Send(text);
+}
+
+void RealtimeNetClient::JoinLobby() {
+  if (authenticated) SendRequest(rt::Encode(rt::Request{rt::JoinLobby{}}));
+}
+
+void RealtimeNetClient::JoinRandomOrCreateRoom(const Properties& expected, int expectedMaxPlayers) {
+  rt::JoinRandomOrCreate join;
+  join.expected = expected;
+  join.expectedMaxPlayers = expectedMaxPlayers;
+  join.matchMode = rt::MatchMode::FillRoom;
+  SendRequest(rt::Encode(rt::Request{join}));
+}
+
+void RealtimeNetClient::CreateRoom(const std::string& name, const RoomCreateOptions& options) {
+  rt::CreateRoom create;
+  create.name = name;
+  create.options.maxPlayers = options.maxPlayers;
+  create.options.isOpen = options.isOpen;
+  create.options.isVisible = options.isVisible;
+  create.options.props = options.customProperties;
+  create.options.lobbyProps = options.lobbyProperties;
+  SendRequest(rt::Encode(rt::Request{create}));
+}
+
+void RealtimeNetClient::JoinRoom(const std::string& name) { SendRequest(rt::Encode(rt::Request{rt::JoinRoom{name}})); }
+
+void RealtimeNetClient::LeaveRoom(bool becomeInactive) {
+  if (!inRoom) return;
+  rt::LeaveRoom leave;
+  leave.inactive = becomeInactive;
+  SendRequest(rt::Encode(rt::Request{leave}));
+}
+
+void RealtimeNetClient::RaiseEvent(uint8_t code, const EventContent& content, bool reliable) {
+  if (!inRoom) return;
+  rt::RaiseEvent raise;
+  raise.code = code;
+  raise.content = ToWire(content);
+  raise.reliable = reliable;
+  SendRequest(rt::Encode(rt::Request{raise}));
+}
+
+int RealtimeNetClient::AddEventHandler(EventHandler handler) {
+  int handle = nextHandle++;
+  eventHandlers.emplace(handle, std::move(handler));
+  return handle;
+}
+
+void RealtimeNetClient::RemoveEventHandler(int handle) { eventHandlers.erase(handle); }
+
+int RealtimeNetClient::AddLeaveHandler(LeaveHandler handler) {
+  int handle = nextHandle++;
+  leaveHandlers.emplace(handle, std::move(handler));
+  return handle;
+}
+
+void RealtimeNetClient::RemoveLeaveHandler(int handle) { leaveHandlers.erase(handle); }
+
+std::vector<RoomPlayer> RealtimeNetClient::PlayerList() const {
+  std::vector<RoomPlayer> list;
+  for (const auto& m : room.players) list.push_back(RoomPlayer{m.actorNumber, m.nickName});
+  return list;
+}
+
+template <class Map, class... Args>
+static void CallHandlers(const Map& handlers, Args&&... args) {
+  // Handlers may unsubscribe while running: walk the handles, not the map.
+  std::vector<int> handles;
+  for (const auto& [h, fn] : handlers) handles.push_back(h);
+  for (int h : handles) {
+    auto it = handlers.find(h);
+    if (it == handlers.end()) continue;
+    auto fn = it->second;
+    fn(args...);
+  }
+}
+
+void RealtimeNetClient::SetRoomOpen(bool open) {
+  if (!inRoom) return;
+  room.isOpen = open;
+  rt::SetRoomFlags flags;
+  flags.isOpen = open;
+  SendRequest(rt::Encode(rt::Request{flags}));
+}
+
+void RealtimeNetClient::SetRoomVisible(bool visible) {
+  if (!inRoom) return;
+  room.isVisible = visible;
+  rt::SetRoomFlags flags;
+  flags.isVisible = visible;
+  SendRequest(rt::Encode(rt::Request{flags}));
+}
+
+void RealtimeNetClient::SetRoomProperties(const Properties& props) {
+  if (!inRoom) return;
+  for (const auto& [k, v] : props) room.customProperties[k] = v;
+  SendRequest(rt::Encode(rt::Request{rt::SetRoomProps{props}}));
+}
+
+void RealtimeNetClient::Service() {
+  if (io) io->Service();
+}
+
+void RealtimeNetClient::HandleText(const std::string& text) {
+  auto decoded = rt::DecodeServerMessage(text);
+  if (!decoded) {
+    engine::Log::Warning("Realtime: unreadable message from the service: " + decoded.error().message);
+    return;
+  }
+  std::visit(
+      [this](auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, rt::AuthOk>) {
+          authenticated = true;
+          nickName = m.nickname;
+          int interval = m.idleTimeoutMs > 0 ? static_cast<int>(m.idleTimeoutMs / 4) : 5000;
+          if (channel)
+            channel->KeepAlive([] {
+              auto now = std::chrono::steady_clock::now().time_since_epoch();
+              return rt::Encode(rt::Request{rt::Ping{std::chrono::duration_cast<std::chrono::milliseconds>(now).count()}});
+            }, interval);
+          Notify([](RealtimeListener& l) { l.OnConnectedToMaster(); });
+        } else if constexpr (std::is_same_v<T, rt::JoinedLobby>) {
+          inLobby = true;
+          Notify([](RealtimeListener& l) { l.OnJoinedLobby(); });
+        } else if constexpr (std::is_same_v<T, rt::LeftLobby>) {
+          inLobby = false;
+          Notify([](RealtimeListener& l) { l.OnLeftLobby(); });
+        } else if constexpr (std::is_same_v<T, rt::CreatedRoom>) {
+          createdPending = true;
+          room.name = m.name;
+        } else if constexpr (std::is_same_v<T, rt::JoinedRoom>) {
+          room = {};
+          room.name = m.room.name;
+          room.isOpen = m.room.isOpen;
+          room.isVisible = m.room.isVisible;
+          room.maxPlayers = m.room.maxPlayers;
+          room.customProperties = m.room.props;
+          room.masterActor = m.room.master;
+          for (const auto& p : m.room.players) room.players.push_back(FromInfo(p));
+          localActor = m.actor;
+          inRoom = true;
+          if (inLobby) {
+            // Entering a room leaves the lobby, as the service's clients have always seen it.
+            inLobby = false;
+            Notify([](RealtimeListener& l) { l.OnLeftLobby(); });
+          }
+          if (createdPending) {
+            createdPending = false;
+            Notify([](RealtimeListener& l) { l.OnCreatedRoom(); });
+          }
+          Notify([](RealtimeListener& l) { l.OnJoinedRoom(); });
+        } else if constexpr (std::is_same_v<T, rt::PlayerEntered>) {
+          RoomMember p = FromInfo(m.player);
+          room.players.push_back(p);
+          Notify([&](RealtimeListener& l) { l.OnPlayerEnteredRoom(p); });
+        } else if constexpr (std::is_same_v<T, rt::PlayerLeft>) {
+          RoomMember p{m.actor, m.nickname, m.nickname, m.isInactive};
+          room.players.erase(std::remove_if(room.players.begin(), room.players.end(),
+                                            [&](const RoomMember& q) { return q.actorNumber == m.actor; }),
+                             room.players.end());
+          Notify([&](RealtimeListener& l) { l.OnPlayerLeftRoom(p); });
+          CallHandlers(leaveHandlers, RoomPlayer{p.actorNumber, p.nickName});
+        } else if constexpr (std::is_same_v<T, rt::MasterChanged>) {
+          room.masterActor = m.actor;
+          RoomMember p{m.actor, m.nickname, m.nickname, false};
+          Notify([&](RealtimeListener& l) { l.OnMasterClientSwitched(p); });
+        } else if constexpr (std::is_same_v<T, rt::RoomFlags>) {
+          room.isOpen = m.isOpen;
+          room.isVisible = m.isVisible;
+        } else if constexpr (std::is_same_v<T, rt::RoomProps>) {
+          for (const auto& [k, v] : m.props) room.customProperties[k] = v;
+          Notify([&](RealtimeListener& l) { l.OnRoomPropertiesUpdate(m.props); });
+        } else if constexpr (std::is_same_v<T, rt::Event>) {
+          EventContent content = FromWire(m.content);
+          if (m.code < 0 || m.code > 255) return;
+          Notify([&](RealtimeListener& l) { l.OnEvent(m.code, content, m.sender); });
+          CallHandlers(eventHandlers, static_cast<uint8_t>(m.code), content, m.sender);
+        } else if constexpr (std::is_same_v<T, rt::LeftRoom>) {
+          inRoom = false;
+          room = {};
+          localActor = 0;
+          Notify([](RealtimeListener& l) { l.OnLeftRoom(); });
+          // Back on the master server: the listeners join the lobby again from here.
+          Notify([](RealtimeListener& l) { l.OnConnectedToMaster(); });
+        } else if constexpr (std::is_same_v<T, rt::ErrorMessage>) {
+          int code = static_cast<int>(m.code);
+          if (m.op == rt::JoinRoom::kOp) {
+            Notify([&](RealtimeListener& l) { l.OnJoinRoomFailed(code, m.message); });
+          } else if (m.op == rt::CreateRoom::kOp) {
+            createdPending = false;
+            Notify([&](RealtimeListener& l) { l.OnCreateRoomFailed(code, m.message); });
+          } else if (m.op == rt::JoinRandomOrCreate::kOp) {
+            Notify([&](RealtimeListener& l) { l.OnJoinRandomFailed(code, m.message); });
+          } else if (m.op == rt::JoinLobby::kOp && m.code == ErrorCode::WrongState && !inRoom) {
+            // Already in the lobby on the service's side.
+            inLobby = true;
+            Notify([](RealtimeListener& l) { l.OnJoinedLobby(); });
+          } else {
+            engine::Log::Info("Realtime error " + std::string(ludo::protocol::ErrorName(m.code)) + " for " + m.op +
+                              ": " + m.message);
+          }
+        } else if constexpr (std::is_same_v<T, rt::Disconnected>) {
+          HandleClosed(m.cause);
+        }
+      },
+      *decoded);
+}
+
+void RealtimeNetClient::HandleClosed(const std::string& cause) {
+  if (!channel) return;
+  channel.reset();
+  ++generation;
+  authenticated = inLobby = inRoom = createdPending = false;
+  room = {};
+  localActor = 0;
+  Notify([&](RealtimeListener& l) { l.OnDisconnected(cause); });
+}
+
+}  // namespace services::net

@@ -1,0 +1,80 @@
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "services/net/NetIo.h"
+#include "services/net/RealtimeRooms.h"
+
+namespace services::net {
+
+/// The realtime client over the service's WebSocket protocol (one JSON object a frame).
+/// Keeps the room's state from the service's messages and turns them into the callbacks.
+class RealtimeNetClient : public RealtimeRooms {
+ public:
+  explicit RealtimeNetClient(ServerAddress address);
+  ~RealtimeNetClient() override;
+
+  void AddListener(RealtimeListener* listener) override;
+  void RemoveListener(RealtimeListener* listener) override;
+  void ConnectWithToken(const std::string& userId, const std::string& token) override;
+  void Disconnect() override;
+  void JoinLobby() override;
+  void JoinRandomOrCreateRoom(const Properties& expected, int expectedMaxPlayers) override;
+  void CreateRoom(const std::string& name, const RoomCreateOptions& options) override;
+  void JoinRoom(const std::string& name) override;
+  void LeaveRoom(bool becomeInactive) override;
+  void RaiseEvent(uint8_t code, const EventContent& content, bool reliable) override;
+  int AddEventHandler(EventHandler handler) override;
+  void RemoveEventHandler(int handle) override;
+  int AddLeaveHandler(LeaveHandler handler) override;
+  void RemoveLeaveHandler(int handle) override;
+  std::vector<RoomPlayer> PlayerList() const override;
+  std::string LocalNickName() const override { return nickName; }
+  void SetRoomOpen(bool open) override;
+  void SetRoomVisible(bool visible) override;
+  void SetRoomProperties(const Properties& props) override;
+  void SetKeepAliveInBackground(double seconds) override { keepAlive = seconds; }
+  void Service() override;
+
+  bool IsConnected() const override { return authenticated; }
+  bool InLobby() const override { return inLobby; }
+  bool InRoom() const override { return inRoom; }
+  const RoomState& CurrentRoom() const override { return room; }
+  int LocalActorNumber() const override { return localActor; }
+  const std::string& NickName() const override { return nickName; }
+  bool IsMasterClient() const override { return inRoom && room.masterActor == localActor; }
+  double KeepAliveInBackground() const override { return keepAlive; }
+
+  /// Handles one text from the service (public so that tests can feed frames directly).
+  void HandleText(const std::string& text);
+  /// The connection closed (transport or service); public for the same reason.
+  void HandleClosed(const std::string& cause);
+
+ private:
+  template <class Fn>
+  void Notify(Fn fn);
+  void SendRequest(const std::string& text);
+
+  ServerAddress address;
+  std::unique_ptr<NetIo> io;
+  std::shared_ptr<WsChannel> channel;
+  std::vector<RealtimeListener*> listeners;
+  std::map<int, EventHandler> eventHandlers;
+  std::map<int, LeaveHandler> leaveHandlers;
+  int nextHandle = 1;
+  RoomState room;
+  std::string nickName;
+  std::string pendingToken;
+  std::string pendingUserId;
+  int localActor = 0;
+  double keepAlive = 3000.0;
+  bool authenticated = false;
+  bool inLobby = false;
+  bool inRoom = false;
+  bool createdPending = false;
+  uint64_t generation = 0;  // connection attempt: callbacks of an older one are ignored
+};
+
+}  // namespace services::net

@@ -1,0 +1,103 @@
+#pragma once
+// The realtime rooms service as the game sees it: connection, lobby, rooms, players, events.
+// Callbacks keep the service's own names and arrive on the game's thread inside Service().
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/EventContent.h"
+#include "services/RealtimeClient.h"
+
+namespace services::net {
+
+using ludo::protocol::Properties;
+using ludo::protocol::PropertyValue;
+
+/// One member of the current room.
+struct RoomMember {
+  int actorNumber = 0;
+  std::string nickName;  ///< the account id (set by the service from the verified token)
+  std::string userId;
+  bool isInactive = false;
+};
+
+/// The current room as this client knows it.
+struct RoomState {
+  std::string name;
+  bool isOpen = true;
+  bool isVisible = true;
+  int maxPlayers = 0;
+  Properties customProperties;
+  int masterActor = 0;
+  std::vector<RoomMember> players;  ///< in the service's order, this client included
+  int playerCount() const { return static_cast<int>(players.size()); }
+  const RoomMember* Find(int actor) const;
+};
+
+/// Options for a room this client creates.
+struct RoomCreateOptions {
+  int maxPlayers = 4;
+  bool isOpen = true;
+  bool isVisible = true;
+  Properties customProperties;
+  std::vector<std::string> lobbyProperties;
+};
+
+/// Receives the service's callbacks. Default bodies do nothing, so a listener overrides only
+/// what it handles.
+class RealtimeListener {
+ public:
+  virtual ~RealtimeListener() = default;
+  virtual void OnConnectedToMaster() {}
+  virtual void OnJoinedLobby() {}
+  virtual void OnLeftLobby() {}
+  virtual void OnCreatedRoom() {}
+  virtual void OnCreateRoomFailed(int code, const std::string& message) {}
+  virtual void OnJoinedRoom() {}
+  virtual void OnJoinRoomFailed(int code, const std::string& message) {}
+  virtual void OnJoinRandomFailed(int code, const std::string& message) {}
+  virtual void OnPlayerEnteredRoom(const RoomMember& player) {}
+  virtual void OnPlayerLeftRoom(const RoomMember& player) {}
+  virtual void OnMasterClientSwitched(const RoomMember& newMaster) {}
+  virtual void OnLeftRoom() {}
+  virtual void OnRoomPropertiesUpdate(const Properties& changed) {}
+  virtual void OnDisconnected(const std::string& cause) {}
+  /// A room event from another player: code, content and the sender's actor number.
+  virtual void OnEvent(int code, const EventContent& content, int senderActor) {}
+};
+
+/// The realtime client with its room operations: the board's seam (services::RealtimeClient) plus
+/// connection, lobby, matchmaking and room state. One per process; survives scene changes.
+class RealtimeRooms : public services::RealtimeClient {
+ public:
+  ~RealtimeRooms() override = default;
+
+  virtual void AddListener(RealtimeListener* listener) = 0;
+  virtual void RemoveListener(RealtimeListener* listener) = 0;
+
+  /// Connects with a token issued by the backend; the service sets nickname and user id itself.
+  virtual void ConnectWithToken(const std::string& userId, const std::string& token) = 0;
+  virtual void Disconnect() = 0;
+  virtual void JoinLobby() = 0;
+  /// Joins an open, visible room whose properties hold every expected pair, or creates one.
+  virtual void JoinRandomOrCreateRoom(const Properties& expected, int expectedMaxPlayers) = 0;
+  virtual void CreateRoom(const std::string& name, const RoomCreateOptions& options) = 0;
+  virtual void JoinRoom(const std::string& name) = 0;
+  virtual void SetRoomOpen(bool open) = 0;
+  virtual void SetRoomVisible(bool visible) = 0;
+  virtual void SetRoomProperties(const Properties& props) = 0;
+  /// Sends every queued message now (the transport already sends at once; kept for the screens).
+  virtual void SendOutgoingCommands() {}
+  /// Delivers the callbacks that arrived since the last call.
+  virtual void Service() = 0;
+
+  virtual bool IsConnected() const = 0;
+  virtual bool InLobby() const = 0;
+  virtual const RoomState& CurrentRoom() const = 0;
+  virtual int LocalActorNumber() const = 0;
+  virtual const std::string& NickName() const = 0;
+  virtual bool IsMasterClient() const = 0;
+  virtual double KeepAliveInBackground() const = 0;
+};
+
+}  // namespace services::net

@@ -1,0 +1,25 @@
+#pragma once
+#include <memory>
+
+#include "services/net/NetIo.h"
+#include "services/net/WebBackend.h"
+
+namespace services::net {
+
+/// The web backend over HTTP with JSON bodies in UTF-8.
+class WebBackendClient : public WebBackend {
+ public:
+  explicit WebBackendClient(ServerAddress address) : address(std::move(address)), io(std::make_unique<NetIo>()) {}
+  void Register(const std::string& name, const std::string& email, const std::string& password,
+                std::function<void(std::optional<std::string> token)> done) override;
+  void Login(const std::string& email, const std::string& password,
+             std::function<void(std::optional<std::string> token)> done) override;
+  void Service() override { io->Service(); }
+
+ private:
+  void PostForToken(std::string_view path, std::string body, std::function<void(std::optional<std::string>)> done);
+  ServerAddress address;
+  std::unique_ptr<NetIo> io;
+};
+
+}  // namespace services::net

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "accounts/EmailPattern.h"
+
+namespace {
+
+struct Case {
+  const char* address;
+  bool valid;
+};
+
+// The registration dialog's address rule, including its case sensitivity.
+const Case kCases[] = {
+    {"anna@example.com", true},
+    {"a.b-c+d@mail.example.co", true},
+    {"a_b@sub.domain.org", true},
+    {"9x@d9.io", true},
+    {"\"quoted name\"@example.com", true},
+    {"x@[192.168.0.1]", true},
+    {"Anna@example.com", false},      // upper case first character of the local part
+    {"annA@example.com", false},      // upper case last character of the local part
+    {"anNa@example.com", true},       // upper case inside the local part is allowed
+    {"anna@Example.com", false},      // upper case first character of a label
+    {"anna@example.Com", false},      // upper case in the top-level label
+    {"an..na@example.com", false},    // two dots in a row
+    {".anna@example.com", false},
+    {"anna.@example.com", false},
+    {"anna@example", false},          // no top-level label
+    {"anna@example.c", false},        // top-level label of one character
+    {"anna@example.abcdefghijklmnopqrstuvwx", true},   // 24 characters
+    {"anna@example.abcdefghijklmnopqrstuvwxy", false}, // 25 characters
+    {"anna@example.com-", false},
+    {"annaexample.com", false},
+    {"", false},
+    {"anna@example.com\n", false},
+};
+
+TEST(SignInEmailPattern, AcceptsAndRefusesAsTheDialogDoes) {
+  for (const auto& c : kCases) EXPECT_EQ(accounts::EmailPattern::IsValid(c.address), c.valid) << c.address;
+}
+
+TEST(SignInEmailPattern, LongHostileInputEndsWithAnAnswer) {
+  std::string hostile(5000, 'a');
+  hostile += "@";
+  hostile += std::string(5000, '-');
+  EXPECT_FALSE(accounts::EmailPattern::IsValid(hostile));
+}
+
+}  // namespace
