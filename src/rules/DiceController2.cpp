@@ -1,0 +1,19 @@
+#include "rules/DiceController2.h"
+
+#include "engine/Animator.h"
+#include "engine/GameObject.h"
+#include "rules/GameDiceController.h"
+
+namespace rules {
+
+void DiceController2::Awake() {
+  if (auto* animator = gameObject()->GetComponent<engine::Animator>())
+    animator->onStateEnd = [this](const std::string&) { FinishAnim(); };
+}
+
+void DiceController2::FinishAnim() {
+  if (!mainDice) return;
+  if (auto* die = mainDice->GetComponent<GameDiceController>()) die->SetDiceValue();
+}
+
+}  // namespace rules

@@ -1,0 +1,125 @@
+#include "rules/GameDiceController.h"
+
+#include "engine/Animator.h"
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Random.h"
+#include "engine/Widgets.h"
+#include "rules/IMiniGame.h"
+#include "rules/ITableController.h"
+#include "rules/LudoGameController.h"
+#include "state/GameManager.h"
+#include "state/StaticStrings.h"
+
+namespace rules {
+
+using state::GameManager;
+
+void GameDiceController::Start() {
+  if (!button) button = gameObject()->GetComponent<engine::Button>();
+  if (!controller) {
+    engine::GameObject* holder = LudoController ? LudoController : engine().Find(LudoGameController::kObjectName);
+    if (holder) controller = holder->GetComponent<LudoGameController>();
+  }
+  if (button) {
+    button->interactable = false;
+    button->onClick.AddListener([this] { RollDice(); });
+  }
+}
+
+void GameDiceController::EnableShot() {
+  auto& gm = GameManager::Instance();
+  if (gm.currentPlayer && gm.currentPlayer->isBot) {
+    if (gm.miniGame) gm.miniGame->BotTurn(false);
+    if (notInteractable) notInteractable->SetActive(false);
+    return;
+  }
+  if (engine().prefs().GetInt(state::StaticStrings::VibrationsKey) == 0) engine().platform().Vibrate();
+  engine().audio().Play(myTurnSound);
+  if (notInteractable) notInteractable->SetActive(false);
+  if (button) button->interactable = true;
+  if (arrowObject) arrowObject->SetActive(true);
+  if (controller && controller->isAuto) {
+    if (button) button->interactable = false;
+    Invoke("RollDice", engine().random().RangeInclusive(0, 2), [this] { RollDice(); });
+  }
+}
+
+void GameDiceController::DisableShot() {
+  if (notInteractable) notInteractable->SetActive(true);
+}
+
+void GameDiceController::EnableDiceShadow() {
+  if (notInteractable && !notInteractable->activeSelf()) notInteractable->SetActive(true);
+}
+
+void GameDiceController::DisableDiceShadow() {
+  if (notInteractable && notInteractable->activeSelf()) notInteractable->SetActive(false);
+}
+
+void GameDiceController::RollDice() {
+  if (!isMyDice || !controller) return;
+  // A tap and the automatic roll can both be pending; a die that is rolling or showing this
+  // turn's value must not roll twice.
+  CancelInvoke("RollDice");
+  controller->nextShotPossible = false;
+  if (auto* table = controller->gUIController) table->PauseTimers();
+  if (button) button->interactable = false;
+  if (arrowObject) arrowObject->SetActive(false);
+  steps = engine().random().RangeInclusive(1, 6);
+  RollDiceStart(steps);
+  int seat = controller->gUIController ? controller->gUIController->GetCurrentPlayerIndex() : 0;
+  controller->SendEvent(LudoGameController::DiceRoll, std::to_string(steps) + ";" + std::to_string(seat));
+}
+
+void GameDiceController::RollDiceStart(int value) {
+  engine().audio().Play(rollSound);
+  steps = value;
+  if (diceValueObject) diceValueObject->SetActive(false);
+  if (diceAnim) {
+    diceAnim->SetActive(true);
+    if (auto* animator = diceAnim->GetComponent<engine::Animator>()) {
+      if (animator->Play(kRollState)) return;
+    }
+  }
+  SetDiceValue();  // no animation in this scene: show the face at once
+}
+
+void GameDiceController::RollDiceBot(int value) {
+  if (controller) {
+    controller->nextShotPossible = false;
+    if (auto* table = controller->gUIController) table->PauseTimers();
+  }
+  RollDiceStart(value);
+}
+
+void GameDiceController::SetDiceValue() {
+  if (steps <= 1) {
+    spriteNum = 0;
+  } else if (steps >= 6) {
+    spriteNum = 5;
+    steps = 6;
+  } else {
+    spriteNum = steps - 1;
+  }
+  if (diceValueObject) {
+    if (auto* image = diceValueObject->GetComponent<engine::Image>()) image->sprite = diceValueSprites[spriteNum];
+    diceValueObject->SetActive(true);
+  }
+  if (diceAnim) diceAnim->SetActive(false);
+  if (!controller) return;
+  if (auto* table = controller->gUIController) table->restartTimer();
+  auto* current = GameManager::Instance().currentPlayer;
+  if (isMyDice || (current && current->isBot)) controller->HighlightPawnsToMove(player, steps);
+}
+
+void GameDiceController::IsAutoEnabled() {
+  if (!controller) return;
+  controller->isAuto = true;
+  if (controller->autoToggle) controller->autoToggle->SetIsOnWithoutNotify(true);
+}
+
+}  // namespace rules

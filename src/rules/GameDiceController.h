@@ -1,0 +1,61 @@
+#pragma once
+#include <array>
+#include <string>
+
+#include "engine/Component.h"
+
+namespace engine {
+class Button;
+class GameObject;
+}  // namespace engine
+
+namespace rules {
+
+class LudoGameController;
+
+/// A seat's die: shows whether the seat may roll, takes the local player's tap, draws and animates
+/// the value, shows the face and hands the value to the turn controller. It also replays remote
+/// players' rolls and performs bots' rolls.
+class GameDiceController : public engine::Component {
+ public:
+  /// The roll animation's state on the animation object.
+  static constexpr const char* kRollState = "RollDiceAnimation";
+
+  /// Finds its button and the turn controller; the button starts non-interactive.
+  void Start() override;
+
+  /// The seat may roll now (a bot is asked for its roll instead).
+  void EnableShot();
+  /// Shows the shadow (the local player handed the turn on).
+  void DisableShot();
+  void EnableDiceShadow();
+  void DisableDiceShadow();
+  /// The local player's roll: draws 1..6, animates it and tells the other players.
+  void RollDice();
+  /// Animates a roll of a known value.
+  void RollDiceStart(int value);
+  /// Animates a bot's roll of a known value.
+  void RollDiceBot(int value);
+  /// End of the roll animation: shows the face and hands the value on.
+  void SetDiceValue();
+  /// Switches auto-play on.
+  void IsAutoEnabled();
+
+  std::array<std::string, 6> diceValueSprites{"dice_face:1", "dice_face:2", "dice_face:3",
+                                              "dice_face:4", "dice_face:5", "dice_face:6"};
+  engine::GameObject* arrowObject = nullptr;
+  engine::GameObject* diceValueObject = nullptr;
+  engine::GameObject* diceAnim = nullptr;
+  bool isMyDice = false;
+  engine::GameObject* LudoController = nullptr;
+  LudoGameController* controller = nullptr;
+  int player = 1;
+  engine::Button* button = nullptr;
+  engine::GameObject* notInteractable = nullptr;
+  int spriteNum = 0;
+  int steps = 0;
+  std::string rollSound = "dice_roll";
+  std::string myTurnSound = "your_turn";
+};
+
+}  // namespace rules

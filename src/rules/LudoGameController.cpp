@@ -1,0 +1,236 @@
+#include "rules/LudoGameController.h"
+
+#include <charconv>
+#include <climits>
+#include <stdexcept>
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/Widgets.h"
+#include "rules/GameDiceController.h"
+#include "rules/ITableController.h"
+#include "rules/LudoPawnController.h"
+#include "state/GameManager.h"
+
+namespace rules {
+
+using state::GameManager;
+
+namespace {
+
+// Splits "a;b;c" into exactly `count` unsigned decimal integers; false on anything else.
+bool ParseParts(const std::string& text, int count, std::array<int, 3>& out) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  for (int i = 0; i < count; ++i) {
+    const char* stop = p;
+    while (stop < end && *stop != ';') ++stop;
+    if (stop == p) return false;
+    for (const char* c = p; c < stop; ++c)
+      if (*c < '0' || *c > '9') return false;
+    auto [ptr, ec] = std::from_chars(p, stop, out[i]);
+    if (ec != std::errc() || ptr != stop) return false;
+    if (i + 1 < count) {
+      if (stop == end) return false;
+      p = stop + 1;
+    } else if (stop != end) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void LudoGameController::Start() {
+  auto& gm = GameManager::Instance();
+  gm.miniGame = this;
+  if (gm.realtime) {
+    eventHandle = gm.realtime->AddEventHandler(
+        [this](uint8_t code, const services::EventContent& content, int sender) { OnEvent(code, content, sender); });
+  }
+  if (!gUIController && GameGui) gUIController = GameGui->GetComponent<ITableController>();
+  botPawns.reserve(4);
+}
+
+void LudoGameController::OnDestroy() {
+  auto& gm = GameManager::Instance();
+  if (gm.realtime && eventHandle) gm.realtime->RemoveEventHandler(eventHandle);
+  eventHandle = 0;
+  if (gm.miniGame == this) gm.miniGame = nullptr;
+}
+
+GameDiceController* LudoGameController::DieOf(int seat) const {
+  auto& seats = GameManager::Instance().playerObjects;
+  if (seat < 0 || seat >= static_cast<int>(seats.size()) || !seats[seat]->dice) return nullptr;
+  return seats[seat]->dice->GetComponent<GameDiceController>();
+}
+
+LudoPawnController* LudoGameController::PawnOf(int seat, int pawn) const {
+  auto& seats = GameManager::Instance().playerObjects;
+  if (seat < 0 || seat >= static_cast<int>(seats.size()) || pawn < 0 || pawn >= 4) return nullptr;
+  engine::GameObject* object = seats[seat]->pawns[pawn];
+  return object ? object->GetComponent<LudoPawnController>() : nullptr;
+}
+
+void LudoGameController::setMyTurn() {
+  SixStepsCount = 0;
+  GameManager::Instance().diceShot = false;
+  if (dice[0])
+    if (auto* die = dice[0]->GetComponent<GameDiceController>()) die->EnableShot();
+}
+
+void LudoGameController::setOpponentTurn() {
+  SixStepsCount = 0;
+  GameManager::Instance().diceShot = false;
+  if (dice[0])
+    if (auto* die = dice[0]->GetComponent<GameDiceController>()) die->DisableShot();
+  Unhighlight();
+}
+
+void LudoGameController::CheckShot() { throw std::logic_error("CheckShot is not supported by the Ludo board"); }
+
+void LudoGameController::BotTurn(bool first) {
+  if (first) SixStepsCount = 0;
+  After(engine().random().RangeInclusive(0, 2), [this] { RollDiceWithDelay(); });
+}
+
+void LudoGameController::RollDiceWithDelay() {
+  auto* current = GameManager::Instance().currentPlayer;
+  if (!current || !current->dice) return;
+  int value = engine().random().RangeInclusive(1, 6);
+  if (auto* die = current->dice->GetComponent<GameDiceController>()) die->RollDiceBot(value);
+}
+
+void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
+  auto& gm = GameManager::Instance();
+  ++stats.rolls;
+  botPawns.clear();
+  if (gUIController) gUIController->restartTimer();
+  steps = rolled;
+  if (rolled == 6) {
+    nextShotPossible = true;
+    if (++SixStepsCount == 3) {
+      // The third six in a row is forfeited and the turn ends.
+      nextShotPossible = false;
+      sendFinishTurnWithDelay();
+      return;
+    }
+  } else {
+    SixStepsCount = 0;
+    nextShotPossible = false;
+  }
+  state::PlayerObject* seat = gm.currentPlayer;
+  if (!seat) return;
+  LudoPawnController* last = nullptr;
+  for (engine::GameObject* object : seat->pawns) {
+    auto* pawn = object ? object->GetComponent<LudoPawnController>() : nullptr;
+    if (pawn && pawn->CheckIfCanMove(steps)) {
+      botPawns.push_back(pawn);
+      last = pawn;
+    }
+  }
+  if (botPawns.size() == 1) {
+    if (seat->isBot) {
+      movePawn(last, false);
+    } else {
+      last->MakeMove();
+    }
+    return;
+  }
+  if (botPawns.empty()) {
+    if (gUIController) gUIController->PauseTimers();
+    sendFinishTurnWithDelay();
+    return;
+  }
+  if (isAuto && !seat->isBot) {
+    LudoPawnController* chosen = botPawns[engine().random().RangeInclusive(0, static_cast<int>(botPawns.size()) - 1)];
+    if (chosen->mainInJoint && chosen->pawnInJoint) chosen = chosen->pawnInJoint;
+    chosen->MakeMove();
+    return;
+  }
+  if (botPawns.size() == 2 && last->pawnInJoint) {
+    // The two movable pawns are one joint: it moves at once, driven by its pawn that is not main.
+    LudoPawnController* mover = last->mainInJoint ? last->pawnInJoint : last;
+    if (seat->isBot) {
+      movePawn(mover, false);
+    } else {
+      mover->MakeMove();
+    }
+    return;
+  }
+  if (!seat->isBot) return;  // the local player taps one of the highlighted pawns
+  LudoPawnController* best = nullptr;
+  int bestScore = INT_MIN;
+  for (auto* pawn : botPawns) {
+    int score = pawn->GetMoveScore(steps);
+    if (score > bestScore) {
+      best = pawn;
+      bestScore = score;
+    }
+  }
+  movePawn(best, true);
+}
+
+void LudoGameController::Unhighlight() {
+  for (auto* group : {&Pawns1, &Pawns2, &Pawns3, &Pawns4})
+    for (auto* pawn : *group)
+      if (pawn) pawn->Highlight(false);
+}
+
+void LudoGameController::movePawn(LudoPawnController* pawn, bool delay) {
+  if (!pawn) return;
+  if (!delay) {
+    pawn->MakeMovePC();
+    return;
+  }
+  After(engine().random().RangeInclusive(1, 2), [pawn] { pawn->MakeMovePC(); });
+}
+
+void LudoGameController::sendFinishTurnWithDelay() {
+  After(1.0, [this] {
+    if (gUIController) gUIController->SendFinishTurn(false);
+  });
+}
+
+void LudoGameController::IsAutoDisabled() { isAuto = !isAuto; }
+
+void LudoGameController::SendEvent(uint8_t code, const std::string& content) {
+  auto* realtime = GameManager::Instance().realtime;
+  if (realtime && realtime->InRoom()) realtime->RaiseEvent(code, content, true);
+}
+
+bool LudoGameController::SentBySeat(int seat, int senderid) const {
+  auto& gm = GameManager::Instance();
+  if (seat < 0 || seat >= static_cast<int>(gm.playerObjects.size()) || !gm.realtime) return false;
+  std::string sender = gm.realtime->NickNameOf(senderid);
+  return !sender.empty() && sender == gm.playerObjects[seat]->id;
+}
+
+void LudoGameController::OnEvent(uint8_t eventcode, const services::EventContent& content, int senderid) {
+  if (eventcode != DiceRoll && eventcode != PawnMove && eventcode != PawnRemove) return;
+  const auto* text = std::get_if<std::string>(&content);
+  if (!text) return;
+  std::array<int, 3> v{};
+  if (eventcode == DiceRoll) {
+    if (!ParseParts(*text, 2, v) || v[0] < 1 || v[0] > 6 || !SentBySeat(v[1], senderid)) return;
+    GameDiceController* die = DieOf(v[1]);
+    if (!die) return;
+    if (gUIController) gUIController->PauseTimers();
+    steps = v[0];
+    die->RollDiceStart(v[0]);
+  } else if (eventcode == PawnMove) {
+    if (!ParseParts(*text, 3, v) || v[2] < 1 || v[2] > 6 || !SentBySeat(v[1], senderid)) return;
+    LudoPawnController* pawn = PawnOf(v[1], v[0]);
+    if (!pawn) return;
+    steps = v[2];
+    pawn->MakeMovePC();
+  } else {
+    if (!ParseParts(*text, 2, v) || !SentBySeat(v[1], senderid)) return;
+    if (LudoPawnController* pawn = PawnOf(v[1], v[0])) pawn->GoToInitPosition(false);
+  }
+}
+
+}  // namespace rules

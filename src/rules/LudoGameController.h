@@ -1,0 +1,82 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "rules/IMiniGame.h"
+#include "rules/MatchStats.h"
+#include "services/RealtimeClient.h"
+
+namespace engine {
+class GameObject;
+class Toggle;
+}  // namespace engine
+
+namespace rules {
+
+class GameDiceController;
+class ITableController;
+class LudoPawnController;
+
+/// The board side of a turn: lets the seat roll, applies the rule of sixes, offers the movable
+/// pawns, moves a single candidate at once, chooses for bots and auto-play, and asks the table to
+/// hand the turn on. It also applies other players' roll and move events.
+class LudoGameController : public engine::Component, public IMiniGame {
+ public:
+  /// The object that carries this controller; pawns and dice find it by this name.
+  static constexpr const char* kObjectName = "GameSpecific";
+  /// Board event codes.
+  enum EnumGame : uint8_t { DiceRoll = 50, PawnMove = 51, PawnRemove = 52 };
+
+  /// Registers as the game state's board, subscribes to the room's events, finds the table.
+  void Start() override;
+  /// Unsubscribes and unregisters.
+  void OnDestroy() override;
+
+  void setMyTurn() override;
+  void setOpponentTurn() override;
+  void CheckShot() override;
+  void BotTurn(bool first) override;
+
+  /// A roll has been shown: rule of sixes, then offer, move or hand on (`player` is ignored).
+  void HighlightPawnsToMove(int player, int steps);
+  /// Removes every highlight on the board.
+  void Unhighlight();
+  /// Replays a move now, or after 1 or 2 whole seconds when `delay` (a bot's chosen move).
+  void movePawn(LudoPawnController* pawn, bool delay);
+  /// A bot's roll: draws 1..6 and lets the current seat's die roll it.
+  void RollDiceWithDelay();
+  /// Hands the turn on one second from now.
+  void sendFinishTurnWithDelay();
+  /// Flips auto-play (the auto-play switch).
+  void IsAutoDisabled();
+  /// Realtime events of the board (50, 51, 52); anything else is the table's.
+  void OnEvent(uint8_t eventcode, const services::EventContent& content, int senderid);
+  /// Raises a board event to the other players of the room (nothing happens outside a room).
+  void SendEvent(uint8_t code, const std::string& content);
+
+  std::array<engine::GameObject*, 4> dice{};
+  engine::GameObject* GameGui = nullptr;
+  ITableController* gUIController = nullptr;
+  std::array<LudoPawnController*, 4> Pawns1{};
+  std::array<LudoPawnController*, 4> Pawns2{};
+  std::array<LudoPawnController*, 4> Pawns3{};
+  std::array<LudoPawnController*, 4> Pawns4{};
+  bool isAuto = false;
+  engine::Toggle* autoToggle = nullptr;
+  int steps = 0;
+  bool nextShotPossible = false;
+  int SixStepsCount = 0;
+  std::vector<LudoPawnController*> botPawns;
+  MatchStats stats;
+
+ private:
+  GameDiceController* DieOf(int seat) const;
+  LudoPawnController* PawnOf(int seat, int pawn) const;
+  bool SentBySeat(int seat, int senderid) const;
+  int eventHandle = 0;
+};
+
+}  // namespace rules

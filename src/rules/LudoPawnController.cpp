@@ -1,0 +1,373 @@
+#include "rules/LudoPawnController.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Widgets.h"
+#include "rules/GameDiceController.h"
+#include "rules/ITableController.h"
+#include "rules/LudoGameController.h"
+#include "rules/LudoPathObjectController.h"
+#include "state/GameManager.h"
+
+namespace rules {
+
+using state::GameManager;
+
+void LudoPawnController::Start() {
+  if (!ludoController) {
+    if (auto* specific = engine().Find(LudoGameController::kObjectName))
+      ludoController = specific->GetComponent<LudoGameController>();
+  }
+  initScale = gameObject()->transform.scale;
+  initPosition = gameObject()->transform.position;
+  if (!button) button = gameObject()->GetComponent<engine::Button>();
+  if (button) {
+    button->interactable = false;
+    button->onClick.AddListener([this] { MakeMove(); });
+  }
+  canMakeJoint = GameManager::Instance().mode == state::MyGameMode::Master;
+}
+
+void LudoPawnController::Highlight(bool active) {
+  auto* current = GameManager::Instance().currentPlayer;
+  if (current && current->isBot) active = false;
+  if (highlight && highlight->activeSelf() != active) highlight->SetActive(active);
+  if (button) button->interactable = active;
+}
+
+bool LudoPawnController::CheckIfCanMove(int steps) {
+  const int L = pathLength();
+  if (currentPosition < 0) {
+    if (steps != 6) return false;
+    Highlight(true);
+    return true;
+  }
+  int s = steps;
+  if (pawnInJoint) {
+    if (steps % 2 != 0) return false;
+    s = steps / 2;
+  }
+  const int t = currentPosition + s;
+  if (t < L) {
+    const auto& target = path[t]->pawns;
+    if (target.size() == 2 && target[0]->pawnInJoint) {
+      // Only a joint may land on a joint, and only on another seat's.
+      if (!pawnInJoint || target[0]->playerIndex == playerIndex) return false;
+      Highlight(true);
+      return true;
+    }
+  }
+  for (int i = currentPosition + 1; i <= t && i < L; ++i) {
+    const auto& between = path[i]->pawns;
+    if (between.size() > 1 && between[0]->pawnInJoint) return false;
+  }
+  if (currentPosition == L - 1 || t > L - 1) return false;
+  if (t > L - 7) {
+    auto& gm = GameManager::Instance();
+    if (gm.needToKillOpponentToEnterHome) {
+      bool captured = playerIndex >= 0 && playerIndex < static_cast<int>(gm.playerObjects.size()) &&
+                      gm.playerObjects[playerIndex]->canEnterHome;
+      if (!captured) return false;
+    }
+  }
+  Highlight(true);
+  return true;
+}
+
+int LudoPawnController::GetMoveScore(int steps) const {
+  if (currentPosition < 0) return steps == 6 ? 300 : 0;
+  auto& gm = GameManager::Instance();
+  if (gm.mode == state::MyGameMode::Quick && gm.currentPlayer && gm.currentPlayer->canEnterHome) return 500;
+  const int s = pawnInJoint ? steps / 2 : steps;
+  const int t = currentPosition + s;
+  const int L = pathLength();
+  if (t == L - 1) return 1000;
+  if (t >= L) return -1000;  // never offered: such a move cannot be made
+  const auto* from = path[currentPosition];
+  const auto* to = path[t];
+  if (!from->isProtectedPlace && to->isProtectedPlace) return 400;
+  for (auto* p : to->pawns)
+    if (p->playerIndex == playerIndex) return 700;
+  if (!to->pawns.empty()) return 500;
+  if (from->isProtectedPlace) return -100;
+  return 0;
+}
+
+void LudoPawnController::MakeMove() {
+  auto& gm = GameManager::Instance();
+  auto* table = ludoController->gUIController;
+  int seat = table ? table->GetCurrentPlayerIndex() : playerIndex;
+  // The value travels as rolled; the receiver halves it for a joint as we do.
+  ludoController->SendEvent(LudoGameController::PawnMove,
+                            std::to_string(index) + ";" + std::to_string(seat) + ";" +
+                                std::to_string(ludoController->steps));
+  if (pawnInJoint) ludoController->steps /= 2;
+  gm.diceShot = true;
+  myTurn = true;
+  if (pawnInJoint) pawnInJoint->myTurn = true;
+  if (table) table->PauseTimers();
+  ludoController->Unhighlight();
+  StartMove();
+}
+
+void LudoPawnController::MakeMovePC() {
+  const int s = pawnInJoint ? ludoController->steps / 2 : ludoController->steps;
+  if (currentPosition >= 0 && currentPosition + s > pathLength() - 1) return;  // beyond the home: dropped
+  if (pawnInJoint) ludoController->steps /= 2;
+  myTurn = false;
+  if (pawnInJoint) pawnInJoint->myTurn = false;
+  if (auto* table = ludoController->gUIController) table->PauseTimers();
+  StartMove();
+}
+
+void LudoPawnController::StartMove() {
+  ++ludoController->stats.moves;
+  if (currentPosition < 0) {
+    GoToStartPosition();
+  } else if (pawnInJoint) {
+    LudoPawnController* partner = pawnInJoint;
+    moveMate = partner;
+    partner->moveMate = this;
+    waitingForMate = partner->waitingForMate = false;
+    movingAsJoint = partner->movingAsJoint = true;
+    partner->MoveBySteps(ludoController->steps);
+    MoveBySteps(ludoController->steps);
+    partner->isOnBoard = true;
+  } else {
+    movingAsJoint = false;
+    MoveBySteps(ludoController->steps);
+  }
+  isOnBoard = true;
+}
+
+void LudoPawnController::LeaveSquare() {
+  if (currentPosition < 0 || currentPosition >= pathLength()) return;
+  auto* square = path[currentPosition];
+  if (!square->RemovePawn(this)) return;
+  if (!square->pawns.empty()) {
+    // A joint partner that stays behind keeps the joint's place; others spread out again.
+    LudoPawnController* first = square->pawns[0];
+    if (!first->pawnInJoint) first->RepositionPawns(static_cast<int>(square->pawns.size()), first->currentPosition);
+  }
+}
+
+void LudoPawnController::MoveBySteps(int steps) {
+  LeaveSquare();
+  gameObject()->SetAsLastSibling();
+  for (int i = 0; i < steps; ++i) {
+    engine::Vec2 from = SquarePosition(currentPosition);
+    ++currentPosition;
+    engine::Vec2 to = SquarePosition(currentPosition);
+    MoveDelayed(i, from, to, singlePathSpeed, i == steps - 1, true);
+  }
+}
+
+void LudoPawnController::GoToStartPosition() {
+  gameObject()->SetAsLastSibling();
+  currentPosition = 0;
+  movingAsJoint = false;
+  MoveDelayed(0, initPosition, SquarePosition(0), MoveToStartPositionSpeed, true, true);
+}
+
+void LudoPawnController::GoToInitPosition(bool /*callEnd*/) {
+  // A pawn sent home mid-walk (its seat left) must not arrive afterwards.
+  engine().tweens().CancelOwner(this);
+  LeaveSquare();
+  engine().audio().Play(killedPawnSound);
+  gameObject()->SetAsLastSibling();
+  isOnBoard = false;
+  currentPosition = -1;
+  moveMate = nullptr;
+  waitingForMate = false;
+  ShowJointMarker(false);
+  MoveDelayed(0, gameObject()->transform.position, initPosition, MoveToStartPositionSpeed, true, false);
+  if (LudoPawnController* partner = pawnInJoint) {
+    partner->pawnInJoint = nullptr;
+    partner->mainInJoint = false;
+    partner->GoToInitPosition(false);
+    pawnInJoint = nullptr;
+    mainInJoint = false;
+  }
+}
+
+void LudoPawnController::MoveDelayed(int delay, engine::Vec2 from, engine::Vec2 to, float time, bool last,
+                                     bool playSound) {
+  SetSize(1.2f);
+  double start = engine().time() + static_cast<double>(singlePathSpeed) * delay;
+  // The hop is a tween that starts later; its step sound plays on its first frame, so a walk of n
+  // squares costs n tween ends and no extra timers.
+  engine().tweens().Move(
+      this, from, to, time, start,
+      [this, playSound, played = false](engine::Vec2 p) mutable {
+        if (playSound && !played) {
+          played = true;
+          if (!sound.empty()) engine().audio().Play(sound[currentAudioSource % sound.size()]);
+          ++currentAudioSource;
+        }
+        UpdatePosition(p);
+      },
+      last ? std::function<void()>([this] { MoveFinished(); }) : std::function<void()>());
+}
+
+void LudoPawnController::UpdatePosition(engine::Vec2 pos) { gameObject()->transform.position = pos; }
+
+void LudoPawnController::resetScale() { gameObject()->transform.scale = initScale; }
+
+void LudoPawnController::SetSize(float factor) {
+  auto& scale = gameObject()->transform.scale;
+  scale.x = initScale.x * factor;
+  scale.y = initScale.y * factor;
+}
+
+engine::Vec2 LudoPawnController::SquarePosition(int pathIndex) const {
+  return path[pathIndex]->gameObject()->transform.position;
+}
+
+void LudoPawnController::MoveFinished() {
+  resetScale();
+  if (currentPosition < 0) return;
+  path[currentPosition]->AddPawn(this);
+  if (moveMate) {
+    LudoPawnController* mate = moveMate;
+    if (!mate->waitingForMate) {
+      waitingForMate = true;  // the other half of the joint is still walking
+      return;
+    }
+    mate->waitingForMate = false;
+    mate->moveMate = nullptr;
+    moveMate = nullptr;
+    LudoPawnController* main = mainInJoint ? this : mate;
+    main->ResolveArrival(true);
+    return;
+  }
+  ResolveArrival(movingAsJoint);
+}
+
+void LudoPawnController::ShowJointMarker(bool joint) {
+  if (pawnTop && pawnTop->activeSelf() == joint) pawnTop->SetActive(!joint);
+  if (pawnTopMultiple && pawnTopMultiple->activeSelf() != joint) pawnTopMultiple->SetActive(joint);
+}
+
+void LudoPawnController::FormJoint(LudoPawnController* other) {
+  mainInJoint = true;
+  pawnInJoint = other;
+  other->mainInJoint = false;
+  other->pawnInJoint = this;
+  ShowJointMarker(true);
+  other->ShowJointMarker(true);
+  // The two pawns of a joint stand exactly on the square.
+  engine::Vec2 here = SquarePosition(currentPosition);
+  UpdatePosition(here);
+  other->UpdatePosition(here);
+  resetScale();
+  other->resetScale();
+}
+
+void LudoPawnController::DissolveJoint() {
+  LudoPawnController* partner = pawnInJoint;
+  ShowJointMarker(false);
+  partner->ShowJointMarker(false);
+  partner->pawnInJoint = nullptr;
+  partner->mainInJoint = false;
+  pawnInJoint = nullptr;
+  mainInJoint = false;
+}
+
+void LudoPawnController::ResolveArrival(bool movedAsJoint) {
+  auto& gm = GameManager::Instance();
+  auto* square = path[currentPosition];
+  if (!square->isProtectedPlace) {
+    // The pawns that stood here before this one arrived, latest arrival first.
+    std::array<LudoPawnController*, 16> before{};
+    int n = 0;
+    for (auto it = square->pawns.rbegin(); it != square->pawns.rend() && n < 16; ++it)
+      if (*it != this && *it != pawnInJoint) before[n++] = *it;
+    for (int i = 0; i < n; ++i) {
+      LudoPawnController* other = before[i];
+      // Skip pawns that left the square meanwhile (a captured joint takes its partner along).
+      if (std::find(square->pawns.begin(), square->pawns.end(), other) == square->pawns.end()) continue;
+      if (other->playerIndex == playerIndex) {
+        if (canMakeJoint && !pawnInJoint) FormJoint(other);
+        continue;
+      }
+      if (square->CountOf(other->playerIndex) == 1 || canMakeJoint) {
+        ludoController->nextShotPossible = true;
+        ++ludoController->stats.captures;
+        if (playerIndex >= 0 && playerIndex < static_cast<int>(gm.playerObjects.size())) {
+          auto& seat = *gm.playerObjects[playerIndex];
+          seat.canEnterHome = true;
+          if (seat.homeLockObjects && seat.homeLockObjects->activeSelf()) seat.homeLockObjects->SetActive(false);
+        }
+        other->GoToInitPosition(false);
+      }
+    }
+  } else if (pawnInJoint) {
+    DissolveJoint();
+  }
+  if (!pawnInJoint) RepositionPawns(static_cast<int>(square->pawns.size()), currentPosition);
+  const bool home = currentPosition == pathLength() - 1;
+  if (home) engine().audio().Play(inHomeSound);
+
+  auto* table = ludoController->gUIController;
+  auto* seat = gm.currentPlayer;
+  const bool drivesMove = myTurn || (seat && seat->isBot);
+  if (!drivesMove || !seat) {
+    if (table) table->restartTimer();
+    return;
+  }
+  if (home) {
+    seat->finishedPawns += movedAsJoint ? 2 : 1;
+    const bool quick = gm.mode == state::MyGameMode::Quick;
+    if ((quick && seat->finishedPawns >= 1) || (!quick && seat->finishedPawns >= 4)) {
+      if (table) table->FinishedGame();
+      return;
+    }
+    ludoController->nextShotPossible = true;
+  }
+  if (ludoController->nextShotPossible) {
+    if (auto* die = seat->dice ? seat->dice->GetComponent<GameDiceController>() : nullptr) die->EnableShot();
+    if (table) table->restartTimer();
+  } else {
+    CheckTurnDelay();
+  }
+}
+
+void LudoPawnController::CheckTurnDelay() {
+  After(1.0, [this] {
+    if (auto* table = ludoController->gUIController) table->SendFinishTurn(false);
+  });
+}
+
+void LudoPawnController::RepositionPawns(int count, int pathIndex) {
+  if (count < 1 || pathIndex < 0 || pathIndex >= pathLength()) return;
+  auto* square = path[pathIndex];
+  const int myIndex = GameManager::Instance().myPlayerIndex;
+  count = std::min<int>(count, static_cast<int>(square->pawns.size()));
+  // Other seats' pawns first (latest arrival first), the local player's last, so they draw on top.
+  std::array<LudoPawnController*, 16> order{};
+  int front = 8, back = 8;
+  for (int i = 0; i < count && i < 8; ++i) {
+    LudoPawnController* p = square->pawns[i];
+    if (p->playerIndex == myIndex) {
+      order[back++] = p;
+    } else {
+      order[--front] = p;
+    }
+  }
+  const int n = back - front;
+  const engine::Vec2 centre = square->gameObject()->transform.position;
+  const float w = 20.0f / static_cast<float>(n);
+  const float f = 1.05f - 0.05f * static_cast<float>(n);
+  for (int j = 0; j < n; ++j) {
+    LudoPawnController* p = order[front + j];
+    p->UpdatePosition({centre.x - 10.0f + w * (static_cast<float>(j) + 0.5f), centre.y});
+    p->SetSize(f);
+    p->gameObject()->SetAsLastSibling();
+  }
+}
+
+}  // namespace rules

@@ -1,0 +1,90 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "accounts/MyPlayerData.h"
+#include "state/MyGameMode.h"
+#include "state/MyGameType.h"
+#include "state/PlayerObject.h"
+
+namespace services {
+class RealtimeClient;
+class InterstitialAds;
+}  // namespace services
+
+namespace rules {
+class IMiniGame;
+}
+
+namespace state {
+
+/// The one shared state object of the process: created on first use, never destroyed. Screens read
+/// and write its fields and register themselves (and the services) here for others to call.
+class GameManager {
+ public:
+  /// The one instance, created with the defaults on first use.
+  static GameManager& Instance();
+  /// Clears the per-match fields before returning to the menu or changing account.
+  void resetAllData();
+
+  // --- match rules ---
+  std::vector<std::shared_ptr<PlayerObject>> playerObjects;
+  PlayerObject* currentPlayer = nullptr;
+  int myPlayerIndex = 0;
+  rules::IMiniGame* miniGame = nullptr;
+  bool isMyTurn = false;
+  bool diceShot = false;
+  bool needToKillOpponentToEnterHome = false;
+  MyGameMode mode = MyGameMode::Classic;
+  MyGameType type = MyGameType::TwoPlayer;
+
+  // --- table, matchmaking, results ---
+  int requiredPlayers = 4;
+  int currentPlayersCount = 0;
+  int readyPlayersCount = 1;
+  std::vector<int> botDiceValues;
+  std::vector<float> botDelays;
+  int firstPlayerInGame = 0;
+  float playerTime = 20.0f;
+  bool stopTimer = false;
+  bool offlineMode = false;
+  bool roomOwner = false;
+  bool gameSceneStarted = false;
+  std::string GameScene = "GameScene";
+  int payoutCoins = 15000000;
+  int tableNumber = 0;
+  std::vector<std::string> opponentsIDs{"", "", ""};
+  std::vector<std::string> opponentsNames{"", "", ""};
+  std::vector<std::string> opponentsAvatars{"", "", ""};
+  std::string privateRoomID;
+  bool inviteFriendActivated = false;
+  std::string challengedFriendID;
+  bool wasFault = false;
+  bool JoinedByID = false;
+  bool opponentDisconnected = false;
+  int cueIndex = 0;
+  int cueTime = 0;
+
+  // --- profile ---
+  std::shared_ptr<accounts::MyPlayerData> myPlayerData;
+  std::string nameMy;
+  /// Sprite key of the local player's avatar.
+  std::string avatarMy;
+  std::string avatarMyUrl;
+  std::string facebookAvatar;
+  std::string facebookIDMy;
+  /// The local player's backend id (the realtime nickname).
+  std::string myPlayFabId;
+  std::string invitationID;
+
+  // --- services (registered by whoever owns them; tests put doubles here) ---
+  services::ProfileBackend* profileBackend = nullptr;
+  services::RealtimeClient* realtime = nullptr;
+  services::InterstitialAds* ads = nullptr;
+
+ private:
+  GameManager();
+};
+
+}  // namespace state
