@@ -7,6 +7,10 @@ pkg_check_modules(SODIUM_SIGNIN REQUIRED IMPORTED_TARGET libsodium)
 set(_signin ${LUDO_SOURCE_ROOT}/src/accounts)
 add_library(ludo_signin STATIC
   ${_signin}/EmailPattern.cpp
+  ${_signin}/Credentials.cpp
+  ${_signin}/SignInScreen.cpp
+  ${_signin}/FacebookManager.cpp
+  ${_signin}/PlayFabManager.cpp
 )
 target_include_directories(ludo_signin PUBLIC ${LUDO_SOURCE_ROOT}/src)
 target_link_libraries(ludo_signin PUBLIC ludo_matchmaking ludo_state ludo_services_net ludo_engine PRIVATE PkgConfig::SODIUM_SIGNIN)

@@ -105,11 +105,19 @@ void RealtimeNetClient::JoinLobby() {
   if (authenticated) SendRequest(rt::Encode(rt::Request{rt::JoinLobby{}}));
 }
 
-void RealtimeNetClient::JoinRandomOrCreateRoom(const Properties& expected, int expectedMaxPlayers) {
+void RealtimeNetClient::JoinRandomOrCreateRoom(const Properties& expected, int expectedMaxPlayers,
+                                               const RoomCreateOptions& options) {
   rt::JoinRandomOrCreate join;
   join.expected = expected;
   join.expectedMaxPlayers = expectedMaxPlayers;
   join.matchMode = rt::MatchMode::FillRoom;
+  rt::RoomOptions created;
+  created.maxPlayers = options.maxPlayers;
+  created.isOpen = options.isOpen;
+  created.isVisible = options.isVisible;
+  created.props = options.customProperties;
+  created.lobbyProps = options.lobbyProperties;
+  join.options = created;
   SendRequest(rt::Encode(rt::Request{join}));
 }
 

@@ -21,7 +21,8 @@ class RealtimeNetClient : public RealtimeRooms {
   void ConnectWithToken(const std::string& userId, const std::string& token) override;
   void Disconnect() override;
   void JoinLobby() override;
-  void JoinRandomOrCreateRoom(const Properties& expected, int expectedMaxPlayers) override;
+  void JoinRandomOrCreateRoom(const Properties& expected, int expectedMaxPlayers,
+                                      const RoomCreateOptions& options) override;
   void CreateRoom(const std::string& name, const RoomCreateOptions& options) override;
   void JoinRoom(const std::string& name) override;
   void LeaveRoom(bool becomeInactive) override;

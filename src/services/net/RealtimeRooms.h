@@ -79,8 +79,10 @@ class RealtimeRooms : public services::RealtimeClient {
   virtual void ConnectWithToken(const std::string& userId, const std::string& token) = 0;
   virtual void Disconnect() = 0;
   virtual void JoinLobby() = 0;
-  /// Joins an open, visible room whose properties hold every expected pair, or creates one.
-  virtual void JoinRandomOrCreateRoom(const Properties& expected, int expectedMaxPlayers) = 0;
+  /// Joins an open, visible room whose properties hold every expected pair, or creates one with
+  /// `options` (the expected pairs are added to its properties).
+  virtual void JoinRandomOrCreateRoom(const Properties& expected, int expectedMaxPlayers,
+                                      const RoomCreateOptions& options) = 0;
   virtual void CreateRoom(const std::string& name, const RoomCreateOptions& options) = 0;
   virtual void JoinRoom(const std::string& name) = 0;
   virtual void SetRoomOpen(bool open) = 0;

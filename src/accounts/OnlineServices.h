@@ -1,0 +1,23 @@
+#pragma once
+
+namespace services::net {
+class RealtimeRooms;
+class AccountBackend;
+class WebBackend;
+class ChatConnection;
+}  // namespace services::net
+
+namespace accounts {
+
+/// The outside services a signed-in session talks to. They outlive the session managers (which
+/// are replaced on sign-out and connection loss), so a new manager finds them as they were.
+struct OnlineServices {
+  services::net::RealtimeRooms* realtime = nullptr;
+  services::net::AccountBackend* backend = nullptr;
+  services::net::WebBackend* web = nullptr;
+  services::net::ChatConnection* chat = nullptr;
+  /// Delivers every service's callbacks (called once a frame).
+  void Service();
+};
+
+}  // namespace accounts

@@ -1,0 +1,696 @@
+#include "accounts/PlayFabManager.h"
+
+#include <algorithm>
+
+#include "accounts/Credentials.h"
+#include "accounts/EmailPattern.h"
+#include "accounts/FacebookManager.h"
+#include "accounts/MyPlayerData.h"
+#include "accounts/ProfileWriter.h"
+#include "accounts/SignInScreen.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Random.h"
+#include "engine/SecureStore.h"
+#include "engine/Widgets.h"
+#include "matchmaking/BotIdentity.h"
+#include "matchmaking/BotMoveScript.h"
+#include "matchmaking/ConnectionLostController.h"
+#include "matchmaking/ControlAvatars.h"
+#include "matchmaking/MatchKey.h"
+#include "services/net/ChatConnection.h"
+#include "services/net/WebBackend.h"
+#include "state/GameManager.h"
+#include "state/StaticGameVariablesController.h"
+#include "state/StaticStrings.h"
+
+namespace accounts {
+
+namespace {
+
+PlayFabManager* current = nullptr;
+
+constexpr int kStartWithBots = 173;
+constexpr int kBeginPrivateGame = 171;
+constexpr int kStartGame = 174;
+constexpr int kReadyToPlay = 179;
+constexpr const char* kLoggedType = "LoggedType";
+
+void ShowText(engine::Text* t, bool on, const std::string& text = {}) {
+  if (!t) return;
+  if (!text.empty()) t->text = text;
+  t->gameObject()->SetActive(on);
+}
+
+std::string FieldText(engine::InputField* field) { return field ? field->text() : std::string(); }
+
+std::vector<std::string> AvatarTable(engine::Engine& e) {
+  if (auto* holder = e.Find(state::StaticGameVariablesController::kObjectName))
+    if (auto* c = holder->GetComponent<state::StaticGameVariablesController>()) return c->avatars;
+  std::vector<std::string> table;
+  for (int i = 0; i < 16; ++i) table.push_back("avatar:" + std::to_string(i));
+  return table;
+}
+
+}  // namespace
+
+void OnlineServices::Service() {
+  if (realtime) realtime->Service();
+  if (backend) backend->Service();
+  if (web) web->Service();
+  if (chat) chat->Service();
+}
+
+PlayFabManager* PlayFabManager::Current() { return current; }
+
+PlayFabManager::PlayFabManager(OnlineServices services) : online(services) {}
+PlayFabManager::~PlayFabManager() = default;
+
+Credentials& PlayFabManager::credentials() {
+  if (!creds) creds = std::make_unique<Credentials>(engine().secureStore(), engine().prefs());
+  return *creds;
+}
+
+void PlayFabManager::Awake() {
+  current = this;
+  gameObject()->DontDestroyOnLoad();
+  if (online.realtime) {
+    online.realtime->AddListener(this);
+    // A manager made after a reconnect finds the client already in the lobby.
+    isInMaster = online.realtime->IsConnected();
+    isInLobby = online.realtime->InLobby();
+  }
+  auto& gm = state::GameManager::Instance();
+  gm.realtime = online.realtime;
+  gm.profileBackend = online.backend;
+}
+
+void PlayFabManager::Start() { SetKeepAliveInBackground(state::StaticStrings::photonDisconnectTimeoutLong); }
+
+void PlayFabManager::OnDestroy() {
+  if (online.realtime) online.realtime->RemoveListener(this);
+  if (current == this) current = nullptr;
+}
+
+// ---------------------------------------------------------------- sign-in
+
+void PlayFabManager::Login() {
+  std::string customId = credentials().GuestId();
+  online.backend->LoginWithCustomID(
+      customId, true,
+      [this](const services::net::SignInResult& result) {
+        PlayFabId = result.playFabId;
+        services::UserData data;
+        if (result.newlyCreated) {
+          data = MyPlayerData::InitialUserData(false, MyPlayerData::UtcNowTicks());
+          std::string name = "Guest";
+          for (int i = 0; i < 6; ++i) name += std::to_string(engine().random().RangeInclusive(0, 8));
+          data["PlayerName"] = name;
+        } else {
+          CheckIfFirstTitleLogin(PlayFabId, false);
+        }
+        data[kLoggedType] = "Guest";
+        online.backend->UpdateUserTitleDisplayName(PlayFabId, [] {}, [this](const auto& e) { OnPlayFabError(e.message); });
+        WriteSignInRecord(data);
+        engine().prefs().SetString(kLoggedType, "Guest");
+        engine().prefs().Save();
+        AfterSignIn("Guest");
+      },
+      [this](const services::net::BackendError& error) {
+        OnPlayFabError(error.message);
+        if (auto* dialog = matchmaking::ConnectionLostController::Current()) dialog->showDialog();
+        RetryRememberedSignIn();
+      });
+}
+
+void PlayFabManager::LoginWithEmailAccount() {
+  auto* screen = SignInScreen::Current();
+  if (screen) ShowText(screen->loginInvalidEmailorPassword, false);
+  std::string email, password;
+  if (auto stored = credentials().Get(Credentials::kEmailKey)) {
+    email = *stored;
+    password = credentials().Get(Credentials::kPasswordKey).value_or("");
+  } else if (screen) {
+    email = FieldText(screen->loginEmail);
+    password = FieldText(screen->loginPassword);
+  }
+  online.backend->LoginWithEmailAddress(
+      email, password,
+      [this, email, password](const services::net::SignInResult& result) {
+        PlayFabId = result.playFabId;
+        credentials().Set(Credentials::kEmailKey, email);
+        credentials().Set(Credentials::kPasswordKey, password);
+        engine().prefs().SetString(kLoggedType, "EmailAccount");
+        engine().prefs().Save();
+        if (result.newlyCreated) {
+          setInitNewAccountData(false);
+        } else {
+          CheckIfFirstTitleLogin(PlayFabId, false);
+          LoginApi(email, password);
+        }
+        // A record without a name takes the one this device knows.
+        ++pendingSignInWrites;
+        online.backend->GetUserData(
+            PlayFabId,
+            [this](const services::UserData& record) {
+              auto& gm = state::GameManager::Instance();
+              auto it = record.find("PlayerName");
+              if (it != record.end()) gm.nameMy = it->second;
+              else WriteSignInRecord({{"PlayerName", gm.nameMy}});
+              SignInWriteDone();
+            },
+            [this](const std::string& message) {
+              OnPlayFabError(message);
+              SignInWriteDone();
+            });
+        AfterSignIn("EmailAccount");
+      },
+      [this](const services::net::BackendError& error) {
+        OnPlayFabError(error.message);
+        if (auto* s = SignInScreen::Current()) {
+          ShowText(s->loginInvalidEmailorPassword, true);
+          if (FacebookManager::Current()) FacebookManager::Current()->showLoginCanvas();
+        }
+        if (error.code == ludo::protocol::ErrorCode::ServiceUnavailable) RetryRememberedSignIn();
+      });
+}
+
+void PlayFabManager::RegisterNewAccountWithID() {
+  auto* screen = SignInScreen::Current();
+  if (!screen) return;
+  std::string email = FieldText(screen->regiterEmail);
+  std::string password = FieldText(screen->registerPassword);
+  std::string nickname = FieldText(screen->registerNickname);
+  ShowText(screen->registerInvalidInput, false);
+  if (!EmailPattern::IsValid(email) || password.size() < 6 || nickname.empty()) {
+    ShowText(screen->registerInvalidInput, true, "Invalid input specified");
+    return;
+  }
+  online.backend->RegisterPlayFabUser(
+      email, password,
+      [this, email, password, nickname](const services::net::SignInResult& result) {
+        PlayFabId = result.playFabId;
+        if (auto* s = SignInScreen::Current()) {
+          if (s->idRegisterDialog) s->idRegisterDialog->SetActive(false);
+        }
+        credentials().Set(Credentials::kEmailKey, email);
+        credentials().Set(Credentials::kPasswordKey, password);
+        engine().prefs().SetString(kLoggedType, "EmailAccount");
+        engine().prefs().Save();
+        state::GameManager::Instance().nameMy = nickname;
+        RegisterUserApi(nickname, email, password);
+        services::UserData data = MyPlayerData::InitialUserData(false, MyPlayerData::UtcNowTicks());
+        data[kLoggedType] = "EmailAccount";
+        data["PlayerName"] = nickname;
+        online.backend->UpdateUserTitleDisplayName(PlayFabId, [] {}, [this](const auto& e) { OnPlayFabError(e.message); });
+        WriteSignInRecord(data);
+        AfterSignIn("EmailAccount");
+      },
+      [this](const services::net::BackendError& error) {
+        OnPlayFabError(error.message);
+        if (auto* s = SignInScreen::Current()) ShowText(s->registerInvalidInput, true, "Email already exists!!");
+      });
+}
+
+void PlayFabManager::resetPassword() {
+  auto* screen = SignInScreen::Current();
+  if (!screen) return;
+  ShowText(screen->resetPasswordInformationText, false);
+  online.backend->SendAccountRecoveryEmail(
+      FieldText(screen->resetPasswordEmail),
+      [] {
+        if (auto* s = SignInScreen::Current())
+          ShowText(s->resetPasswordInformationText, true, "Email sent to your address. Check your inbox");
+      },
+      [this](const services::net::BackendError& e) {
+        OnPlayFabError(e.message);
+        if (auto* s = SignInScreen::Current())
+          ShowText(s->resetPasswordInformationText, true, "Account with specified email doesn't exist");
+      });
+}
+
+void PlayFabManager::CheckIfFirstTitleLogin(const std::string& id, bool fb) {
+  ++pendingSignInWrites;
+  online.backend->GetUserData(
+      id,
+      [this, fb](const services::UserData& record) {
+        if (record.count(MyPlayerData::TitleFirstLoginKey) == 0) {
+          engine::Log::Info("First login for this title. Set initial data");
+          WriteSignInRecord(MyPlayerData::InitialUserData(fb, MyPlayerData::UtcNowTicks()));
+        }
+        SignInWriteDone();
+      },
+      [this](const std::string& message) {
+        engine::Log::Info("Data updated error " + message);
+        SignInWriteDone();
+      });
+}
+
+void PlayFabManager::setInitNewAccountData(bool fb) {
+  WriteSignInRecord(MyPlayerData::InitialUserData(fb, MyPlayerData::UtcNowTicks()));
+}
+
+void PlayFabManager::addCoinsRequest(int count) {
+  auto& gm = state::GameManager::Instance();
+  if (gm.myPlayerData) ProfileWriter(*gm.myPlayerData).addCoinsRequest(count);
+}
+
+void PlayFabManager::WriteSignInRecord(const services::UserData& data) {
+  // The sign-in's writes are awaited before the profile is loaded, so a new account's first
+  // load already holds its starting coins.
+  ++pendingSignInWrites;
+  online.backend->UpdateUserData(
+      data, services::UserDataPermission::Public, [this] { SignInWriteDone(); },
+      [this](const std::string& message) {
+        engine::Log::Info("Data updated error " + message);
+        SignInWriteDone();
+      });
+}
+
+void PlayFabManager::SignInWriteDone() {
+  if (--pendingSignInWrites > 0) return;
+  pendingSignInWrites = 0;
+  if (profileWaitingForWrites) {
+    profileWaitingForWrites = false;
+    getPlayerDataRequest();
+  }
+}
+
+void PlayFabManager::AfterSignIn(const std::string& kind) {
+  state::GameManager::Instance().myPlayFabId = PlayFabId;
+  engine::Log::Info("Signed in as " + kind);
+  if (auto* fb = FacebookManager::Current()) fb->showLoadingCanvas();
+  if (auto* dialog = matchmaking::ConnectionLostController::Current())
+    if (dialog->canvas) dialog->canvas->SetActive(false);
+  CancelInvoke("RetryRememberedSignIn");
+  GetPhotonToken();
+}
+
+void PlayFabManager::GetPhotonToken() {
+  std::string appId = PhotonAppID;
+  appId.erase(0, appId.find_first_not_of(" \t\r\n"));
+  appId.erase(appId.find_last_not_of(" \t\r\n") + 1);
+  online.backend->GetPhotonAuthenticationToken(
+      appId, [this](const std::string& token) { OnPhotonAuthenticationSuccess(token); },
+      [this](const services::net::BackendError& e) { OnPlayFabError(e.message); });
+}
+
+void PlayFabManager::OnPhotonAuthenticationSuccess(const std::string& token) {
+  authToken = token;
+  if (online.realtime) online.realtime->ConnectWithToken(PlayFabId, token);
+  getPlayerDataRequest();
+  if (online.chat) online.chat->Connect(PlayFabId, token, "1.0");
+}
+
+void PlayFabManager::getPlayerDataRequest() {
+  if (pendingSignInWrites > 0) {
+    profileWaitingForWrites = true;
+    return;
+  }
+  online.backend->GetUserData(
+      PlayFabId,
+      [this](const services::UserData& record) {
+        auto& gm = state::GameManager::Instance();
+        gm.myPlayerData = std::make_shared<MyPlayerData>(std::make_shared<services::UserData>(record), true, online.backend);
+        WaitForLobbyThenMenu();
+      },
+      [](const std::string& message) { engine::Log::Info("Data updated error " + message); });
+}
+
+void PlayFabManager::WaitForLobbyThenMenu() {
+  if (isInMaster && isInLobby) {
+    menuRequested = true;
+    engine().scenes().LoadScene("MenuScene");
+    return;
+  }
+  Invoke("WaitForLobbyThenMenu", 0.1, [this] { WaitForLobbyThenMenu(); });
+}
+
+void PlayFabManager::RetryRememberedSignIn() {
+  // The service could not be reached: try the remembered kind again until it answers.
+  std::string kind = engine().prefs().GetString(kLoggedType);
+  if (kind != "Guest" && kind != "EmailAccount") return;
+  CancelInvoke("RetryRememberedSignIn");
+  Invoke("RetryRememberedSignIn", signInRetrySeconds, [this, kind] {
+    if (kind == "Guest") Login();
+    else LoginWithEmailAccount();
+  });
+}
+
+void PlayFabManager::RegisterUserApi(const std::string& userName, const std::string& emailID,
+                                     const std::string& passWord) {
+  if (!online.web) return;
+  online.web->Register(userName, emailID, passWord, [this](std::optional<std::string> token) {
+    if (token) credentials().Set(Credentials::kTokenKey, *token);
+  });
+}
+
+void PlayFabManager::LoginApi(const std::string& email, const std::string& passWord) {
+  if (!online.web) return;
+  online.web->Login(email, passWord, [this](std::optional<std::string> token) {
+    if (!token) return;
+    credentials().Set(Credentials::kTokenKey, *token);
+    if (auto* fb = FacebookManager::Current()) fb->apiToken = *token;
+  });
+}
+
+void PlayFabManager::OnPlayFabError(const std::string& message) { engine::Log::Info("Playfab Error: " + message); }
+
+// ---------------------------------------------------------------- rooms
+
+void PlayFabManager::JoinRoomAndStartGame() {
+  if (!(isInMaster && isInLobby)) {
+    Invoke("JoinRoomAndStartGame", 0.05, [this] { JoinRoomAndStartGame(); });
+    return;
+  }
+  auto& gm = state::GameManager::Instance();
+  services::net::Properties expected{
+      {matchmaking::kMatchKeyProperty, matchmaking::MatchKey(gm.mode, gm.type, gm.payoutCoins)}};
+  // The room this search may create carries the bot-move script, so every device of the room
+  // plays the bots with the same rolls.
+  services::net::RoomCreateOptions options;
+  options.maxPlayers = gm.requiredPlayers;
+  options.customProperties = expected;
+  options.customProperties[matchmaking::kBotScriptProperty] =
+      matchmaking::generateBotMoves(engine().random(), gm.playerTime);
+  options.lobbyProperties = {matchmaking::kMatchKeyProperty};
+  online.realtime->JoinRandomOrCreateRoom(expected, gm.requiredPlayers, options);
+}
+
+void PlayFabManager::CreatePrivateRoom() {
+  auto& gm = state::GameManager::Instance();
+  gm.JoinedByID = false;
+  services::net::RoomCreateOptions options;
+  options.maxPlayers = 4;
+  options.customProperties[matchmaking::kStakeProperty] = static_cast<int32_t>(gm.payoutCoins);
+  options.customProperties[matchmaking::kBotScriptProperty] =
+      matchmaking::generateBotMoves(engine().random(), gm.playerTime);
+  options.lobbyProperties = {matchmaking::kStakeProperty};
+  std::string code;
+  for (int i = 0; i < 8; ++i) code += static_cast<char>('0' + engine().random().RangeInclusive(0, 9));
+  online.realtime->CreateRoom(code, options);
+}
+
+void PlayFabManager::join() { online.realtime->JoinRoom(roomname); }
+
+int PlayFabManager::GetFirstFreeSlot() const {
+  const auto& ids = state::GameManager::Instance().opponentsIDs;
+  for (size_t i = 0; i < ids.size(); ++i)
+    if (ids[i].empty()) return static_cast<int>(i);
+  return 0;
+}
+
+void PlayFabManager::WaitForNewPlayer() {
+  if (!IsMasterClient() || state::GameManager::Instance().type == state::MyGameType::Private) return;
+  CancelInvoke("StartGameWithBots");
+  Invoke("StartGameWithBots", state::StaticStrings::WaitTimeUntilStartWithBots, [this] { StartGameWithBots(); });
+}
+
+void PlayFabManager::StartGameWithBots() {
+  if (!IsMasterClient()) return;
+  if (RoomPlayerCount() < state::GameManager::Instance().requiredPlayers) LoadBots();
+}
+
+void PlayFabManager::LoadBots() {
+  CloseRoom();
+  if (IsMasterClient()) Invoke("AddBots", 3.0, [this] { AddBots(); });
+  else AddBots();
+}
+
+void PlayFabManager::AddBots() {
+  auto& gm = state::GameManager::Instance();
+  if (RoomPlayerCount() >= gm.requiredPlayers) return;
+  if (IsMasterClient()) online.realtime->RaiseEvent(kStartWithBots, std::monostate{}, true);
+  for (int i = 0; i <= gm.requiredPlayers - 2 && i < 3; ++i)
+    if (gm.opponentsIDs[i].empty()) AddBot(i);
+}
+
+void PlayFabManager::AddBot(int i) {
+  // The slot is claimed now so a second AddBots does not fill it twice; the bot shows up later.
+  auto& gm = state::GameManager::Instance();
+  auto bot = matchmaking::BotIdentity::Make(i, engine().random(), AvatarTable(engine()));
+  gm.opponentsIDs[i] = bot.id;
+  double delay = i + engine().random().RangeFloat(0.0f, 0.9f);
+  After(delay, [i, bot] {
+    auto& g = state::GameManager::Instance();
+    if (g.opponentsIDs[i] != bot.id) return;
+    g.opponentsAvatars[i] = bot.avatar;
+    g.opponentsNames[i] = bot.name;
+    if (auto* screen = matchmaking::ControlAvatars::Current()) screen->PlayerJoined(i, bot.id);
+    else g.currentPlayersCount += 1;
+  });
+}
+
+void PlayFabManager::StartGame() {
+  CloseRoom();
+  CancelStartWithBots();
+  CancelInvoke("startGameScene");
+  Invoke("startGameScene", 3.0, [this] { startGameScene(); });
+}
+
+void PlayFabManager::startGameScene() {
+  auto& gm = state::GameManager::Instance();
+  if (gm.currentPlayersCount >= gm.requiredPlayers || gm.type == state::MyGameType::Private) {
+    LoadGameScene();
+    online.realtime->RaiseEvent(gm.type == state::MyGameType::Private ? kBeginPrivateGame : kStartGame,
+                                std::monostate{}, true);
+  } else if (IsMasterClient()) {
+    WaitForNewPlayer();
+  }
+}
+
+void PlayFabManager::LoadGameScene() {
+  auto& gm = state::GameManager::Instance();
+  gm.GameScene = "GameScene";
+  if (gm.gameSceneStarted) return;
+  gm.gameSceneStarted = true;
+  gm.offlineMode = false;
+  engine().scenes().LoadScene(gm.GameScene);
+}
+
+void PlayFabManager::CancelStartWithBots() { CancelInvoke("StartGameWithBots"); }
+
+void PlayFabManager::CloseRoom() {
+  online.realtime->SetRoomOpen(false);
+  online.realtime->SetRoomVisible(false);
+}
+
+void PlayFabManager::LeaveRoom() { online.realtime->LeaveRoom(false); }
+
+bool PlayFabManager::IsMasterClient() const { return online.realtime && online.realtime->IsMasterClient(); }
+
+int PlayFabManager::RoomPlayerCount() const {
+  return online.realtime && online.realtime->InRoom() ? online.realtime->CurrentRoom().playerCount() : 0;
+}
+
+void PlayFabManager::SetKeepAliveInBackground(double seconds) {
+  if (online.realtime) online.realtime->SetKeepAliveInBackground(seconds);
+}
+
+// ---------------------------------------------------------------- realtime callbacks
+
+void PlayFabManager::OnConnectedToMaster() {
+  isInMaster = true;
+  online.realtime->JoinLobby();
+}
+
+void PlayFabManager::OnJoinedLobby() { isInLobby = true; }
+
+void PlayFabManager::OnLeftLobby() {
+  isInLobby = false;
+  isInMaster = false;
+}
+
+void PlayFabManager::OnCreatedRoom() {
+  roomOwner = true;
+  auto& gm = state::GameManager::Instance();
+  gm.roomOwner = true;
+  gm.currentPlayersCount = 1;
+  if (auto* screen = matchmaking::ControlAvatars::Current()) screen->updateRoomID(online.realtime->CurrentRoom().name);
+}
+
+void PlayFabManager::OnCreateRoomFailed(int code, const std::string& message) {
+  engine::Log::Info("Create room failed: " + message);
+  if (state::GameManager::Instance().type == state::MyGameType::Private) CreatePrivateRoom();
+}
+
+void PlayFabManager::OnJoinedRoom() {
+  auto& gm = state::GameManager::Instance();
+  const auto& room = online.realtime->CurrentRoom();
+  auto bt = room.customProperties.find(matchmaking::kBotScriptProperty);
+  if (bt != room.customProperties.end())
+    if (auto* text = std::get_if<std::string>(&bt->second)) matchmaking::extractBotMoves(*text);
+  gm.firstPlayerInGame = 0;
+  auto fp = room.customProperties.find(matchmaking::kFirstPlayerProperty);
+  if (fp != room.customProperties.end())
+    if (auto* v = std::get_if<int32_t>(&fp->second)) gm.firstPlayerInGame = *v;
+  gm.currentPlayersCount = 1;
+  auto* screen = matchmaking::ControlAvatars::Current();
+  if (screen) screen->setCancelButton();
+  if (room.playerCount() == 1) {
+    gm.roomOwner = true;
+    WaitForNewPlayer();
+  } else if (room.playerCount() >= gm.requiredPlayers) {
+    CloseRoom();
+  }
+  if (roomOwner) return;
+  if (screen && screen->backButton) screen->backButton->SetActive(false);
+  for (const auto& player : room.players) {
+    if (player.actorNumber == online.realtime->LocalActorNumber()) continue;
+    int slot = GetFirstFreeSlot();
+    gm.opponentsIDs[slot] = player.nickName;
+    RequestOpponentProfile(slot, player.nickName);
+  }
+}
+
+void PlayFabManager::RequestOpponentProfile(int slot, const std::string& id) {
+  online.backend->GetUserData(
+      id, [this, slot, id](const services::UserData& record) { FillOpponentSlot(slot, id, record); },
+      [](const std::string& message) { engine::Log::Info("Get user data error: " + message); });
+}
+
+void PlayFabManager::FillOpponentSlot(int slot, const std::string& id, const services::UserData& record) {
+  auto& gm = state::GameManager::Instance();
+  auto type = record.find("LoggedType");
+  if (type == record.end()) {
+    engine::Log::Info("ERROR");
+    return;
+  }
+  auto name = record.find("PlayerName");
+  if (type->second != "Facebook" && name == record.end()) {
+    engine::Log::Info("ERROR");
+    return;
+  }
+  auto avatar = record.find("AvatarIndex");
+  int avatarIndex = 0;
+  if (avatar != record.end() && avatar->second != "fb") avatarIndex = std::atoi(avatar->second.c_str());
+  // The player left while the profile was on its way: the slot may belong to someone else now.
+  if (gm.opponentsIDs[slot] != id) {
+    if (auto* screen = matchmaking::ControlAvatars::Current()) screen->PlayerJoined(slot, id);
+    return;
+  }
+  gm.opponentsNames[slot] = name != record.end() ? name->second : "Guest857643";
+  auto table = AvatarTable(engine());
+  gm.opponentsAvatars[slot] =
+      avatarIndex >= 0 && avatarIndex < static_cast<int>(table.size()) ? table[avatarIndex] : table.front();
+  if (auto* screen = matchmaking::ControlAvatars::Current()) screen->PlayerJoined(slot, id);
+  else gm.currentPlayersCount += 1;
+}
+
+void PlayFabManager::OnJoinRoomFailed(int code, const std::string& message) {
+  auto& gm = state::GameManager::Instance();
+  if (gm.type != state::MyGameType::Private) {
+    if (auto* screen = matchmaking::ControlAvatars::Current()) screen->reset();
+    JoinRoomAndStartGame();
+  } else if (auto* screen = matchmaking::ControlAvatars::Current()) {
+    screen->ShowJoinFailed(message);
+  }
+}
+
+void PlayFabManager::OnJoinRandomFailed(int code, const std::string& message) {
+  engine::Log::Info("Join random failed: " + message);
+}
+
+void PlayFabManager::OnPlayerEnteredRoom(const services::net::RoomMember& player) {
+  auto& gm = state::GameManager::Instance();
+  CancelStartWithBots();
+  if (RoomPlayerCount() >= gm.requiredPlayers) CloseRoom();
+  auto* screen = matchmaking::ControlAvatars::Current();
+  if (screen) screen->SetPrivateStartUsable(true);
+  int slot = GetFirstFreeSlot();
+  gm.opponentsIDs[slot] = player.nickName;
+  RequestOpponentProfile(slot, player.nickName);
+}
+
+void PlayFabManager::OnPlayerLeftRoom(const services::net::RoomMember& player) {
+  auto& gm = state::GameManager::Instance();
+  gm.opponentDisconnected = true;
+  gm.invitationID.clear();
+  auto* screen = matchmaking::ControlAvatars::Current();
+  if (!screen || gm.gameSceneStarted) return;
+  screen->SetPrivateStartUsable(RoomPlayerCount() > 1);
+  for (int i = 0; i < 3; ++i)
+    if (gm.opponentsIDs[i] == player.nickName) screen->PlayerDisconnected(i);
+  // A seat freed before the start re-arms the countdown, so the table still fills with bots.
+  if (IsMasterClient() && RoomPlayerCount() < gm.requiredPlayers) WaitForNewPlayer();
+}
+
+void PlayFabManager::OnMasterClientSwitched(const services::net::RoomMember& newMaster) {
+  auto& gm = state::GameManager::Instance();
+  if (matchmaking::ControlAvatars::Current() && gm.type == state::MyGameType::Private && !gm.gameSceneStarted) {
+    LeaveRoom();
+    matchmaking::ControlAvatars::Current()->ShowJoinFailed("the room's creator left");
+    return;
+  }
+  if (newMaster.nickName == online.realtime->NickName()) {
+    engine::Log::Info("Im new master client");
+    if (!gm.gameSceneStarted) WaitForNewPlayer();
+  }
+}
+
+void PlayFabManager::OnLeftRoom() {
+  roomOwner = false;
+  auto& gm = state::GameManager::Instance();
+  gm.roomOwner = false;
+  CancelStartWithBots();
+  CancelInvoke("startGameScene");
+  CancelInvoke("AddBots");
+  gm.resetAllData();
+}
+
+void PlayFabManager::OnRoomPropertiesUpdate(const services::net::Properties&) {
+  engine::Log::Info("Room properties updated");
+}
+
+void PlayFabManager::OnDisconnected(const std::string& cause) {
+  engine::Log::Info("Disconnected from photon");
+  if (online.realtime) online.realtime->Disconnect();
+  switchUser();
+}
+
+void PlayFabManager::OnEvent(int code, const services::EventContent&, int senderActor) {
+  engine::Log::Info("Received event: " + std::to_string(code) + " Sender ID: " + std::to_string(senderActor));
+  auto& gm = state::GameManager::Instance();
+  switch (code) {
+    case kBeginPrivateGame:
+    case kStartGame:
+      LoadGameScene();
+      break;
+    case kStartWithBots:
+      if (senderActor != online.realtime->LocalActorNumber()) LoadBots();
+      break;
+    case kReadyToPlay:
+      gm.readyPlayersCount += 1;
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- connection
+
+void PlayFabManager::DisconnecteFromPhoton() {
+  if (online.realtime) online.realtime->Disconnect();
+}
+
+void PlayFabManager::switchUser() {
+  auto& gm = state::GameManager::Instance();
+  if (online.chat) online.chat->Disconnect();
+  if (online.backend) online.backend->ForgetSession();
+  if (auto* fb = FacebookManager::Current()) fb->destroy();
+  gm.avatarMy.clear();
+  FacebookManager::logged() = false;
+  gm.resetAllData();
+  gm.myPlayerData = std::make_shared<MyPlayerData>(online.backend);
+  engine().scenes().LoadScene("LoginSplash");
+  destroy();
+}
+
+void PlayFabManager::destroy() {
+  if (online.realtime) online.realtime->RemoveListener(this);
+  CancelInvoke();
+  engine().Destroy(gameObject());
+}
+
+}  // namespace accounts

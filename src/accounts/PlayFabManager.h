@@ -1,0 +1,144 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "accounts/OnlineServices.h"
+#include "engine/Component.h"
+#include "matchmaking/RoomHost.h"
+#include "services/UserData.h"
+#include "services/net/AccountBackend.h"
+#include "services/net/RealtimeRooms.h"
+
+namespace accounts {
+
+class Credentials;
+
+/// The session manager: signs the player in (guest, e-mail, registration, password reset), opens
+/// the realtime and chat connections with the backend's token, loads the profile, puts the player
+/// into rooms, fills them with bots, starts the match on every device of a room, and returns to
+/// the sign-in scene when the realtime connection drops. Lives from the first scene until sign-out
+/// or connection loss, on the object named "PlayFabManager".
+class PlayFabManager : public engine::Component,
+                       public services::net::RealtimeListener,
+                       public matchmaking::RoomHost {
+ public:
+  static constexpr const char* kObjectName = "PlayFabManager";
+  /// The live manager, or nullptr.
+  static PlayFabManager* Current();
+
+  explicit PlayFabManager(OnlineServices services);
+  ~PlayFabManager() override;
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  // --- sign-in ---
+  /// Guest sign-in with this device's custom id.
+  void Login();
+  /// E-mail sign-in: the stored credentials first, else the dialog's fields.
+  void LoginWithEmailAccount();
+  /// E-mail registration from the register dialog.
+  void RegisterNewAccountWithID();
+  /// Sends the recovery e-mail for the address in the reset dialog.
+  void resetPassword();
+  /// Writes the initial record for an account that has none.
+  void CheckIfFirstTitleLogin(const std::string& id, bool fb);
+  void GetPhotonToken();
+  void OnPhotonAuthenticationSuccess(const std::string& token);
+  void getPlayerDataRequest();
+  /// Registration with the web backend, not awaited; its token goes to the secure store.
+  void RegisterUserApi(const std::string& userName, const std::string& emailID, const std::string& passWord);
+  /// Web backend sign-in for the bearer token of the coin redemption calls.
+  void LoginApi(const std::string& email, const std::string& passWord);
+  void OnPlayFabError(const std::string& message);
+  /// Writes the record of a new account.
+  void setInitNewAccountData(bool fb);
+  /// "Coins" = coins + count.
+  void addCoinsRequest(int count);
+
+  // --- rooms ---
+  /// Random match for the chosen table (mode, type and stake).
+  void JoinRoomAndStartGame();
+  /// A new private room with an eight-digit code.
+  void CreatePrivateRoom();
+  /// Joins the room named `roomname` (a private room's code).
+  void join();
+  int GetFirstFreeSlot() const;
+  void StartGameWithBots();
+  void LoadBots();
+  void AddBots();
+  void AddBot(int i);
+  void LoadGameScene();
+
+  // --- connection ---
+  void DisconnecteFromPhoton();
+  /// Back to the sign-in scene with the automatic sign-in (lost connection).
+  void switchUser();
+  /// Removes the manager at once.
+  void destroy();
+
+  // --- RoomHost ---
+  void WaitForNewPlayer() override;
+  void StartGame() override;
+  void startGameScene() override;
+  void CancelStartWithBots() override;
+  void CloseRoom() override;
+  void LeaveRoom() override;
+  bool IsMasterClient() const override;
+  int RoomPlayerCount() const override;
+  void SetKeepAliveInBackground(double seconds) override;
+  void SetImReady(bool ready) override { imReady = ready; }
+
+  // --- realtime callbacks ---
+  void OnConnectedToMaster() override;
+  void OnJoinedLobby() override;
+  void OnLeftLobby() override;
+  void OnCreatedRoom() override;
+  void OnCreateRoomFailed(int code, const std::string& message) override;
+  void OnJoinedRoom() override;
+  void OnJoinRoomFailed(int code, const std::string& message) override;
+  void OnJoinRandomFailed(int code, const std::string& message) override;
+  void OnPlayerEnteredRoom(const services::net::RoomMember& player) override;
+  void OnPlayerLeftRoom(const services::net::RoomMember& player) override;
+  void OnMasterClientSwitched(const services::net::RoomMember& newMaster) override;
+  void OnLeftRoom() override;
+  void OnRoomPropertiesUpdate(const services::net::Properties& changed) override;
+  void OnDisconnected(const std::string& cause) override;
+  void OnEvent(int code, const services::EventContent& content, int senderActor) override;
+
+  /// Fills an opponent slot from that player's record (name and avatar) and reports it joined.
+  void FillOpponentSlot(int slot, const std::string& id, const services::UserData& record);
+
+  std::string PlayFabId;
+  std::string authToken;
+  std::string roomname;
+  bool isInMaster = false;
+  bool isInLobby = false;
+  bool imReady = false;
+  bool roomOwner = false;
+  /// Set once the profile is loaded and the menu was requested.
+  bool menuRequested = false;
+  /// The realtime application id sent with the token request (a setting).
+  std::string PhotonAppID = "ludo-vorlo";
+  /// Seconds between retries of the remembered sign-in while the service cannot be reached.
+  double signInRetrySeconds = 2.0;
+
+  const OnlineServices& services() const { return online; }
+
+ private:
+  void AfterSignIn(const std::string& kind);
+  void WriteSignInRecord(const services::UserData& data);
+  void SignInWriteDone();
+  void WaitForLobbyThenMenu();
+  void RetryRememberedSignIn();
+  void RequestOpponentProfile(int slot, const std::string& id);
+  Credentials& credentials();
+
+  OnlineServices online;
+  std::unique_ptr<Credentials> creds;
+  int pendingSignInWrites = 0;
+  bool profileWaitingForWrites = false;
+};
+
+}  // namespace accounts

@@ -1,0 +1,39 @@
+#include "matchmaking/ConnectionLostController.h"
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+
+namespace matchmaking {
+
+namespace {
+ConnectionLostController* current = nullptr;
+}
+
+ConnectionLostController* ConnectionLostController::Current() { return current; }
+
+void ConnectionLostController::Awake() { current = this; }
+
+void ConnectionLostController::Start() {
+  if (!engine().platform().IsInternetReachable()) showDialog();
+}
+
+void ConnectionLostController::OnDestroy() {
+  if (current == this) current = nullptr;
+}
+
+void ConnectionLostController::showDialog() {
+  engine::Log::Info("Connection lost dialog shown");
+  if (canvas) {
+    canvas->SetActive(true);
+    canvas->SetAsLastSibling();
+  }
+}
+
+void ConnectionLostController::closeApp() { engine().platform().Quit(); }
+
+void ConnectionLostController::destroy() { engine().Destroy(gameObject()); }
+
+bool ConnectionLostController::shown() const { return canvas && canvas->activeSelf(); }
+
+}  // namespace matchmaking

@@ -1,0 +1,179 @@
+#include "matchmaking/ControlAvatars.h"
+
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/Widgets.h"
+#include "matchmaking/RoomHost.h"
+#include "state/GameManager.h"
+#include "state/StaticStrings.h"
+
+namespace matchmaking {
+
+namespace {
+ControlAvatars* current = nullptr;
+
+void Show(engine::GameObject* object, bool on) {
+  if (object) object->SetActive(on);
+}
+}  // namespace
+
+ControlAvatars* ControlAvatars::Current() { return current; }
+
+void ControlAvatars::Awake() { current = this; }
+
+void ControlAvatars::OnDestroy() {
+  if (current == this) current = nullptr;
+}
+
+bool ControlAvatars::CreatesPrivateRoom() const {
+  auto& gm = state::GameManager::Instance();
+  return gm.type == state::MyGameType::Private && !gm.JoinedByID;
+}
+
+void ControlAvatars::reset() {
+  auto& gm = state::GameManager::Instance();
+  SetPrivateStartUsable(false);
+  if (host)
+    host->SetKeepAliveInBackground(CreatesPrivateRoom() ? state::StaticStrings::photonDisconnectTimeoutLong
+                                                        : state::StaticStrings::photonDisconnectTimeout);
+  GameSceneLoaded = false;
+  gm.requiredPlayers =
+      gm.type == state::MyGameType::TwoPlayer ? 2 : (state::StaticStrings::isFourPlayerModeEnabled ? 4 : 2);
+  Show(RoomIDObject, CreatesPrivateRoom());
+  if (RoomIDText) RoomIDText->text = CreatesPrivateRoom() ? "Fetching..." : "";
+  Show(CancelButton, false);
+  Show(FailedToJoinRoomWindow, false);
+  for (int i = 0; i < 3; ++i) {
+    Show(InviteToJoinButtons[i], CreatesPrivateRoom());
+    Show(OppoAvatar[i], false);
+    Show(OppoProgressBar[i], true);
+    Show(seatRoot[i], true);
+    if (OppoName[i]) OppoName[i]->text = "";
+  }
+  if (!state::StaticStrings::isFourPlayerModeEnabled) {
+    for (int i : {1, 2}) {
+      Show(OppoAvatar[i], false);
+      Show(InviteToJoinButtons[i], false);
+    }
+  }
+  if (myAvatarImage && !gm.avatarMy.empty()) myAvatarImage->sprite = gm.avatarMy;
+  if (stakeText) stakeText->text = gm.type == state::MyGameType::Private && gm.JoinedByID
+                                       ? "Private room"
+                                       : "Stake: " + std::to_string(gm.payoutCoins);
+  Show(matchPlayersCanvas, true);
+  if (gm.requiredPlayers == 2) {
+    // A table of two has one searching seat.
+    for (int i = 1; i < 3; ++i) {
+      Show(OppoProgressBar[i], false);
+      Show(seatRoot[i], false);
+    }
+  }
+  UpdateStatus();
+}
+
+void ControlAvatars::setCancelButton() {
+  if (state::GameManager::Instance().type == state::MyGameType::Private) Show(CancelButton, true);
+}
+
+void ControlAvatars::updateRoomID(const std::string& id) {
+  state::GameManager::Instance().privateRoomID = id;
+  if (RoomIDText) RoomIDText->text = id;
+}
+
+void ControlAvatars::PlayerJoined(int index, const std::string& id) {
+  auto& gm = state::GameManager::Instance();
+  gm.currentPlayersCount += 1;
+  bool stillThere = false;
+  for (const auto& o : gm.opponentsIDs) stillThere = stillThere || o == id;
+  if (!stillThere || index < 0 || index > 2) return;  // left before the profile arrived
+  engine().audio().Play("join");
+  Show(InviteToJoinButtons[index], false);
+  Show(OppoProgressBar[index], false);
+  Show(OppoAvatar[index], true);
+  if (OppoAvatarImage[index] && !gm.opponentsAvatars[index].empty()) OppoAvatarImage[index]->sprite = gm.opponentsAvatars[index];
+  if (OppoName[index]) OppoName[index]->text = gm.opponentsNames[index];
+  UpdateStatus();
+  if (!host || !host->IsMasterClient()) return;
+  if (gm.currentPlayersCount < gm.requiredPlayers) host->WaitForNewPlayer();
+  else host->StartGame();
+}
+
+void ControlAvatars::PlayerDisconnected(int index) {
+  auto& gm = state::GameManager::Instance();
+  engine().audio().Play("leave");
+  gm.currentPlayersCount -= 1;
+  if (index < 0 || index > 2) return;
+  gm.opponentsIDs[index].clear();
+  gm.opponentsNames[index].clear();
+  gm.opponentsAvatars[index].clear();
+  if (CreatesPrivateRoom()) Show(InviteToJoinButtons[index], true);
+  Show(OppoAvatar[index], false);
+  Show(OppoProgressBar[index], true);
+  if (OppoName[index]) OppoName[index]->text = "";
+  UpdateStatus();
+}
+
+void ControlAvatars::ShowJoinFailed(const std::string& error) {
+  engine::Log::Info("Join failed: " + error);
+  Show(FailedToJoinRoomWindow, true);
+}
+
+void ControlAvatars::StartGamePrivate() {
+  if (!host) return;
+  host->CloseRoom();
+  host->CancelStartWithBots();
+  Invoke("startGameScene", 3.0, [this] {
+    if (host) host->startGameScene();
+  });
+}
+
+std::string ControlAvatars::ShareText(const std::string& code) {
+  return std::string(state::StaticStrings::SharePrivateLinkMessage) + " " + code + "\n\n" +
+         std::string(state::StaticStrings::SharePrivateLinkMessage2) + " " +
+         "https://play.google.com/store/apps/details?id=" + std::string(state::StaticStrings::AndroidPackageName);
+}
+
+void ControlAvatars::ShareCode() {
+  engine().platform().ShareText(ShareText(RoomIDText ? RoomIDText->text : std::string()));
+}
+
+void ControlAvatars::CancelWaitingForPlayer() {
+  if (host) host->LeaveRoom();
+}
+
+void ControlAvatars::cancelMatching() {
+  Show(cancelGameButton, false);
+  Invoke("cancelGameInvoke", 3.0, [this] { cancelGameInvoke(); });
+}
+
+void ControlAvatars::cancelGameInvoke() {
+  if (foundPlayer || (host && host->RoomPlayerCount() > 1)) return;
+  if (host) {
+    host->LeaveRoom();
+    host->SetKeepAliveInBackground(state::StaticStrings::photonDisconnectTimeoutLong);
+    host->SetImReady(false);
+  }
+  Hide();
+}
+
+void ControlAvatars::SetPrivateStartUsable(bool usable) {
+  if (startButtonPrivate) startButtonPrivate->interactable = usable;
+}
+
+void ControlAvatars::Hide() {
+  Show(matchPlayersCanvas, false);
+  Show(cancelGameButton, true);
+}
+
+void ControlAvatars::UpdateStatus() {
+  if (!statusText) return;
+  auto& gm = state::GameManager::Instance();
+  int count = std::max(gm.currentPlayersCount, 1);
+  statusText->text = count >= gm.requiredPlayers
+                         ? "Table full. The match starts in a moment"
+                         : "Waiting for players: " + std::to_string(count) + " of " + std::to_string(gm.requiredPlayers);
+}
+
+}  // namespace matchmaking

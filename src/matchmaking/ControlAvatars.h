@@ -1,0 +1,86 @@
+#pragma once
+#include <array>
+#include <string>
+
+#include "engine/Component.h"
+
+namespace engine {
+class Button;
+class Image;
+class Text;
+class GameObject;
+}  // namespace engine
+
+namespace matchmaking {
+
+class RoomHost;
+
+/// The match-up screen: the player's own avatar, up to three opponent seats that fill as players or
+/// bots join and empty as they leave, the private room's code, and the cancel controls. The master
+/// client starts the match when the last seat fills and re-arms the bot countdown after every
+/// joined seat while seats are still empty.
+class ControlAvatars : public engine::Component {
+ public:
+  /// The screen of the loaded menu, or nullptr.
+  static ControlAvatars* Current();
+
+  void Awake() override;
+  void OnDestroy() override;
+
+  /// Prepares the screen for a new room and shows it.
+  void reset();
+  /// Shows the cancel button of a private room.
+  void setCancelButton();
+  /// Records and shows the private room's code.
+  void updateRoomID(const std::string& id);
+  /// A seat was filled (an opponent's profile or a bot is ready).
+  void PlayerJoined(int index, const std::string& id);
+  /// A seat was vacated.
+  void PlayerDisconnected(int index);
+  /// Shows the join-failed window.
+  void ShowJoinFailed(const std::string& error);
+  /// The private room's start button: closes the room and starts the board 3 seconds later.
+  void StartGamePrivate();
+  /// Shares the room code through the platform's share sheet.
+  void ShareCode();
+  /// The back control while waiting: leave the room.
+  void CancelWaitingForPlayer();
+  /// The cancel button: gives up 3 seconds later unless someone joined meanwhile.
+  void cancelMatching();
+  void cancelGameInvoke();
+  /// Makes the private start button usable or not.
+  void SetPrivateStartUsable(bool usable);
+  /// Hides the screen.
+  void Hide();
+
+  /// The text a share sends for `code`.
+  static std::string ShareText(const std::string& code);
+
+  RoomHost* host = nullptr;
+  std::array<engine::GameObject*, 3> OppoAvatar{};
+  std::array<engine::Image*, 3> OppoAvatarImage{};
+  std::array<engine::Text*, 3> OppoName{};
+  std::array<engine::GameObject*, 3> InviteToJoinButtons{};
+  std::array<engine::GameObject*, 3> OppoProgressBar{};
+  std::array<engine::GameObject*, 3> seatRoot{};
+  engine::GameObject* CancelButton = nullptr;
+  engine::Button* startButtonPrivate = nullptr;
+  engine::GameObject* RoomIDObject = nullptr;
+  engine::Text* RoomIDText = nullptr;
+  engine::Text* stakeText = nullptr;
+  engine::Text* statusText = nullptr;
+  engine::GameObject* FailedToJoinRoomWindow = nullptr;
+  engine::GameObject* cancelGameButton = nullptr;
+  engine::GameObject* backButton = nullptr;
+  engine::GameObject* matchPlayersCanvas = nullptr;
+  engine::Image* myAvatarImage = nullptr;
+  bool GameSceneLoaded = false;
+  /// The two-seat presentation is not built; nothing sets this.
+  bool foundPlayer = false;
+
+ private:
+  bool CreatesPrivateRoom() const;
+  void UpdateStatus();
+};
+
+}  // namespace matchmaking
