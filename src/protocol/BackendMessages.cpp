@@ -76,9 +76,13 @@ void Read(ObjectReader& r, UpdateUserDataRequest& m) {
       r.Fail(ErrorCode::LimitExceeded, "too many keys in one write");
     } else {
       for (const auto& kv : *d) {
-        if (kv.key().empty() || kv.key().size() > kMaxUserDataKeyLength || !kv.value().is_string() ||
+        if (!kv.value().is_string()) {
+          r.Fail(ErrorCode::MalformedMessage, "user-data values are texts");
+          break;
+        }
+        if (kv.key().empty() || kv.key().size() > kMaxUserDataKeyLength ||
             kv.value().as_string().size() > kMaxUserDataValueLength) {
-          r.Fail(ErrorCode::LimitExceeded, "a user-data key or value is empty, not a text or too long");
+          r.Fail(ErrorCode::LimitExceeded, "a user-data key is empty or a key or value is too long");
           break;
         }
         m.data[std::string(kv.key())] = std::string(kv.value().as_string());

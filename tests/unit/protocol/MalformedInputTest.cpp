@@ -1,0 +1,88 @@
+// A table of malformed inputs: each decodes to its typed error, never a crash.
+#include <gtest/gtest.h>
+
+#include "protocol/BackendMessages.h"
+#include "protocol/ChatMessages.h"
+#include "protocol/Limits.h"
+#include "protocol/RealtimeMessages.h"
+
+namespace ludo::protocol {
+namespace {
+
+struct Case {
+  const char* name;
+  std::string text;
+  ErrorCode expected;
+};
+
+TEST(MalformedInputTest, RealtimeRequestsAreRefusedWithTypedErrors) {
+  std::string deep(20, '[');
+  const std::vector<Case> cases = {
+      {"empty", "", ErrorCode::MalformedMessage},
+      {"truncated", "{\"op\":\"raise\",\"code\":5", ErrorCode::MalformedMessage},
+      {"trailing garbage", "{\"op\":\"ping\"} x", ErrorCode::MalformedMessage},
+      {"array", "[]", ErrorCode::MalformedMessage},
+      {"op not text", "{\"op\":5}", ErrorCode::MalformedMessage},
+      {"op too long", "{\"op\":\"" + std::string(40, 'a') + "\"}", ErrorCode::MalformedMessage},
+      {"unknown op", "{\"op\":\"fly\"}", ErrorCode::UnknownOperation},
+      {"too deep", "{\"op\":\"ping\",\"x\":" + deep + std::string(20, ']') + "}", ErrorCode::MalformedMessage},
+      {"over the frame size", "{\"op\":\"ping\",\"x\":\"" + std::string(kMaxFrameBytes, 'a') + "\"}",
+       ErrorCode::MessageTooLarge},
+      {"auth without token", "{\"op\":\"auth\"}", ErrorCode::MalformedMessage},
+      {"token too long", "{\"op\":\"auth\",\"Token\":\"" + std::string(kMaxTokenLength + 1, 'a') + "\"}",
+       ErrorCode::LimitExceeded},
+      {"code negative", "{\"op\":\"raise\",\"code\":-1,\"ct\":\"none\"}", ErrorCode::LimitExceeded},
+      {"code fractional", "{\"op\":\"raise\",\"code\":5.5,\"ct\":\"none\"}", ErrorCode::MalformedMessage},
+      {"no content type", "{\"op\":\"raise\",\"code\":5}", ErrorCode::MalformedMessage},
+      {"int content missing", "{\"op\":\"raise\",\"code\":5,\"ct\":\"int\"}", ErrorCode::MalformedMessage},
+      {"text content is a number", "{\"op\":\"raise\",\"code\":5,\"ct\":\"text\",\"v\":5}", ErrorCode::MalformedMessage},
+      {"max players zero", "{\"op\":\"createRoom\",\"name\":\"a\",\"options\":{\"maxPlayers\":0}}", ErrorCode::LimitExceeded},
+      {"max players five", "{\"op\":\"createRoom\",\"name\":\"a\",\"options\":{\"maxPlayers\":5}}", ErrorCode::LimitExceeded},
+      {"empty room name", "{\"op\":\"createRoom\",\"name\":\"\"}", ErrorCode::InvalidRequest},
+      {"room name too long", "{\"op\":\"joinRoom\",\"name\":\"" + std::string(kMaxRoomNameLength + 1, '1') + "\"}",
+       ErrorCode::LimitExceeded},
+      {"property value a list", "{\"op\":\"setRoomProps\",\"props\":{\"m\":[1]}}", ErrorCode::MalformedMessage},
+      {"property key too long", "{\"op\":\"setRoomProps\",\"props\":{\"" + std::string(33, 'k') + "\":1}}",
+       ErrorCode::LimitExceeded},
+      {"unknown match mode", "{\"op\":\"joinRandomOrCreate\",\"matchMode\":\"Best\"}", ErrorCode::MalformedMessage},
+      {"inactive not bool", "{\"op\":\"leaveRoom\",\"inactive\":1}", ErrorCode::MalformedMessage},
+  };
+  for (const Case& c : cases) {
+    auto r = realtime::DecodeRequest(c.text);
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.error().code, c.expected) << c.name << ": " << r.error().message;
+  }
+}
+
+TEST(MalformedInputTest, ChatAndBackendBodiesAreRefusedWithTypedErrors) {
+  const std::vector<Case> chatCases = {
+      {"status out of range", "{\"op\":\"setStatus\",\"status\":7}", ErrorCode::LimitExceeded},
+      {"ids not a list", "{\"op\":\"addFriends\",\"ids\":\"A\"}", ErrorCode::MalformedMessage},
+      {"id not text", "{\"op\":\"addFriends\",\"ids\":[1]}", ErrorCode::MalformedMessage},
+      {"message too long", "{\"op\":\"privateMessage\",\"target\":\"A\",\"message\":\"" +
+                               std::string(kMaxChatMessageLength + 1, 'm') + "\"}", ErrorCode::LimitExceeded},
+      {"too many channels", "{\"op\":\"subscribe\",\"channels\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\",\"i\"]}",
+       ErrorCode::LimitExceeded},
+  };
+  for (const Case& c : chatCases) {
+    auto r = chat::DecodeRequest(c.text);
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.error().code, c.expected) << c.name;
+  }
+  const std::vector<Case> dataCases = {
+      {"value not text", "{\"Data\":{\"Coins\":5}}", ErrorCode::MalformedMessage},
+      {"empty key", "{\"Data\":{\"\":\"5\"}}", ErrorCode::LimitExceeded},
+      {"bad permission", "{\"Data\":{},\"Permission\":\"Everyone\"}", ErrorCode::MalformedMessage},
+      {"data a list", "{\"Data\":[]}", ErrorCode::MalformedMessage},
+  };
+  for (const Case& c : dataCases) {
+    auto r = backend::DecodeBody<backend::UpdateUserDataRequest>(c.text);
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.error().code, c.expected) << c.name;
+  }
+  EXPECT_EQ(backend::DecodeBody<backend::LoginWithCustomIDRequest>("{\"CustomId\":\"short\"}").error().code,
+            ErrorCode::InvalidRequest);
+}
+
+}  // namespace
+}  // namespace ludo::protocol
