@@ -1,0 +1,110 @@
+// ludo-load --spawn-server PATH | --server HOST:PORT --secret-file FILE
+//           [--clients N] [--rooms R] [--events-per-sec E] [--seconds S]
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#include "server/core/Crypto.h"
+#include "tools/ludo-load/LoadRun.h"
+
+extern char** environ;
+
+namespace {
+
+int Usage() {
+  std::cerr << "usage: ludo-load --spawn-server PATH | --server HOST:PORT --secret-file FILE\n"
+               "                 [--clients N] [--rooms R] [--events-per-sec E] [--seconds S]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ludo::load::LoadOptions options;
+  std::string spawn, secretFile, server;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+    if (a == "--spawn-server") spawn = next();
+    else if (a == "--server") server = next();
+    else if (a == "--secret-file") secretFile = next();
+    else if (a == "--clients") options.clients = std::stoi(next());
+    else if (a == "--rooms") options.rooms = std::stoi(next());
+    else if (a == "--events-per-sec") options.eventsPerSecond = std::stoi(next());
+    else if (a == "--seconds") options.seconds = std::stoi(next());
+    else return Usage();
+  }
+  // Bounded by design: a load run never holds more than this or runs longer than this.
+  if (options.clients < 4 * options.rooms || options.clients > 15000 || options.seconds < 1 || options.seconds > 120 ||
+      options.eventsPerSecond < 1 || options.eventsPerSecond > 1000000)
+    return Usage();
+  rlimit lim{};
+  getrlimit(RLIMIT_NOFILE, &lim);
+  lim.rlim_cur = lim.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &lim);
+  ludo::server::InitCrypto();
+
+  pid_t child = -1;
+  std::filesystem::path dir;
+  if (!spawn.empty()) {
+    dir = std::filesystem::temp_directory_path() / ("ludo-load-" + ludo::server::RandomHex(6));
+    std::filesystem::create_directories(dir);
+    options.secret = ludo::server::RandomHex(32);
+    secretFile = (dir / "secret").string();
+    std::ofstream(secretFile) << options.secret;
+    std::filesystem::permissions(secretFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    int fds[2];
+    if (pipe(fds) != 0) return 1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::string db = "sqlite:" + (dir / "ludo.db").string(), data = dir.string();
+    std::vector<std::string> args = {spawn, "--port", "0", "--db", db, "--data-dir", data, "--secret-file", secretFile,
+                                     "--quiet", "--idle-timeout-ms", "60000"};
+    std::vector<char*> av;
+    for (auto& s : args) av.push_back(s.data());
+    av.push_back(nullptr);
+    if (posix_spawn(&child, spawn.c_str(), &actions, nullptr, av.data(), environ) != 0) {
+      std::cerr << "ludo-load: cannot start " << spawn << "\n";
+      return 1;
+    }
+    close(fds[1]);
+    std::string line;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
+    close(fds[0]);
+    auto colon = line.rfind(':');
+    if (colon == std::string::npos) {
+      std::cerr << "ludo-load: the server did not start\n";
+      return 1;
+    }
+    options.port = std::stoi(line.substr(colon + 1));
+    options.serverPid = child;
+  } else {
+    auto colon = server.rfind(':');
+    if (colon == std::string::npos || secretFile.empty()) return Usage();
+    options.host = server.substr(0, colon);
+    options.port = std::stoi(server.substr(colon + 1));
+    std::ifstream in(secretFile);
+    std::getline(in, options.secret);
+  }
+  int rc = ludo::load::RunLoad(options);
+  if (child > 0) {
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  return rc;
+}
