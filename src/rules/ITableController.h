@@ -17,6 +17,8 @@ class ITableController {
   virtual void PauseTimers() = 0;
   /// Player index of the seat whose turn it is.
   virtual int GetCurrentPlayerIndex() const = 0;
+  /// True once the results window is up: the board plays no further turn.
+  virtual bool MatchOver() const = 0;
 };
 
 }  // namespace rules

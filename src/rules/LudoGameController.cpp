@@ -92,20 +92,24 @@ void LudoGameController::setOpponentTurn() {
 
 void LudoGameController::CheckShot() { throw std::logic_error("CheckShot is not supported by the Ludo board"); }
 
+bool LudoGameController::Stopped() const { return gUIController && gUIController->MatchOver(); }
+
 void LudoGameController::BotTurn(bool first) {
   if (first) SixStepsCount = 0;
+  if (Stopped()) return;
   After(engine().random().RangeInclusive(0, 2), [this] { RollDiceWithDelay(); });
 }
 
 void LudoGameController::RollDiceWithDelay() {
   auto* current = GameManager::Instance().currentPlayer;
-  if (!current || !current->dice) return;
+  if (!current || !current->dice || Stopped()) return;
   int value = engine().random().RangeInclusive(1, 6);
   if (auto* die = current->dice->GetComponent<GameDiceController>()) die->RollDiceBot(value);
 }
 
 void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
   auto& gm = GameManager::Instance();
+  if (Stopped()) return;
   ++stats.rolls;
   botPawns.clear();
   if (gUIController) gUIController->restartTimer();

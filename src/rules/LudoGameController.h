@@ -76,6 +76,8 @@ class LudoGameController : public engine::Component, public IMiniGame {
   GameDiceController* DieOf(int seat) const;
   LudoPawnController* PawnOf(int seat, int pawn) const;
   bool SentBySeat(int seat, int senderid) const;
+  /// The match is over: a late timer of the last turn must not start another one.
+  bool Stopped() const;
   int eventHandle = 0;
 };
 

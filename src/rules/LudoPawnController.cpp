@@ -315,6 +315,7 @@ void LudoPawnController::ResolveArrival(bool movedAsJoint) {
   auto* table = ludoController->gUIController;
   auto* seat = gm.currentPlayer;
   const bool drivesMove = myTurn || (seat && seat->isBot);
+  if (table && table->MatchOver()) return;
   if (!drivesMove || !seat) {
     if (table) table->restartTimer();
     return;

@@ -1,0 +1,36 @@
+#pragma once
+#include <array>
+
+#include "engine/Math.h"
+
+namespace scenes {
+
+/// Where the board screen puts things on the 720 x 1280 portrait canvas (centres, canvas units).
+/// The board fills y 280..1000; slots 1 and 2 have their panels above it, slots 0 and 3 below it,
+/// each in the corner next to its base, with its die on the side towards the middle.
+struct GameSceneLayout {
+  static constexpr float kAvatarSize = 112;
+  static constexpr float kClockSize = 136;
+  static constexpr float kDiceSize = 84;
+  static constexpr float kPawnSize = 36;
+
+  /// Centre of the avatar panel of a screen slot.
+  static engine::Vec2 AvatarPosition(int slot) {
+    constexpr std::array<engine::Vec2, 4> at{{{92, 1124}, {92, 156}, {628, 156}, {628, 1124}}};
+    return at[slot & 3];
+  }
+  /// Centre of the die of a screen slot.
+  static engine::Vec2 DicePosition(int slot) {
+    constexpr std::array<engine::Vec2, 4> at{{{234, 1124}, {234, 156}, {486, 156}, {486, 1124}}};
+    return at[slot & 3];
+  }
+  /// The prize labels sit at the top middle, the auto-play switch at the bottom middle.
+  static constexpr engine::Vec2 kFirstPrize{360, 110};
+  static constexpr engine::Vec2 kSecondPrize{360, 200};
+  static constexpr engine::Vec2 kAutoToggle{360, 1124};
+  static constexpr engine::Vec2 kLeaveButton{360, 1236};
+  static constexpr engine::Vec2 kTipButton{360, 36};
+  static constexpr engine::Vec2 kCentre{360, 640};
+};
+
+}  // namespace scenes

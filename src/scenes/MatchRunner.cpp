@@ -1,0 +1,48 @@
+#include "scenes/MatchRunner.h"
+
+#include "engine/Clock.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Random.h"
+#include "rules/LudoGameController.h"
+#include "scenes/GameScene.h"
+#include "table/GameGUIController.h"
+#include "table/UpdatePlayerTimer.h"
+
+namespace scenes {
+
+table::GameGUIController* MatchRunner::Table(engine::Engine& engine) {
+  engine::GameObject* gui = engine.Find("GameGui");
+  return gui ? gui->GetComponent<table::GameGUIController>() : nullptr;
+}
+
+bool MatchRunner::PlayOne(engine::Engine& engine, const Settings& settings, Totals& totals) {
+  OfflineMatch::Start(engine, settings.match);
+  engine::EventDrivenClock clock(engine);
+  clock.RunNext();       // the scene loads at the end of this frame
+  engine.FlushStarts();  // and its components start before the first timer is due
+  table::GameGUIController* table = Table(engine);
+  engine::GameObject* specific = engine.Find(rules::LudoGameController::kObjectName);
+  rules::LudoGameController* ludo = specific ? specific->GetComponent<rules::LudoGameController>() : nullptr;
+  bool done = table && ludo && clock.RunUntil([table] { return table->FinishWindowActive; }, settings.frameCap);
+  ++totals.games;
+  if (done) ++totals.finished;
+  if (ludo) {
+    totals.rolls += ludo->stats.rolls;
+    totals.moves += ludo->stats.moves;
+    totals.captures += ludo->stats.captures;
+  }
+  return done;
+}
+
+MatchRunner::Totals MatchRunner::Run(const Settings& settings) {
+  engine::Engine engine;
+  engine.random().Seed(settings.seed);
+  RegisterGameScene(engine);
+  table::UpdatePlayerTimer::DrawFill() = false;  // nobody draws the clocks here
+  Totals totals;
+  for (uint64_t i = 0; i < settings.games; ++i) PlayOne(engine, settings, totals);
+  return totals;
+}
+
+}  // namespace scenes

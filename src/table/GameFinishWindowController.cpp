@@ -1,0 +1,55 @@
+#include "table/GameFinishWindowController.h"
+
+#include "engine/GameObject.h"
+#include "engine/Widgets.h"
+#include "state/GameManager.h"
+
+namespace table {
+
+namespace {
+
+void Show(engine::GameObject* object, bool on) {
+  if (object && object->activeSelf() != on) object->SetActive(on);
+}
+
+engine::GameObject* At(const std::vector<engine::GameObject*>& list, size_t i) {
+  return i < list.size() ? list[i] : nullptr;
+}
+
+}  // namespace
+
+void GameFinishWindowController::Start() {
+  for (auto* row : AvatarsMain) Show(row, false);
+}
+
+void GameFinishWindowController::FillRow(size_t row, const state::PlayerObject& seat) {
+  auto& gm = state::GameManager::Instance();
+  Show(At(AvatarsMain, row), true);
+  if (auto* picture = At(AvatarsImage, row))
+    if (auto* image = picture->GetComponent<engine::Image>()) image->sprite = seat.avatar;
+  if (auto* name = At(Names, row))
+    if (auto* text = name->GetComponent<engine::Text>()) text->text = seat.name;
+  Show(At(Backgrounds, row), seat.id == gm.myPlayFabId);
+}
+
+void GameFinishWindowController::showWindow(const Seats& playersFinished, const Seats& otherPlayers,
+                                            int firstPlacePrize, int secondPlacePrize) {
+  if (secondPlacePrize == 0) Show(At(PrizeMainObjects, 1), false);
+  for (size_t i = 0; i < 2; ++i)
+    if (auto* prize = At(prizeText, i))
+      if (auto* text = prize->GetComponent<engine::Text>())
+        text->text = std::to_string(i == 0 ? firstPlacePrize : secondPlacePrize);
+  Show(Window, true);
+  size_t row = 0;
+  for (; row < playersFinished.size() && row < AvatarsMain.size(); ++row) FillRow(row, *playersFinished[row]);
+  const size_t placed = row;
+  for (size_t j = 0; j < otherPlayers.size() && placed + j < AvatarsMain.size(); ++j) {
+    size_t r = placed + j;
+    // No second prize next to a seat without a place.
+    if (r == 1) Show(At(PrizeMainObjects, 1), false);
+    FillRow(r, *otherPlayers[j]);
+    if (otherPlayers.size() >= 2) Show(At(placeIndicators, r), false);
+  }
+}
+
+}  // namespace table

@@ -1,0 +1,37 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/Component.h"
+#include "state/PlayerObject.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace table {
+
+/// The results window: one row per seat (placed seats by place, then those still playing) and the
+/// table's two prizes. Filled once per match.
+class GameFinishWindowController : public engine::Component {
+ public:
+  using Seats = std::vector<std::shared_ptr<state::PlayerObject>>;
+  /// Hides every row.
+  void Start() override;
+  /// Opens the window with the placed seats (first place first), the unplaced ones and the prizes.
+  void showWindow(const Seats& playersFinished, const Seats& otherPlayers, int firstPlacePrize, int secondPlacePrize);
+
+  engine::GameObject* Window = nullptr;
+  std::vector<engine::GameObject*> AvatarsMain;
+  std::vector<engine::GameObject*> AvatarsImage;
+  std::vector<engine::GameObject*> Names;
+  std::vector<engine::GameObject*> Backgrounds;
+  std::vector<engine::GameObject*> PrizeMainObjects;
+  std::vector<engine::GameObject*> prizeText;
+  std::vector<engine::GameObject*> placeIndicators;
+
+ private:
+  void FillRow(size_t row, const state::PlayerObject& seat);
+};
+
+}  // namespace table

@@ -1,0 +1,624 @@
+#include "table/GameGUIController.h"
+
+#include <algorithm>
+
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Random.h"
+#include "engine/Widgets.h"
+#include "rules/GameDiceController.h"
+#include "rules/IMiniGame.h"
+#include "rules/LudoPawnController.h"
+#include "services/InterstitialAds.h"
+#include "state/GameManager.h"
+#include "state/StaticGameVariablesController.h"
+#include "state/StaticStrings.h"
+#include "table/GameFinishWindowController.h"
+#include "table/PlayerAvatarController.h"
+#include "table/PlayerInfoController.h"
+#include "table/UpdatePlayerTimer.h"
+
+namespace table {
+
+using accounts::MyPlayerData;
+using state::GameManager;
+using state::PlayerObject;
+
+namespace {
+
+void Show(engine::GameObject* object, bool on) {
+  if (object && object->activeSelf() != on) object->SetActive(on);
+}
+
+void SetText(engine::GameObject* object, const std::string& value) {
+  if (!object) return;
+  if (auto* text = object->GetComponent<engine::Text>()) text->text = value;
+}
+
+rules::GameDiceController* DieOf(const PlayerObject& seat) {
+  return seat.dice ? seat.dice->GetComponent<rules::GameDiceController>() : nullptr;
+}
+
+bool IsBotId(const std::string& id) { return id.find(PlayerObject::kBotMarker) != std::string::npos; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Set-up
+
+std::vector<int> GameGUIController::ScreenSlots(int seats, bool secondPlayerOnDiagonal) {
+  switch (seats) {
+    case 1: return {0};
+    case 2: return secondPlayerOnDiagonal ? std::vector<int>{0, 2} : std::vector<int>{0, 1};
+    case 3: return {0, 1, 2};
+    default: return {0, 1, 2, 3};
+  }
+}
+
+std::pair<int, int> GameGUIController::Prizes(int seats, int stake) {
+  switch (seats) {
+    case 1: return {stake, 0};
+    case 2: return {2 * stake, 0};
+    case 3: return {2 * stake, stake};
+    default: return {3 * stake, stake};
+  }
+}
+
+void GameGUIController::SortByIds(std::vector<std::shared_ptr<PlayerObject>>& seats) {
+  // A bubble sort by character code, as every device of a room does it.
+  const size_t n = seats.size();
+  for (size_t pass = 0; pass < n; ++pass)
+    for (size_t i = 0; i + 1 < n; ++i)
+      if (seats[i]->id.compare(seats[i + 1]->id) > 0) std::swap(seats[i], seats[i + 1]);
+}
+
+void GameGUIController::Start() {
+  auto& gm = GameManager::Instance();
+  requiredToStart = gm.type == state::MyGameType::Private ? 2 : gm.requiredPlayers;
+  if (gm.realtime) {
+    eventHandle = gm.realtime->AddEventHandler(
+        [this](uint8_t code, const services::EventContent& content, int sender) { OnEvent(code, content, sender); });
+    leaveHandle = gm.realtime->AddLeaveHandler([this](const services::RoomPlayer& p) { OnPlayerLeftRoom(p); });
+    gm.realtime->RaiseEvent(ReadyToPlay, int32_t{0}, true);
+  }
+  // The board picture's half turn is drawn as every device does, but the picture keeps its
+  // rotation: its base colours belong to the screen slots, and a turned picture would put each
+  // base's colour in the corner opposite its pawns.
+  boardTurned = engine().random().RangeInclusive(0, 3) != 0;
+
+  // Charge the stake: one write, whatever happens afterwards.
+  if (gm.myPlayerData) {
+    gm.myPlayerData->UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(gm.myPlayerData->GetCoins() - gm.payoutCoins)},
+                                     {MyPlayerData::GamesPlayedKey, std::to_string(gm.myPlayerData->GetPlayedGamesCount() + 1)}});
+  }
+  currentPlayerIndex = 0;
+  if (auto* holder = engine().Find(state::StaticGameVariablesController::kObjectName))
+    if (auto* tables = holder->GetComponent<state::StaticGameVariablesController>()) emojiSprites = tables->emoji;
+  myId = gm.myPlayFabId;
+
+  BuildSeats();
+  ActivePlayersInRoom = static_cast<int>(playerObjects.size());
+  std::vector<int> slots = ScreenSlots(static_cast<int>(playerObjects.size()), SecondPlayerOnDiagonal);
+  for (int s = 0; s < 4; ++s) {
+    bool used = std::find(slots.begin(), slots.end(), s) != slots.end();
+    if (used || playerObjects.size() == 3) continue;  // three seats: slot 3 keeps its designed look
+    Show(Players[s], false);
+    for (auto* pawn : PlayersPawns[s].objectsArray) Show(pawn, false);
+  }
+  ActivePlayers.clear();
+  for (int s : slots) ActivePlayers.push_back(Players[s]);
+
+  myIndex = 0;
+  for (size_t i = 0; i < playerObjects.size(); ++i)
+    if (playerObjects[i]->id == myId) myIndex = static_cast<int>(i);
+  gm.myPlayerIndex = myIndex;
+  WireSeats(slots);
+
+  currentPlayerIndex = gm.firstPlayerInGame;
+  if (currentPlayerIndex < 0 || currentPlayerIndex >= static_cast<int>(playerObjects.size())) currentPlayerIndex = 0;
+  gm.playerObjects = playerObjects;
+  gm.currentPlayer = playerObjects.empty() ? nullptr : playerObjects[currentPlayerIndex].get();
+
+  ShowPrizes();
+  const bool lockedHome = gm.mode != state::MyGameMode::Classic;
+  for (auto& seat : playerObjects) Show(seat->homeLockObjects, lockedHome);
+  gm.needToKillOpponentToEnterHome = lockedHome;
+
+  CountReadiness();
+  CheckPlayersIfShouldFinishGame();
+  WaitForPlayers();
+}
+
+void GameGUIController::BuildSeats() {
+  auto& gm = GameManager::Instance();
+  PlayersIDs = {myId};
+  names = {gm.nameMy};
+  avatars = {gm.avatarMy};
+  for (size_t slot = 0; slot < gm.opponentsIDs.size() && slot < 3; ++slot) {
+    if (gm.opponentsIDs[slot].empty()) continue;
+    PlayersIDs.push_back(gm.opponentsIDs[slot]);
+    names.push_back(slot < gm.opponentsNames.size() ? gm.opponentsNames[slot] : "");
+    avatars.push_back(slot < gm.opponentsAvatars.size() ? gm.opponentsAvatars[slot] : "");
+  }
+  playerObjects.clear();
+  for (size_t i = 0; i < PlayersIDs.size(); ++i)
+    playerObjects.push_back(PlayerObject::Create(names[i], PlayersIDs[i], avatars[i], engine().random(), gm.profileBackend));
+  SortByIds(playerObjects);
+  if (engine::Log::enabled())
+    for (auto& seat : playerObjects) engine::Log::Info(seat->id);
+}
+
+void GameGUIController::WireSeats(const std::vector<int>& slots) {
+  const int n = static_cast<int>(playerObjects.size());
+  panels.fill(nullptr);
+  clocks.fill(nullptr);
+  for (int k = 0, p = myIndex; k < n && k < static_cast<int>(slots.size()); ++k, p = (p + 1) % n) {
+    const int s = slots[k];
+    PlayerObject& seat = *playerObjects[p];
+    seat.timer = PlayersTimers[s];
+    seat.ChatBubble = PlayersChatBubbles[s];
+    seat.ChatBubbleText = PlayersChatBubblesText[s];
+    seat.ChatbubbleImage = PlayersChatBubblesImage[s];
+    seat.dice = PlayersDices[s];
+    seat.pawns = PlayersPawns[s].objectsArray;
+    for (auto* pawn : seat.pawns)
+      if (pawn)
+        if (auto* controller = pawn->GetComponent<rules::LudoPawnController>()) controller->playerIndex = p;
+    seat.homeLockObjects = HomeLockObjects[s];
+    seat.AvatarObject = ActivePlayers[k];
+    if (auto* panel = seat.AvatarObject ? seat.AvatarObject->GetComponent<PlayerAvatarController>() : nullptr) {
+      panels[p] = panel;
+      SetText(panel->Name, seat.name);
+      if (!seat.avatar.empty() && panel->Avatar)
+        if (auto* image = panel->Avatar->GetComponent<engine::Image>()) image->sprite = seat.avatar;
+    }
+    if (seat.timer) clocks[p] = seat.timer->GetComponent<UpdatePlayerTimer>();
+    if (p != myIndex && PlayersAvatarsButton[s]) {
+      if (auto* button = PlayersAvatarsButton[s]->GetComponent<engine::Button>()) {
+        button->onClick.RemoveAllListeners();
+        std::string id = seat.id;
+        button->onClick.AddListener([this, id] { ButtonClick(id); });
+      }
+    }
+  }
+}
+
+void GameGUIController::ShowPrizes() {
+  auto [first, second] = Prizes(static_cast<int>(playerObjects.size()), GameManager::Instance().payoutCoins);
+  firstPlacePrize = first;
+  secondPlacePrize = second;
+  SetText(firstPrizeText, std::to_string(firstPlacePrize));
+  SetText(secondPrizeText, std::to_string(secondPlacePrize));
+  if (secondPlacePrize == 0) {
+    Show(SecondPrizeObject, false);
+    if (firstPrizeObject && SecondPrizeObject) firstPrizeObject->transform.position = SecondPrizeObject->transform.position;
+  }
+}
+
+void GameGUIController::CountReadiness() {
+  auto& gm = GameManager::Instance();
+  for (auto& seat : playerObjects)
+    if (seat->isBot) ++gm.readyPlayersCount;
+  // An offline match has no room: its only human seat is the local player, who is here. Online,
+  // a human seat missing from the room's list left before the board started; the local seat is
+  // never taken for such a seat.
+  if (gm.offlineMode || !gm.realtime || !gm.realtime->InRoom()) return;
+  std::vector<services::RoomPlayer> inRoom = gm.realtime->PlayerList();
+  for (size_t i = 0; i < playerObjects.size(); ++i) {
+    const auto& seat = *playerObjects[i];
+    if (seat.isBot || IsLocal(seat.id)) continue;
+    bool present = std::any_of(inRoom.begin(), inRoom.end(), [&](auto& p) { return p.nickName == seat.id; });
+    if (present) continue;
+    ++gm.readyPlayersCount;
+    engine::Log::Info("Ready players: " + std::to_string(gm.readyPlayersCount));
+    setPlayerDisconnected(static_cast<int>(i));
+  }
+}
+
+void GameGUIController::WaitForPlayers() {
+  auto& gm = GameManager::Instance();
+  if (engine::Log::enabled())
+    engine::Log::Info("Waiting for players " + std::to_string(gm.readyPlayersCount) + " - " + std::to_string(requiredToStart));
+  Invoke("WaitForPlayers", 0.1, [this] {
+    auto& state = GameManager::Instance();
+    if (state.readyPlayersCount < requiredToStart) {
+      WaitForPlayers();
+      return;
+    }
+    AllPlayersReady = true;
+    if (FinishWindowActive || playerObjects.empty()) return;
+    if (myIndex == 0) {
+      SetMyTurn();
+    } else {
+      SetOpponentTurn();
+    }
+    if (auto* die = DieOf(*playerObjects[currentPlayerIndex])) die->DisableDiceShadow();
+  });
+}
+
+void GameGUIController::OnDestroy() {
+  auto& gm = GameManager::Instance();
+  if (gm.realtime) {
+    if (eventHandle) gm.realtime->RemoveEventHandler(eventHandle);
+    if (leaveHandle) gm.realtime->RemoveLeaveHandler(leaveHandle);
+  }
+  eventHandle = leaveHandle = 0;
+  // The seats' screen objects die with this scene: nothing may reach them through the game state.
+  if (gm.playerObjects == playerObjects) {
+    gm.playerObjects.clear();
+    gm.currentPlayer = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Turns
+
+PlayerAvatarController* GameGUIController::PanelOf(const PlayerObject& seat) const {
+  for (size_t i = 0; i < playerObjects.size(); ++i)
+    if (playerObjects[i].get() == &seat) return panels[i];
+  return nullptr;
+}
+
+UpdatePlayerTimer* GameGUIController::ClockOf(const PlayerObject& seat) const {
+  for (size_t i = 0; i < playerObjects.size(); ++i)
+    if (playerObjects[i].get() == &seat) return clocks[i];
+  return nullptr;
+}
+
+void GameGUIController::setCurrentPlayerIndex(int current) {
+  const int n = static_cast<int>(playerObjects.size());
+  if (n == 0) return;
+  auto& gm = GameManager::Instance();
+  // At most one round: with no active panel the search ends where it started.
+  for (int i = current + 1, tries = 0; tries < n; ++i, ++tries) {
+    currentPlayerIndex = i % n;
+    gm.currentPlayer = playerObjects[currentPlayerIndex].get();
+    if (panels[currentPlayerIndex] && panels[currentPlayerIndex]->Active) return;
+  }
+}
+
+void GameGUIController::SetTurn() {
+  if (playerObjects.empty()) return;
+  auto& gm = GameManager::Instance();
+  for (auto& seat : playerObjects)
+    if (auto* die = DieOf(*seat)) die->EnableDiceShadow();
+  PlayerObject& seat = *playerObjects[currentPlayerIndex];
+  if (auto* die = DieOf(seat)) die->DisableDiceShadow();
+  gm.currentPlayer = &seat;
+  if (IsLocal(seat.id)) {
+    SetMyTurn();
+  } else if (seat.isBot) {
+    BotTurn();
+  } else {
+    SetOpponentTurn();
+  }
+}
+
+void GameGUIController::SetMyTurn() {
+  auto& gm = GameManager::Instance();
+  gm.isMyTurn = true;
+  if (gm.miniGame) gm.miniGame->setMyTurn();
+  StartTimer();
+}
+
+void GameGUIController::SetOpponentTurn() {
+  if (engine::Log::enabled()) engine::Log::Info("Opponent turn");
+  engine().audio().Play(oppoTurnSource);
+  GameManager::Instance().isMyTurn = false;
+  StartTimer();
+}
+
+void GameGUIController::BotTurn() {
+  auto& gm = GameManager::Instance();
+  engine().audio().Play(oppoTurnSource);
+  gm.isMyTurn = false;
+  StartTimer();
+  if (gm.miniGame) gm.miniGame->BotTurn(true);
+}
+
+void GameGUIController::StartTimer() {
+  for (size_t i = 0; i < playerObjects.size(); ++i)
+    Show(playerObjects[i]->timer, static_cast<int>(i) == currentPlayerIndex);
+}
+
+void GameGUIController::restartTimer() {
+  if (currentPlayerIndex < static_cast<int>(playerObjects.size()))
+    if (auto* clock = clocks[currentPlayerIndex]) clock->restartTimer();
+}
+
+void GameGUIController::PauseTimers() {
+  if (currentPlayerIndex < static_cast<int>(playerObjects.size()))
+    if (auto* clock = clocks[currentPlayerIndex]) clock->Pause();
+}
+
+void GameGUIController::StopTimers() {
+  for (auto& seat : playerObjects) Show(seat->timer, false);
+}
+
+void GameGUIController::BotDelay() {
+  if (FinishWindowActive) return;
+  setCurrentPlayerIndex(currentPlayerIndex);
+  SetTurn();
+}
+
+void GameGUIController::SendFinishTurn(bool isTimerOver) {
+  if (FinishWindowActive || ActivePlayersInRoom < 2) return;
+  auto& gm = GameManager::Instance();
+  if (gm.currentPlayer && gm.currentPlayer->isBot) {
+    BotDelay();
+    return;
+  }
+  if (gm.realtime) gm.realtime->RaiseEvent(NextPlayerTurn, int32_t{myIndex}, false);
+  if (!isTimerOver) {
+    setCurrentPlayerIndex(myIndex);
+  } else if (currentPlayerIndex < static_cast<int>(playerObjects.size())) {
+    // The local clock ran out: the turn stays here for an automatic roll.
+    if (auto* die = DieOf(*playerObjects[currentPlayerIndex])) die->RollDice();
+  }
+  SetTurn();
+  if (gm.miniGame) gm.miniGame->setOpponentTurn();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finishing and leaving
+
+int GameGUIController::GetPlayerPosition(const std::string& id) const {
+  for (size_t i = 0; i < playerObjects.size(); ++i)
+    if (playerObjects[i]->id == id) return static_cast<int>(i);
+  return -1;
+}
+
+void GameGUIController::FinishedGame() {
+  auto* current = GameManager::Instance().currentPlayer;
+  if (!current) return;
+  SetFinishGame(current->id, IsLocal(current->id));
+}
+
+void GameGUIController::SetFinishGame(const std::string& id, bool me) {
+  if (me && iFinished) return;
+  const int position = GetPlayerPosition(id);
+  // A seat holds one place: a repeated finish (a second event 178) must not take another.
+  if (position < 0) return;
+  auto seatPtr = playerObjects[position];
+  if (std::find(playersFinished.begin(), playersFinished.end(), seatPtr) != playersFinished.end()) return;
+  if (engine::Log::enabled()) engine::Log::Info("SET FINISH");
+  --ActivePlayersInRoom;
+  playersFinished.push_back(seatPtr);
+  const int place = static_cast<int>(playersFinished.size());
+  PlayerAvatarController* panel = panels[position];
+  if (panel) {
+    panel->ClearName();
+    panel->Active = false;
+    panel->finished = true;
+    if (place == 1) Show(panel->Crown, true);
+  }
+  Show(seatPtr->dice, false);
+  auto& gm = GameManager::Instance();
+  if (me) {
+    if (gm.realtime) gm.realtime->SetKeepAliveInBackground(state::StaticStrings::photonDisconnectTimeoutLong);
+    iFinished = true;
+    if (ActivePlayersInRoom >= 0) {
+      if (gm.realtime) gm.realtime->RaiseEvent(FinishedGameEvent, myId, true);
+      if (engine::Log::enabled()) engine::Log::Info("set finish call finish turn");
+      SendFinishTurn(false);
+    }
+    PayPlace(place);
+  }
+  if (!me && gm.currentPlayer && gm.currentPlayer->isBot) SendFinishTurn(false);
+  if (panel) panel->setPositionSprite(place);
+  CheckPlayersIfShouldFinishGame();
+}
+
+void GameGUIController::PayPlace(int place) {
+  auto& gm = GameManager::Instance();
+  auto& data = gm.myPlayerData;
+  if (!data || place > 2) return;
+  if (place == 1) {
+    engine().audio().Play(WinSound);
+    services::UserData update{{MyPlayerData::CoinsKey, std::to_string(data->GetCoins() + firstPlacePrize)},
+                              {MyPlayerData::TotalEarningsKey, std::to_string(data->GetTotalEarnings() + firstPlacePrize)}};
+    if (gm.type == state::MyGameType::TwoPlayer)
+      update[MyPlayerData::TwoPlayerWinsKey] = std::to_string(data->GetTwoPlayerWins() + 1);
+    else if (gm.type == state::MyGameType::FourPlayer)
+      update[MyPlayerData::FourPlayerWinsKey] = std::to_string(data->GetFourPlayerWins() + 1);
+    data->UpdateUserData(update);
+    return;
+  }
+  data->UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(data->GetCoins() + secondPlacePrize)},
+                        {MyPlayerData::TotalEarningsKey, std::to_string(data->GetTotalEarnings() + secondPlacePrize)}});
+}
+
+void GameGUIController::OnPlayerLeftRoom(const services::RoomPlayer& player) {
+  engine::Log::Info("Player disconnected: " + player.nickName);
+  int seat = GetPlayerPosition(player.nickName);
+  if (seat >= 0 && !IsLocal(player.nickName)) setPlayerDisconnected(seat);
+  CheckPlayersIfShouldFinishGame();
+}
+
+void GameGUIController::setPlayerDisconnected(int i) {
+  if (i < 0 || i >= static_cast<int>(playerObjects.size())) return;
+  --requiredToStart;
+  if (FinishWindowActive) return;
+  PlayerAvatarController* panel = panels[i];
+  // A seat that is already gone must not be counted out twice.
+  if (panel && !panel->Active && !panel->finished) return;
+  if (!panel || !panel->finished) {
+    --ActivePlayersInRoom;
+    engine::Log::Info("Active players: " + std::to_string(ActivePlayersInRoom));
+  }
+  if (currentPlayerIndex == i && ActivePlayersInRoom >= 2) {
+    setCurrentPlayerIndex(i);
+    if (AllPlayersReady) SetTurn();
+  }
+  const bool finished = panel && panel->finished;
+  if (panel) panel->PlayerLeftRoom();
+  Show(playerObjects[i]->dice, false);
+  if (!finished)
+    for (auto* object : playerObjects[i]->pawns)
+      if (auto* pawn = object ? object->GetComponent<rules::LudoPawnController>() : nullptr)
+        if (pawn->currentPosition >= 0) pawn->GoToInitPosition(false);
+}
+
+void GameGUIController::CheckPlayersIfShouldFinishGame() {
+  if (FinishWindowActive) return;
+  if (ActivePlayersInRoom <= 0) {
+    StopAndFinishGame();
+  } else if (ActivePlayersInRoom == 1 && !iFinished) {
+    StopAndFinishGame();
+  } else if (ActivePlayersInRoom == 1 && iFinished) {
+    if (CheckIfOtherPlayerIsBot()) {
+      AddBotToListOfWinners();
+      StopAndFinishGame();
+    }
+  } else if (iFinished) {
+    Show(TIPButtonObject, true);
+  }
+}
+
+bool GameGUIController::CheckIfOtherPlayerIsBot() {
+  for (size_t i = 0; i < playerObjects.size(); ++i) {
+    if (!IsBotId(playerObjects[i]->id) || !panels[i] || !panels[i]->Active) continue;
+    panels[i]->finished = true;
+    return true;
+  }
+  return false;
+}
+
+void GameGUIController::AddBotToListOfWinners() {
+  for (size_t i = 0; i < playerObjects.size(); ++i)
+    if (IsBotId(playerObjects[i]->id) && panels[i] && panels[i]->Active) playersFinished.push_back(playerObjects[i]);
+}
+
+void GameGUIController::StopAndFinishGame() {
+  StopTimers();
+  SetFinishGame(myId, true);
+  ShowGameFinishWindow();
+}
+
+void GameGUIController::ShowGameFinishWindow() {
+  if (FinishWindowActive) return;
+  auto& gm = GameManager::Instance();
+  if (gm.ads) gm.ads->ShowInterstitial();
+  FinishWindowActive = true;
+  GameFinishWindowController::Seats unplaced;
+  for (size_t i = 0; i < playerObjects.size(); ++i)
+    if (panels[i] && panels[i]->Active && !panels[i]->finished) unplaced.push_back(playerObjects[i]);
+  if (GameFinishWindow)
+    if (auto* window = GameFinishWindow->GetComponent<GameFinishWindowController>())
+      window->showWindow(playersFinished, unplaced, firstPlacePrize, secondPlacePrize);
+}
+
+void GameGUIController::LeaveGame(bool finishWindow) {
+  if (iFinished && !finishWindow) {
+    ShowGameFinishWindow();
+    return;
+  }
+  auto& gm = GameManager::Instance();
+  auto& prefs = engine().prefs();
+  prefs.SetInt("GamesPlayed", prefs.GetInt("GamesPlayed", 1) + 1);
+  engine().scenes().LoadScene("MenuScene");
+  if (gm.realtime) {
+    gm.realtime->SetKeepAliveInBackground(state::StaticStrings::photonDisconnectTimeoutLong);
+    gm.realtime->LeaveRoom(true);
+  }
+  gm.roomOwner = false;
+  gm.resetAllData();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events and small controls
+
+void GameGUIController::OnEvent(uint8_t eventcode, const services::EventContent& content, int senderid) {
+  if (eventcode < NextPlayerTurn || eventcode > FinishedGameEvent || eventcode == StartWithBots || eventcode == StartGame)
+    return;
+  engine::Log::Info("received event: " + std::to_string(eventcode));
+  auto& gm = GameManager::Instance();
+  const std::string sender = gm.realtime ? gm.realtime->NickNameOf(senderid) : std::string();
+  if (sender.empty()) return;
+  if (eventcode == NextPlayerTurn) {
+    const auto* seat = std::get_if<int32_t>(&content);
+    if (!seat || *seat < 0 || *seat >= static_cast<int>(playerObjects.size())) return;
+    if (playerObjects[*seat]->id != sender) return;
+    if (panels[*seat] && panels[*seat]->Active && *seat == currentPlayerIndex && !FinishWindowActive) {
+      setCurrentPlayerIndex(*seat);
+      SetTurn();
+    }
+    return;
+  }
+  const auto* text = std::get_if<std::string>(&content);
+  if (!text) return;
+  if (eventcode == FinishedGameEvent) {
+    if (*text == sender && !IsLocal(sender)) SetFinishGame(*text, false);
+    return;
+  }
+  if (eventcode == SendChatMessage || eventcode == SendChatEmojiMessage) {
+    size_t cut = text->rfind(';');
+    if (cut == std::string::npos || text->substr(cut + 1) != sender) return;
+    int seat = GetPlayerPosition(sender);
+    if (seat < 0) return;
+    std::string message = text->substr(0, cut);
+    PlayerObject& s = *playerObjects[seat];
+    if (eventcode == SendChatMessage) {
+      SetText(s.ChatBubbleText, message);
+    } else if (s.ChatbubbleImage) {
+      int number = std::atoi(message.c_str());
+      if (number >= 0 && number < static_cast<int>(emojiSprites.size()))
+        if (auto* image = s.ChatbubbleImage->GetComponent<engine::Image>()) image->sprite = emojiSprites[number];
+    }
+    Show(s.ChatBubble, true);
+    return;
+  }
+  if (eventcode == AddFriend) {
+    if (engine().prefs().GetInt(state::StaticStrings::FriendsRequestesKey) != 0) {
+      engine::Log::Info("Invitations OFF");
+      return;
+    }
+    size_t a = text->find(';');
+    size_t b = a == std::string::npos ? a : text->find(';', a + 1);
+    if (b == std::string::npos || text->find(';', b + 1) != std::string::npos) return;
+    if (text->substr(0, a) != sender || text->substr(b + 1) != myId) return;
+    Show(invitiationDialog, true);
+    if (invitiationDialog) SetText(invitiationDialog->FindChild("Text"), text->substr(a + 1, b - a - 1) + " want to add you to Friends");
+  }
+}
+
+void GameGUIController::ButtonClick(const std::string& id) {
+  CurrentPlayerID = id;
+  int seat = std::max(0, GetPlayerPosition(id));
+  if (seat >= static_cast<int>(playerObjects.size()) || !panels[seat] || !panels[seat]->Active) return;
+  if (PlayerInfoWindow)
+    if (auto* info = PlayerInfoWindow->GetComponent<PlayerInfoController>())
+      info->ShowPlayerInfo(playerObjects[seat]->avatar, playerObjects[seat]->name, playerObjects[seat]->data);
+}
+
+void GameGUIController::AddFriendButtonClick() {
+  if (IsBotId(CurrentPlayerID)) {
+    engine::Log::Info("Add Friend - It's bot!");
+    Show(addedFriendWindow, true);
+    return;
+  }
+  // Friend requests need the online friends service, which an offline match does not have.
+  engine::Log::Info("Error adding friend: NotConnected");
+  Show(addedFriendWindow, true);
+}
+
+void GameGUIController::ShowHideChatWindow() {
+  if (ChatWindow) Show(ChatWindow, !ChatWindow->activeSelf());
+}
+
+void GameGUIController::ShareScreenShot() {
+  auto& platform = engine().platform();
+  platform.CaptureScreenshot(platform.StorageDir() + "/screenshot.png");
+  platform.ShareText(std::string(state::StaticStrings::ShareScreenShotText) + " " +
+                     "market://details?id=" + std::string(state::StaticStrings::AndroidPackageName));
+}
+
+void GameGUIController::TIPButton() {
+  if (TIPObject) Show(TIPObject, !TIPObject->activeSelf());
+}
+
+}  // namespace table

@@ -1,0 +1,168 @@
+#pragma once
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "rules/ITableController.h"
+#include "services/RealtimeClient.h"
+#include "state/PlayerObject.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace table {
+
+class PlayerAvatarController;
+class UpdatePlayerTimer;
+
+/// The four pawns of one screen slot.
+struct MultiDimensionalGameObject {
+  std::array<engine::GameObject*, 4> objectsArray{};
+};
+
+/// The board scene's table, one per match: charges the stake, builds the seats in the turn order
+/// every device computes alike, places them on the screen slots (the local player at slot 0), fixes
+/// the prizes, waits for every device, then gives turns, runs the turn clocks, hands turns on,
+/// records places and prizes, reacts to departures and opens the results window.
+class GameGUIController : public engine::Component, public rules::ITableController {
+ public:
+  /// Match event codes the table sends or acts on.
+  enum EnumPhoton : uint8_t {
+    BeginPrivateGame = 171, NextPlayerTurn = 172, StartWithBots = 173, StartGame = 174, SendChatMessage = 175,
+    SendChatEmojiMessage = 176, AddFriend = 177, FinishedGameEvent = 178, ReadyToPlay = 179,
+  };
+
+  /// Set-up of the match (stake, seats, order, placement, prizes, mode rules, readiness).
+  void Start() override;
+  /// Unsubscribes from the room and forgets the seats of this scene.
+  void OnDestroy() override;
+
+  // --- turns ---
+  /// Moves `currentPlayerIndex` to the next seat after `current` whose panel is active.
+  void setCurrentPlayerIndex(int current);
+  /// Gives the turn to the seat at `currentPlayerIndex`.
+  void SetTurn();
+  void SetMyTurn();
+  void SetOpponentTurn();
+  void BotTurn();
+  /// Shows the current seat's clock, hides the others.
+  void StartTimer();
+  /// Hides every clock.
+  void StopTimers();
+  /// Hands a bot's finished turn on.
+  void BotDelay();
+
+  // rules::ITableController
+  void SendFinishTurn(bool isTimerOver) override;
+  void FinishedGame() override;
+  void restartTimer() override;
+  void PauseTimers() override;
+  int GetCurrentPlayerIndex() const override { return currentPlayerIndex; }
+  bool MatchOver() const override { return FinishWindowActive; }
+
+  // --- finishing and leaving ---
+  /// Records a place for the seat with that id (`me`: the local player).
+  void SetFinishGame(const std::string& id, bool me);
+  /// A player left the room.
+  void OnPlayerLeftRoom(const services::RoomPlayer& player);
+  /// Marks seat i as gone.
+  void setPlayerDisconnected(int i);
+  /// Ends the match when too few seats play on.
+  void CheckPlayersIfShouldFinishGame();
+  bool CheckIfOtherPlayerIsBot();
+  void AddBotToListOfWinners();
+  void StopAndFinishGame();
+  void ShowGameFinishWindow();
+  /// Leaves the match (from the results window with `finishWindow`).
+  void LeaveGame(bool finishWindow);
+
+  // --- events and small controls ---
+  void OnEvent(uint8_t eventcode, const services::EventContent& content, int senderid);
+  /// Player index of the seat with that id, or -1.
+  int GetPlayerPosition(const std::string& id) const;
+  /// An avatar was tapped: opens the information window of an active seat.
+  void ButtonClick(const std::string& id);
+  /// The information window's add-friend button.
+  void AddFriendButtonClick();
+  void ShowHideChatWindow();
+  void ShareScreenShot();
+  void TIPButton();
+
+  PlayerAvatarController* PanelOf(const state::PlayerObject& seat) const;
+  UpdatePlayerTimer* ClockOf(const state::PlayerObject& seat) const;
+
+  // Screen objects (by screen slot where an array has four entries).
+  engine::GameObject* TIPButtonObject = nullptr;
+  engine::GameObject* TIPObject = nullptr;
+  engine::GameObject* firstPrizeObject = nullptr;
+  engine::GameObject* SecondPrizeObject = nullptr;
+  engine::GameObject* firstPrizeText = nullptr;
+  engine::GameObject* secondPrizeText = nullptr;
+  std::string WinSound = "win";
+  std::string myTurnSource = "your_turn";
+  std::string oppoTurnSource = "opponent_turn";
+  bool AllPlayersReady = false;
+  std::array<MultiDimensionalGameObject, 4> PlayersPawns{};
+  std::array<engine::GameObject*, 4> PlayersDices{};
+  std::array<engine::GameObject*, 4> HomeLockObjects{};
+  engine::GameObject* ludoBoard = nullptr;
+  engine::GameObject* GameFinishWindow = nullptr;
+  engine::GameObject* ScreenShotController = nullptr;
+  engine::GameObject* invitiationDialog = nullptr;
+  engine::GameObject* addedFriendWindow = nullptr;
+  engine::GameObject* PlayerInfoWindow = nullptr;
+  engine::GameObject* ChatWindow = nullptr;
+  engine::GameObject* ChatButton = nullptr;
+  bool SecondPlayerOnDiagonal = true;
+  std::vector<std::string> PlayersIDs;
+  std::array<engine::GameObject*, 4> Players{};
+  std::array<engine::GameObject*, 4> PlayersTimers{};
+  std::array<engine::GameObject*, 4> PlayersChatBubbles{};
+  std::array<engine::GameObject*, 4> PlayersChatBubblesText{};
+  std::array<engine::GameObject*, 4> PlayersChatBubblesImage{};
+  std::vector<engine::GameObject*> ActivePlayers;
+  std::array<engine::GameObject*, 4> PlayersAvatarsButton{};
+  std::vector<std::string> avatars;
+  std::vector<std::string> names;
+  std::vector<std::shared_ptr<state::PlayerObject>> playerObjects;
+  int myIndex = 0;
+  std::string myId;
+  int currentPlayerIndex = 0;
+  int ActivePlayersInRoom = 0;
+  std::vector<std::string> emojiSprites;
+  std::string CurrentPlayerID;
+  std::vector<std::shared_ptr<state::PlayerObject>> playersFinished;
+  bool iFinished = false;
+  bool FinishWindowActive = false;
+  int firstPlacePrize = 0;
+  int secondPlacePrize = 0;
+  int requiredToStart = 0;
+  /// Whether the board picture was drawn as turned this match (see docs/OFFLINE.md).
+  bool boardTurned = false;
+
+  /// The screen slots used by `seats` seats, in seat order from the local player.
+  static std::vector<int> ScreenSlots(int seats, bool secondPlayerOnDiagonal);
+  /// First and second prize for the number of seats at the start and the stake.
+  static std::pair<int, int> Prizes(int seats, int stake);
+  /// Sorts seats by id as every device does (bubble sort by character code).
+  static void SortByIds(std::vector<std::shared_ptr<state::PlayerObject>>& seats);
+
+ private:
+  void BuildSeats();
+  void WireSeats(const std::vector<int>& slots);
+  void ShowPrizes();
+  void CountReadiness();
+  void WaitForPlayers();
+  void PayPlace(int place);
+  bool IsLocal(const std::string& id) const { return id == myId; }
+  int eventHandle = 0;
+  int leaveHandle = 0;
+  // Looked up once when the seats are wired (by player index), not on every turn.
+  std::array<PlayerAvatarController*, 4> panels{};
+  std::array<UpdatePlayerTimer*, 4> clocks{};
+};
+
+}  // namespace table

@@ -1,0 +1,108 @@
+#include "table/UpdatePlayerTimer.h"
+
+#include <algorithm>
+
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Widgets.h"
+#include "rules/ITableController.h"
+#include "state/GameManager.h"
+
+namespace table {
+
+using state::GameManager;
+
+bool& UpdatePlayerTimer::DrawFill() {
+  static bool draw = true;
+  return draw;
+}
+
+float UpdatePlayerTimer::FillAmount() const {
+  if (!running) return fillAtResume;
+  float elapsed = static_cast<float>(engine().time() - resumedAt);
+  return std::clamp(fillAtResume - elapsed / playerTime, 0.0f, 1.0f);
+}
+
+void UpdatePlayerTimer::SetFill(float fill) {
+  if (timer) timer->fillAmount = fill;
+}
+
+void UpdatePlayerTimer::OnEnable() {
+  timer = gameObject()->GetComponent<engine::Image>();
+  if (!paused) Resume(fillAtResume);
+}
+
+void UpdatePlayerTimer::OnDisable() {
+  CancelInvoke();
+  running = false;
+  fillAtResume = 1.0f;
+  paused = false;
+  SetUpdating(false);
+  SetFill(1.0f);
+}
+
+void UpdatePlayerTimer::Update() { SetFill(FillAmount()); }
+
+void UpdatePlayerTimer::restartTimer() {
+  paused = false;
+  Resume(1.0f);
+}
+
+void UpdatePlayerTimer::Pause() {
+  float fill = FillAmount();
+  paused = true;
+  running = false;
+  fillAtResume = fill;
+  CancelInvoke();
+  SetUpdating(false);
+  SetFill(fill);
+}
+
+void UpdatePlayerTimer::Resume(float fill) {
+  CancelInvoke();
+  fillAtResume = fill;
+  SetFill(fill);
+  if (!gameObject()->activeInHierarchy()) {
+    running = false;
+    return;
+  }
+  resumedAt = engine().time();
+  running = true;
+  if (DrawFill()) SetUpdating(true);
+  Schedule();
+}
+
+void UpdatePlayerTimer::Schedule() {
+  playerTime = GameManager::Instance().playerTime;
+  if (playerTime <= 0) playerTime = 20.0f;
+  if (!timeSoundsStarted) {
+    // The warning starts once the fill drops below a quarter.
+    double untilWarning = std::max(0.0, static_cast<double>(fillAtResume - 0.25f) * playerTime);
+    Invoke("Warn", untilWarning, [this] { Warn(); });
+  }
+  Invoke("RunOut", static_cast<double>(fillAtResume) * playerTime, [this] { RunOut(); });
+}
+
+void UpdatePlayerTimer::Warn() {
+  if (timeSoundsStarted) return;
+  timeSoundsStarted = true;
+  if (!audioSources.empty()) engine().audio().Play(audioSources[0]);
+}
+
+void UpdatePlayerTimer::RunOut() {
+  running = false;
+  fillAtResume = 0.0f;
+  SetUpdating(false);
+  SetFill(0.0f);
+  auto& gm = GameManager::Instance();
+  gm.stopTimer = true;
+  // Offline, an empty clock ends nothing; online only the local seat's clock acts, and it asks
+  // once (the table pauses or restarts the clock as the automatic roll begins).
+  if (gm.offlineMode || !myTimer) return;
+  ++runOuts;
+  if (GUIController)
+    if (auto* table = GUIController->GetComponent<rules::ITableController>()) table->SendFinishTurn(true);
+}
+
+}  // namespace table

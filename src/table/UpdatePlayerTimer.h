@@ -1,0 +1,60 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+
+namespace engine {
+class GameObject;
+class Image;
+}  // namespace engine
+
+namespace table {
+
+/// A seat's turn clock: a radial fill that empties in the turn's length, warns once per match in
+/// its last quarter and, on the local seat's clock of an online match, ends the turn when it runs
+/// out. The fill is computed from the time it was last refilled or resumed; the warning and the
+/// run-out are timers, so the clock costs nothing between them (and no frame can skip them).
+class UpdatePlayerTimer : public engine::Component {
+ public:
+  /// Takes the fill image on its object and starts running from its fill.
+  void OnEnable() override;
+  /// Hidden: refills, unpauses, silences.
+  void OnDisable() override;
+  /// Copies the current fill into the image for drawing.
+  void Update() override;
+
+  /// Full clock, running.
+  void restartTimer();
+  /// Stops the clock where it is.
+  void Pause();
+  /// The fill fraction now (1 full, 0 empty).
+  float FillAmount() const;
+
+  /// Switches the per-frame copy of the fill into the image (simulations have nobody to draw for).
+  static bool& DrawFill();
+
+  float playerTime = 20.0f;
+  engine::GameObject* timerObject = nullptr;
+  engine::Image* timer = nullptr;
+  bool timeSoundsStarted = false;
+  bool isFirstTime = true;
+  std::vector<std::string> audioSources{"clock_warning"};
+  engine::GameObject* GUIController = nullptr;
+  bool myTimer = false;
+  bool paused = false;
+  /// How often the clock's run-out has been reported to the table (for tests and logs).
+  int runOuts = 0;
+
+ private:
+  void Resume(float fill);
+  void Schedule();
+  void Warn();
+  void RunOut();
+  void SetFill(float fill);
+  float fillAtResume = 1.0f;
+  double resumedAt = 0;
+  bool running = false;
+};
+
+}  // namespace table
