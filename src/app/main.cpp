@@ -1,0 +1,16 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+#include "app/AppOptions.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  app::ParsedOptions parsed = app::ParseAppOptions(args);
+  if (!parsed.error.empty()) {
+    std::cerr << "ludo: " << parsed.error << "\n";
+    return 2;
+  }
+  return app::App(parsed.options).Run();
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace engine {
+class Engine;
+class BackHandler;
+}
+
+namespace render {
+
+/// Delivers the back control to the loaded scenes.
+class BackControl {
+ public:
+  /// The top-most active engine::BackHandler with listeners, or nullptr.
+  static engine::BackHandler* TopHandler(const engine::Engine& engine);
+  /// Calls the top-most handler; false when no screen takes the back control (the app then quits).
+  static bool Fire(const engine::Engine& engine);
+};
+
+}  // namespace render

@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+namespace engine {
+class Engine;
+}
+
+namespace render {
+
+/// Draws the loaded scenes once per frame. The window client draws into its window; the null
+/// renderer only walks the scenes, so headless runs exercise the same path.
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+  /// Handles the window's pending events (input, resize, quit); false once the user closed it.
+  virtual bool PumpEvents(engine::Engine& engine) = 0;
+  /// Draws the frame and shows it.
+  virtual void RenderFrame(const engine::Engine& engine) = 0;
+  /// Draws the current frame and writes it as a PNG; false when there is no picture to save.
+  virtual bool SaveScreenshot(const engine::Engine& engine, const std::string& path) = 0;
+};
+
+}  // namespace render

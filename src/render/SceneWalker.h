@@ -1,0 +1,21 @@
+#pragma once
+#include <vector>
+
+#include "render/DrawItem.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace render {
+
+/// Turns the loaded scenes into a draw list: the active objects of the scene roots, then of the
+/// persistent roots, depth first in sibling order; per object its image, then its text (or the
+/// shown text of its input field). Inactive objects hide their whole subtree.
+class SceneWalker {
+ public:
+  /// Replaces `out` with this frame's draw list (the vector keeps its capacity between frames).
+  static void Collect(const engine::Engine& engine, std::vector<DrawItem>& out);
+};
+
+}  // namespace render

@@ -1,0 +1,64 @@
+#include "render/art/PixelCanvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace render {
+
+PixelCanvas::PixelCanvas(int width, int height)
+    : w(std::max(width, 1)), h(std::max(height, 1)), pixels(size_t(w) * size_t(h) * 4, 0) {}
+
+engine::Color PixelCanvas::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= w || y >= h) return {0, 0, 0, 0};
+  const uint8_t* p = &pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+void PixelCanvas::Blend(int x, int y, engine::Color c, float coverage) {
+  if (x < 0 || y < 0 || x >= w || y >= h) return;
+  float sa = (c.a / 255.0f) * std::clamp(coverage, 0.0f, 1.0f);
+  if (sa <= 0) return;
+  uint8_t* p = &pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
+  float da = p[3] / 255.0f;
+  float oa = sa + da * (1 - sa);
+  auto channel = [&](uint8_t dst, uint8_t src) {
+    float v = (src * sa + dst * da * (1 - sa)) / oa;
+    return static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
+  };
+  p[0] = channel(p[0], c.r);
+  p[1] = channel(p[1], c.g);
+  p[2] = channel(p[2], c.b);
+  p[3] = static_cast<uint8_t>(std::clamp(oa * 255.0f + 0.5f, 0.0f, 255.0f));
+}
+
+void PixelCanvas::Fill(float x0, float y0, float x1, float y1, const Sdf& shape, engine::Color color) {
+  Fill(x0, y0, x1, y1, shape, [color](engine::Vec2) { return color; });
+}
+
+void PixelCanvas::Fill(float x0, float y0, float x1, float y1, const Sdf& shape, const Paint& paint) {
+  int ix0 = std::max(0, int(std::floor(x0)) - 1), iy0 = std::max(0, int(std::floor(y0)) - 1);
+  int ix1 = std::min(w, int(std::ceil(x1)) + 1), iy1 = std::min(h, int(std::ceil(y1)) + 1);
+  for (int y = iy0; y < iy1; ++y)
+    for (int x = ix0; x < ix1; ++x) {
+      engine::Vec2 p{x + 0.5f, y + 0.5f};
+      float coverage = std::clamp(0.5f - shape(p), 0.0f, 1.0f);
+      if (coverage > 0) Blend(x, y, paint(p), coverage);
+    }
+}
+
+engine::Color WithAlpha(engine::Color c, float alpha) {
+  c.a = static_cast<unsigned char>(std::clamp(c.a * alpha, 0.0f, 255.0f));
+  return c;
+}
+
+engine::Color Mix(engine::Color a, engine::Color b, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  auto m = [t](unsigned char p, unsigned char q) { return static_cast<unsigned char>(p + (q - p) * t + 0.5f); };
+  return {m(a.r, b.r), m(a.g, b.g), m(a.b, b.b), m(a.a, b.a)};
+}
+
+PixelCanvas::Paint VerticalGradient(float y0, float y1, engine::Color top, engine::Color bottom) {
+  return [=](engine::Vec2 p) { return Mix(top, bottom, y1 > y0 ? (p.y - y0) / (y1 - y0) : 0); };
+}
+
+}  // namespace render

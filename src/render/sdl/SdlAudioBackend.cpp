@@ -1,0 +1,78 @@
+#include "render/sdl/SdlAudioBackend.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <cmath>
+
+#include "engine/Log.h"
+#include "render/art/SoundSynth.h"
+
+namespace render {
+
+namespace {
+
+// Whether the machine has anything to play sound on: a sound server's socket or a sound card.
+// Probing without one makes the sound libraries print errors, and silence is the answer anyway.
+bool HasSoundOutput() {
+  if (const char* chosen = std::getenv("SDL_AUDIODRIVER"); chosen && *chosen) return true;
+  if (std::getenv("PULSE_SERVER")) return true;
+  std::error_code ec;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+    std::filesystem::path dir(runtime);
+    if (std::filesystem::exists(dir / "pulse/native", ec) || std::filesystem::exists(dir / "pipewire-0", ec)) return true;
+  }
+  return std::filesystem::exists("/dev/snd", ec);
+}
+
+}  // namespace
+
+SdlAudioBackend::SdlAudioBackend() {
+  if (!HasSoundOutput() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    engine::Log::Info("audio: no sound device, playing silent");
+    return;
+  }
+  subsystem = true;
+  if (Mix_OpenAudio(SoundSynth::kSampleRate, AUDIO_S16SYS, 2, 1024) != 0) {
+    engine::Log::Info("audio: no sound device, playing silent");
+    return;
+  }
+  opened = true;
+  Mix_AllocateChannels(16);
+  for (std::string_view name : SoundSynth::Clips()) {
+    Clip clip;
+    std::vector<int16_t> mono = SoundSynth::Make(name);
+    clip.pcm.resize(mono.size() * 2);
+    for (size_t i = 0; i < mono.size(); ++i) clip.pcm[2 * i] = clip.pcm[2 * i + 1] = mono[i];
+    auto& stored = clips[std::string(name)] = std::move(clip);
+    stored.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(stored.pcm.data()), Uint32(stored.pcm.size() * 2));
+  }
+}
+
+SdlAudioBackend::~SdlAudioBackend() {
+  if (opened) {
+    Mix_HaltChannel(-1);
+    for (auto& [name, clip] : clips)
+      if (clip.chunk) Mix_FreeChunk(clip.chunk);
+    Mix_CloseAudio();
+  }
+  if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioBackend::Play(const std::string& clip, float volume) {
+  if (!opened) return;
+  auto it = clips.find(clip);
+  if (it == clips.end() || !it->second.chunk) return;
+  Mix_VolumeChunk(it->second.chunk, int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+  Mix_PlayChannel(-1, it->second.chunk, 0);
+}
+
+void SdlAudioBackend::SetMasterVolume(float volume) {
+  if (!opened) return;
+  Mix_Volume(-1, int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+}
+
+}  // namespace render

@@ -1,0 +1,36 @@
+#pragma once
+#include <functional>
+
+#include "render/Letterbox.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace render {
+
+class SdlWindow;
+
+/// Turns window events into game input: a left click is a tap at the canvas point under it, the
+/// wheel scrolls the scroll list under the pointer, typing goes to the focused input field
+/// (Backspace deletes, Enter ends the edit, Ctrl+V pastes), and Escape is the back control: it
+/// goes to the top-most engine::BackHandler; when no screen takes it, the window closes.
+class SdlInput {
+ public:
+  explicit SdlInput(SdlWindow& window);
+  /// Handles every pending event; false once the user closed the window.
+  bool Pump(engine::Engine& engine);
+  /// Where the canvas currently sits in the window (set by the renderer each frame).
+  void SetPlacement(const Letterbox& placement) { box = placement; }
+
+ private:
+  void Key(engine::Engine& engine, int keycode, bool ctrl);
+  void SyncTextInput(const engine::Engine& engine);
+
+  SdlWindow& window;
+  Letterbox box;
+  bool open = true;
+  bool textInputOn = false;
+};
+
+}  // namespace render

@@ -1,0 +1,255 @@
+#include "render/sdl/SdlRenderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Animator.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Widgets.h"
+#include "render/CanvasSize.h"
+#include "render/SceneWalker.h"
+#include "render/SpriteKey.h"
+#include "render/art/EmojiTable.h"
+
+namespace render {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr SDL_Color kBars{12, 14, 20, 255};
+constexpr SDL_Color kCanvasBack{22, 74, 92, 255};
+
+SDL_FRect Rect(engine::Vec2 centre, engine::Vec2 size) {
+  return {centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y};
+}
+
+// The rolling die's face at a point of the roll: it changes 14 times a roll in a fixed order that
+// never shows one face twice in a row.
+int RollingFace(double t) {
+  static constexpr int order[] = {3, 6, 2, 5, 1, 4};
+  return order[int(t * 14) % 6];
+}
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(std::unique_ptr<SdlWindow> w)
+    : window(std::move(w)), textures(window->renderer()), texts(window->renderer()), input(*window) {}
+
+SdlRenderer::~SdlRenderer() = default;
+
+void SdlRenderer::RenderFrame(const engine::Engine& engine) {
+  Draw(engine);
+  SDL_RenderPresent(window->renderer());
+}
+
+void SdlRenderer::Draw(const engine::Engine& engine) {
+  SDL_Renderer* r = window->renderer();
+  box = window->Placement();
+  input.SetPlacement(box);
+  textures.BeginFrame();
+  texts.BeginFrame();
+  SDL_SetRenderDrawColor(r, kBars.r, kBars.g, kBars.b, 255);
+  SDL_RenderClear(r);
+  SDL_FRect canvas{box.offsetX, box.offsetY, kCanvasWidth * box.scale, kCanvasHeight * box.scale};
+  SDL_SetRenderDrawColor(r, kCanvasBack.r, kCanvasBack.g, kCanvasBack.b, 255);
+  SDL_RenderFillRectF(r, &canvas);
+  SDL_Rect clip{int(std::floor(canvas.x)), int(std::floor(canvas.y)), int(std::ceil(canvas.w)), int(std::ceil(canvas.h))};
+  SDL_RenderSetClipRect(r, &clip);
+  SceneWalker::Collect(engine, items);
+  double time = engine.time();
+  for (const auto& item : items) {
+    if (item.kind == DrawItem::Kind::Image) DrawImage(item, time);
+    else DrawText(item, time);
+  }
+  DrawNotice();
+  SDL_RenderSetClipRect(r, nullptr);
+}
+
+void SdlRenderer::DrawTexture(SDL_Texture* texture, const DrawItem& item, engine::Vec2 centre, engine::Vec2 size,
+                              float rotation) {
+  if (!texture) return;
+  const engine::Color c = item.image->color;
+  SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(texture, c.a);
+  SDL_FRect dst = Rect(box.ToWindow(centre), size * box.scale);
+  SDL_Renderer* r = window->renderer();
+  const engine::Image& image = *item.image;
+  float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
+  if (image.fillMethod == engine::FillMethod::None || fill >= 1.0f) {
+    SDL_RenderCopyExF(r, texture, nullptr, &dst, rotation, nullptr, SDL_FLIP_NONE);
+    return;
+  }
+  if (fill <= 0) return;
+  int tw = 0, th = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+  if (image.fillMethod == engine::FillMethod::Horizontal) {
+    SDL_Rect src{0, 0, std::max(1, int(tw * fill)), th};
+    SDL_FRect part{dst.x, dst.y, dst.w * fill, dst.h};
+    SDL_RenderCopyF(r, texture, &src, &part);
+  } else if (image.fillMethod == engine::FillMethod::Vertical) {
+    // Fills from the bottom up.
+    int sh = std::max(1, int(th * fill));
+    SDL_Rect src{0, th - sh, tw, sh};
+    SDL_FRect part{dst.x, dst.y + dst.h * (1 - fill), dst.w, dst.h * fill};
+    SDL_RenderCopyF(r, texture, &src, &part);
+  } else {
+    // Radial: a fan from the centre, clockwise from twelve o'clock, over the filled share of the
+    // turn. Fan points lie on the picture's edge, so texture coordinates stay inside it.
+    SDL_Color tint{c.r, c.g, c.b, c.a};
+    SDL_FPoint mid{dst.x + dst.w / 2, dst.y + dst.h / 2};
+    int steps = std::max(2, int(std::ceil(fill * 72)));
+    std::vector<SDL_Vertex> v;
+    v.reserve(size_t(steps) * 3);
+    auto edge = [&](float a) {
+      float dx = std::sin(a), dy = -std::cos(a);
+      float k = 1.0f / std::max(std::fabs(dx), std::fabs(dy));
+      dx *= k;
+      dy *= k;
+      return SDL_Vertex{{mid.x + dx * dst.w / 2, mid.y + dy * dst.h / 2}, tint, {0.5f + dx / 2, 0.5f + dy / 2}};
+    };
+    SDL_Vertex centreVertex{mid, tint, {0.5f, 0.5f}};
+    for (int i = 0; i < steps; ++i) {
+      float a0 = 2 * kPi * fill * float(i) / float(steps), a1 = 2 * kPi * fill * float(i + 1) / float(steps);
+      v.push_back(centreVertex);
+      v.push_back(edge(a0));
+      v.push_back(edge(a1));
+    }
+    SDL_RenderGeometry(r, texture, v.data(), int(v.size()), nullptr, 0);
+  }
+}
+
+void SdlRenderer::DrawImage(const DrawItem& item, double time) {
+  const engine::Image& image = *item.image;
+  engine::Vec2 centre = item.center, size = item.size;
+  float rotation = item.rotation;
+  if (size.x <= 0 || size.y <= 0) return;
+  if (image.sprite.empty()) {
+    SDL_Renderer* r = window->renderer();
+    SDL_FRect dst = Rect(box.ToWindow(centre), size * box.scale);
+    SDL_SetRenderDrawColor(r, image.color.r, image.color.g, image.color.b, image.color.a);
+    SDL_RenderFillRectF(r, &dst);
+    return;
+  }
+  SpriteKey key = SpriteKey::Parse(image.sprite);
+  if (key.name == "emoji") {
+    TextTexture emoji = texts.Emoji(EmojiTable::Glyph(key.param));
+    if (emoji.texture) {
+      float fit = std::min(size.x / emoji.width, size.y / emoji.height);
+      DrawTexture(emoji.texture, item, centre, {emoji.width * fit, emoji.height * fit}, rotation);
+      return;
+    }
+  }
+  std::string sprite = image.sprite;
+  if (key.name == "dice_roll") {
+    // The die tumbles: the face changes, it turns twice and lifts a little in the middle of the roll.
+    double t = 0;
+    if (auto* animator = item.object->GetComponent<engine::Animator>(); animator && animator->playing())
+      t = animator->normalizedTime();
+    sprite = "dice_face:" + std::to_string(RollingFace(t));
+    float ease = float(1 - (1 - t) * (1 - t));
+    rotation += 720.0f * ease;
+    float lift = 1.0f + 0.18f * std::sin(kPi * float(t));
+    size = size * lift;
+  } else if (key.name == "highlight_ring") {
+    size = size * (1.0f + 0.09f * std::sin(float(time) * 2 * kPi * 1.4f));
+  } else if (key.name == "arrow") {
+    centre.y -= 7.0f * std::fabs(std::sin(float(time) * kPi * 1.6f));
+  }
+  DrawTexture(textures.Get(sprite, size.x * box.scale, size.y * box.scale), item, centre, size, rotation);
+  if (key.name == "place_badge" && key.param >= 1) {
+    // The place number is written on the medal with the text font, so it matches the labels.
+    TextTexture digit = texts.Text(std::to_string(key.param), int(size.y * 0.42f * box.scale), true, 0, 1);
+    if (digit.texture) {
+      SDL_SetTextureColorMod(digit.texture, 70, 45, 10);
+      SDL_SetTextureAlphaMod(digit.texture, image.color.a);
+      engine::Vec2 at = box.ToWindow({centre.x, centre.y - size.y * 0.06f});
+      SDL_FRect dst{at.x - digit.width / 2.0f, at.y - digit.height / 2.0f, float(digit.width), float(digit.height)};
+      SDL_RenderCopyF(window->renderer(), digit.texture, nullptr, &dst);
+    }
+  }
+}
+
+void SdlRenderer::DrawText(const DrawItem& item, double time) {
+  std::string shown;
+  engine::Color color{255, 255, 255, 255};
+  int fontSize = 28;
+  bool bold = false;
+  engine::TextAlignment alignment = engine::TextAlignment::Center;
+  if (item.text) {
+    shown = item.text->text;
+    color = item.text->color;
+    fontSize = item.text->fontSize;
+    bold = item.text->bold;
+    alignment = item.text->alignment;
+  }
+  if (item.field) {
+    shown = item.field->DisplayText();
+    bool focused = item.object->engine().focusedField() == item.field;
+    if (shown.empty() && !focused) {
+      shown = item.field->placeholder;
+      color.a = static_cast<unsigned char>(color.a / 2);
+    }
+    if (!item.text) color = {40, 40, 50, 255};
+    if (focused && std::fmod(time, 1.0) < 0.6) shown += "|";
+    if (alignment == engine::TextAlignment::Center && !item.text) alignment = engine::TextAlignment::Left;
+  }
+  if (shown.empty() || color.a == 0) return;
+  int align = alignment == engine::TextAlignment::Left ? 0 : alignment == engine::TextAlignment::Right ? 2 : 1;
+  int wrap = item.size.x > 0 ? int(item.size.x * box.scale) : 0;
+  TextTexture t = texts.Text(shown, int(std::lround(fontSize * box.scale * item.object->WorldScale().y)), bold, wrap, align);
+  if (!t.texture) return;
+  SDL_SetTextureColorMod(t.texture, color.r, color.g, color.b);
+  SDL_SetTextureAlphaMod(t.texture, color.a);
+  engine::Vec2 c = box.ToWindow(item.center);
+  float halfBox = item.size.x * box.scale / 2;
+  float x = c.x - t.width / 2.0f;
+  if (item.size.x > 0 && t.width <= item.size.x * box.scale + 1) {
+    if (align == 0) x = c.x - halfBox;
+    else if (align == 2) x = c.x + halfBox - t.width;
+  }
+  SDL_FRect dst{x, c.y - t.height / 2.0f, float(t.width), float(t.height)};
+  SDL_RenderCopyExF(window->renderer(), t.texture, nullptr, &dst, item.rotation, nullptr, SDL_FLIP_NONE);
+}
+
+void SdlRenderer::ShowNotice(const std::string& text, double seconds) {
+  notice = text;
+  noticeUntil = SDL_GetTicks64() + uint64_t(seconds * 1000);
+}
+
+void SdlRenderer::DrawNotice() {
+  if (notice.empty() || SDL_GetTicks64() > noticeUntil) return;
+  TextTexture t = texts.Text(notice, int(30 * box.scale), false, int(600 * box.scale), 1);
+  if (!t.texture) return;
+  SDL_Renderer* r = window->renderer();
+  engine::Vec2 c = box.ToWindow({kCanvasWidth / 2, kCanvasHeight - 150});
+  float padX = 28 * box.scale, padY = 16 * box.scale;
+  SDL_FRect back{c.x - t.width / 2.0f - padX, c.y - t.height / 2.0f - padY, t.width + 2 * padX, t.height + 2 * padY};
+  SDL_Texture* pill = textures.Get("prize_label", back.w, back.h);
+  if (pill) {
+    SDL_SetTextureColorMod(pill, 40, 40, 50);
+    SDL_SetTextureAlphaMod(pill, 230);
+    SDL_RenderCopyF(r, pill, nullptr, &back);
+  }
+  SDL_SetTextureColorMod(t.texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(t.texture, 255);
+  SDL_FRect dst{c.x - t.width / 2.0f, c.y - t.height / 2.0f, float(t.width), float(t.height)};
+  SDL_RenderCopyF(r, t.texture, nullptr, &dst);
+}
+
+bool SdlRenderer::SaveScreenshot(const engine::Engine& engine, const std::string& path) {
+  Draw(engine);
+  SDL_Rect area{int(std::lround(box.offsetX)), int(std::lround(box.offsetY)), int(std::lround(kCanvasWidth * box.scale)),
+                int(std::lround(kCanvasHeight * box.scale))};
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, area.w, area.h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!shot) return false;
+  bool ok = SDL_RenderReadPixels(window->renderer(), &area, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0 &&
+            IMG_SavePNG(shot, path.c_str()) == 0;
+  SDL_FreeSurface(shot);
+  if (!ok) engine::Log::Warning("screenshot: could not write " + path + ": " + SDL_GetError());
+  return ok;
+}
+
+}  // namespace render

@@ -1,0 +1,67 @@
+#include "render/sdl/TextureCache.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/art/PixelCanvas.h"
+#include "render/art/SpritePainter.h"
+#include "render/art/UiArt.h"
+
+namespace render {
+namespace {
+constexpr size_t kSoftLimit = 384;
+constexpr uint64_t kUnusedFrames = 600;
+}  // namespace
+
+TextureCache::~TextureCache() {
+  for (auto& [key, entry] : entries) SDL_DestroyTexture(entry.texture);
+}
+
+int TextureCache::Quantize(float pixels) {
+  int p = std::clamp(int(std::ceil(pixels)), 1, 2048);
+  int step = p <= 32 ? 2 : p <= 128 ? 4 : 8;
+  return (p + step - 1) / step * step;
+}
+
+SDL_Texture* TextureCache::Get(const std::string& key, float width, float height) {
+  int w = Quantize(width), h = Quantize(height);
+  std::string id = key;
+  id += '@';
+  id += std::to_string(w);
+  id += 'x';
+  id += std::to_string(h);
+  auto it = entries.find(id);
+  if (it == entries.end()) {
+    if (entries.size() >= kSoftLimit) DropUnused();
+    it = entries.emplace(id, Entry{Paint(key, w, h), frame}).first;
+  }
+  it->second.lastUsed = frame;
+  return it->second.texture;
+}
+
+void TextureCache::BeginFrame() { ++frame; }
+
+SDL_Texture* TextureCache::Paint(const std::string& key, int width, int height) {
+  PixelCanvas canvas(width, height);
+  if (!SpritePainter::Paint(key, canvas)) UiArt::Rounded(canvas);
+  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
+  if (!texture) return nullptr;
+  SDL_UpdateTexture(texture, nullptr, canvas.data(), width * 4);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  return texture;
+}
+
+void TextureCache::DropUnused() {
+  for (auto it = entries.begin(); it != entries.end();) {
+    if (frame - it->second.lastUsed > kUnusedFrames) {
+      SDL_DestroyTexture(it->second.texture);
+      it = entries.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace render
