@@ -145,6 +145,7 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
     return;
   }
   if (botPawns.empty()) {
+    OpenHomeLocksIfStalled();
     if (gUIController) gUIController->PauseTimers();
     sendFinishTurnWithDelay();
     return;
@@ -176,6 +177,42 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
     }
   }
   movePawn(best, true);
+}
+
+bool LudoGameController::OpenHomeLocksIfStalled() {
+  auto& gm = GameManager::Instance();
+  if (!gm.needToKillOpponentToEnterHome) return false;
+  // Stalled: no pawn of any seat could move with any value, yet some could without the lock.
+  // Nobody can capture any more, so the match could never end: the locks open for every seat.
+  const int finishAt = gm.mode == state::MyGameMode::Quick ? 1 : 4;
+  bool lockHolds = false;
+  for (auto& seat : gm.playerObjects) {
+    if (seat->canEnterHome || seat->finishedPawns >= finishAt) continue;
+    for (engine::GameObject* object : seat->pawns) {
+      auto* pawn = object ? object->GetComponent<LudoPawnController>() : nullptr;
+      if (!pawn || !object->activeInHierarchy()) continue;
+      for (int value = 1; value <= 6; ++value) {
+        if (pawn->CanMove(value, true)) return false;
+        if (pawn->CanMove(value, false)) lockHolds = true;
+      }
+    }
+  }
+  for (auto& seat : gm.playerObjects) {
+    if (!seat->canEnterHome || seat->finishedPawns >= finishAt) continue;
+    for (engine::GameObject* object : seat->pawns) {
+      auto* pawn = object ? object->GetComponent<LudoPawnController>() : nullptr;
+      if (!pawn || !object->activeInHierarchy()) continue;
+      for (int value = 1; value <= 6; ++value)
+        if (pawn->CanMove(value, true)) return false;
+    }
+  }
+  if (!lockHolds) return false;
+  engine::Log::Info("Home locks opened: no pawn can move");
+  for (auto& seat : gm.playerObjects) {
+    seat->canEnterHome = true;
+    if (seat->homeLockObjects && seat->homeLockObjects->activeSelf()) seat->homeLockObjects->SetActive(false);
+  }
+  return true;
 }
 
 void LudoGameController::Unhighlight() {

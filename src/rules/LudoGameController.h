@@ -42,6 +42,9 @@ class LudoGameController : public engine::Component, public IMiniGame {
 
   /// A roll has been shown: rule of sixes, then offer, move or hand on (`player` is ignored).
   void HighlightPawnsToMove(int player, int steps);
+  /// Opens every seat's home lock when no pawn on the board could ever move again (each is held by
+  /// the lock or blocked, and nobody can capture); true when it opened them.
+  bool OpenHomeLocksIfStalled();
   /// Removes every highlight on the board.
   void Unhighlight();
   /// Replays a move now, or after 1 or 2 whole seconds when `delay` (a bot's chosen move).

@@ -40,12 +40,14 @@ void LudoPawnController::Highlight(bool active) {
 }
 
 bool LudoPawnController::CheckIfCanMove(int steps) {
+  if (!CanMove(steps, true)) return false;
+  Highlight(true);
+  return true;
+}
+
+bool LudoPawnController::CanMove(int steps, bool applyHomeLock) const {
   const int L = pathLength();
-  if (currentPosition < 0) {
-    if (steps != 6) return false;
-    Highlight(true);
-    return true;
-  }
+  if (currentPosition < 0) return steps == 6;
   int s = steps;
   if (pawnInJoint) {
     if (steps % 2 != 0) return false;
@@ -54,19 +56,15 @@ bool LudoPawnController::CheckIfCanMove(int steps) {
   const int t = currentPosition + s;
   if (t < L) {
     const auto& target = path[t]->pawns;
-    if (target.size() == 2 && target[0]->pawnInJoint) {
-      // Only a joint may land on a joint, and only on another seat's.
-      if (!pawnInJoint || target[0]->playerIndex == playerIndex) return false;
-      Highlight(true);
-      return true;
-    }
+    // Only a joint may land on a joint, and only on another seat's.
+    if (target.size() == 2 && target[0]->pawnInJoint) return pawnInJoint && target[0]->playerIndex != playerIndex;
   }
   for (int i = currentPosition + 1; i <= t && i < L; ++i) {
     const auto& between = path[i]->pawns;
     if (between.size() > 1 && between[0]->pawnInJoint) return false;
   }
   if (currentPosition == L - 1 || t > L - 1) return false;
-  if (t > L - 7) {
+  if (t > L - 7 && applyHomeLock) {
     auto& gm = GameManager::Instance();
     if (gm.needToKillOpponentToEnterHome) {
       bool captured = playerIndex >= 0 && playerIndex < static_cast<int>(gm.playerObjects.size()) &&
@@ -74,7 +72,6 @@ bool LudoPawnController::CheckIfCanMove(int steps) {
       if (!captured) return false;
     }
   }
-  Highlight(true);
   return true;
 }
 
@@ -291,7 +288,8 @@ void LudoPawnController::ResolveArrival(bool movedAsJoint) {
       // Skip pawns that left the square meanwhile (a captured joint takes its partner along).
       if (std::find(square->pawns.begin(), square->pawns.end(), other) == square->pawns.end()) continue;
       if (other->playerIndex == playerIndex) {
-        if (canMakeJoint && !pawnInJoint) FormJoint(other);
+        // A pawn already in a joint keeps its partner: three pawns never make two joints.
+        if (canMakeJoint && !pawnInJoint && !other->pawnInJoint) FormJoint(other);
         continue;
       }
       if (square->CountOf(other->playerIndex) == 1 || canMakeJoint) {
