@@ -8,8 +8,10 @@ Audio::Audio(std::unique_ptr<AudioBackend> backend) : out(std::move(backend)) {}
 
 void Audio::Play(const std::string& clip, float volume) {
   ++total;
-  if (played.size() >= 64) played.erase(played.begin());
-  played.push_back(clip);
+  if (keepHistory) {
+    if (played.size() >= 64) played.erase(played.begin());
+    played.push_back(clip);
+  }
   if (out && master > 0) out->Play(clip, volume);
 }
 

@@ -26,12 +26,15 @@ class Audio {
   const std::vector<std::string>& history() const { return played; }
   size_t playCount() const { return total; }
   void ClearHistory() { played.clear(); }
+  /// Switches the history off (or on); simulations that play millions of clips skip its upkeep.
+  void SetHistoryEnabled(bool on) { keepHistory = on; }
 
  private:
   std::unique_ptr<AudioBackend> out;
   std::vector<std::string> played;
   size_t total = 0;
   float master = 1.0f;
+  bool keepHistory = true;
 };
 
 }  // namespace engine

@@ -62,6 +62,28 @@ void LudoGameController::OnDestroy() {
   if (gm.miniGame == this) gm.miniGame = nullptr;
 }
 
+void LudoGameController::CacheSeats() {
+  // The table wires the seats when the scene starts, before the first turn asks for them.
+  auto& seats = GameManager::Instance().playerObjects;
+  for (size_t i = 0; i < seats.size() && i < 4; ++i) {
+    seatDice[i] = seats[i]->dice ? seats[i]->dice->GetComponent<GameDiceController>() : nullptr;
+    for (int p = 0; p < 4; ++p)
+      seatPawns[i][p] = seats[i]->pawns[p] ? seats[i]->pawns[p]->GetComponent<LudoPawnController>() : nullptr;
+  }
+  seatsCached = !seats.empty();
+}
+
+const std::array<LudoPawnController*, 4>& LudoGameController::SeatPawns(int seat) {
+  if (!seatsCached) CacheSeats();
+  static const std::array<LudoPawnController*, 4> none{};
+  return seat >= 0 && seat < 4 ? seatPawns[seat] : none;
+}
+
+GameDiceController* LudoGameController::SeatDie(int seat) {
+  if (!seatsCached) CacheSeats();
+  return seat >= 0 && seat < 4 ? seatDice[seat] : nullptr;
+}
+
 GameDiceController* LudoGameController::DieOf(int seat) const {
   auto& seats = GameManager::Instance().playerObjects;
   if (seat < 0 || seat >= static_cast<int>(seats.size()) || !seats[seat]->dice) return nullptr;
@@ -104,7 +126,7 @@ void LudoGameController::RollDiceWithDelay() {
   auto* current = GameManager::Instance().currentPlayer;
   if (!current || !current->dice || Stopped()) return;
   int value = engine().random().RangeInclusive(1, 6);
-  if (auto* die = current->dice->GetComponent<GameDiceController>()) die->RollDiceBot(value);
+  if (auto* die = SeatDie(gUIController ? gUIController->GetCurrentPlayerIndex() : 0)) die->RollDiceBot(value);
 }
 
 void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
@@ -129,8 +151,8 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
   state::PlayerObject* seat = gm.currentPlayer;
   if (!seat) return;
   LudoPawnController* last = nullptr;
-  for (engine::GameObject* object : seat->pawns) {
-    auto* pawn = object ? object->GetComponent<LudoPawnController>() : nullptr;
+  const int seatIndex = gUIController ? gUIController->GetCurrentPlayerIndex() : 0;
+  for (LudoPawnController* pawn : SeatPawns(seatIndex)) {
     if (pawn && pawn->CheckIfCanMove(steps)) {
       botPawns.push_back(pawn);
       last = pawn;

@@ -60,6 +60,11 @@ class LudoGameController : public engine::Component, public IMiniGame {
   /// Raises a board event to the other players of the room (nothing happens outside a room).
   void SendEvent(uint8_t code, const std::string& content);
 
+  /// The pawns of the seat with that player index, in its pawn array's order (looked up once).
+  const std::array<LudoPawnController*, 4>& SeatPawns(int seat);
+  /// The die of the seat with that player index (looked up once).
+  GameDiceController* SeatDie(int seat);
+
   std::array<engine::GameObject*, 4> dice{};
   engine::GameObject* GameGui = nullptr;
   ITableController* gUIController = nullptr;
@@ -82,6 +87,10 @@ class LudoGameController : public engine::Component, public IMiniGame {
   /// The match is over: a late timer of the last turn must not start another one.
   bool Stopped() const;
   int eventHandle = 0;
+  void CacheSeats();
+  bool seatsCached = false;
+  std::array<std::array<LudoPawnController*, 4>, 4> seatPawns{};
+  std::array<GameDiceController*, 4> seatDice{};
 };
 
 }  // namespace rules

@@ -328,7 +328,7 @@ void LudoPawnController::ResolveArrival(bool movedAsJoint) {
     ludoController->nextShotPossible = true;
   }
   if (ludoController->nextShotPossible) {
-    if (auto* die = seat->dice ? seat->dice->GetComponent<GameDiceController>() : nullptr) die->EnableShot();
+    if (auto* die = ludoController->SeatDie(table ? table->GetCurrentPlayerIndex() : playerIndex)) die->EnableShot();
     if (table) table->restartTimer();
   } else {
     CheckTurnDelay();

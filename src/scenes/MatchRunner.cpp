@@ -1,5 +1,6 @@
 #include "scenes/MatchRunner.h"
 
+#include "engine/Audio.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -40,6 +41,7 @@ MatchRunner::Totals MatchRunner::Run(const Settings& settings) {
   engine.random().Seed(settings.seed);
   RegisterGameScene(engine);
   table::UpdatePlayerTimer::DrawFill() = false;  // nobody draws the clocks here
+  engine.audio().SetHistoryEnabled(false);       // nor listens to the sounds
   Totals totals;
   for (uint64_t i = 0; i < settings.games; ++i) PlayOne(engine, settings, totals);
   return totals;

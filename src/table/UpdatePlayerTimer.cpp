@@ -52,15 +52,13 @@ void UpdatePlayerTimer::restartTimer() {
 void UpdatePlayerTimer::Pause() {
   float fill = FillAmount();
   paused = true;
-  running = false;
+  running = false;  // a pending check finds the clock stopped and does nothing
   fillAtResume = fill;
-  CancelInvoke();
   SetUpdating(false);
   SetFill(fill);
 }
 
 void UpdatePlayerTimer::Resume(float fill) {
-  CancelInvoke();
   fillAtResume = fill;
   SetFill(fill);
   if (!gameObject()->activeInHierarchy()) {
@@ -69,19 +67,41 @@ void UpdatePlayerTimer::Resume(float fill) {
   }
   resumedAt = engine().time();
   running = true;
+  playerTime = GameManager::Instance().playerTime;
+  if (playerTime <= 0) playerTime = 20.0f;
   if (DrawFill()) SetUpdating(true);
   Schedule();
 }
 
+double UpdatePlayerTimer::NextDeadline() const {
+  double out = resumedAt + static_cast<double>(fillAtResume) * playerTime;
+  if (timeSoundsStarted) return out;
+  // The warning is due once the fill drops below a quarter.
+  double warn = resumedAt + std::max(0.0, static_cast<double>(fillAtResume - 0.25f) * playerTime);
+  return std::min(warn, out);
+}
+
 void UpdatePlayerTimer::Schedule() {
-  playerTime = GameManager::Instance().playerTime;
-  if (playerTime <= 0) playerTime = 20.0f;
-  if (!timeSoundsStarted) {
-    // The warning starts once the fill drops below a quarter.
-    double untilWarning = std::max(0.0, static_cast<double>(fillAtResume - 0.25f) * playerTime);
-    Invoke("Warn", untilWarning, [this] { Warn(); });
+  // One pending check at most. A turn refills the clock many times; a check that comes too early
+  // (the clock was refilled since) just arms itself again for the new deadline.
+  const double due = NextDeadline();
+  if (engine().timers().IsPending(check)) {
+    if (checkDue <= due) return;
+    Cancel(check);
   }
-  Invoke("RunOut", static_cast<double>(fillAtResume) * playerTime, [this] { RunOut(); });
+  checkDue = due;
+  check = After(due - engine().time(), [this] { Check(); });
+}
+
+void UpdatePlayerTimer::Check() {
+  if (!running) return;
+  const double now = engine().time() + 1e-9;
+  if (!timeSoundsStarted && now >= NextDeadline()) Warn();
+  if (now >= resumedAt + static_cast<double>(fillAtResume) * playerTime) {
+    RunOut();
+    return;
+  }
+  Schedule();
 }
 
 void UpdatePlayerTimer::Warn() {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/TimerQueue.h"
 
 namespace engine {
 class GameObject;
@@ -49,12 +50,16 @@ class UpdatePlayerTimer : public engine::Component {
  private:
   void Resume(float fill);
   void Schedule();
+  void Check();
+  double NextDeadline() const;
   void Warn();
   void RunOut();
   void SetFill(float fill);
   float fillAtResume = 1.0f;
   double resumedAt = 0;
   bool running = false;
+  engine::TimerId check;
+  double checkDue = 0;
 };
 
 }  // namespace table
