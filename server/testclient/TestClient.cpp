@@ -44,6 +44,8 @@ void TestIo::RunFor(int ms) {
   while (Clock::now() < deadline) impl_->ioc.run_one_until(deadline);
 }
 
+void TestIo::Poll() { impl_->ioc.poll(); }
+
 struct WsClient::Impl : std::enable_shared_from_this<WsClient::Impl> {
   explicit Impl(asio::io_context& ioc) : ws(ioc) {}
   websocket::stream<tcp::socket> ws;

@@ -21,6 +21,8 @@ class TestIo {
   bool RunUntil(const std::function<bool()>& pred, int timeoutMs);
   /// Runs the loop for about ms milliseconds.
   void RunFor(int ms);
+  /// Runs every handler that is ready now, without waiting.
+  void Poll();
   struct Impl;
   Impl& impl() { return *impl_; }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <sstream>
 #include <unistd.h>
+#include <map>
+#include <thread>
 #include <vector>
 
 #include "server/core/TokenSigner.h"
@@ -65,102 +67,183 @@ struct ClientState {
   bool failed = false;
 };
 
+/// One client thread: its own event loop, its share of the connections and rooms.
+struct Worker {
+  testclient::TestIo io;
+  std::vector<int> clientIndex;  ///< global client numbers
+  std::vector<int> rooms;        ///< rooms this worker fills
+  std::vector<std::unique_ptr<testclient::WsClient>> clients;
+  std::vector<ClientState> state;
+  std::vector<std::uint32_t> latencyUs;
+  long delivered = 0;
+  long sent = 0;
+  int connectFailures = 0;
+  bool measuring = false;
+  std::map<int, std::size_t> local;  ///< global client number -> position here
+
+  void Connect(const LoadOptions& o, const server::TokenSigner& signer) {
+    state.resize(clientIndex.size());
+    for (std::size_t k = 0; k < clientIndex.size(); ++k) {
+      local[clientIndex[k]] = k;
+      auto c = std::make_unique<testclient::WsClient>(io);
+      if (!c->Connect(o.host, o.port, "/realtime", nullptr, 10000)) {
+        ++connectFailures;
+        state[k].failed = true;
+      }
+      ClientState* st = &state[k];
+      c->SetHandler([this, st](std::string_view m) {
+        if (m.find("\"op\":\"event\"") != std::string_view::npos) {
+          auto v = m.find("\"v\":\"");
+          if (v == std::string_view::npos) return;
+          std::int64_t at = 0;
+          std::from_chars(m.data() + v + 5, m.data() + m.size(), at);
+          if (measuring) {
+            latencyUs.push_back(static_cast<std::uint32_t>((NowNs() - at) / 1000));
+            ++delivered;
+          }
+        } else if (m.find("\"op\":\"authOk\"") != std::string_view::npos) {
+          st->authed = true;
+        } else if (m.find("\"op\":\"joinedRoom\"") != std::string_view::npos) {
+          st->joined = true;
+        } else if (m.find("\"op\":\"error\"") != std::string_view::npos) {
+          st->failed = true;
+        }
+      });
+      char id[32];
+      std::snprintf(id, sizeof id, "LOAD%012d", clientIndex[k]);
+      c->Send("{\"op\":\"auth\",\"Token\":\"" + signer.Issue(server::TokenKind::Realtime, id, server::NowUnix(), 3600) +
+              "\"}");
+      clients.push_back(std::move(c));
+    }
+    io.RunUntil([&] { return std::all_of(state.begin(), state.end(), [](const ClientState& s) { return s.authed || s.failed; }); },
+                60000);
+  }
+
+  bool Joined(int client) const { const ClientState& s = state[local.at(client)]; return s.joined || s.failed; }
+
+  void FillRooms() {
+    for (int r : rooms)
+      clients[local[4 * r]]->Send("{\"op\":\"createRoom\",\"name\":\"load-" + std::to_string(r) +
+                                  "\",\"options\":{\"maxPlayers\":4}}");
+    io.RunUntil([&] { return std::all_of(rooms.begin(), rooms.end(), [&](int r) { return Joined(4 * r); }); }, 60000);
+    for (int r : rooms)
+      for (int k = 1; k < 4; ++k)
+        clients[local[4 * r + k]]->Send("{\"op\":\"joinRoom\",\"name\":\"load-" + std::to_string(r) + "\"}");
+    io.RunUntil([&] {
+      for (int r : rooms)
+        for (int k = 1; k < 4; ++k)
+          if (!Joined(4 * r + k)) return false;
+      return true;
+    }, 60000);
+    io.RunFor(200);  // let the join notifications settle before measuring
+  }
+
+  void Relay(double eventsPerSecond, Clock::time_point start, Clock::time_point end) {
+    measuring = true;
+    std::vector<std::size_t> senders;
+    for (int r : rooms)
+      for (int k = 0; k < 4; ++k) senders.push_back(local[4 * r + k]);
+    if (senders.empty()) return;
+    std::size_t next = 0;
+    while (Clock::now() < end) {
+      double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+      long due = static_cast<long>(elapsed * eventsPerSecond);
+      for (; sent < due; ++sent) {
+        clients[senders[next]]->Send("{\"op\":\"raise\",\"code\":50,\"ct\":\"text\",\"v\":\"" + std::to_string(NowNs()) + "\"}");
+        next = (next + 1) % senders.size();
+      }
+      io.RunFor(1);
+    }
+  }
+
+  void Drain() {
+    io.RunUntil([&] { return delivered >= sent * 3; }, 3000);
+    measuring = false;
+  }
+};
+
 }  // namespace
 
 int RunLoad(const LoadOptions& o) {
-  testclient::TestIo io;
   server::TokenSigner signer(o.secret);
-  std::vector<std::unique_ptr<testclient::WsClient>> clients;
-  std::vector<ClientState> state(static_cast<std::size_t>(o.clients));
-  std::vector<std::uint32_t> latencyUs;
-  latencyUs.reserve(static_cast<std::size_t>(o.eventsPerSecond) * o.seconds * 3 + 1024);
-  long delivered = 0;
-  bool measuring = false;
+  int threads = std::max(1, std::min(o.threads, o.rooms > 0 ? o.rooms : 1));
+  std::vector<std::unique_ptr<Worker>> workers;
+  for (int t = 0; t < threads; ++t) workers.push_back(std::make_unique<Worker>());
+  for (int i = 0; i < o.clients; ++i) workers[static_cast<std::size_t>((i / 4) % threads)]->clientIndex.push_back(i);
+  for (int r = 0; r < o.rooms; ++r) workers[static_cast<std::size_t>(r % threads)]->rooms.push_back(r);
+
+  auto parallel = [&](auto fn) {
+    std::vector<std::thread> ts;
+    for (auto& w : workers) ts.emplace_back([&fn, &w] { fn(*w); });
+    for (auto& t : ts) t.join();
+  };
+
+  // Baseline: sequential ping round trips of one idle connection, before any load.
+  std::vector<std::uint32_t> pingUs;
+  {
+    testclient::TestIo io;
+    testclient::WsClient c(io);
+    if (c.Connect(o.host, o.port, "/realtime")) {
+      for (int i = 0; i < 1000; ++i) {
+        std::int64_t t0 = NowNs();
+        c.Send("{\"op\":\"ping\",\"t\":1}");
+        if (!c.Receive(1000)) break;
+        pingUs.push_back(static_cast<std::uint32_t>((NowNs() - t0) / 1000));
+      }
+    }
+  }
+  double pingP50 = Percentile(pingUs, 0.5), pingP99 = Percentile(pingUs, 0.99);
+  // The same with a pause before each ping: shows what waking idle threads costs on this machine.
+  std::vector<std::uint32_t> pausedPingUs;
+  {
+    testclient::TestIo io;
+    testclient::WsClient c(io);
+    if (c.Connect(o.host, o.port, "/realtime")) {
+      for (int i = 0; i < 200; ++i) {
+        io.RunFor(5);
+        std::int64_t t0 = NowNs();
+        c.Send("{\"op\":\"ping\",\"t\":1}");
+        if (!c.Receive(1000)) break;
+        pausedPingUs.push_back(static_cast<std::uint32_t>((NowNs() - t0) / 1000));
+      }
+    }
+  }
+  double pausedP50 = Percentile(pausedPingUs, 0.5), pausedP99 = Percentile(pausedPingUs, 0.99);
 
   long rssBefore = ReadRssKb(o.serverPid);
   auto holdStart = Clock::now();
-  int connectFailures = 0;
-  for (int i = 0; i < o.clients; ++i) {
-    auto c = std::make_unique<testclient::WsClient>(io);
-    if (!c->Connect(o.host, o.port, "/realtime", nullptr, 10000)) {
-      ++connectFailures;
-      state[static_cast<std::size_t>(i)].failed = true;
-    }
-    ClientState* st = &state[static_cast<std::size_t>(i)];
-    c->SetHandler([st, &latencyUs, &delivered, &measuring](std::string_view m) {
-      if (m.find("\"op\":\"event\"") != std::string_view::npos) {
-        auto v = m.find("\"v\":\"");
-        if (v == std::string_view::npos) return;
-        std::int64_t sent = 0;
-        std::from_chars(m.data() + v + 5, m.data() + m.size(), sent);
-        if (measuring) {
-          latencyUs.push_back(static_cast<std::uint32_t>((NowNs() - sent) / 1000));
-          ++delivered;
-        }
-      } else if (m.find("\"op\":\"authOk\"") != std::string_view::npos) {
-        st->authed = true;
-      } else if (m.find("\"op\":\"joinedRoom\"") != std::string_view::npos) {
-        st->joined = true;
-      } else if (m.find("\"op\":\"error\"") != std::string_view::npos) {
-        st->failed = true;
-      }
-    });
-    char id[32];
-    std::snprintf(id, sizeof id, "LOAD%012d", i);
-    c->Send("{\"op\":\"auth\",\"Token\":\"" + signer.Issue(server::TokenKind::Realtime, id, server::NowUnix(), 3600) + "\"}");
-    clients.push_back(std::move(c));
-  }
-  auto allAuthed = [&] {
-    return std::all_of(state.begin(), state.end(), [](const ClientState& s) { return s.authed || s.failed; });
-  };
-  io.RunUntil(allAuthed, 60000);
+  parallel([&](Worker& w) { w.Connect(o, signer); });
   double holdSeconds = std::chrono::duration<double>(Clock::now() - holdStart).count();
-  long held = std::count_if(state.begin(), state.end(), [](const ClientState& s) { return s.authed; });
+  long held = 0, inRooms = 0;
+  int connectFailures = 0;
+  for (auto& w : workers) {
+    held += std::count_if(w->state.begin(), w->state.end(), [](const ClientState& s) { return s.authed; });
+    connectFailures += w->connectFailures;
+  }
   long rssHeld = ReadRssKb(o.serverPid);
+  parallel([&](Worker& w) { w.FillRooms(); });
+  for (auto& w : workers)
+    for (int r : w->rooms)
+      for (int k = 0; k < 4; ++k) inRooms += w->state[w->local[4 * r + k]].joined ? 1 : 0;
 
-  // Rooms: seat 0 creates, seats 1..3 join.
-  for (int r = 0; r < o.rooms; ++r)
-    clients[static_cast<std::size_t>(4 * r)]->Send("{\"op\":\"createRoom\",\"name\":\"load-" + std::to_string(r) +
-                                                   "\",\"options\":{\"maxPlayers\":4}}");
-  io.RunUntil([&] {
-    for (int r = 0; r < o.rooms; ++r)
-      if (!state[static_cast<std::size_t>(4 * r)].joined && !state[static_cast<std::size_t>(4 * r)].failed) return false;
-    return true;
-  }, 60000);
-  for (int r = 0; r < o.rooms; ++r)
-    for (int k = 1; k < 4; ++k)
-      clients[static_cast<std::size_t>(4 * r + k)]->Send("{\"op\":\"joinRoom\",\"name\":\"load-" + std::to_string(r) + "\"}");
-  io.RunUntil([&] {
-    for (int i = 0; i < 4 * o.rooms; ++i)
-      if (!state[static_cast<std::size_t>(i)].joined && !state[static_cast<std::size_t>(i)].failed) return false;
-    return true;
-  }, 60000);
-  long inRooms = std::count_if(state.begin(), state.begin() + 4 * o.rooms, [](const ClientState& s) { return s.joined; });
-  io.RunFor(200);  // let the join notifications settle before measuring
-
-  // Relay phase: a steady rate of events from every seat in turn.
-  measuring = true;
   double cpuBefore = ReadCpuSeconds(o.serverPid);
   auto start = Clock::now();
   auto end = start + std::chrono::seconds(o.seconds);
-  long sent = 0;
-  std::size_t nextSender = 0;
-  int senders = 4 * o.rooms;
-  while (Clock::now() < end) {
-    double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    long due = static_cast<long>(elapsed * o.eventsPerSecond);
-    for (; sent < due; ++sent) {
-      clients[nextSender]->Send("{\"op\":\"raise\",\"code\":50,\"ct\":\"text\",\"v\":\"" + std::to_string(NowNs()) + "\"}");
-      nextSender = (nextSender + 1) % static_cast<std::size_t>(senders);
-    }
-    io.RunFor(1);
-  }
+  parallel([&](Worker& w) {
+    w.Relay(static_cast<double>(o.eventsPerSecond) * static_cast<double>(w.rooms.size()) / o.rooms, start, end);
+  });
   double cpuAfter = ReadCpuSeconds(o.serverPid);
-  long expected = sent * 3;
-  io.RunUntil([&] { return delivered >= expected; }, 3000);
-  measuring = false;
-  double relaySeconds = static_cast<double>(o.seconds);
+  parallel([&](Worker& w) { w.Drain(); });
 
+  std::vector<std::uint32_t> latencyUs;
+  long sent = 0, delivered = 0;
+  for (auto& w : workers) {
+    latencyUs.insert(latencyUs.end(), w->latencyUs.begin(), w->latencyUs.end());
+    sent += w->sent;
+    delivered += w->delivered;
+  }
+  long expected = sent * 3;
+  double relaySeconds = static_cast<double>(o.seconds);
   double p50 = Percentile(latencyUs, 0.50), p99 = Percentile(latencyUs, 0.99), p999 = Percentile(latencyUs, 0.999);
   double maxUs = latencyUs.empty() ? 0 : *std::max_element(latencyUs.begin(), latencyUs.end());
   std::printf(
@@ -168,11 +251,11 @@ int RunLoad(const LoadOptions& o) {
       "\"server_rss_kb_held\":%ld,\"server_kb_per_client\":%.1f,\"rooms\":%d,\"players_in_rooms\":%ld,"
       "\"events_sent\":%ld,\"deliveries\":%ld,\"deliveries_expected\":%ld,\"deliveries_per_sec\":%.0f,"
       "\"relay_p50_us\":%.0f,\"relay_p99_us\":%.0f,\"relay_p999_us\":%.0f,\"relay_max_us\":%.0f,"
-      "\"server_cpu_share\":%.3f}\n",
+      "\"server_cpu_share\":%.3f,\"idle_ping_p50_us\":%.0f,\"idle_ping_p99_us\":%.0f,\"paused_ping_p50_us\":%.0f,\"paused_ping_p99_us\":%.0f}\n",
       o.clients, held, connectFailures, holdSeconds, rssBefore, rssHeld,
       held > 0 ? static_cast<double>(rssHeld - rssBefore) / static_cast<double>(held) : 0.0, o.rooms, inRooms, sent,
       delivered, expected, static_cast<double>(delivered) / relaySeconds, p50, p99, p999, maxUs,
-      (cpuAfter - cpuBefore) / relaySeconds);
+      (cpuAfter - cpuBefore) / relaySeconds, pingP50, pingP99, pausedP50, pausedP99);
   std::fflush(stdout);
   return held == o.clients && inRooms == 4 * o.rooms && delivered == expected ? 0 : 1;
 }

@@ -15,6 +15,7 @@ struct LoadOptions {
   int eventsPerSecond = 800; ///< total events raised per second over all rooms
   int seconds = 5;           ///< length of the relay phase
   int serverPid = 0;         ///< when known, the server's memory and CPU are read from /proc
+  int threads = 4;           ///< client threads, each with its own event loop and share of the rooms
 };
 
 /// Runs and prints one JSON line; returns the exit code.

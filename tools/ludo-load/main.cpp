@@ -22,7 +22,7 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: ludo-load --spawn-server PATH | --server HOST:PORT --secret-file FILE\n"
-               "                 [--clients N] [--rooms R] [--events-per-sec E] [--seconds S]\n";
+               "                 [--clients N] [--rooms R] [--events-per-sec E] [--seconds S] [--threads T]\n";
   return 2;
 }
 
@@ -41,11 +41,12 @@ int main(int argc, char** argv) {
     else if (a == "--rooms") options.rooms = std::stoi(next());
     else if (a == "--events-per-sec") options.eventsPerSecond = std::stoi(next());
     else if (a == "--seconds") options.seconds = std::stoi(next());
+    else if (a == "--threads") options.threads = std::stoi(next());
     else return Usage();
   }
   // Bounded by design: a load run never holds more than this or runs longer than this.
   if (options.clients < 4 * options.rooms || options.clients > 15000 || options.seconds < 1 || options.seconds > 120 ||
-      options.eventsPerSecond < 1 || options.eventsPerSecond > 1000000)
+      options.eventsPerSecond < 1 || options.eventsPerSecond > 1000000 || options.threads < 1 || options.threads > 16)
     return Usage();
   rlimit lim{};
   getrlimit(RLIMIT_NOFILE, &lim);
