@@ -1,0 +1,361 @@
+#include "shell/Autopilot.h"
+
+#include <algorithm>
+#include <boost/json.hpp>
+#include <map>
+
+#include "accounts/PlayFabManager.h"
+#include "accounts/SignInScreen.h"
+#include "engine/Engine.h"
+#include "engine/Widgets.h"
+#include "matchmaking/ControlAvatars.h"
+#include "rules/LudoGameController.h"
+#include "rules/LudoPawnController.h"
+#include "services/net/RealtimeRooms.h"
+#include "state/GameManager.h"
+#include "table/GameGUIController.h"
+
+namespace shell {
+
+namespace json = boost::json;
+
+namespace {
+
+template <class T>
+T* FindIn(const engine::GameObject& object) {
+  if (auto* c = object.GetComponent<T>()) return c;
+  for (const auto& child : object.children())
+    if (auto* c = FindIn<T>(*child)) return c;
+  return nullptr;
+}
+
+template <class T>
+T* FindComponent(engine::Engine& e) {
+  for (const auto& root : e.sceneRoots())
+    if (auto* c = FindIn<T>(*root)) return c;
+  return nullptr;
+}
+
+template <class T>
+void CollectIn(const engine::GameObject& object, std::vector<T*>& out) {
+  if (auto* c = object.GetComponent<T>()) out.push_back(c);
+  for (const auto& child : object.children()) CollectIn<T>(*child, out);
+}
+
+bool Visible(engine::GameObject* o) { return o && o->activeInHierarchy(); }
+
+int CoinsNow() {
+  auto& gm = state::GameManager::Instance();
+  return gm.myPlayerData ? gm.myPlayerData->GetCoins() : 0;
+}
+
+}  // namespace
+
+Autopilot::Autopilot(std::vector<PlanStep> plan, Output output, double stepTimeoutSeconds)
+    : plan(std::move(plan)), output(std::move(output)), stepTimeout(stepTimeoutSeconds) {}
+
+void Autopilot::Awake() {
+  gameObject()->DontDestroyOnLoad();
+  SetUpdating(true);
+}
+
+void Autopilot::Emit(const json::object& line) { output(json::serialize(line)); }
+
+void Autopilot::Fail(const std::string& what) {
+  Emit({{"event", "error"}, {"what", what}});
+  done = true;
+  code = 2;
+}
+
+void Autopilot::NextStep() {
+  ++stepIndex;
+  phase = 0;
+  stepStarted = engine().time();
+}
+
+bool Autopilot::Tap(const std::string& objectName) {
+  engine::GameObject* o = engine().Find(objectName);
+  if (!Visible(o)) return false;
+  auto* button = o->GetComponent<engine::Button>();
+  if (button) return button->interactable && button->Click();
+  if (auto* toggle = o->GetComponent<engine::Toggle>()) {
+    if (!toggle->isOn()) toggle->SetIsOn(true);
+    return true;
+  }
+  return false;
+}
+
+bool Autopilot::InMenu() const {
+  return engine().scenes().activeScene() == "MenuScene" && !engine().scenes().loadPending();
+}
+
+void Autopilot::Update() {
+  if (done) return;
+  Observe();
+  if (done) return;
+  if (stepIndex >= plan.size()) return;  // the plan ran out: the client stays as it is
+  if (engine().time() < waitUntil) return;
+  if (engine().time() - stepStarted > stepTimeout) {
+    Fail("step \"" + plan[stepIndex].kind + "\" did not complete within " + std::to_string(static_cast<int>(stepTimeout)) +
+         " seconds");
+    return;
+  }
+  if (RunStep(plan[stepIndex])) NextStep();
+}
+
+void Autopilot::Observe() {
+  auto& e = engine();
+  auto& gm = state::GameManager::Instance();
+  const std::string& scene = e.scenes().activeScene();
+  if (scene != lastScene) {
+    lastScene = scene;
+    Emit({{"event", "scene"}, {"name", scene}});
+    if (scene == "LoginSplash") signedInReported = false;
+    if (scene == "GameScene") matchStartReported = matchEndReported = false;
+  }
+  auto* manager = accounts::PlayFabManager::Current();
+  if (!signedInReported && scene == "MenuScene" && gm.myPlayerData && gm.myPlayerData->hasData()) {
+    signedInReported = true;
+    Emit({{"event", "signed_in"}, {"id", manager ? manager->PlayFabId : gm.myPlayFabId}, {"coins", CoinsNow()},
+          {"name", gm.nameMy}});
+  }
+  if (manager && manager->services().realtime) {
+    auto* rt = manager->services().realtime;
+    std::string name = rt->InRoom() ? rt->CurrentRoom().name : std::string();
+    if (!name.empty() && name != reportedRoom) {
+      bool privateOwn = gm.type == state::MyGameType::Private && !gm.JoinedByID;
+      if (!privateOwn) {
+        reportedRoom = name;
+        Emit({{"event", "room"}, {"name", name}, {"code", nullptr}});
+      }
+    }
+    if (name.empty()) reportedRoom.clear();
+  }
+  if (scene != "GameScene") return;
+  auto* table = FindComponent<table::GameGUIController>(e);
+  if (!table) return;
+  if (!matchStartReported && table->AllPlayersReady) {
+    matchStartReported = true;
+    json::array seats;
+    for (const auto& seat : gm.playerObjects) seats.emplace_back(seat->id);
+    Emit({{"event", "match_start"}, {"mode", state::ToString(gm.mode)}, {"type", state::ToString(gm.type)}, {"seats", seats}});
+  }
+  if (!matchEndReported && table->FinishWindowActive) {
+    matchEndReported = true;
+    json::array places;
+    for (const auto& seat : table->playersFinished) places.emplace_back(seat->id);
+    Emit({{"event", "match_end"}, {"places", places}, {"board", BoardText(e)}, {"coins", CoinsNow()}});
+  }
+}
+
+std::string Autopilot::BoardText(engine::Engine& e) {
+  auto& gm = state::GameManager::Instance();
+  std::vector<rules::LudoPawnController*> pawns;
+  for (const auto& root : e.sceneRoots()) CollectIn<rules::LudoPawnController>(*root, pawns);
+  std::map<int, std::map<int, int>> bySeat;
+  for (auto* p : pawns) bySeat[p->playerIndex][p->index] = p->currentPosition;
+  std::string text;
+  for (const auto& [seat, list] : bySeat) {
+    if (seat < 0 || seat >= static_cast<int>(gm.playerObjects.size())) continue;
+    if (!text.empty()) text += '|';
+    text += std::to_string(seat) + "=" + gm.playerObjects[seat]->id + ":";
+    bool first = true;
+    for (const auto& [index, position] : list) {
+      if (!first) text += ',';
+      first = false;
+      text += std::to_string(position);
+    }
+  }
+  return text;
+}
+
+bool Autopilot::RunStep(const PlanStep& step) {
+  const std::string& k = step.kind;
+  if (k == "guest" || k == "register" || k == "email") return SignInStep(step);
+  if (k == "table") return TableStep(step);
+  if (k == "private-create") return PrivateCreateStep(step);
+  if (k == "private-join") return PrivateJoinStep(step);
+  if (k == "offline") return OfflineStep(step);
+  if (k == "auto") return AutoStep();
+  if (k == "idle") return true;
+  if (k == "leave") return LeaveStep();
+  if (k == "quit") return QuitStep();
+  Fail("unknown step " + k);
+  return false;
+}
+
+bool Autopilot::SignInStep(const PlanStep& step) {
+  if (signedInReported && InMenu()) return true;
+  if (engine().scenes().activeScene() != "LoginSplash" || phase > 0) return false;
+  auto* screen = accounts::SignInScreen::Current();
+  // A remembered sign-in runs by itself; act only when the choices are on screen.
+  if (!screen || !Visible(screen->loginCanvas)) return false;
+  if (step.kind == "guest") {
+    if (Tap("GuestButton")) phase = 1;
+  } else if (step.kind == "email") {
+    if (!Tap("EmailButton")) return false;
+    screen->loginEmail->SetText(step.args[0]);
+    screen->loginPassword->SetText(step.args[1]);
+    if (Tap("LoginSubmit")) phase = 1;
+  } else {
+    if (!Tap("RegisterOpenButton")) return false;
+    screen->regiterEmail->SetText(step.args[0]);
+    screen->registerPassword->SetText(step.args[1]);
+    screen->registerNickname->SetText(step.args[2]);
+    if (Tap("RegisterSubmit")) phase = 1;
+  }
+  return false;
+}
+
+bool Autopilot::ChooseModeAndStake(const std::string& mode, const std::string& stake) {
+  static const std::map<std::string, int> modes{{"Classic", 0}, {"Master", 1}, {"Quick", 2}};
+  auto m = modes.find(mode);
+  if (m == modes.end()) {
+    Fail("unknown mode \"" + mode + "\" (use Classic, Master or Quick)");
+    return false;
+  }
+  Tap("ModeToggle" + std::to_string(m->second));
+  auto* bid = engine().Find("BidText");
+  for (int i = 0; i < 8 && bid; ++i) {
+    if (bid->GetComponent<engine::Text>()->text == stake) return true;
+    Tap("BidPlus");
+  }
+  if (bid && bid->GetComponent<engine::Text>()->text == stake) return true;
+  Fail("stake " + stake + " is not on the ladder (1, 5, 10, 15, 50, 100, 500, 1000)");
+  return false;
+}
+
+bool Autopilot::TableStep(const PlanStep& step) {
+  if (phase == 0) {
+    if (!InMenu() || !signedInReported) return false;
+    const std::string& type = step.args[1];
+    if (type != "TwoPlayer" && type != "FourPlayer") {
+      Fail("unknown table type \"" + type + "\" (use TwoPlayer or FourPlayer)");
+      return false;
+    }
+    if (!Tap(type == "TwoPlayer" ? "TwoPlayerButton" : "FourPlayerButton")) return false;
+    if (!ChooseModeAndStake(step.args[0], step.args[2])) return false;
+    Tap("PlayButton");
+    if (Visible(engine().Find("NotEnoughCoinsDialog"))) {
+      Fail("not enough coins for a stake of " + step.args[2]);
+      return false;
+    }
+    phase = 1;
+    return false;
+  }
+  return matchStartReported;
+}
+
+bool Autopilot::PrivateCreateStep(const PlanStep& step) {
+  auto& gm = state::GameManager::Instance();
+  auto* manager = accounts::PlayFabManager::Current();
+  if (phase == 0) {
+    if (!InMenu() || !signedInReported) return false;
+    if (!Tap("PrivateButton") || !Visible(engine().Find("GameConfiguration"))) {
+      Fail("private rooms need a signed-up account; sign in with e-mail first");
+      return false;
+    }
+    if (!ChooseModeAndStake(step.args[0], step.args[1])) return false;
+    Tap("PlayButton");
+    if (Visible(engine().Find("NotEnoughCoinsDialog"))) {
+      Fail("not enough coins for a stake of " + step.args[1]);
+      return false;
+    }
+    phase = 1;
+    return false;
+  }
+  if (phase == 1) {
+    auto* rt = manager ? manager->services().realtime : nullptr;
+    if (!rt || !rt->InRoom()) return false;
+    std::string code = gm.privateRoomID;
+    if (code.size() != 8) return false;
+    Emit({{"event", "room"}, {"name", rt->CurrentRoom().name}, {"code", code}});
+    phase = 2;
+    return false;
+  }
+  if (phase == 2) {
+    // Start as soon as a second player has joined the seats.
+    if (gm.currentPlayersCount >= 2 && manager && manager->RoomPlayerCount() >= 2 && Tap("StartPrivate")) phase = 3;
+    return false;
+  }
+  return matchStartReported;
+}
+
+bool Autopilot::PrivateJoinStep(const PlanStep& step) {
+  if (phase == 0) {
+    if (!InMenu() || !signedInReported) return false;
+    if (!Tap("PrivateButton") || !Visible(engine().Find("GameConfiguration"))) {
+      Fail("private rooms need a signed-up account; sign in with e-mail first");
+      return false;
+    }
+    auto* field = engine().Find("PrivateCodeField");
+    if (!field) return false;
+    field->GetComponent<engine::InputField>()->SetText(step.args[0]);
+    Tap("PrivateJoinButton");
+    phase = 1;
+    return false;
+  }
+  if (Visible(engine().Find("JoinFailed"))) {
+    Fail("could not join the private room " + step.args[0]);
+    return false;
+  }
+  return matchStartReported;
+}
+
+bool Autopilot::OfflineStep(const PlanStep& step) {
+  if (phase == 0) {
+    if (!InMenu() || !signedInReported) return false;
+    if (!Tap("OfflineButton")) return false;
+    if (!Tap("Table" + step.args[0] + "_" + step.args[1])) {
+      Fail("no offline table with " + step.args[0] + " seats and fee " + step.args[1]);
+      return false;
+    }
+    phase = 1;
+    return false;
+  }
+  return matchStartReported;
+}
+
+bool Autopilot::AutoStep() {
+  if (engine().scenes().activeScene() != "GameScene") return false;
+  auto* board = FindComponent<rules::LudoGameController>(engine());
+  if (!board) return false;
+  if (!board->isAuto) board->IsAutoDisabled();
+  return board->isAuto;
+}
+
+bool Autopilot::LeaveStep() {
+  if (phase == 0) {
+    if (!matchEndReported) return false;
+    auto* table = FindComponent<table::GameGUIController>(engine());
+    if (!table) return false;
+    table->LeaveGame(true);
+    phase = 1;
+    return false;
+  }
+  return InMenu();
+}
+
+bool Autopilot::QuitStep() {
+  auto* manager = accounts::PlayFabManager::Current();
+  if (!manager || !manager->services().backend || manager->PlayFabId.empty()) {
+    done = true;
+    return true;
+  }
+  if (!profileRequested) {
+    profileRequested = true;
+    // The profile as the server keeps it: what a fresh sign-in would load.
+    std::string id = manager->PlayFabId;
+    manager->services().backend->GetUserData(
+        id,
+        [this, id](const services::UserData& record) {
+          auto coins = record.find("Coins");
+          Emit({{"event", "profile"}, {"id", id}, {"coins", coins == record.end() ? 0 : std::atoi(coins->second.c_str())}});
+          done = true;
+        },
+        [this](const std::string& message) { Fail("could not read the profile: " + message); });
+  }
+  return false;
+}
+
+}  // namespace shell

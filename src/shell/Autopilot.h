@@ -1,0 +1,70 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "shell/AutopilotPlan.h"
+
+namespace boost::json {
+class object;
+}
+
+namespace shell {
+
+/// Drives the client's own screens as a player would, one plan step after the other, and reports
+/// what happened as one JSON object a line: signed_in, room, match_start, match_end, profile,
+/// scene and error. Lives across scene loads.
+class Autopilot : public engine::Component {
+ public:
+  using Output = std::function<void(const std::string& line)>;
+  Autopilot(std::vector<PlanStep> plan, Output output, double stepTimeoutSeconds);
+
+  void Awake() override;
+  void Update() override;
+
+  /// Set when the plan ended with quit (0) or failed (non-zero).
+  bool finished() const { return done; }
+  int exitCode() const { return code; }
+
+  /// The canonical text of the board: every seat in turn order with its id and its four pawns'
+  /// path positions (-1 in base), "0=ID:p,p,p,p|1=...".
+  static std::string BoardText(engine::Engine& engine);
+
+ private:
+  void Observe();
+  bool RunStep(const PlanStep& step);
+  bool SignInStep(const PlanStep& step);
+  bool TableStep(const PlanStep& step);
+  bool PrivateCreateStep(const PlanStep& step);
+  bool PrivateJoinStep(const PlanStep& step);
+  bool OfflineStep(const PlanStep& step);
+  bool AutoStep();
+  bool LeaveStep();
+  bool QuitStep();
+  bool ChooseModeAndStake(const std::string& mode, const std::string& stake);
+  bool Tap(const std::string& objectName);
+  void Emit(const boost::json::object& line);
+  void Fail(const std::string& what);
+  bool InMenu() const;
+  void NextStep();
+
+  std::vector<PlanStep> plan;
+  Output output;
+  double stepTimeout;
+  size_t stepIndex = 0;
+  int phase = 0;
+  double stepStarted = 0;
+  double waitUntil = 0;
+  bool done = false;
+  int code = 0;
+  // What has been reported already.
+  std::string lastScene;
+  bool signedInReported = false;
+  std::string reportedRoom;
+  bool matchStartReported = false;
+  bool matchEndReported = false;
+  bool profileRequested = false;
+};
+
+}  // namespace shell

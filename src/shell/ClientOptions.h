@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace shell {
+
+/// What the online client was asked to do on its command line.
+struct ClientOptions {
+  /// `--server HOST:PORT` (or the LUDO_SERVER environment variable); empty: the built-in server.
+  std::string server;
+  /// `--home DIR`: where this client keeps its preferences and secure store.
+  std::string home;
+  /// `--autopilot PLAN`: the steps to play (see AutopilotPlan.h).
+  std::string autopilot;
+  /// `--step-timeout S`: seconds one plan step may take before the run fails.
+  double stepTimeout = 180;
+  /// `--seed S`: the random seed (drawn from the system when absent).
+  std::optional<uint64_t> seed;
+  bool headless = false;
+};
+
+/// Reads the arguments after the program name; `error` is set (and nullopt returned) when they
+/// are not understood. Unknown arguments are errors.
+std::optional<ClientOptions> ParseClientOptions(const std::vector<std::string>& args, std::string& error);
+/// Whether the arguments ask for the online headless client (they hold --autopilot or --server
+/// together with --headless).
+bool WantsOnlineClient(const std::vector<std::string>& args);
+
+}  // namespace shell

@@ -1,0 +1,33 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "services/net/ServerAddress.h"
+
+namespace ludo::server {
+class LudoServer;
+}
+
+namespace shell {
+
+/// The server a game with no configured server uses: the first game on the machine runs it
+/// in-process on loopback with SQLite in the user's data folder and writes its port to a file
+/// there; a second game finds that file, checks the port answers, and uses the same server.
+class EmbeddedServer {
+ public:
+  EmbeddedServer();
+  ~EmbeddedServer();
+  /// The user's data folder: $XDG_DATA_HOME/ludo-vorlo, else ~/.local/share/ludo-vorlo.
+  static std::string DataDir();
+  /// The address of a server another game on this machine runs, if it answers.
+  static std::optional<services::net::ServerAddress> FindRunning(const std::string& dataDir);
+  /// Finds a running one or starts one in this process; nullopt with `error` set for the user.
+  std::optional<services::net::ServerAddress> FindOrStart(const std::string& dataDir, std::string& error);
+
+ private:
+  std::unique_ptr<ludo::server::LudoServer> server;
+  std::string portFile;
+};
+
+}  // namespace shell

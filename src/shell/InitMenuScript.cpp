@@ -1,0 +1,141 @@
+#include "shell/InitMenuScript.h"
+
+#include "accounts/FacebookManager.h"
+#include "accounts/PlayFabManager.h"
+#include "economy/GameConfigrationController.h"
+#include "engine/Audio.h"
+#include "engine/Engine.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/SecureStore.h"
+#include "engine/Widgets.h"
+#include "matchmaking/ControlAvatars.h"
+#include "services/net/RealtimeRooms.h"
+#include "state/GameManager.h"
+#include "state/StaticStrings.h"
+
+namespace shell {
+
+namespace {
+InitMenuScript* current = nullptr;
+void Show(engine::GameObject* o, bool on) {
+  if (o) o->SetActive(on);
+}
+}  // namespace
+
+InitMenuScript* InitMenuScript::Current() { return current; }
+void InitMenuScript::Awake() { current = this; }
+void InitMenuScript::OnDestroy() {
+  if (current == this) current = nullptr;
+}
+
+void InitMenuScript::Start() {
+  auto& gm = state::GameManager::Instance();
+  engine().audio().SetMasterVolume(engine().prefs().GetInt(state::StaticStrings::SoundsKey) != 0 ? 0.0f : 1.0f);
+  Show(FourPlayerMenuButton, state::StaticStrings::isFourPlayerModeEnabled);
+  if (playerName) playerName->text = gm.nameMy;
+  if (playerAvatar && !gm.avatarMy.empty()) playerAvatar->sprite = gm.avatarMy;
+  // Private rooms are for signed-up players; guests see the button greyed out.
+  if (PrivateMenuButton)
+    if (auto* b = PrivateMenuButton->GetComponent<engine::Button>())
+      b->interactable = engine().prefs().GetString("LoggedType") != "Guest";
+}
+
+void InitMenuScript::ShowGameConfiguration(int index) {
+  auto& gm = state::GameManager::Instance();
+  switch (index) {
+    case 0: gm.type = state::MyGameType::TwoPlayer; break;
+    case 1: gm.type = state::MyGameType::FourPlayer; break;
+    case 2:
+      if (engine().prefs().GetString("LoggedType") == "Guest") return;
+      gm.type = state::MyGameType::Private;
+      break;
+    default: return;
+  }
+  gm.requiredPlayers = gm.type == state::MyGameType::TwoPlayer ? 2 : 4;
+  if (GameConfigurationScreen) {
+    GameConfigurationScreen->SetActive(false);  // re-open: the screen starts at the lowest stake
+    GameConfigurationScreen->SetActive(true);
+  }
+  if (privateCodeError) privateCodeError->gameObject()->SetActive(false);
+}
+
+void InitMenuScript::HideGameConfiguration() { Show(GameConfigurationScreen, false); }
+
+void InitMenuScript::showSelectTableScene(bool challengeFriend) {
+  auto& gm = state::GameManager::Instance();
+  if (!challengeFriend) gm.inviteFriendActivated = false;
+  Show(menuCanvas, false);
+  Show(gameTitle, false);
+  Show(tablesCanvas, true);
+}
+
+void InitMenuScript::playOffline() {
+  auto& gm = state::GameManager::Instance();
+  gm.offlineMode = true;
+  gm.roomOwner = true;
+  showSelectTableScene(false);
+}
+
+void InitMenuScript::backToMenuFromTableSelect() {
+  state::GameManager::Instance().offlineMode = false;
+  Show(tablesCanvas, false);
+  Show(menuCanvas, true);
+  Show(gameTitle, true);
+}
+
+void InitMenuScript::startQuickGameTableNumer(int tableNumer, int fee) {
+  auto& gm = state::GameManager::Instance();
+  gm.payoutCoins = fee;
+  gm.tableNumber = tableNumer;
+}
+
+void InitMenuScript::MatchPlayer() {
+  Show(GameConfigurationScreen, false);
+  if (auto* screen = matchmaking::ControlAvatars::Current()) screen->reset();
+}
+
+void InitMenuScript::JoinPrivateByCode() {
+  auto& gm = state::GameManager::Instance();
+  std::string code = privateCodeText ? privateCodeText->text : std::string();
+  bool valid = code.size() == 8 && code.find_first_not_of("0123456789") == std::string::npos;
+  if (!valid) {
+    if (privateCodeError) {
+      privateCodeError->text = "A room code has 8 digits. Check the code and try again.";
+      privateCodeError->gameObject()->SetActive(true);
+    }
+    return;
+  }
+  auto* manager = accounts::PlayFabManager::Current();
+  if (!manager) return;
+  gm.type = state::MyGameType::Private;
+  gm.JoinedByID = true;
+  gm.payoutCoins = 0;  // the room's own stake is taken when the room is entered
+  manager->roomname = code;
+  MatchPlayer();
+  manager->join();
+}
+
+void InitMenuScript::switchUser() {
+  auto& gm = state::GameManager::Instance();
+  auto* manager = accounts::PlayFabManager::Current();
+  if (manager) {
+    auto services = manager->services();
+    if (services.realtime) {
+      services.realtime->RemoveListener(manager);
+      services.realtime->Disconnect();
+    }
+    if (services.backend) services.backend->ForgetSession();
+    manager->destroy();
+  }
+  if (auto* fb = accounts::FacebookManager::Current()) fb->destroy();
+  gm.avatarMy.clear();
+  // Every local preference and stored credential goes, the guest id too: this device will make a
+  // new guest account next time.
+  engine().prefs().DeleteAll();
+  engine().prefs().Save();
+  engine().secureStore().Clear();
+  gm.resetAllData();
+  engine().scenes().LoadScene("LoginSplash");
+}
+
+}  // namespace shell

@@ -1,0 +1,55 @@
+#pragma once
+#include "engine/Component.h"
+
+namespace engine {
+class GameObject;
+class Image;
+class Text;
+}  // namespace engine
+
+namespace economy {
+class GameConfigrationController;
+}
+
+namespace shell {
+
+/// The main menu's controller: shows the player's name, avatar and coins, opens the table choice
+/// for two-seat, four-seat, private and offline play, and signs out.
+class InitMenuScript : public engine::Component {
+ public:
+  static InitMenuScript* Current();
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  /// 0: two seats, 1: four seats, 2: private room (not for guests); opens the configuration screen.
+  void ShowGameConfiguration(int index);
+  void showSelectTableScene(bool challengeFriend);
+  void playOffline();
+  void backToMenuFromTableSelect();
+  void startQuickGameTableNumer(int tableNumer, int fee);
+  /// Opens the match-up screen (SetMyData.MatchPlayer).
+  void MatchPlayer();
+  /// Back from the configuration screen.
+  void HideGameConfiguration();
+  /// Joins the private room whose code is in the code field.
+  void JoinPrivateByCode();
+  /// Signs out: forgets this device's sign-in and returns to the sign-in choices.
+  void switchUser();
+
+  engine::Text* playerName = nullptr;
+  engine::Image* playerAvatar = nullptr;
+  engine::GameObject* menuCanvas = nullptr;
+  engine::GameObject* gameTitle = nullptr;
+  engine::GameObject* tablesCanvas = nullptr;
+  engine::GameObject* GameConfigurationScreen = nullptr;
+  engine::GameObject* FourPlayerMenuButton = nullptr;
+  engine::GameObject* PrivateMenuButton = nullptr;
+  engine::GameObject* MatchPlayersCanvas = nullptr;
+  engine::GameObject* dialog = nullptr;
+  engine::Text* privateCodeText = nullptr;
+  engine::Text* privateCodeError = nullptr;
+  economy::GameConfigrationController* configuration = nullptr;
+};
+
+}  // namespace shell

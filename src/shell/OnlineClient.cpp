@@ -1,0 +1,30 @@
+#include "shell/OnlineClient.h"
+
+#include "services/net/BackendClient.h"
+#include "services/net/ChatClient.h"
+#include "services/net/RealtimeNetClient.h"
+#include "services/net/WebBackendClient.h"
+
+namespace shell {
+
+namespace {
+/// The backend's title id of this game (a setting of the build).
+constexpr const char* kTitleId = "ludo-vorlo";
+}  // namespace
+
+OnlineClient::OnlineClient(services::net::ServerAddress address)
+    : where(address),
+      realtime(std::make_unique<services::net::RealtimeNetClient>(address)),
+      backend(std::make_unique<services::net::BackendClient>(address, kTitleId)),
+      web(std::make_unique<services::net::WebBackendClient>(address)),
+      chat(std::make_unique<services::net::ChatClient>(address)) {}
+
+OnlineClient::~OnlineClient() = default;
+
+accounts::OnlineServices OnlineClient::services() const {
+  return accounts::OnlineServices{realtime.get(), backend.get(), web.get(), chat.get()};
+}
+
+void OnlineClient::Service() { services().Service(); }
+
+}  // namespace shell

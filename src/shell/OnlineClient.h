@@ -1,0 +1,35 @@
+#pragma once
+#include <memory>
+
+#include "accounts/OnlineServices.h"
+#include "services/net/ServerAddress.h"
+
+namespace services::net {
+class RealtimeNetClient;
+class BackendClient;
+class WebBackendClient;
+class ChatClient;
+}  // namespace services::net
+
+namespace shell {
+
+/// The network clients of one game process, all pointed at one server. Created once at start and
+/// kept for the whole run: the session managers come and go, the connections' owners stay.
+class OnlineClient {
+ public:
+  explicit OnlineClient(services::net::ServerAddress address);
+  ~OnlineClient();
+  accounts::OnlineServices services() const;
+  /// Delivers every client's callbacks on this (the game's) thread.
+  void Service();
+  const services::net::ServerAddress& address() const { return where; }
+
+ private:
+  services::net::ServerAddress where;
+  std::unique_ptr<services::net::RealtimeNetClient> realtime;
+  std::unique_ptr<services::net::BackendClient> backend;
+  std::unique_ptr<services::net::WebBackendClient> web;
+  std::unique_ptr<services::net::ChatClient> chat;
+};
+
+}  // namespace shell

@@ -1,0 +1,155 @@
+#include "accounts/FacebookManager.h"
+#include "accounts/PlayFabManager.h"
+#include "accounts/SignInScreen.h"
+#include "engine/PlayerPrefs.h"
+#include "matchmaking/ConnectionLostController.h"
+#include "shell/scenes/OnlineScenes.h"
+#include "shell/scenes/ScreenKit.h"
+#include "state/StaticGameVariablesController.h"
+#include "state/StaticStrings.h"
+
+namespace shell {
+
+using namespace ui;
+
+namespace {
+
+accounts::FacebookManager* Fb() { return accounts::FacebookManager::Current(); }
+
+void MakeManagers(engine::Engine& e, const accounts::OnlineServices& services) {
+  if (!e.Find(state::StaticGameVariablesController::kObjectName)) {
+    auto* holder = e.CreateObject(state::StaticGameVariablesController::kObjectName);
+    holder->AddComponent<state::StaticGameVariablesController>();
+    holder->DontDestroyOnLoad();
+  }
+  if (!matchmaking::ConnectionLostController::Current()) {
+    GameObject* root = e.CreateObject("ConnectionLost");
+    root->DontDestroyOnLoad();
+    GameObject* panel = nullptr;
+    GameObject* dialog = Dialog(e, "ConnectionLostDialog", {600, 420}, root, &panel);
+    Label(e, "ConnectionLostTitle", "No connection", {0, -130}, {560, 60}, 36, panel, kInk, true);
+    Label(e, "ConnectionLostText",
+          "The game cannot reach its server. Check your network; the game keeps trying to sign you in.",
+          {0, -30}, {540, 140}, 26, panel, kMuted);
+    auto* controller = root->AddComponent<matchmaking::ConnectionLostController>();
+    controller->canvas = dialog;
+    MakeButton(e, "ConnectionLostQuit", "Quit", {0, 130}, {260, 80}, panel, kNeutral,
+               [controller] { controller->closeApp(); });
+    dialog->SetActive(false);
+  }
+  if (!accounts::PlayFabManager::Current()) {
+    GameObject* o = e.CreateObject(accounts::PlayFabManager::kObjectName);
+    o->AddComponent<accounts::PlayFabManager>(services);
+  }
+  if (!accounts::FacebookManager::Current()) {
+    GameObject* o = e.CreateObject(accounts::FacebookManager::kObjectName);
+    o->DontDestroyOnLoad();
+    o->AddComponent<accounts::FacebookManager>();
+  }
+}
+
+void Choices(engine::Engine& e, GameObject* root, accounts::SignInScreen* s) {
+  GameObject* c = Panel(e, "LoginCanvas", {360, 820}, {640, 620}, root, kPanel, "window");
+  s->loginCanvas = c;
+  Label(e, "ChoicesTitle", "Sign in to play online", {0, -250}, {600, 60}, 34, c, kInk, true);
+  MakeButton(e, "GuestButton", "Play as guest", {0, -130}, {520, 100}, c, kPrimary, [] {
+    if (Fb()) Fb()->GuestLogin();
+  });
+  s->guestCoinsLabel = Label(e, "GuestCoins", "Start with " + std::to_string(state::StaticStrings::initCoinsCountGuest) + " coins",
+                             {0, -60}, {520, 40}, 24, c, kMuted);
+  MakeButton(e, "EmailButton", "Sign in with e-mail", {0, 40}, {520, 100}, c, kSecondary, [] {
+    if (Fb()) Fb()->IDLoginButtonPressed();
+  });
+  MakeButton(e, "RegisterOpenButton", "Create an account", {0, 160}, {520, 90}, c, kNeutral, [] {
+    if (Fb()) Fb()->showRegisterDialog();
+  });
+  Label(e, "ChoicesHint", "A guest account lives on this device only.", {0, 250}, {600, 40}, 22, c, kMuted);
+}
+
+void EmailDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen* s) {
+  GameObject* panel = nullptr;
+  s->idLoginDialog = Dialog(e, "EmailLoginDialog", {640, 720}, root, &panel);
+  Label(e, "EmailLoginTitle", "Sign in with e-mail", {0, -300}, {600, 60}, 34, panel, kInk, true);
+  s->loginEmail = Field(e, "LoginEmailField", "e-mail address", {0, -200}, panel, engine::InputContentType::Email, 254);
+  s->loginPassword = Field(e, "LoginPasswordField", "password", {0, -110}, panel, engine::InputContentType::Password, 128);
+  s->loginInvalidEmailorPassword =
+      Label(e, "LoginError", "Wrong e-mail or password. Check both and try again.", {0, -40}, {600, 40}, 22, panel, kError);
+  s->loginInvalidEmailorPassword->gameObject()->SetActive(false);
+  MakeButton(e, "LoginSubmit", "Sign in", {0, 50}, {520, 96}, panel, kPrimary, [] {
+    if (auto* m = accounts::PlayFabManager::Current()) m->LoginWithEmailAccount();
+  });
+  MakeButton(e, "LoginRegister", "New here? Create an account", {0, 160}, {520, 80}, panel, kNeutral, [] {
+    if (Fb()) Fb()->showRegisterDialog();
+  });
+  MakeButton(e, "LoginForgot", "Forgot your password?", {0, 250}, {520, 70}, panel, kNeutral, [] {
+    if (Fb()) Fb()->showForgetPasswordDialog();
+  });
+  MakeButton(e, "LoginClose", "Back", {0, 320}, {200, 60}, panel, kNeutral, [] {
+    if (Fb()) Fb()->CloseLoginDialog();
+  });
+  s->idLoginDialog->SetActive(false);
+}
+
+void RegisterDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen* s) {
+  GameObject* panel = nullptr;
+  s->idRegisterDialog = Dialog(e, "RegisterDialog", {640, 760}, root, &panel);
+  Label(e, "RegisterTitle", "Create an account", {0, -320}, {600, 60}, 34, panel, kInk, true);
+  s->regiterEmail = Field(e, "RegisterEmailField", "e-mail address", {0, -220}, panel, engine::InputContentType::Email, 254);
+  s->registerPassword =
+      Field(e, "RegisterPasswordField", "password (6 characters or more)", {0, -130}, panel, engine::InputContentType::Password, 128);
+  s->registerNickname = Field(e, "RegisterNicknameField", "nickname", {0, -40}, panel, engine::InputContentType::Standard, 20);
+  s->registerInvalidInput = Label(e, "RegisterError", "", {0, 40}, {600, 40}, 22, panel, kError);
+  s->registerInvalidInput->gameObject()->SetActive(false);
+  Label(e, "RegisterHint", "Use a lower-case e-mail address.", {0, 90}, {600, 36}, 20, panel, kMuted);
+  MakeButton(e, "RegisterSubmit", "Create account", {0, 180}, {520, 96}, panel, kPrimary, [] {
+    if (auto* m = accounts::PlayFabManager::Current()) m->RegisterNewAccountWithID();
+  });
+  MakeButton(e, "RegisterClose", "Back", {0, 300}, {200, 60}, panel, kNeutral, [] {
+    if (Fb()) Fb()->CloseRegisterDialog();
+  });
+  s->idRegisterDialog->SetActive(false);
+}
+
+void ResetDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen* s) {
+  GameObject* panel = nullptr;
+  s->forgetPasswordDialog = Dialog(e, "ResetPasswordDialog", {640, 520}, root, &panel);
+  Label(e, "ResetTitle", "Reset your password", {0, -200}, {600, 60}, 34, panel, kInk, true);
+  s->resetPasswordEmail = Field(e, "ResetEmailField", "e-mail address", {0, -100}, panel, engine::InputContentType::Email, 254);
+  s->resetPasswordInformationText = Label(e, "ResetInfo", "", {0, -20}, {600, 40}, 22, panel, kMuted);
+  s->resetPasswordInformationText->gameObject()->SetActive(false);
+  MakeButton(e, "ResetSubmit", "Send reset e-mail", {0, 80}, {520, 96}, panel, kPrimary, [] {
+    if (auto* m = accounts::PlayFabManager::Current()) m->resetPassword();
+  });
+  MakeButton(e, "ResetClose", "Back", {0, 190}, {200, 60}, panel, kNeutral, [] {
+    if (Fb()) Fb()->CloseForgetPasswordDialog();
+  });
+  s->forgetPasswordDialog->SetActive(false);
+}
+
+}  // namespace
+
+void BuildLoginSplash(engine::Engine& e, const accounts::OnlineServices& services) {
+  MakeManagers(e, services);
+  GameObject* root = e.CreateObject("LoginSplash");
+  Panel(e, "Background", {360, 640}, {720, 1280}, root, kBackdrop, "panel");
+  Label(e, "GameTitle", "Ludo Vorlo", {360, 240}, {680, 120}, 72, root, kInk, true);
+  Label(e, "GameSubtitle", "Race your four pawns home", {360, 330}, {680, 50}, 28, root, kMuted);
+  auto* screen = root->AddComponent<accounts::SignInScreen>();
+  screen->splashCanvas = Panel(e, "SplashCanvas", {360, 820}, {560, 200}, root, kPanel, "window");
+  screen->splashStatus = Label(e, "SplashStatus", "Signing in...", {0, 0}, {520, 60}, 32, screen->splashCanvas, kInk);
+  Choices(e, root, screen);
+  EmailDialog(e, root, screen);
+  RegisterDialog(e, root, screen);
+  ResetDialog(e, root, screen);
+  // A remembered sign-in shows the loading screen; a first start shows the choices.
+  bool remembered = e.prefs().HasKey("LoggedType");
+  screen->splashCanvas->SetActive(remembered);
+  screen->loginCanvas->SetActive(!remembered);
+}
+
+void RegisterOnlineScenes(engine::Engine& e, const accounts::OnlineServices& services) {
+  e.scenes().Register("LoginSplash", [services](engine::Engine& engine) { BuildLoginSplash(engine, services); });
+  e.scenes().Register("MenuScene", [](engine::Engine& engine) { BuildMenuScene(engine); });
+}
+
+}  // namespace shell

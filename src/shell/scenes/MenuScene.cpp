@@ -1,0 +1,187 @@
+#include "accounts/PlayFabManager.h"
+#include "economy/GameConfigrationController.h"
+#include "economy/SelectedTabluButtonClicked.h"
+#include "economy/UpdateCoinsFrameValue.h"
+#include "matchmaking/ControlAvatars.h"
+#include "shell/InitMenuScript.h"
+#include "shell/scenes/OnlineScenes.h"
+#include "shell/scenes/ScreenKit.h"
+#include "state/GameManager.h"
+#include "state/StaticStrings.h"
+
+namespace shell {
+
+using namespace ui;
+
+namespace {
+
+void TopBar(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
+  GameObject* bar = Panel(e, "PlayerBar", {360, 90}, {700, 140}, root, kPanel, "panel");
+  GameObject* avatar = Panel(e, "PlayerAvatar", {-270, 0}, {110, 110}, bar, {255, 255, 255, 255}, "avatar:0");
+  menu->playerAvatar = avatar->GetComponent<engine::Image>();
+  Panel(e, "PlayerAvatarFrame", {-270, 0}, {118, 118}, bar, {255, 255, 255, 255}, "avatar_frame");
+  menu->playerName = Label(e, "PlayerName", "", {-40, -25}, {320, 50}, 32, bar, kInk, true);
+  Label(e, "PlayerNameHint", "your name", {-40, 25}, {320, 36}, 20, bar, kMuted);
+  Panel(e, "CoinIcon", {180, 0}, {52, 52}, bar, {255, 255, 255, 255}, "coin");
+  auto* coins = Label(e, "CoinsText", "0", {270, 0}, {140, 50}, 32, bar, kInk, true);
+  coins->gameObject()->AddComponent<economy::UpdateCoinsFrameValue>(coins);
+}
+
+void MainButtons(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
+  GameObject* c = e.CreateObject("MenuCanvas", root);
+  menu->menuCanvas = c;
+  MakeButton(e, "TwoPlayerButton", "2 Players online", {360, 520}, {560, 110}, c, kPrimary,
+             [menu] { menu->ShowGameConfiguration(0); });
+  menu->FourPlayerMenuButton = MakeButton(e, "FourPlayerButton", "4 Players online", {360, 650}, {560, 110}, c,
+                                          kPrimary, [menu] { menu->ShowGameConfiguration(1); })
+                                   ->gameObject();
+  menu->PrivateMenuButton = MakeButton(e, "PrivateButton", "Private room", {360, 780}, {560, 110}, c, kSecondary,
+                                       [menu] { menu->ShowGameConfiguration(2); })
+                                ->gameObject();
+  Label(e, "PrivateHint", "Private rooms need an account (not a guest)", {360, 850}, {600, 36}, 20, c, kMuted);
+  MakeButton(e, "OfflineButton", "Play offline vs bots", {360, 950}, {560, 110}, c, kNeutral,
+             [menu] { menu->playOffline(); });
+  MakeButton(e, "SignOutButton", "Sign out", {360, 1180}, {260, 70}, c, kNeutral, [menu] { menu->switchUser(); });
+}
+
+void Configuration(engine::Engine& e, GameObject* root, InitMenuScript* menu, GameObject* coinsDialog) {
+  GameObject* panel = nullptr;
+  GameObject* screen = Dialog(e, "GameConfiguration", {660, 1000}, root, &panel);
+  menu->GameConfigurationScreen = screen;
+  auto* config = screen->AddComponent<economy::GameConfigrationController>();
+  menu->configuration = config;
+  config->dialog = coinsDialog;
+  config->openMatchUp = [menu] { menu->MatchPlayer(); };
+  config->TitleText = Label(e, "ConfigTitle", "Two Players", {0, -440}, {600, 60}, 38, panel, kInk, true);
+  Label(e, "ModeLabel", "Rules", {0, -360}, {600, 40}, 26, panel, kMuted);
+  const char* modeNames[] = {"Classic", "Master", "Quick"};
+  for (int i = 0; i < 3; ++i)
+    config->Toggles.push_back(Switch(e, "ModeToggle" + std::to_string(i), modeNames[i], {-200.0f + 200 * i, -300}, panel));
+  Label(e, "ModeHint", "Master and Quick: capture once before entering your home stretch", {0, -235}, {620, 36}, 20,
+        panel, kMuted);
+  Label(e, "StakeLabel", "Stake (coins each player puts in)", {0, -160}, {600, 40}, 26, panel, kMuted);
+  config->MinusButton = MakeButton(e, "BidMinus", "-", {-200, -80}, {100, 100}, panel, kNeutral, [config] { config->DecreaseBid(); });
+  config->bidText = Label(e, "BidText", "1", {0, -80}, {220, 90}, 48, panel, kInk, true);
+  config->PlusButton = MakeButton(e, "BidPlus", "+", {200, -80}, {100, 100}, panel, kNeutral, [config] { config->IncreaseBid(); });
+  MakeButton(e, "PlayButton", "Play", {0, 60}, {520, 110}, panel, kPrimary, [config] {
+    config->setCreatedProvateRoom();
+    config->startGame();
+  });
+  GameObject* priv = Panel(e, "PrivateRoomJoin", {0, 270}, {600, 240}, panel, {24, 30, 50, 255}, "panel");
+  config->privateRoomJoin = priv;
+  Label(e, "PrivateJoinLabel", "Or join a friend's room with its 8-digit code", {0, -90}, {580, 36}, 22, priv, kMuted);
+  auto* code = Field(e, "PrivateCodeField", "room code", {-80, -20}, priv, engine::InputContentType::IntegerNumber, 8);
+  code->gameObject()->transform.size = {380, 72};
+  auto* codeText = e.CreateObject("PrivateCodeMirror", priv)->AddComponent<engine::Text>();
+  codeText->gameObject()->SetActive(false);
+  code->onValueChanged.AddListener([codeText](const std::string& t) { codeText->text = t; });
+  menu->privateCodeText = codeText;
+  MakeButton(e, "PrivateJoinButton", "Join", {200, -20}, {160, 72}, priv, kSecondary, [menu] { menu->JoinPrivateByCode(); });
+  menu->privateCodeError = Label(e, "PrivateCodeError", "", {0, 60}, {580, 36}, 20, priv, kError);
+  menu->privateCodeError->gameObject()->SetActive(false);
+  priv->SetActive(false);
+  MakeButton(e, "ConfigBack", "Back", {0, 440}, {220, 70}, panel, kNeutral, [menu] { menu->HideGameConfiguration(); });
+  screen->SetActive(false);
+}
+
+void Tables(engine::Engine& e, GameObject* root, InitMenuScript* menu, GameObject* coinsDialog) {
+  GameObject* c = e.CreateObject("TablesCanvas", root);
+  menu->tablesCanvas = c;
+  Label(e, "TablesTitle", "Offline tables against bots", {360, 260}, {680, 60}, 36, c, kInk, true);
+  struct Table { int seats; int fee; };
+  const Table tables[] = {{2, 0}, {2, 1}, {2, 5}, {4, 0}, {4, 1}, {4, 5}};
+  for (int i = 0; i < 6; ++i) {
+    const auto& t = tables[i];
+    std::string name = "Table" + std::to_string(t.seats) + "_" + std::to_string(t.fee);
+    std::string label = std::to_string(t.seats) + " seats - " + (t.fee == 0 ? std::string("free") : "fee " + std::to_string(t.fee));
+    float x = i < 3 ? 190.0f : 530.0f;
+    float y = 400.0f + 150.0f * (i % 3);
+    auto* button = MakeButton(e, name, label, {x, y}, {300, 120}, c, i < 3 ? kPrimary : kSecondary, [] {});
+    auto* table = button->gameObject()->AddComponent<economy::SelectedTabluButtonClicked>(t.seats, t.fee);
+    table->dialog = coinsDialog;
+    button->onClick.AddListener([table] { table->startGame(); });
+  }
+  MakeButton(e, "TablesBack", "Back", {360, 1100}, {240, 80}, c, kNeutral, [menu] { menu->backToMenuFromTableSelect(); });
+  c->SetActive(false);
+}
+
+void MatchUp(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
+  GameObject* panel = nullptr;
+  GameObject* screen = Dialog(e, "MatchPlayers", {680, 1100}, root, &panel);
+  menu->MatchPlayersCanvas = screen;
+  auto* control = screen->AddComponent<matchmaking::ControlAvatars>();
+  control->matchPlayersCanvas = screen;
+  control->host = accounts::PlayFabManager::Current();
+  Label(e, "MatchTitle", "Finding players", {0, -490}, {640, 60}, 38, panel, kInk, true);
+  control->stakeText = Label(e, "MatchStake", "", {0, -430}, {640, 40}, 26, panel, kMuted);
+  GameObject* me = Panel(e, "MyAvatar", {0, -300}, {150, 150}, panel, {255, 255, 255, 255}, "avatar:0");
+  control->myAvatarImage = me->GetComponent<engine::Image>();
+  Panel(e, "MyAvatarFrame", {0, 0}, {160, 160}, me, {255, 255, 255, 255}, "avatar_frame");
+  Label(e, "MyName", "You", {0, 100}, {300, 40}, 24, me, kInk);
+  const engine::Vec2 seats[] = {{-210, 0}, {0, 0}, {210, 0}};
+  for (int i = 0; i < 3; ++i) {
+    GameObject* seat = e.CreateObject("Seat" + std::to_string(i), panel);
+    seat->transform.position = seats[i];
+    control->seatRoot[i] = seat;
+    control->OppoProgressBar[i] = Label(e, "Searching" + std::to_string(i), "Searching...", {0, 0}, {190, 40}, 22, seat, kMuted)->gameObject();
+    GameObject* avatar = Panel(e, "OppoAvatar" + std::to_string(i), {0, 0}, {140, 140}, seat, {255, 255, 255, 255}, "avatar:0");
+    Panel(e, "OppoFrame" + std::to_string(i), {0, 0}, {150, 150}, avatar, {255, 255, 255, 255}, "avatar_frame");
+    control->OppoAvatar[i] = avatar;
+    control->OppoAvatarImage[i] = avatar->GetComponent<engine::Image>();
+    control->OppoName[i] = Label(e, "OppoName" + std::to_string(i), "", {0, 100}, {200, 40}, 22, avatar, kInk);
+    control->InviteToJoinButtons[i] = Label(e, "InviteSeat" + std::to_string(i), "Share the code", {0, 60}, {190, 36}, 20, seat, kMuted)->gameObject();
+  }
+  control->statusText = Label(e, "MatchStatus", "", {0, 170}, {640, 40}, 26, panel, kInk);
+  control->RoomIDObject = Panel(e, "RoomCode", {0, 260}, {460, 110}, panel, {24, 30, 50, 255}, "panel");
+  Label(e, "RoomCodeLabel", "Room code", {0, -30}, {440, 34}, 20, control->RoomIDObject, kMuted);
+  control->RoomIDText = Label(e, "RoomCodeText", "Fetching...", {0, 18}, {440, 56}, 40, control->RoomIDObject, kInk, true);
+  MakeButton(e, "ShareCode", "Share", {290, 0}, {110, 70}, control->RoomIDObject, kSecondary, [control] { control->ShareCode(); });
+  control->startButtonPrivate = MakeButton(e, "StartPrivate", "Start match", {0, 380}, {420, 96}, panel, kPrimary,
+                                           [control] { control->StartGamePrivate(); });
+  control->CancelButton = control->startButtonPrivate->gameObject();
+  control->cancelGameButton = MakeButton(e, "CancelMatch", "Cancel", {0, 480}, {260, 76}, panel, kNeutral,
+                                         [control] { control->cancelMatching(); })->gameObject();
+  control->backButton = control->cancelGameButton;
+  GameObject* failPanel = nullptr;
+  control->FailedToJoinRoomWindow = Dialog(e, "JoinFailed", {560, 360}, screen, &failPanel);
+  failPanel->parent()->transform.position = {0, 0};
+  Label(e, "JoinFailedText", "Could not join that room. It may be full, closed or gone. Check the code and try again.",
+        {0, -50}, {520, 140}, 26, failPanel, kInk);
+  MakeButton(e, "JoinFailedOk", "OK", {0, 110}, {200, 76}, failPanel, kNeutral, [control] {
+    control->FailedToJoinRoomWindow->SetActive(false);
+    control->CancelWaitingForPlayer();
+    control->Hide();
+  });
+  control->FailedToJoinRoomWindow->SetActive(false);
+  screen->SetActive(false);
+}
+
+}  // namespace
+
+void BuildMenuScene(engine::Engine& e) {
+  GameObject* root = e.CreateObject("MenuScene");
+  Panel(e, "Background", {360, 640}, {720, 1280}, root, kBackdrop, "panel");
+  auto* menu = root->AddComponent<InitMenuScript>();
+  TopBar(e, root, menu);
+  auto* title = Label(e, "GameTitle", "Ludo Vorlo", {360, 300}, {680, 110}, 68, root, kInk, true);
+  menu->gameTitle = title->gameObject();
+  MainButtons(e, root, menu);
+  Tables(e, root, menu, nullptr);
+  GameObject* coinsPanel = nullptr;
+  GameObject* coinsDialog = Dialog(e, "NotEnoughCoinsDialog", {560, 380}, root, &coinsPanel);
+  Label(e, "NotEnoughCoinsText", "You do not have enough coins for this stake. Choose a lower stake.", {0, -60},
+        {520, 140}, 28, coinsPanel, kInk);
+  MakeButton(e, "NotEnoughCoinsOk", "OK", {0, 110}, {200, 76}, coinsPanel, kNeutral,
+             [coinsDialog] { coinsDialog->SetActive(false); });
+  coinsDialog->SetActive(false);
+  menu->dialog = coinsDialog;
+  for (auto& child : root->children())
+    if (child->name == "TablesCanvas")
+      for (auto& table : child->children())
+        if (auto* t = table->GetComponent<economy::SelectedTabluButtonClicked>()) t->dialog = coinsDialog;
+  Configuration(e, root, menu, coinsDialog);
+  MatchUp(e, root, menu);
+  coinsDialog->SetAsLastSibling();
+}
+
+}  // namespace shell

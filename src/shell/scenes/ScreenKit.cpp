@@ -1,0 +1,75 @@
+#include "shell/scenes/ScreenKit.h"
+
+#include "engine/Audio.h"
+
+namespace shell::ui {
+
+GameObject* Panel(engine::Engine& e, const std::string& name, Vec2 at, Vec2 size, GameObject* parent, Color tint,
+                  const std::string& sprite) {
+  GameObject* o = e.CreateObject(name, parent);
+  o->transform.position = at;
+  o->transform.size = size;
+  auto* image = o->AddComponent<engine::Image>();
+  image->sprite = sprite;
+  image->color = tint;
+  return o;
+}
+
+engine::Text* Label(engine::Engine& e, const std::string& name, const std::string& text, Vec2 at, Vec2 size,
+                    int fontSize, GameObject* parent, Color color, bool bold) {
+  GameObject* o = e.CreateObject(name, parent);
+  o->transform.position = at;
+  o->transform.size = size;
+  auto* t = o->AddComponent<engine::Text>();
+  t->text = text;
+  t->fontSize = fontSize;
+  t->color = color;
+  t->bold = bold;
+  return t;
+}
+
+engine::Button* MakeButton(engine::Engine& e, const std::string& name, const std::string& label, Vec2 at, Vec2 size,
+                           GameObject* parent, Color tint, std::function<void()> onClick) {
+  GameObject* o = Panel(e, name, at, size, parent, tint, "button");
+  auto* button = o->AddComponent<engine::Button>();
+  button->onClick.AddListener([&e, onClick = std::move(onClick)] {
+    e.audio().Play("click");
+    onClick();
+  });
+  Label(e, name + "Label", label, {0, 0}, size, size.y >= 80 ? 32 : 26, o, kInk, true);
+  return button;
+}
+
+engine::InputField* Field(engine::Engine& e, const std::string& name, const std::string& placeholder, Vec2 at,
+                          GameObject* parent, engine::InputContentType type, int limit) {
+  GameObject* o = Panel(e, name, at, {520, 72}, parent, {245, 247, 252, 255}, "panel");
+  auto* field = o->AddComponent<engine::InputField>();
+  field->placeholder = placeholder;
+  field->contentType = type;
+  field->characterLimit = limit;
+  return field;
+}
+
+engine::Toggle* Switch(engine::Engine& e, const std::string& name, const std::string& label, Vec2 at,
+                       GameObject* parent) {
+  GameObject* o = Panel(e, name, at, {180, 64}, parent, kNeutral, "button");
+  auto* toggle = o->AddComponent<engine::Toggle>();
+  auto* image = o->GetComponent<engine::Image>();
+  auto* text = Label(e, name + "Label", label, {0, 0}, {180, 64}, 26, o, kInk, true);
+  toggle->onValueChanged.AddListener([image, text](bool on) {
+    image->color = on ? kPrimary : kNeutral;
+    text->color = on ? kInk : kMuted;
+  });
+  return toggle;
+}
+
+GameObject* Dialog(engine::Engine& e, const std::string& name, Vec2 panelSize, GameObject* parent,
+                   GameObject** panelOut) {
+  GameObject* backdrop = Panel(e, name, {360, 640}, {720, 1280}, parent, {0, 0, 0, 170}, "dim");
+  backdrop->GetComponent<engine::Image>()->raycastTarget = true;
+  GameObject* panel = Panel(e, name + "Panel", {0, 0}, panelSize, backdrop, kPanel, "window");
+  if (panelOut) *panelOut = panel;
+  return backdrop;
+}
+
+}  // namespace shell::ui

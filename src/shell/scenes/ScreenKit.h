@@ -1,0 +1,41 @@
+#pragma once
+// Small builders for the menu screens: panels, labels, buttons, fields and switches on the
+// 720 x 1280 design canvas, with the sprite keys of docs/SPRITES.md. Positions are centres,
+// relative to the parent.
+#include <functional>
+#include <string>
+
+#include "engine/Engine.h"
+#include "engine/Widgets.h"
+
+namespace shell::ui {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vec2;
+
+inline constexpr Color kInk{255, 255, 255, 255};
+inline constexpr Color kMuted{205, 214, 230, 255};
+inline constexpr Color kError{255, 120, 110, 255};
+inline constexpr Color kPrimary{46, 160, 90, 255};
+inline constexpr Color kSecondary{52, 104, 190, 255};
+inline constexpr Color kNeutral{88, 96, 120, 255};
+inline constexpr Color kPanel{32, 40, 66, 240};
+inline constexpr Color kBackdrop{18, 24, 44, 255};
+
+GameObject* Panel(engine::Engine& e, const std::string& name, Vec2 at, Vec2 size, GameObject* parent,
+                  Color tint = kPanel, const std::string& sprite = "panel");
+engine::Text* Label(engine::Engine& e, const std::string& name, const std::string& text, Vec2 at, Vec2 size,
+                    int fontSize, GameObject* parent, Color color = kInk, bool bold = false);
+engine::Button* MakeButton(engine::Engine& e, const std::string& name, const std::string& label, Vec2 at, Vec2 size,
+                           GameObject* parent, Color tint, std::function<void()> onClick);
+engine::InputField* Field(engine::Engine& e, const std::string& name, const std::string& placeholder, Vec2 at,
+                          GameObject* parent, engine::InputContentType type = engine::InputContentType::Standard,
+                          int limit = 0);
+engine::Toggle* Switch(engine::Engine& e, const std::string& name, const std::string& label, Vec2 at,
+                       GameObject* parent);
+/// A full-screen dimmed backdrop that takes taps, with a centred panel on it; returns the backdrop.
+GameObject* Dialog(engine::Engine& e, const std::string& name, Vec2 panelSize, GameObject* parent,
+                   GameObject** panelOut);
+
+}  // namespace shell::ui
