@@ -28,9 +28,9 @@ constexpr double kFixedFrame = 1.0 / 60.0;
 // Without vsync (or where it is not honoured) the loop would spin; frames come at most this often.
 constexpr double kMinFrameSeconds = 1.0 / 144.0;
 
-double CpuMs() {
+double CpuMs(clockid_t which) {
   timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  clock_gettime(which, &ts);
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
@@ -66,7 +66,7 @@ bool App::OpenOutputs() {
     return true;
   }
   render::WindowOptions window;
-  window.vsync = options.benchFrames == 0;
+  window.vsync = !options.FixedStep();
   window.width = options.windowWidth;
   window.height = options.windowHeight;
   if (options.benchFrames > 0 && window.width == 0) {
@@ -95,9 +95,9 @@ int App::Run() {
   if (!OpenOutputs()) return 2;
   engine->random().Seed(options.seed);
   SceneSetup::RegisterAll(*engine, options);
-  std::string first = SceneSetup::FirstScene(options);
-  if (!first.empty() && !engine->scenes().LoadScene(first)) {
-    std::cerr << "ludo: no scene named " << first << "\n";
+  std::string error;
+  if (!SceneSetup::Start(*engine, options, error)) {
+    std::cerr << "ludo: " << error << "\n";
     return 1;
   }
   engine->Step(0);  // the scene load takes effect at the end of a frame
@@ -107,7 +107,7 @@ int App::Run() {
 }
 
 bool App::Frame() {
-  double wallStart = WallMs(), cpuStart = CpuMs();
+  double wallStart = WallMs(), cpuStart = CpuMs(CLOCK_THREAD_CPUTIME_ID), processStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
   if (!renderer->PumpEvents(*engine) || engine->platform().quitRequested) return false;
   engine->Step(options.FixedStep() ? kFixedFrame : realClock.Tick());
   if (options.screenshotAfter >= 0 && engine->time() + 1e-9 >= options.screenshotAfter) {
@@ -120,7 +120,8 @@ bool App::Frame() {
   }
   renderer->RenderFrame(*engine);
   if (options.benchFrames > 0) {
-    stats.Add(CpuMs() - cpuStart, WallMs() - wallStart);
+    stats.Add(CpuMs(CLOCK_THREAD_CPUTIME_ID) - cpuStart, CpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart,
+              WallMs() - wallStart);
     if (int(stats.count()) >= options.benchFrames) {
       FinishBenchmark();
       return false;

@@ -6,8 +6,9 @@
 
 namespace app {
 
-void FrameStats::Add(double cpuMs, double wallMs) {
+void FrameStats::Add(double cpuMs, double processCpuMs, double wallMs) {
   cpu.push_back(cpuMs);
+  processCpu.push_back(processCpuMs);
   wall.push_back(wallMs);
 }
 
@@ -19,13 +20,16 @@ double FrameStats::Quantile(std::vector<double> v, double q) {
 }
 
 double FrameStats::CpuQuantile(double q) const { return Quantile(cpu, q); }
+double FrameStats::ProcessCpuQuantile(double q) const { return Quantile(processCpu, q); }
 double FrameStats::WallQuantile(double q) const { return Quantile(wall, q); }
 
 std::string FrameStats::Json(const std::vector<std::pair<std::string, std::string>>& extra) const {
-  char buf[256];
+  char buf[384];
   std::snprintf(buf, sizeof buf,
-                "{\"frames\":%zu,\"cpu_ms_median\":%.3f,\"cpu_ms_p99\":%.3f,\"cpu_ms_max\":%.3f,\"wall_ms_median\":%.3f",
-                cpu.size(), CpuQuantile(0.5), CpuQuantile(0.99), CpuQuantile(1.0), WallQuantile(0.5));
+                "{\"frames\":%zu,\"cpu_ms_median\":%.3f,\"cpu_ms_p99\":%.3f,\"cpu_ms_max\":%.3f,"
+                "\"process_cpu_ms_median\":%.3f,\"process_cpu_ms_p99\":%.3f,\"wall_ms_median\":%.3f,\"wall_ms_p99\":%.3f",
+                cpu.size(), CpuQuantile(0.5), CpuQuantile(0.99), CpuQuantile(1.0), ProcessCpuQuantile(0.5),
+                ProcessCpuQuantile(0.99), WallQuantile(0.5), WallQuantile(0.99));
   std::string out = buf;
   for (const auto& [key, value] : extra) out += ",\"" + key + "\":" + value;
   return out + "}";

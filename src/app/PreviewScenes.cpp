@@ -41,10 +41,10 @@ GameObject* Label(engine::Engine& e, const std::string& text, Vec2 at, Vec2 size
 
 // A pawn stands with its foot on the point; its cap and ring are children.
 GameObject* Pawn(engine::Engine& e, int slot, Vec2 at, float scale, bool joint = false, bool highlight = false) {
-  Vec2 size{44 * scale, 58 * scale};
-  GameObject* pawn = Sprite(e, "pawn", "pawn", {at.x, at.y - 16 * scale}, size, nullptr, rules::SlotColor(slot));
-  if (highlight) Sprite(e, "highlight", "highlight_ring", {0, 16 * scale}, {56 * scale, 56 * scale}, pawn);
-  Sprite(e, "top", joint ? "pawn_top_multiple" : "pawn_top", {0, -11 * scale}, {18 * scale, 18 * scale}, pawn);
+  Vec2 size{44 * scale, 44 * scale};
+  GameObject* pawn = Sprite(e, "pawn", "pawn", {at.x, at.y}, size, nullptr, rules::SlotColor(slot));
+  if (highlight) Sprite(e, "highlight", "highlight_ring", {0, 0}, {58 * scale, 58 * scale}, pawn);
+  Sprite(e, "top", joint ? "pawn_top_multiple" : "pawn_top", {0, -9.7f * scale}, {22 * scale, 22 * scale}, pawn);
   return pawn;
 }
 

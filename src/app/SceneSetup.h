@@ -10,13 +10,14 @@ class Engine;
 namespace app {
 
 /// The one place that knows the app's scenes: it registers every scene builder with the engine
-/// and picks the first scene from the options. A new screen is a scene builder registered here
-/// (and, when it needs one, an option in AppOptions that selects it).
+/// and starts the first one the options ask for. A new screen is a scene builder registered in
+/// RegisterAll (and, when it needs one, an option in AppOptions that Start turns into its scene).
 class SceneSetup {
  public:
   static void RegisterAll(engine::Engine& engine, const AppOptions& options);
-  /// The scene to load at start-up; empty when the options name none.
-  static std::string FirstScene(const AppOptions& options);
+  /// Requests the first scene (it is built at the end of the next frame); false with `error` set
+  /// when the options name a scene that does not exist.
+  static bool Start(engine::Engine& engine, const AppOptions& options, std::string& error);
 };
 
 }  // namespace app

@@ -12,25 +12,27 @@ using engine::Vec2;
 // head. Its outline is dark so it reads on a square of its own colour and on another pawn.
 void PawnArt::Body(PixelCanvas& canvas) {
   ArtBox b(canvas);
-  std::vector<Vec2> body{b.P(30, 84), b.P(42, 42), b.P(58, 42), b.P(70, 84)};
+  // Fits a square box: the head's centre sits 22% of the height above the box centre, where the
+  // board scene puts the top marker.
+  std::vector<Vec2> body{b.P(23, 83), b.P(37, 44), b.P(63, 44), b.P(77, 83)};
   auto shape = [&, body](Vec2 p) {
-    float foot = sdf::Ellipse(p, b.P(50, 84), {b.sx * 34, b.sy * 11});
-    float head = sdf::Circle(p, b.P(50, 31), b.L(19));
+    float foot = sdf::Ellipse(p, b.P(50, 83), {b.sx * 35, b.sy * 11});
+    float head = sdf::Circle(p, b.P(50, 28), b.L(22));
     return sdf::Union(sdf::Union(foot, sdf::Polygon(p, body)), head);
   };
-  // Shadow on the ground, then a dark outline, then the body with light from the top left.
-  canvas.FillAll([&](Vec2 p) { return sdf::Ellipse(p, b.P(52, 90), {b.sx * 38, b.sy * 9}); }, Color{0, 0, 0, 70});
-  canvas.FillAll([&](Vec2 p) { return shape(p) - b.L(3.5f); }, Color{35, 35, 45, 255});
+  // Shadow on the ground, then a dark outline, then the body lit from the top left.
+  canvas.FillAll([&](Vec2 p) { return sdf::Ellipse(p, b.P(53, 91), {b.sx * 40, b.sy * 8}); }, Color{0, 0, 0, 80});
+  canvas.FillAll([&](Vec2 p) { return shape(p) - b.L(3.5f); }, Color{30, 30, 40, 255});
   canvas.FillAll(shape, [&](Vec2 p) {
-    float t = (p.x / b.w) * 0.6f + (p.y / b.h) * 0.4f;
-    return Mix(Color{255, 255, 255, 255}, Color{195, 195, 205, 255}, t);
+    float t = (p.x / b.w) * 0.55f + (p.y / b.h) * 0.45f;
+    return Mix(Color{255, 255, 255, 255}, Color{190, 190, 200, 255}, t);
   });
-  // A gloss spot on the head (a light grey, so it stays lighter than the tinted body).
-  canvas.FillAll([&](Vec2 p) { return sdf::Ellipse(p, b.P(43, 24), {b.sx * 6, b.sy * 4.5f}); },
-                 Color{255, 255, 255, 200});
-  // A ring where the head meets the body.
-  canvas.FillAll([&](Vec2 p) { return sdf::Ellipse(p, b.P(50, 47), {b.sx * 13, b.sy * 3.5f}); },
-                 Color{165, 165, 175, 255});
+  // A darker rim on the foot gives it depth, and a collar marks where head and body meet.
+  canvas.FillAll([&](Vec2 p) {
+    return sdf::Intersect(sdf::Ellipse(p, b.P(50, 83), {b.sx * 35, b.sy * 11}), b.P(0, 85).y - p.y);
+  }, Color{175, 175, 185, 255});
+  canvas.FillAll([&](Vec2 p) { return sdf::Ellipse(p, b.P(50, 49), {b.sx * 17, b.sy * 5}); }, Color{170, 170, 180, 255});
+  canvas.FillAll([&](Vec2 p) { return sdf::Ellipse(p, b.P(41, 62), {b.sx * 4, b.sy * 12}); }, Color{255, 255, 255, 150});
 }
 
 void PawnArt::Top(PixelCanvas& canvas) {
