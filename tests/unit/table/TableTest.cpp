@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "../scenes/MatchFixture.h"
+#include "engine/Widgets.h"
+#include "table/BotSeats.h"
+#include "table/GameFinishWindowController.h"
+#include "table/PlayerAvatarController.h"
+#include "table/PlayerInfoController.h"
+#include "table/UpdatePlayerTimer.h"
+
+using state::MyGameMode;
+using table::GameGUIController;
+using testing_support::Match;
+
+TEST(TableTest, TurnOrderSortsIdsAndPlacesTheLocalSeatAtSlotZero) {
+  engine::Random random;
+  std::vector<std::shared_ptr<state::PlayerObject>> seats;
+  for (const char* id : {"B7", "A3", "_BOT0", "C1"}) seats.push_back(state::PlayerObject::Create(id, id, "", random, nullptr));
+  GameGUIController::SortByIds(seats);
+  std::vector<std::string> order;
+  for (auto& s : seats) order.push_back(s->id);
+  EXPECT_EQ(order, (std::vector<std::string>{"A3", "B7", "C1", "_BOT0"}));
+  EXPECT_EQ(GameGUIController::ScreenSlots(2, true), (std::vector<int>{0, 2}));
+  EXPECT_EQ(GameGUIController::ScreenSlots(2, false), (std::vector<int>{0, 1}));
+  EXPECT_EQ(GameGUIController::ScreenSlots(3, true), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(GameGUIController::ScreenSlots(4, true), (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST(TableTest, PrizesBySeatCount) {
+  EXPECT_EQ(GameGUIController::Prizes(2, 100), (std::pair<int, int>{200, 0}));
+  EXPECT_EQ(GameGUIController::Prizes(3, 100), (std::pair<int, int>{200, 100}));
+  EXPECT_EQ(GameGUIController::Prizes(4, 100), (std::pair<int, int>{300, 100}));
+  EXPECT_EQ(GameGUIController::Prizes(1, 100), (std::pair<int, int>{100, 0}));
+}
+
+TEST(TableTest, TwoSeatOfflineMatchPlacesTheBotOnTheDiagonalAndChargesTheStake) {
+  Match m(2);
+  EXPECT_FALSE(m.table->Players[1]->activeSelf());
+  EXPECT_FALSE(m.table->Players[3]->activeSelf());
+  EXPECT_TRUE(m.table->Players[2]->activeSelf());
+  EXPECT_EQ(m.gm().playerObjects[1]->dice, m.table->PlayersDices[2]);
+  // Offline the local seat is not mistaken for a player who left.
+  EXPECT_EQ(m.table->ActivePlayersInRoom, 2);
+  ASSERT_EQ(m.backend.writes.size(), 1u);
+  EXPECT_EQ(m.backend.writes[0].data.at("Coins"), "900");
+  EXPECT_EQ(m.backend.writes[0].data.at("GamesPlayed"), "4");
+  EXPECT_FALSE(m.table->SecondPrizeObject->activeSelf());
+  EXPECT_TRUE(m.realtime.sent.empty()) << "an offline match sends nothing";
+}
+
+TEST(TableTest, WinnerIsPaidAndTheLoneBotTakesTheNextPlace) {
+  Match m(2);
+  m.clock.Advance(0.2);
+  m.table->SetFinishGame("LOCAL", true);
+  EXPECT_TRUE(m.table->FinishWindowActive);
+  ASSERT_EQ(m.table->playersFinished.size(), 2u);
+  EXPECT_EQ(m.table->playersFinished[1]->id, "_BOT0");
+  ASSERT_EQ(m.backend.writes.size(), 2u);
+  EXPECT_EQ(m.backend.writes[1].data.at("Coins"), "1100");  // 1000 - 100 stake + 200 prize
+  EXPECT_EQ(m.backend.writes[1].data.at("TotalEarnings"), "250");
+  EXPECT_EQ(m.backend.writes[1].data.at("TwoPlayerWins"), "2");
+  EXPECT_EQ(m.ads.shown, 1);
+  m.table->ShowGameFinishWindow();
+  EXPECT_EQ(m.ads.shown, 1) << "the window opens once";
+}
+
+TEST(TableTest, FourSeatsTheMatchRunsOnUntilOneBotIsLeft) {
+  Match m(4);
+  m.clock.Advance(0.2);
+  m.table->SetFinishGame("_BOT0", false);
+  m.table->SetFinishGame("LOCAL", true);  // second place
+  EXPECT_FALSE(m.table->FinishWindowActive);
+  EXPECT_TRUE(m.table->TIPButtonObject->activeSelf());
+  ASSERT_EQ(m.backend.writes.size(), 2u);
+  EXPECT_EQ(m.backend.writes[1].data.at("Coins"), "1000");  // 1000 - 100 + 100
+  EXPECT_EQ(m.backend.writes[1].data.count("FourPlayerWins"), 0u);
+  m.table->LeaveGame(false);
+  EXPECT_TRUE(m.table->FinishWindowActive) << "a placed player leaves through the results";
+}
+
+TEST(TableTest, LastBotFinishingEndsTheMatchWithoutTheLocalPlayer) {
+  Match m(4);
+  m.clock.Advance(0.2);
+  m.table->SetFinishGame("LOCAL", true);
+  m.table->SetFinishGame("_BOT1", false);
+  ASSERT_FALSE(m.table->FinishWindowActive);
+  m.table->SetFinishGame("_BOT0", false);
+  EXPECT_TRUE(m.table->FinishWindowActive);
+  ASSERT_EQ(m.table->playersFinished.size(), 4u);
+  EXPECT_EQ(m.table->playersFinished[3]->id, "_BOT2");
+  // No turn is handed on once the results are up, and bots stop playing.
+  int before = m.table->currentPlayerIndex;
+  m.clock.Advance(10);
+  EXPECT_EQ(m.table->currentPlayerIndex, before);
+}
+
+TEST(TableTest, LocalPlayerLeftAloneTakesTheLastPlace) {
+  Match m(2);
+  m.clock.Advance(0.2);
+  m.table->SetFinishGame("_BOT0", false);
+  EXPECT_TRUE(m.table->FinishWindowActive);
+  ASSERT_EQ(m.backend.writes.size(), 2u);
+  EXPECT_EQ(m.backend.writes[1].data.at("Coins"), "900") << "second place is written even with a zero prize";
+  m.table->SetFinishGame("_BOT0", false);
+  EXPECT_EQ(m.table->playersFinished.size(), 2u) << "a seat holds one place";
+}
+
+TEST(TableTest, ClockWarnsOnceInItsLastQuarterAndEndsNothingOffline) {
+  Match m(2);
+  m.clock.Advance(0.2);
+  auto* clock = m.table->PlayersTimers[0]->GetComponent<table::UpdatePlayerTimer>();
+  ASSERT_TRUE(m.table->PlayersTimers[0]->activeSelf());
+  m.clock.Advance(14.5);
+  EXPECT_EQ(m.Played("clock_warning"), 0);
+  m.clock.Advance(1.0);
+  EXPECT_EQ(m.Played("clock_warning"), 1);
+  clock->Pause();
+  float held = clock->FillAmount();
+  m.clock.Advance(2.0);
+  EXPECT_FLOAT_EQ(clock->FillAmount(), held);
+  clock->restartTimer();
+  EXPECT_FLOAT_EQ(clock->FillAmount(), 1.0f);
+  m.clock.Advance(25.0);
+  EXPECT_EQ(clock->FillAmount(), 0.0f);
+  EXPECT_TRUE(m.gm().stopTimer);
+  EXPECT_EQ(m.Played("clock_warning"), 1) << "later turns run silent";
+  EXPECT_EQ(m.table->currentPlayerIndex, 0) << "offline an empty clock ends nothing";
+  EXPECT_EQ(clock->runOuts, 0);
+}
+
+TEST(TableTest, OnlineLocalClockRunningOutRollsOnce) {
+  Match m(2);
+  m.gm().offlineMode = false;
+  m.clock.Advance(0.2);
+  auto* clock = m.table->PlayersTimers[0]->GetComponent<table::UpdatePlayerTimer>();
+  m.clock.Advance(20.1);
+  EXPECT_EQ(clock->runOuts, 1);
+  EXPECT_GE(m.ludo->stats.rolls + (m.Played("dice_roll") > 0 ? 1 : 0), 1u) << "the die rolled by itself";
+  m.gm().offlineMode = true;
+}
+
+TEST(TableTest, BotsAndTheirRecords) {
+  engine::Random random(3);
+  std::vector<std::string> avatars{"avatar:0", "avatar:1", "avatar:2"};
+  for (int i = 0; i < 300; ++i) {
+    auto bot = table::BotSeats::MakeBot(1, random, avatars);
+    EXPECT_EQ(bot.id, "_BOT1");
+    ASSERT_EQ(bot.name.size(), 11u);
+    int number = std::stoi(bot.name.substr(5));
+    EXPECT_TRUE(number >= 100000 && number <= 999998);
+    EXPECT_NE(bot.avatar, "avatar:2") << "the last avatar is never a bot's";
+  }
+  auto seat = state::PlayerObject::Create("Guest1", "_BOT0", "avatar:1", random, nullptr);
+  ASSERT_TRUE(seat->isBot && seat->data && seat->data->hasData());
+  EXPECT_GE(seat->data->GetPlayedGamesCount(), 500);
+  EXPECT_EQ(seat->data->GetTotalEarnings() % 100, 0);
+  EXPECT_EQ(table::PlayerInfoController::WinRateText(0, 0), "0%");
+  EXPECT_EQ(table::PlayerInfoController::WinRateText(3, 7), "43%");
+  EXPECT_EQ(table::PlayerInfoController::WinRateText(180, 600), "30%");
+}
+
+TEST(TableTest, ResultsWindowRows) {
+  Match m(4);
+  m.clock.Advance(0.2);
+  m.table->SetFinishGame("LOCAL", true);
+  m.table->ShowGameFinishWindow();
+  auto* window = m.table->GameFinishWindow->GetComponent<table::GameFinishWindowController>();
+  for (int row = 0; row < 4; ++row) EXPECT_TRUE(window->AvatarsMain[row]->activeSelf()) << row;
+  EXPECT_TRUE(window->Backgrounds[0]->activeSelf());
+  for (int row = 1; row < 4; ++row) EXPECT_FALSE(window->placeIndicators[row]->activeSelf()) << row;
+  EXPECT_FALSE(window->PrizeMainObjects[1]->activeSelf());
+}
