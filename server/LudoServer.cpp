@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 #include <filesystem>
+#include <fstream>
 
 #include "protocol/ChatMessages.h"
 #include "protocol/RealtimeMessages.h"
@@ -101,6 +102,11 @@ bool LudoServer::Start(std::string& error) {
   if (!s.net->Start(error)) return false;
   s.context->SetBaseUrl("http://" + s.options.bind + ":" + std::to_string(s.net->port()));
   s.running = true;
+  if (!s.options.dataDir.empty()) {
+    // Lets a second game on this machine find the running server (see docs/OPERATIONS.md).
+    std::ofstream(std::filesystem::path(s.options.dataDir) / "server.address")
+        << s.options.bind << ":" << s.net->port() << "\n";
+  }
   LogInfo("started on " + s.options.bind + ":" + std::to_string(s.net->port()));
   return true;
 }
@@ -112,6 +118,10 @@ void LudoServer::Stop() {
   impl_->running = false;
   impl_->net->Stop();
   impl_->store->Close();
+  if (!impl_->options.dataDir.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(impl_->options.dataDir) / "server.address", ec);
+  }
   LogInfo("stopped");
 }
 

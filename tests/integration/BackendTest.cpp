@@ -3,6 +3,7 @@
 #include <regex>
 #include <sstream>
 
+#include "server/admin/AdminCommands.h"
 #include "tests/integration/support/ServerFixture.h"
 
 namespace ludo::testing {
@@ -138,6 +139,19 @@ TEST_F(BackendTest, RecoveryMailLinkSetsANewPasswordOnce) {
   CallOk("LoginWithEmailAddress", {{"Email", "cat@example.test"}, {"Password", "newpass1"}});
   EXPECT_EQ(BackendErrorOf(Call("LoginWithEmailAddress", {{"Email", "cat@example.test"}, {"Password", "oldpass"}})),
             ErrorCode::InvalidCredentials);
+}
+
+TEST_F(BackendTest, OperatorFindsPlayersByName) {
+  Player a = NewGuest(), b = NewGuest();
+  CallOk("UpdateUserData", {{"Data", {{"PlayerName", "Zed Finder"}}}, {"Permission", "Public"}}, a.ticket);
+  CallOk("UpdateUserData", {{"Data", {{"PlayerName", "Someone"}}}, {"Permission", "Public"}}, b.ticket);
+  ::testing::internal::CaptureStdout();
+  int rc = ludo::server::RunAdminCommand({"users", "find", "zed", "--db", options_.db});
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(out.find(a.id), std::string::npos) << out;
+  EXPECT_NE(out.find("Zed Finder"), std::string::npos);
+  EXPECT_EQ(out.find(b.id), std::string::npos);
 }
 
 TEST_F(BackendTest, HealthAndUnknownOperations) {

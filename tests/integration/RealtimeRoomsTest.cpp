@@ -210,6 +210,24 @@ TEST_F(RealtimeRoomsTest, LeaveAndInactiveLeaveNotifyTheOthers) {
   EXPECT_TRUE(cc->Got("joinedRoom", kWaitMs));
 }
 
+TEST_F(RealtimeRoomsTest, ShutdownTellsEveryConnectionAndKeepsAcknowledgedData) {
+  Player a = NewGuest();
+  CallOk("UpdateUserData", {{"Data", {{"Coins", "7"}}}, {"Permission", "Public"}}, a.ticket);
+  auto ca = InLobby(a);
+  JoinRandom(*ca, "ClassicTwoPlayer1");
+  server_->Stop();
+  auto cause = ca->ReceiveOp("disconnected", kWaitMs);
+  ASSERT_TRUE(cause);
+  EXPECT_EQ(cause->at("cause").as_string(), "ServerShutdown");
+  EXPECT_TRUE(ca->WaitClosed(kWaitMs));
+  // The same database and secret after a restart: the session ticket and the data are still good.
+  server_ = std::make_unique<server::LudoServer>(options_);
+  std::string error;
+  ASSERT_TRUE(server_->Start(error)) << error;
+  json::object data = CallOk("GetUserData", {}, a.ticket);
+  EXPECT_EQ(data.at("Data").at("Coins").at("Value").as_string(), "7");
+}
+
 class KeepAliveTest : public RealtimeRoomsTest {
  protected:
   void Configure(server::ServerOptions& options) override { options.idleTimeoutMs = 300; }
