@@ -7,6 +7,7 @@
 #include "engine/Random.h"
 #include "rules/LudoGameController.h"
 #include "scenes/GameScene.h"
+#include "services/InMemoryProfileBackend.h"
 #include "table/GameGUIController.h"
 #include "table/UpdatePlayerTimer.h"
 
@@ -43,7 +44,14 @@ MatchRunner::Totals MatchRunner::Run(const Settings& settings) {
   table::UpdatePlayerTimer::DrawFill() = false;  // nobody draws the clocks here
   engine.audio().SetHistoryEnabled(false);       // nor listens to the sounds
   Totals totals;
-  for (uint64_t i = 0; i < settings.games; ++i) PlayOne(engine, settings, totals);
+  for (uint64_t i = 0; i < settings.games; ++i) {
+    PlayOne(engine, settings, totals);
+    // The offline backend logs every write for tests; a long run keeps only the records.
+    if (auto* backend = OfflineMatch::OfflineBackend()) {
+      backend->ClearWrites();
+      backend->reads.clear();
+    }
+  }
   return totals;
 }
 
