@@ -28,7 +28,7 @@ std::string UsageText() {
          "  --bench-frames N                 render N frames, print frame times as JSON, then exit\n"
          "  --seconds S                      stop after S seconds of game time\n"
          "  --headless                       run without a window or sound\n"
-         "  --seed S                         random seed of the match (default 1)\n"
+         "  --seed S                         random seed of the match (default 2)\n"
          "  --window WxH                     window size in pixels\n";
 }
 

@@ -24,8 +24,9 @@ struct AppOptions {
   double runSeconds = -1;
   /// `--headless`: no window and no sound (null renderer and audio).
   bool headless = false;
-  /// `--seed S`: the random seed of the match (the demo is the same game every run).
-  uint64_t seed = 1;
+  /// `--seed S`: the random seed of the match (the demo is the same game every run). The default
+  /// is one whose opening brings pawns out early, so the demo's first seconds show play.
+  uint64_t seed = 2;
   /// `--window WxH`: the window's size in pixels (0: fit to the display).
   int windowWidth = 0;
   int windowHeight = 0;

@@ -36,11 +36,13 @@ void PawnArt::Body(PixelCanvas& canvas) {
 }
 
 void PawnArt::Top(PixelCanvas& canvas) {
+  // Smaller than its box, so the cap sits on the pawn's head and leaves a coloured rim round it.
   ArtBox b(canvas);
   Vec2 c = b.P(50, 50);
-  canvas.FillAll([&](Vec2 p) { return sdf::Circle(p, c, b.L(46)); }, Color{40, 40, 50, 255});
-  canvas.FillAll([&](Vec2 p) { return sdf::Circle(p, c, b.L(38)); }, Color{255, 255, 255, 255});
-  canvas.FillAll([&](Vec2 p) { return sdf::Circle(p, c, b.L(16)); }, Color{210, 210, 220, 255});
+  canvas.FillAll([&](Vec2 p) { return sdf::Circle(p, c, b.L(36)); }, Color{40, 40, 50, 255});
+  canvas.FillAll([&](Vec2 p) { return sdf::Circle(p, c, b.L(29)); }, Color{255, 255, 255, 255});
+  canvas.FillAll([&](Vec2 p) { return sdf::Circle(p, {c.x - b.L(7), c.y - b.L(7)}, b.L(9)); }, Color{255, 255, 255, 255});
+  canvas.FillAll([&](Vec2 p) { return sdf::Ring(p, c, b.L(22), b.L(4)); }, Color{215, 215, 225, 255});
 }
 
 void PawnArt::TopMultiple(PixelCanvas& canvas) {
