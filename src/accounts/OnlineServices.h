@@ -7,6 +7,10 @@ class WebBackend;
 class ChatConnection;
 }  // namespace services::net
 
+namespace matchmaking {
+class SeatEventGate;
+}
+
 namespace accounts {
 
 /// The outside services a signed-in session talks to. They outlive the session managers (which
@@ -16,6 +20,8 @@ struct OnlineServices {
   services::net::AccountBackend* backend = nullptr;
   services::net::WebBackend* web = nullptr;
   services::net::ChatConnection* chat = nullptr;
+  /// The board's view of the room (turn events held until their turn begins); may be null.
+  matchmaking::SeatEventGate* gate = nullptr;
   /// Delivers every service's callbacks (called once a frame).
   void Service();
 };

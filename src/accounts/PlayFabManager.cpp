@@ -19,6 +19,7 @@
 #include "matchmaking/ConnectionLostController.h"
 #include "matchmaking/ControlAvatars.h"
 #include "matchmaking/MatchKey.h"
+#include "matchmaking/SeatEventGate.h"
 #include "services/net/ChatConnection.h"
 #include "services/net/WebBackend.h"
 #include "state/GameManager.h"
@@ -60,6 +61,7 @@ void OnlineServices::Service() {
   if (backend) backend->Service();
   if (web) web->Service();
   if (chat) chat->Service();
+  if (gate) gate->Release();
 }
 
 PlayFabManager* PlayFabManager::Current() { return current; }
@@ -82,7 +84,7 @@ void PlayFabManager::Awake() {
     isInLobby = online.realtime->InLobby();
   }
   auto& gm = state::GameManager::Instance();
-  gm.realtime = online.realtime;
+  gm.realtime = online.gate ? static_cast<services::RealtimeClient*>(online.gate) : online.realtime;
   gm.profileBackend = online.backend;
 }
 
@@ -517,6 +519,7 @@ void PlayFabManager::OnCreateRoomFailed(int code, const std::string& message) {
 
 void PlayFabManager::OnJoinedRoom() {
   auto& gm = state::GameManager::Instance();
+  if (online.gate) online.gate->Clear();
   const auto& room = online.realtime->CurrentRoom();
   auto bt = room.customProperties.find(matchmaking::kBotScriptProperty);
   if (bt != room.customProperties.end())
@@ -527,6 +530,18 @@ void PlayFabManager::OnJoinedRoom() {
     if (auto* v = std::get_if<int32_t>(&fp->second)) gm.firstPlayerInGame = *v;
   gm.currentPlayersCount = 1;
   auto* screen = matchmaking::ControlAvatars::Current();
+  if (gm.type == state::MyGameType::Private && gm.JoinedByID) {
+    // A player joining by code plays for the room's stake, as its creator does.
+    auto pc = room.customProperties.find(matchmaking::kStakeProperty);
+    if (pc != room.customProperties.end())
+      if (auto* stake = std::get_if<int32_t>(&pc->second)) gm.payoutCoins = *stake;
+    int coins = gm.myPlayerData ? gm.myPlayerData->GetCoins() : 0;
+    if (coins < gm.payoutCoins) {
+      LeaveRoom();
+      if (screen) screen->ShowJoinFailed("not enough coins for the room's stake");
+      return;
+    }
+  }
   if (screen) screen->setCancelButton();
   if (room.playerCount() == 1) {
     gm.roomOwner = true;

@@ -1,6 +1,7 @@
 #include "shell/Autopilot.h"
 
 #include <algorithm>
+#include <chrono>
 #include <boost/json.hpp>
 #include <map>
 
@@ -55,6 +56,7 @@ Autopilot::Autopilot(std::vector<PlanStep> plan, Output output, double stepTimeo
     : plan(std::move(plan)), output(std::move(output)), stepTimeout(stepTimeoutSeconds) {}
 
 void Autopilot::Awake() {
+  stepStarted = WallSeconds();
   gameObject()->DontDestroyOnLoad();
   SetUpdating(true);
 }
@@ -67,10 +69,14 @@ void Autopilot::Fail(const std::string& what) {
   code = 2;
 }
 
+double Autopilot::WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void Autopilot::NextStep() {
   ++stepIndex;
   phase = 0;
-  stepStarted = engine().time();
+  stepStarted = WallSeconds();
 }
 
 bool Autopilot::Tap(const std::string& objectName) {
@@ -95,7 +101,7 @@ void Autopilot::Update() {
   if (done) return;
   if (stepIndex >= plan.size()) return;  // the plan ran out: the client stays as it is
   if (engine().time() < waitUntil) return;
-  if (engine().time() - stepStarted > stepTimeout) {
+  if (WallSeconds() - stepStarted > stepTimeout) {
     Fail("step \"" + plan[stepIndex].kind + "\" did not complete within " + std::to_string(static_cast<int>(stepTimeout)) +
          " seconds");
     return;

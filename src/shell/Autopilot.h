@@ -44,6 +44,7 @@ class Autopilot : public engine::Component {
   bool QuitStep();
   bool ChooseModeAndStake(const std::string& mode, const std::string& stake);
   bool Tap(const std::string& objectName);
+  static double WallSeconds();
   void Emit(const boost::json::object& line);
   void Fail(const std::string& what);
   bool InMenu() const;
@@ -54,6 +55,7 @@ class Autopilot : public engine::Component {
   double stepTimeout;
   size_t stepIndex = 0;
   int phase = 0;
+  /// Wall time the current step began (the step timeout is a watchdog in wall seconds).
   double stepStarted = 0;
   double waitUntil = 0;
   bool done = false;

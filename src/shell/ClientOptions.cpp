@@ -37,6 +37,14 @@ std::optional<ClientOptions> ParseClientOptions(const std::vector<std::string>& 
       auto v = value("seconds");
       if (!v) return std::nullopt;
       o.stepTimeout = std::atof(v->c_str());
+    } else if (a == "--time-scale") {
+      auto v = value("a factor");
+      if (!v) return std::nullopt;
+      o.timeScale = std::atof(v->c_str());
+      if (o.timeScale <= 0 || o.timeScale > 20) {
+        error = "--time-scale wants a factor between 0 and 20";
+        return std::nullopt;
+      }
     } else if (a == "--seed") {
       auto v = value("a number");
       if (!v) return std::nullopt;

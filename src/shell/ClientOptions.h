@@ -18,6 +18,9 @@ struct ClientOptions {
   double stepTimeout = 180;
   /// `--seed S`: the random seed (drawn from the system when absent).
   std::optional<uint64_t> seed;
+  /// `--time-scale K`: game time runs K times as fast as wall time (tests; every client of a room
+  /// must use the same K).
+  double timeScale = 1.0;
   bool headless = false;
 };
 

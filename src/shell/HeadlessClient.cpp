@@ -66,7 +66,7 @@ int RunHeadlessClient(const ClientOptions& options) {
   }
   engine.random().Seed(options.seed.value_or(SystemSeed()));
 
-  OnlineClient client(address);
+  OnlineClient client(address, engine);
   RegisterOnlineScenes(engine, client.services());
   scenes::RegisterGameScene(engine);
 
@@ -81,7 +81,7 @@ int RunHeadlessClient(const ClientOptions& options) {
   const auto frame = std::chrono::microseconds(16667);
   while (!pilot->finished()) {
     client.Service();
-    engine.Step(clock.Tick());
+    engine.Step(clock.Tick() * options.timeScale);
     if (engine.platform().quitRequested) break;
     next += frame;
     auto now = std::chrono::steady_clock::now();

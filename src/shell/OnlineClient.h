@@ -11,13 +11,21 @@ class WebBackendClient;
 class ChatClient;
 }  // namespace services::net
 
+namespace matchmaking {
+class SeatEventGate;
+}
+namespace engine {
+class Engine;
+}
+
 namespace shell {
 
 /// The network clients of one game process, all pointed at one server. Created once at start and
 /// kept for the whole run: the session managers come and go, the connections' owners stay.
 class OnlineClient {
  public:
-  explicit OnlineClient(services::net::ServerAddress address);
+  /// Clients for `address`; the board's gate reads the turn from the game state and `engine`.
+  OnlineClient(services::net::ServerAddress address, engine::Engine& engine);
   ~OnlineClient();
   accounts::OnlineServices services() const;
   /// Delivers every client's callbacks on this (the game's) thread.
@@ -30,6 +38,7 @@ class OnlineClient {
   std::unique_ptr<services::net::BackendClient> backend;
   std::unique_ptr<services::net::WebBackendClient> web;
   std::unique_ptr<services::net::ChatClient> chat;
+  std::unique_ptr<matchmaking::SeatEventGate> gate;
 };
 
 }  // namespace shell

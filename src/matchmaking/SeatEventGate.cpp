@@ -1,0 +1,119 @@
+#include "matchmaking/SeatEventGate.h"
+
+#include <charconv>
+
+#include "engine/Log.h"
+
+namespace matchmaking {
+
+namespace {
+
+constexpr uint8_t kDiceRoll = 50;
+constexpr uint8_t kPawnMove = 51;
+constexpr uint8_t kNextPlayerTurn = 172;
+
+/// The decimal integer after the `field`-th ";" of `text`, or -1.
+int Field(const std::string& text, int field) {
+  size_t start = 0;
+  for (int i = 0; i < field; ++i) {
+    start = text.find(';', start);
+    if (start == std::string::npos) return -1;
+    ++start;
+  }
+  size_t end = text.find(';', start);
+  if (end == std::string::npos) end = text.size();
+  int value = -1;
+  auto [ptr, ec] = std::from_chars(text.data() + start, text.data() + end, value);
+  if (ec != std::errc() || ptr != text.data() + end) return -1;
+  return value;
+}
+
+}  // namespace
+
+SeatEventGate::SeatEventGate(services::RealtimeClient& inner, BoardView view) : inner(inner), view(std::move(view)) {
+  innerHandle = inner.AddEventHandler(
+      [this](uint8_t code, const services::EventContent& content, int sender) { Arrive(code, content, sender); });
+}
+
+SeatEventGate::~SeatEventGate() { inner.RemoveEventHandler(innerHandle); }
+
+int SeatEventGate::AddEventHandler(EventHandler handler) {
+  int handle = nextHandle++;
+  handlers.emplace(handle, std::move(handler));
+  return handle;
+}
+
+void SeatEventGate::RemoveEventHandler(int handle) { handlers.erase(handle); }
+
+void SeatEventGate::LeaveRoom(bool becomeInactive) {
+  held.clear();
+  inner.LeaveRoom(becomeInactive);
+}
+
+int SeatEventGate::SeatOf(uint8_t code, const services::EventContent& content) {
+  if (code == kNextPlayerTurn) {
+    if (auto* v = std::get_if<int32_t>(&content)) return *v;
+    return -1;
+  }
+  auto* text = std::get_if<std::string>(&content);
+  if (!text) return -1;
+  if (code == kDiceRoll) return Field(*text, 1);
+  if (code == kPawnMove) return Field(*text, 1);
+  return -1;
+}
+
+bool SeatEventGate::Ready(const Held& e) const {
+  int seat = SeatOf(e.code, e.content);
+  if (seat < 0) return true;  // not a turn event, or one the board will refuse anyway
+  int current = view.currentSeat ? view.currentSeat() : -1;
+  if (current != seat) return false;
+  return !(view.boardBusy && view.boardBusy());
+}
+
+void SeatEventGate::Arrive(uint8_t code, const services::EventContent& content, int sender) {
+  Held e{code, content, sender};
+  bool senderWaiting = false;
+  for (const auto& h : held) senderWaiting = senderWaiting || h.sender == sender;
+  if (!senderWaiting && Ready(e)) {
+    Deliver(e);
+    return;
+  }
+  held.push_back(std::move(e));
+}
+
+void SeatEventGate::Release() {
+  // Walk in arrival order; an event goes out when it is ready and no earlier event of its sender
+  // still waits. Delivering may start the next turn, so look again after each one.
+  bool progress = true;
+  while (progress) {
+    progress = false;
+    std::map<int, bool> blocked;
+    for (auto it = held.begin(); it != held.end(); ++it) {
+      if (blocked[it->sender]) continue;
+      if (!Ready(*it)) {
+        blocked[it->sender] = true;
+        continue;
+      }
+      Held e = std::move(*it);
+      held.erase(it);
+      Deliver(e);
+      progress = true;
+      break;
+    }
+  }
+}
+
+void SeatEventGate::Deliver(const Held& e) {
+  if (int seat = SeatOf(e.code, e.content); seat >= 0)
+    engine::Log::Info("Turn event " + std::to_string(e.code) + " of seat " + std::to_string(seat) + " applied");
+  std::vector<int> handles;
+  for (const auto& [h, fn] : handlers) handles.push_back(h);
+  for (int h : handles) {
+    auto it = handlers.find(h);
+    if (it == handlers.end()) continue;
+    auto fn = it->second;
+    fn(e.code, e.content, e.sender);
+  }
+}
+
+}  // namespace matchmaking
