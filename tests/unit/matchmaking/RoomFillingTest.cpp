@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "FakeServices.h"
+#include "accounts/PlayFabManager.h"
+#include "engine/Clock.h"
+#include "engine/Engine.h"
+#include "matchmaking/BotMoveScript.h"
+#include "matchmaking/ControlAvatars.h"
+#include "state/GameManager.h"
+
+namespace {
+
+using state::GameManager;
+
+/// One device with the session manager and the match-up screen, in the lobby, against a room the
+/// test plays by hand.
+class RoomFilling : public ::testing::Test {
+ protected:
+  void SetUpTable(state::MyGameType type) {
+    auto& gm = GameManager::Instance();
+    gm.resetAllData();
+    gm.type = type;
+    gm.mode = state::MyGameMode::Classic;
+    gm.payoutCoins = 1;
+    gm.JoinedByID = false;
+    gm.roomOwner = false;
+    gm.botDiceValues.clear();
+    for (const char* name : {"LoginSplash", "MenuScene", "GameScene"})
+      e.scenes().Register(name, [this, name](engine::Engine&) { loads.push_back(name); });
+    manager = e.CreateObject("PlayFabManager")
+                  ->AddComponent<accounts::PlayFabManager>(accounts::OnlineServices{&rt, &be, nullptr, nullptr, nullptr});
+    screen = e.CreateObject("MatchPlayers")->AddComponent<matchmaking::ControlAvatars>();
+    screen->host = manager;
+    manager->PlayFabId = rt.nick = "ME";
+    rt.ReachLobby();
+    screen->reset();
+    manager->JoinRoomAndStartGame();
+  }
+  int Loads(const std::string& name) const { return static_cast<int>(std::count(loads.begin(), loads.end(), name)); }
+  static services::UserData Guest(const std::string& name, const std::string& avatar) {
+    return {{"LoggedType", "Guest"}, {"PlayerName", name}, {"AvatarIndex", avatar}};
+  }
+
+  engine::Engine e;
+  engine::VirtualClock clock{e};
+  fakes::FakeRealtime rt;
+  fakes::FakeBackend be;
+  accounts::PlayFabManager* manager = nullptr;
+  matchmaking::ControlAvatars* screen = nullptr;
+  std::vector<std::string> loads;
+};
+
+TEST_F(RoomFilling, SearchFiltersOnTheMatchKeyAndCreatesARoomWithTheTableSizeAndABotScript) {
+  SetUpTable(state::MyGameType::FourPlayer);
+  ASSERT_EQ(rt.joinRandomCalls, 1);
+  EXPECT_EQ(std::get<std::string>(rt.lastExpected.at("m")), "ClassicFourPlayer1");
+  EXPECT_EQ(rt.lastMaxPlayers, 4);
+  EXPECT_EQ(rt.lastOptions.maxPlayers, 4);
+  auto script = matchmaking::BotMoveScript::Parse(std::get<std::string>(rt.lastOptions.customProperties.at("bt")));
+  ASSERT_TRUE(script);
+  EXPECT_EQ(script->diceValues.size(), 100u);
+  // Entering the room installs its script on this device too.
+  rt.EnterRoom("r1", true);
+  EXPECT_EQ(GameManager::Instance().botDiceValues, script->diceValues);
+}
+
+TEST_F(RoomFilling, ALoneGuestAtAFourSeatTableGetsThreeBotsAndTheMatchStarts) {
+  SetUpTable(state::MyGameType::FourPlayer);
+  auto& gm = GameManager::Instance();
+  rt.EnterRoom("r1", true);
+  EXPECT_TRUE(gm.roomOwner);
+  clock.Advance(4.9);
+  EXPECT_TRUE(rt.state.isOpen);
+  clock.Advance(0.2);
+  EXPECT_FALSE(rt.state.isOpen);
+  EXPECT_FALSE(rt.state.isVisible);
+  EXPECT_EQ(rt.CountRaised(173), 0);  // the creator announces the bots 3 seconds later
+  clock.Advance(3.0);
+  EXPECT_EQ(rt.CountRaised(173), 1);
+  // Bot i arrives i + 0..0.9 seconds after the announcement.
+  const double announced = e.time();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(clock.AdvanceUntil([&] { return !gm.opponentsNames[i].empty(); }, announced + i + 0.95 - e.time())) << i;
+    EXPECT_GE(e.time(), announced + i - 0.05) << i;
+    EXPECT_EQ(gm.opponentsIDs[i], "_BOT" + std::to_string(i));
+    EXPECT_EQ(gm.opponentsNames[i].size(), 11u);
+    EXPECT_EQ(gm.opponentsNames[i].rfind("Guest", 0), 0u);
+    EXPECT_NE(gm.opponentsAvatars[i], "avatar:15");  // the last avatar is never a bot's
+  }
+  EXPECT_EQ(gm.currentPlayersCount, 4);
+  clock.Advance(2.9);
+  EXPECT_EQ(Loads("GameScene"), 0);
+  clock.Advance(0.2);
+  EXPECT_EQ(Loads("GameScene"), 1);
+  EXPECT_EQ(rt.CountRaised(174), 1);
+}
+
+TEST_F(RoomFilling, ASecondPlayerBeforeFiveSecondsGetsNoBots) {
+  SetUpTable(state::MyGameType::TwoPlayer);
+  auto& gm = GameManager::Instance();
+  be.records["P2"] = Guest("Bob", "3");
+  rt.EnterRoom("r1", true);
+  clock.Advance(3.0);
+  rt.PlayerEnters("P2");
+  EXPECT_FALSE(rt.state.isOpen);  // the table is full
+  EXPECT_EQ(gm.opponentsIDs[0], "P2");
+  EXPECT_EQ(gm.opponentsNames[0], "Bob");
+  EXPECT_EQ(gm.opponentsAvatars[0], "avatar:3");
+  clock.Advance(10.0);
+  EXPECT_EQ(rt.CountRaised(173), 0);
+  EXPECT_TRUE(gm.opponentsIDs[1].empty());
+  EXPECT_EQ(Loads("GameScene"), 1);
+  EXPECT_EQ(rt.CountRaised(174), 1);
+}
+
+TEST_F(RoomFilling, AJoiningDeviceAddsBotsWhenTheCreatorSaysSoAndIgnoresItsOwnAnnouncement) {
+  SetUpTable(state::MyGameType::FourPlayer);
+  auto& gm = GameManager::Instance();
+  be.records["HOST"] = Guest("Host", "2");
+  rt.EnterRoom("r1", false, {{1, "HOST", "HOST", false}});
+  EXPECT_EQ(gm.opponentsIDs[0], "HOST");
+  EXPECT_EQ(gm.currentPlayersCount, 2);
+  rt.Deliver(173, std::monostate{}, rt.localActor);  // raised by this device itself: ignored
+  EXPECT_TRUE(gm.opponentsIDs[1].empty());
+  rt.Deliver(173, std::monostate{}, 1);
+  EXPECT_FALSE(rt.state.isOpen);
+  EXPECT_EQ(gm.opponentsIDs[1], "_BOT1");
+  EXPECT_EQ(gm.opponentsIDs[2], "_BOT2");
+  clock.Advance(3.0);
+  EXPECT_EQ(gm.currentPlayersCount, 4);
+  EXPECT_EQ(rt.CountRaised(173), 0);  // only the master announces
+  // The creator's start event loads the board once, whatever else triggers it.
+  rt.Deliver(174, std::monostate{}, 1);
+  rt.Deliver(174, std::monostate{}, 1);
+  manager->LoadGameScene();
+  clock.Frames(1);
+  EXPECT_EQ(Loads("GameScene"), 1);
+}
+
+TEST_F(RoomFilling, APlayerLeavingFreesTheSlotForTheNextAndTheCountdownStartsAgain) {
+  SetUpTable(state::MyGameType::FourPlayer);
+  auto& gm = GameManager::Instance();
+  for (const char* id : {"A", "B", "C"}) be.records[id] = Guest(id, "1");
+  rt.EnterRoom("r1", true);
+  rt.PlayerEnters("A");
+  rt.PlayerEnters("B");
+  EXPECT_EQ(gm.opponentsIDs[1], "B");
+  rt.PlayerLeaves("A");
+  EXPECT_TRUE(gm.opponentsIDs[0].empty());
+  EXPECT_EQ(gm.currentPlayersCount, 2);
+  rt.PlayerEnters("C");
+  EXPECT_EQ(gm.opponentsIDs[0], "C");
+  // Three players of four: bots fill the last seat five seconds after the last arrival.
+  clock.Advance(4.9);
+  EXPECT_EQ(rt.CountRaised(173), 0);
+  clock.Advance(3.3);
+  EXPECT_EQ(rt.CountRaised(173), 1);
+  EXPECT_EQ(gm.opponentsIDs[2], "_BOT2");
+}
+
+TEST_F(RoomFilling, APrivateRoomNeverGetsBotsAndShowsItsCode) {
+  auto& gm = GameManager::Instance();
+  SetUpTable(state::MyGameType::Private);
+  manager->CreatePrivateRoom();
+  ASSERT_EQ(rt.createdNames.size(), 1u);
+  const std::string code = rt.createdNames[0];
+  EXPECT_EQ(code.size(), 8u);
+  EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos);
+  EXPECT_EQ(std::get<int32_t>(rt.lastOptions.customProperties.at("pc")), 1);
+  rt.EnterRoom(code, true);
+  EXPECT_EQ(gm.privateRoomID, code);
+  clock.Advance(20.0);
+  EXPECT_EQ(rt.CountRaised(173), 0);
+  EXPECT_TRUE(gm.opponentsIDs[0].empty());
+}
+
+TEST_F(RoomFilling, LosingTheConnectionReturnsToTheSignInScene) {
+  SetUpTable(state::MyGameType::TwoPlayer);
+  rt.EnterRoom("r1", true);
+  rt.Drop("ServerShutdown");
+  clock.Frames(2);
+  EXPECT_EQ(Loads("LoginSplash"), 1);
+  EXPECT_EQ(accounts::PlayFabManager::Current(), nullptr);
+  EXPECT_TRUE(rt.listeners.empty());
+}
+
+}  // namespace
