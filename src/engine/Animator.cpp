@@ -11,25 +11,33 @@ void Animator::AddState(const std::string& name, double length, bool loop) { sta
 bool Animator::Play(const std::string& name) {
   auto it = states.find(name);
   if (it == states.end()) return false;
-  CancelInvoke("AnimatorStateEnd");
-  state = name;
+  if (endTimer.valid()) Cancel(endTimer);
+  state = &it->first;
   startedAt = engine().time();
   if (!it->second.loop) {
-    Invoke("AnimatorStateEnd", it->second.length, [this, name] {
-      state.clear();
-      if (onStateEnd) onStateEnd(name);
+    endTimer = After(it->second.length, [this, key = state] {
+      state = nullptr;
+      endTimer = {};
+      if (onStateEnd) onStateEnd(*key);
     });
   }
   return true;
 }
 
 void Animator::Stop() {
-  CancelInvoke("AnimatorStateEnd");
-  state.clear();
+  if (endTimer.valid()) Cancel(endTimer);
+  endTimer = {};
+  state = nullptr;
+}
+
+const std::string& Animator::currentState() const {
+  static const std::string none;
+  return state ? *state : none;
 }
 
 double Animator::normalizedTime() const {
-  auto it = states.find(state);
+  if (!state) return 0;
+  auto it = states.find(*state);
   if (it == states.end() || it->second.length <= 0) return 0;
   double t = (engine().time() - startedAt) / it->second.length;
   if (it->second.loop) return t - std::floor(t);

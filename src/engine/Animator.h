@@ -16,8 +16,8 @@ class Animator : public Component {
   /// Starts the state from its beginning; false when no state has that name.
   bool Play(const std::string& name);
   void Stop();
-  const std::string& currentState() const { return state; }
-  bool playing() const { return !state.empty(); }
+  const std::string& currentState() const;
+  bool playing() const { return state != nullptr; }
   /// Progress through the current state, 0 to 1 (looping states wrap).
   double normalizedTime() const;
   double LengthOf(const std::string& name) const;
@@ -30,8 +30,9 @@ class Animator : public Component {
     bool loop;
   };
   std::map<std::string, State> states;
-  std::string state;
+  const std::string* state = nullptr;  // key of the playing state in `states` (map keys stay put)
   double startedAt = 0;
+  TimerId endTimer;
 };
 
 }  // namespace engine

@@ -7,33 +7,35 @@ namespace engine {
 
 Engine& Component::engine() const { return owner->engine(); }
 
-TimerId Component::Invoke(std::string name, double delay, std::function<void()> fn) {
+TimerId Component::Invoke(std::string_view name, double delay, TimerCallback fn) {
   Engine& e = engine();
-  return e.timers().Schedule(e.time() + (delay > 0 ? delay : 0), this, std::move(name), std::move(fn));
+  return e.timers().Schedule(e.time() + (delay > 0 ? delay : 0), this, name, std::move(fn));
 }
 
-void Component::CancelInvoke(const std::string& name) {
+void Component::CancelInvoke(std::string_view name) {
   auto& queue = engine().timers();
-  // Copy: cancelling edits pendingTimers.
-  auto ids = pendingTimers;
-  for (TimerId id : ids)
-    if (queue.NameOf(id) == name) queue.Cancel(id);
+  uint32_t nameId = queue.NameIdOf(name);
+  if (nameId == TimerQueue::kNoName) return;
+  // Backwards: a cancel moves the last entry into the freed place, which has been looked at already.
+  for (size_t i = pendingTimers.size(); i-- > 0;)
+    if (i < pendingTimers.size() && queue.NameIdOfTimer(pendingTimers[i]) == nameId) queue.Cancel(pendingTimers[i]);
 }
 
 void Component::CancelInvoke() {
   auto& queue = engine().timers();
-  auto ids = pendingTimers;
-  for (TimerId id : ids) queue.Cancel(id);
+  while (!pendingTimers.empty()) queue.Cancel(pendingTimers.back());
 }
 
-bool Component::IsInvoking(const std::string& name) const {
+bool Component::IsInvoking(std::string_view name) const {
   auto& queue = engine().timers();
+  uint32_t nameId = queue.NameIdOf(name);
+  if (nameId == TimerQueue::kNoName) return false;
   for (TimerId id : pendingTimers)
-    if (queue.NameOf(id) == name) return true;
+    if (queue.NameIdOfTimer(id) == nameId) return true;
   return false;
 }
 
-TimerId Component::After(double delay, std::function<void()> fn) { return Invoke({}, delay, std::move(fn)); }
+TimerId Component::After(double delay, TimerCallback fn) { return Invoke({}, delay, std::move(fn)); }
 
 void Component::Cancel(TimerId id) { engine().timers().Cancel(id); }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/TimerQueue.h"
@@ -9,6 +10,13 @@ namespace engine {
 
 class Engine;
 class GameObject;
+
+/// A unique address per component type: comparing two is far cheaper than a dynamic_cast.
+template <class T>
+const void* TypeKeyOf() {
+  static const char key = 0;
+  return &key;
+}
 
 /// Behaviour attached to a GameObject. The engine calls the hooks:
 /// Awake when added, OnEnable/OnDisable when the object becomes active or inactive in the hierarchy,
@@ -33,14 +41,14 @@ class Component {
   Engine& engine() const;
 
   /// Calls `fn` after `delay` seconds of game time, under `name` (see CancelInvoke).
-  TimerId Invoke(std::string name, double delay, std::function<void()> fn);
+  TimerId Invoke(std::string_view name, double delay, TimerCallback fn);
   /// Cancels every pending call of that name made through this component.
-  void CancelInvoke(const std::string& name);
+  void CancelInvoke(std::string_view name);
   /// Cancels every pending call made through this component.
   void CancelInvoke();
-  bool IsInvoking(const std::string& name) const;
+  bool IsInvoking(std::string_view name) const;
   /// A timed wait: `fn` runs after `delay` seconds unless this component is destroyed first.
-  TimerId After(double delay, std::function<void()> fn);
+  TimerId After(double delay, TimerCallback fn);
   void Cancel(TimerId id);
 
   /// Opts in to (or out of) the per-frame Update call.
@@ -54,8 +62,10 @@ class Component {
   friend class TimerQueue;
   friend class TweenRunner;
   GameObject* owner = nullptr;
+  const void* typeKey = nullptr;  // the exact type it was added as
   bool updating = false;
   bool didStart = false;
+  bool queuedStart = false;
   bool destroyed = false;
   std::vector<TimerId> pendingTimers;
   int liveTweens = 0;

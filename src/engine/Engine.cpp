@@ -48,10 +48,14 @@ void Engine::Destroy(GameObject* object) {
 
 void Engine::Forget(Component* component) {
   // A destroyed component's timed calls and tweens stop at once, not at the end of the frame.
-  auto timers = component->pendingTimers;
-  for (TimerId id : timers) timerQueue.Cancel(id);
+  while (!component->pendingTimers.empty()) timerQueue.Cancel(component->pendingTimers.back());
   tweenRunner.CancelOwner(component);
   if (component->updating) SetUpdating(component, false);
+  if (component->queuedStart) {
+    // It is freed at the end of the frame; the start queue must not keep its address.
+    std::replace(toStart.begin(), toStart.end(), component, static_cast<Component*>(nullptr));
+    component->queuedStart = false;
+  }
 }
 
 namespace {
@@ -82,14 +86,16 @@ void Engine::SetUpdating(Component* component, bool on) {
 void Engine::FlushStarts() {
   // Start may add components, which queue more starts: loop until none is left.
   while (!toStart.empty()) {
-    std::vector<Component*> batch;
-    batch.swap(toStart);
-    for (Component* c : batch) {
-      if (!c || c->didStart || c->destroyed) continue;
-      if (!c->gameObject()->activeInHierarchy()) continue;  // starts when it becomes active
+    startBatch.swap(toStart);  // both keep their capacity, so a busy frame loop does not allocate
+    for (Component* c : startBatch) {
+      if (!c) continue;
+      c->queuedStart = false;
+      if (c->didStart || c->destroyed) continue;
+      if (!c->gameObject()->activeInHierarchy()) continue;  // queued again when it becomes active
       c->didStart = true;
       c->Start();
     }
+    startBatch.clear();
   }
 }
 

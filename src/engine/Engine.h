@@ -82,7 +82,11 @@ class Engine {
   friend class GameObject;
   friend class SceneManager;
   friend class Component;
-  void QueueStart(Component* component) { toStart.push_back(component); }
+  void QueueStart(Component* component) {
+    if (component->queuedStart) return;
+    component->queuedStart = true;
+    toStart.push_back(component);
+  }
   void SetUpdating(Component* component, bool on);
   void MovePersistent(GameObject* root);
   void DestroyPending();
@@ -94,6 +98,7 @@ class Engine {
   std::vector<std::unique_ptr<GameObject>> keptRoots;
   std::vector<GameObject*> toDestroy;
   std::vector<Component*> toStart;
+  std::vector<Component*> startBatch;
   std::vector<Component*> updaters;
   TimerQueue timerQueue;
   TweenRunner tweenRunner;

@@ -52,12 +52,20 @@ class GameObject {
     static_assert(std::is_base_of_v<Component, T>);
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = component.get();
+    raw->typeKey = TypeKeyOf<T>();
     Attach(std::move(component));
     return raw;
   }
 
+  /// The first component of type T (or derived from T). An exact type match is found without a
+  /// dynamic_cast, which keeps lookups on hot paths cheap.
   template <class T>
   T* GetComponent() const {
+    if constexpr (std::is_base_of_v<Component, T>) {
+      const void* key = TypeKeyOf<T>();
+      for (auto& c : components)
+        if (c->typeKey == key) return static_cast<T*>(c.get());
+    }
     for (auto& c : components)
       if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;

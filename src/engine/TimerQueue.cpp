@@ -7,7 +7,23 @@
 
 namespace engine {
 
-TimerId TimerQueue::Schedule(double due, Component* owner, std::string name, std::function<void()> fn) {
+uint32_t TimerQueue::Intern(std::string_view name) {
+  if (name.empty()) return kNoName;
+  auto it = nameIds.find(name);
+  if (it != nameIds.end()) return it->second;
+  auto id = static_cast<uint32_t>(names.size());
+  names.emplace_back(name);
+  nameIds.emplace(std::string(name), id);
+  return id;
+}
+
+uint32_t TimerQueue::NameIdOf(std::string_view name) const {
+  if (name.empty()) return kNoName;
+  auto it = nameIds.find(name);
+  return it == nameIds.end() ? kNoName : it->second;
+}
+
+TimerId TimerQueue::Schedule(double due, Component* owner, std::string_view name, TimerCallback fn) {
   uint32_t slot;
   if (!freeSlots.empty()) {
     slot = freeSlots.back();
@@ -18,7 +34,7 @@ TimerId TimerQueue::Schedule(double due, Component* owner, std::string name, std
   }
   Slot& s = slots[slot];
   s.fn = std::move(fn);
-  s.name = std::move(name);
+  s.nameId = Intern(name);
   s.owner = owner;
   s.due = due;
   s.live = true;
@@ -36,7 +52,8 @@ bool TimerQueue::IsPending(TimerId id) const {
 
 const std::string& TimerQueue::NameOf(TimerId id) const {
   static const std::string none;
-  return IsPending(id) ? slots[id.slot].name : none;
+  if (!IsPending(id) || slots[id.slot].nameId == kNoName) return none;
+  return names[slots[id.slot].nameId];
 }
 
 void TimerQueue::Release(uint32_t slot) {
@@ -52,7 +69,7 @@ void TimerQueue::Release(uint32_t slot) {
     }
   }
   s.fn = nullptr;
-  s.name.clear();
+  s.nameId = kNoName;
   s.owner = nullptr;
   s.live = false;
   ++s.generation;
@@ -89,7 +106,7 @@ void TimerQueue::RunDue(double now) {
     HeapEntry top = heap.front();
     std::pop_heap(heap.begin(), heap.end(), Later);
     heap.pop_back();
-    std::function<void()> fn = std::move(slots[top.slot].fn);
+    TimerCallback fn = std::move(slots[top.slot].fn);
     Release(top.slot);
     fn();
   }

@@ -1,12 +1,19 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+
+#include "engine/InlineFunction.h"
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
 
 class Component;
+
+/// A timed call's body.
+using TimerCallback = InlineFunction<void()>;
 
 /// Handle of a scheduled call; stays valid (and harmless) after the call ran or was cancelled.
 struct TimerId {
@@ -20,7 +27,7 @@ struct TimerId {
 /// (so CancelInvoke(name) finds it).
 class TimerQueue {
  public:
-  TimerId Schedule(double due, Component* owner, std::string name, std::function<void()> fn);
+  TimerId Schedule(double due, Component* owner, std::string_view name, TimerCallback fn);
   /// Cancels one call; false when it already ran or was cancelled.
   bool Cancel(TimerId id);
   bool IsPending(TimerId id) const;
@@ -32,10 +39,16 @@ class TimerQueue {
   const std::string& NameOf(TimerId id) const;
   void Clear();
 
+  /// Names are kept as small numbers so that scheduling never copies a string.
+  static constexpr uint32_t kNoName = UINT32_MAX;
+  /// The number of a name already used by some call, or kNoName.
+  uint32_t NameIdOf(std::string_view name) const;
+  uint32_t NameIdOfTimer(TimerId id) const { return IsPending(id) ? slots[id.slot].nameId : kNoName; }
+
  private:
   struct Slot {
-    std::function<void()> fn;
-    std::string name;
+    TimerCallback fn;
+    uint32_t nameId = kNoName;
     Component* owner = nullptr;
     double due = 0;
     uint32_t generation = 0;
@@ -52,6 +65,14 @@ class TimerQueue {
   }
   void Release(uint32_t slot);
   void DropDeadTop();
+  uint32_t Intern(std::string_view name);
+
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> nameIds;
+  std::vector<std::string> names;
 
   std::vector<Slot> slots;
   std::vector<uint32_t> freeSlots;

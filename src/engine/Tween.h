@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/InlineFunction.h"
 #include "engine/Math.h"
 
 namespace engine {
@@ -19,7 +20,7 @@ struct TweenId {
 class TweenRunner {
  public:
   TweenId Move(Component* owner, Vec2 from, Vec2 to, double duration, double startTime,
-               std::function<void(Vec2)> onUpdate, std::function<void()> onComplete);
+               InlineFunction<void(Vec2)> onUpdate, InlineFunction<void()> onComplete);
   bool Cancel(TweenId id);
   void CancelOwner(Component* owner);
   /// Moves every tween to `now`; tweens that reach their end get the final position and then onComplete.
@@ -35,10 +36,13 @@ class TweenRunner {
     Component* owner;
     Vec2 from, to;
     double start, duration;
-    std::function<void(Vec2)> onUpdate;
-    std::function<void()> onComplete;
+    InlineFunction<void(Vec2)> onUpdate;
+    InlineFunction<void()> onComplete;
+    bool cancelled = false;
   };
   std::vector<Item> tweens;
+  std::vector<Item> finished;          // reused between frames
+  std::vector<Item>* ending = nullptr;  // the ends being run now, so a cancel can still reach them
   uint64_t nextId = 1;
 };
 

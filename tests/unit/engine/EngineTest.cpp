@@ -214,3 +214,18 @@ TEST(Widgets, AnimatorReportsTheEndOfAState) {
   EXPECT_EQ(ended, "RollDiceAnimation");
   EXPECT_FALSE(a->playing());
 }
+
+TEST(Engine, ATweenCancelledByAnotherEndInTheSameFrameDoesNotEnd) {
+  Engine e;
+  EventDrivenClock clock(e);
+  auto* a = e.CreateObject("a")->AddComponent<Component>();
+  auto* b = e.CreateObject("b")->AddComponent<Component>();
+  int bEnds = 0;
+  // Both end at t = 0.5; a's end (started first) stops b's walk, as a capture stops a walking pawn.
+  e.tweens().Move(a, {0, 0}, {1, 0}, 0.5, 0, nullptr, [&] { e.tweens().CancelOwner(b); });
+  e.tweens().Move(b, {0, 0}, {1, 0}, 0.5, 0, nullptr, [&] { ++bEnds; });
+  while (clock.RunNext()) {
+  }
+  EXPECT_EQ(bEnds, 0);
+  EXPECT_EQ(e.tweens().running(), 0u);
+}
