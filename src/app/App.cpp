@@ -17,9 +17,11 @@
 #include "engine/Random.h"
 #include "render/null/NullAudioBackend.h"
 #include "render/null/NullRenderer.h"
+#if LUDO_WITH_SDL
 #include "render/sdl/DesktopPlatform.h"
 #include "render/sdl/SdlAudioBackend.h"
 #include "render/sdl/SdlRenderer.h"
+#endif
 
 namespace app {
 namespace {
@@ -65,6 +67,7 @@ bool App::OpenOutputs() {
     engine->SetAudio(std::make_unique<engine::Audio>(std::make_unique<render::NullAudioBackend>()));
     return true;
   }
+#if LUDO_WITH_SDL
   render::WindowOptions window;
   window.vsync = !options.FixedStep();
   window.width = options.windowWidth;
@@ -85,6 +88,10 @@ bool App::OpenOutputs() {
       std::make_unique<render::DesktopPlatform>(*sdl, *engine, render::DesktopPlatform::DefaultStorageDir()));
   renderer = std::move(sdl);
   return true;
+#else
+  std::cerr << "ludo: this build has no window client; run ludo --headless\n";
+  return false;
+#endif
 }
 
 int App::Run() {

@@ -33,8 +33,10 @@ float Short(const PixelCanvas& c) { return float(std::min(c.width(), c.height())
 }  // namespace
 
 void UiArt::TimerRing(PixelCanvas& canvas) {
+  // A dark edge keeps the ring apart from an avatar frame of the same tint.
   ArtBox b(canvas);
-  canvas.FillAll([&](Vec2 p) { return sdf::Ring(p, b.P(50, 50), b.L(45), b.L(10)); }, kWhite);
+  canvas.FillAll([&](Vec2 p) { return sdf::Ring(p, b.P(50, 50), b.L(45), b.L(10)); }, Color{30, 30, 40, 230});
+  canvas.FillAll([&](Vec2 p) { return sdf::Ring(p, b.P(50, 50), b.L(45.5f), b.L(6.5f)); }, kWhite);
 }
 
 void UiArt::Crown(PixelCanvas& canvas) {

@@ -77,14 +77,23 @@ void SdlRenderer::DrawTexture(SDL_Texture* texture, const DrawItem& item, engine
   SDL_FRect dst = Rect(box.ToWindow(centre), size * box.scale);
   SDL_Renderer* r = window->renderer();
   const engine::Image& image = *item.image;
+  // A texture shown at its own size needs no filtering; sampling the nearest texel is exact there
+  // and much cheaper for a software rasterizer.
+  int texW = 0, texH = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, &texW, &texH);
+  bool exact = std::fabs(dst.w - texW) < 0.5f && std::fabs(dst.h - texH) < 0.5f && std::fmod(rotation, 360.0f) == 0;
+  SDL_SetTextureScaleMode(texture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  if (exact) {
+    dst.x = std::round(dst.x);
+    dst.y = std::round(dst.y);
+  }
   float fill = std::clamp(image.fillAmount, 0.0f, 1.0f);
   if (image.fillMethod == engine::FillMethod::None || fill >= 1.0f) {
     SDL_RenderCopyExF(r, texture, nullptr, &dst, rotation, nullptr, SDL_FLIP_NONE);
     return;
   }
   if (fill <= 0) return;
-  int tw = 0, th = 0;
-  SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+  int tw = texW, th = texH;
   if (image.fillMethod == engine::FillMethod::Horizontal) {
     SDL_Rect src{0, 0, std::max(1, int(tw * fill)), th};
     SDL_FRect part{dst.x, dst.y, dst.w * fill, dst.h};

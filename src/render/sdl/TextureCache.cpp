@@ -20,6 +20,9 @@ TextureCache::~TextureCache() {
 }
 
 int TextureCache::Quantize(float pixels) {
+  // A whole size is kept as it is, so the texture is drawn texel for pixel; other sizes (those of
+  // animated or scaled objects) share a few rounded-up sizes.
+  if (std::fabs(pixels - std::round(pixels)) < 0.01f) return std::clamp(int(std::round(pixels)), 1, 2048);
   int p = std::clamp(int(std::ceil(pixels)), 1, 2048);
   int step = p <= 32 ? 2 : p <= 128 ? 4 : 8;
   return (p + step - 1) / step * step;

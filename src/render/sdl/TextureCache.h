@@ -9,8 +9,8 @@ struct SDL_Texture;
 namespace render {
 
 /// The sprite textures: each key's art is painted once per size and kept, so drawing a frame only
-/// copies textures. Sizes are rounded up to a few pixels so that objects whose size animates share
-/// textures; entries not used for a while are dropped when the cache grows large.
+/// copies textures. Fractional sizes are rounded up to a few pixels so that objects whose size
+/// animates share textures; entries not used for a while are dropped when the cache grows large.
 class TextureCache {
  public:
   explicit TextureCache(SDL_Renderer* renderer) : renderer(renderer) {}
@@ -23,7 +23,7 @@ class TextureCache {
   /// Marks the start of a frame (for dropping unused textures).
   void BeginFrame();
   size_t size() const { return entries.size(); }
-  /// The texture size a requested size is rounded to.
+  /// The texture size a requested size is rounded to: whole sizes exactly, others up to a step.
   static int Quantize(float pixels);
 
  private:
