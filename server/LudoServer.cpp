@@ -94,6 +94,7 @@ bool LudoServer::Start(std::string& error) {
   net.port = s.options.port;
   net.idleTimeoutMs = s.options.idleTimeoutMs;
   net.workerThreads = s.options.workerThreads;
+  net.ioThreads = s.options.ioThreads;
   s.realtime = std::make_unique<RealtimeService>(*s.signer, s.options.idleTimeoutMs);
   s.net = std::make_unique<NetServer>(net, s.router);
   s.chat = std::make_unique<ChatService>(*s.context, s.net->tasks(), s.options.idleTimeoutMs);

@@ -17,6 +17,7 @@ struct ServerOptions {
   std::string secretFile;
   int idleTimeoutMs = 20000;       ///< a WebSocket silent this long is dropped (keep-alive)
   int workerThreads = 4;           ///< threads for HTTP handlers and database work
+  int ioThreads = 1;               ///< network threads (event loops) for the sockets
   bool quiet = false;              ///< no info log lines
 };
 

@@ -1,8 +1,10 @@
 #pragma once
 // The chat and presence service: authenticated connections, public channels, own status,
-// status updates to registered friends, and private messages. Network thread only; the one
-// database question (is this id a friend?) runs on a worker and comes back.
+// status updates to registered friends, and private messages. One mutex guards the shared maps
+// (connections may live on several network threads); the one database question (is this id a
+// friend?) runs on a worker and comes back.
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -32,6 +34,7 @@ class ChatService final : public WsService {
   void NotifyWatchers(const std::string& user);
   void SendStatusTo(ChatSession* watcher, const std::string& user);
 
+  std::mutex mutex_;  ///< guards every map below and each session's sets
   ServerContext& context_;
   TaskRunner& tasks_;
   std::int64_t idleTimeoutMs_;

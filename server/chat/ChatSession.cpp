@@ -21,6 +21,7 @@ void ChatSession::Fail(ErrorCode code, std::string message, std::string_view op)
 void ChatSession::OnMessage(std::string_view text) {
   auto request = chat::DecodeRequest(text);
   if (!request) return Fail(request.error().code, request.error().message, "");
+  std::lock_guard lock(service_.mutex_);
   std::visit(
       [this](const auto& m) {
         using T = std::decay_t<decltype(m)>;
@@ -33,6 +34,7 @@ void ChatSession::OnMessage(std::string_view text) {
 }
 
 void ChatSession::OnClosed() {
+  std::lock_guard lock(service_.mutex_);
   *alive_ = false;
   if (state_ == ChatState::Authenticated) service_.Offline(this);
   connection_.reset();
@@ -92,6 +94,7 @@ void ChatSession::Handle(const chat::AddFriends& m) {
   service_.tasks_.RunBlocking([service, alive, user, ids, this] {
     auto friends = service->context_.store.ListFriends(user);
     service->tasks_.PostToNet([service, alive, ids, friends = std::move(friends), this] {
+      std::lock_guard lock(service->mutex_);
       if (!*alive) return;
       if (!friends) return Fail(friends.error().code, friends.error().message, chat::AddFriends::kOp);
       chat::FriendsAdded answer;

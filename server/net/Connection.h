@@ -1,7 +1,9 @@
 #pragma once
 // The seam between the WebSocket transport and the services: a service sees a Connection it can
-// send texts to and close, and hands back a ConnectionHandler for what arrives. All calls on both
-// run on the network thread.
+// send texts to and close, and hands back a ConnectionHandler for what arrives. A connection's
+// handler calls run on that connection's network thread, one at a time; different connections may
+// run on different threads, so a service locks its shared state. Send and Close may be called from
+// any thread; what is sent to one connection arrives in the order Send was called.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,7 +50,7 @@ class TaskRunner {
   virtual ~TaskRunner() = default;
   /// Runs fn on a worker thread (database calls, password hashing).
   virtual void RunBlocking(std::function<void()> fn) = 0;
-  /// Runs fn on the network thread.
+  /// Runs fn on a network thread.
   virtual void PostToNet(std::function<void()> fn) = 0;
 };
 

@@ -6,7 +6,9 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <atomic>
 #include <deque>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -27,10 +29,29 @@ class WsSession;
 
 struct NetServer::Impl final : TaskRunner {
   Impl(NetOptions o, const HttpRouter& r, std::map<std::string, WsService*> w)
-      : options(std::move(o)), router(r), ws(std::move(w)), pool(static_cast<std::size_t>(std::max(1, options.workerThreads))) {}
+      : options(std::move(o)),
+        router(r),
+        ws(std::move(w)),
+        iocs(MakeContexts(options.ioThreads)),
+        guards(MakeGuards(iocs)),
+        pool(static_cast<std::size_t>(std::max(1, options.workerThreads))) {}
+
+  static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(int n) {
+    std::vector<std::unique_ptr<asio::io_context>> out;
+    for (int i = 0; i < std::max(1, n); ++i) out.push_back(std::make_unique<asio::io_context>(1));
+    return out;
+  }
+  static std::vector<asio::executor_work_guard<asio::io_context::executor_type>> MakeGuards(
+      const std::vector<std::unique_ptr<asio::io_context>>& contexts) {
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> out;
+    for (const auto& c : contexts) out.emplace_back(c->get_executor());
+    return out;
+  }
 
   void RunBlocking(std::function<void()> fn) override { asio::post(pool, std::move(fn)); }
-  void PostToNet(std::function<void()> fn) override { asio::post(ioc, std::move(fn)); }
+  void PostToNet(std::function<void()> fn) override { asio::post(*iocs[0], std::move(fn)); }
+  /// The loop the next accepted connection lives on (round robin).
+  asio::io_context& NextContext() { return *iocs[nextContext++ % iocs.size()]; }
 
   void Accept();
   void Sweep();
@@ -38,14 +59,17 @@ struct NetServer::Impl final : TaskRunner {
   NetOptions options;
   const HttpRouter& router;
   std::map<std::string, WsService*> ws;
-  asio::io_context ioc{1};
-  asio::executor_work_guard<asio::io_context::executor_type> guard{ioc.get_executor()};
+  // One event loop per I/O thread; a connection stays on the loop that accepted it.
+  std::vector<std::unique_ptr<asio::io_context>> iocs;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
   asio::thread_pool pool;
-  tcp::acceptor acceptor{ioc};
-  asio::steady_timer sweepTimer{ioc};
+  tcp::acceptor acceptor{*iocs.at(0)};
+  asio::steady_timer sweepTimer{*iocs.at(0)};
+  std::mutex sessionsMutex;
   std::unordered_map<std::uint64_t, std::weak_ptr<WsSession>> sessions;
-  std::uint64_t nextId = 1;
-  std::thread netThread;
+  std::atomic<std::uint64_t> nextId{1};
+  std::size_t nextContext = 0;
+  std::vector<std::thread> netThreads;
   int boundPort = 0;
   bool started = false;
   bool stopped = false;
@@ -65,7 +89,7 @@ std::string DisconnectedText(std::string_view cause) {
 class WsSession final : public Connection, public std::enable_shared_from_this<WsSession> {
  public:
   WsSession(NetServer::Impl& impl, tcp::socket&& socket, std::uint64_t id, WsService* service)
-      : impl_(impl), ws_(std::move(socket)), id_(id), service_(service), closeTimer_(impl.ioc) {}
+      : impl_(impl), ws_(std::move(socket)), id_(id), service_(service), closeTimer_(ws_.get_executor()) {}
 
   void Run(http::request<http::string_body> request) {
     ws_.read_message_max(protocol::kMaxFrameBytes);
@@ -77,12 +101,29 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
     ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
   }
 
+  // Send and Close may be called from any thread. They always post to the connection's own loop,
+  // so everything sent to one connection keeps the order in which it was sent.
   void Send(std::shared_ptr<const std::string> text) override {
+    asio::post(ws_.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
+      self->SendHere(std::move(text));
+    });
+  }
+
+  void Close(std::string_view cause) override {
+    asio::post(ws_.get_executor(), [self = shared_from_this(), cause = std::string(cause)] { self->CloseHere(cause); });
+  }
+
+  std::uint64_t Id() const override { return id_; }
+  bool IdleSince(std::int64_t limitNs) const { return open_.load() && lastActivityNs_.load() < limitNs; }
+
+ private:
+  void SendHere(std::shared_ptr<const std::string> text) {
     if (state_ != WsState::Open) return;
     if (queue_.size() >= protocol::kMaxQueuedMessages || queuedBytes_ + text->size() > protocol::kMaxQueuedBytes) {
       // A reader this far behind would grow our memory without bound: drop it.
       LogInfo("connection dropped: slow consumer");
       state_ = WsState::Closing;
+      open_ = false;
       HardClose();
       return;
     }
@@ -91,8 +132,9 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
     if (!writing_) DoWrite();
   }
 
-  void Close(std::string_view cause) override {
+  void CloseHere(const std::string& cause) {
     if (state_ != WsState::Open) return;
+    open_ = false;
     if (!cause.empty()) {
       auto text = std::make_shared<const std::string>(DisconnectedText(cause));
       queuedBytes_ += text->size();
@@ -109,15 +151,15 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
     }
   }
 
-  std::uint64_t Id() const override { return id_; }
-  bool IdleSince(Clock::time_point limit) const { return state_ == WsState::Open && lastActivity_ < limit; }
-
- private:
   void OnAccept(beast::error_code ec) {
     if (ec) return Finish();
     state_ = WsState::Open;
-    lastActivity_ = Clock::now();
-    impl_.sessions[id_] = weak_from_this();
+    open_ = true;
+    Touch();
+    {
+      std::lock_guard lock(impl_.sessionsMutex);
+      impl_.sessions[id_] = weak_from_this();
+    }
     handler_ = service_->OnOpen(shared_from_this());
     DoRead();
   }
@@ -131,7 +173,7 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
       if (ec == websocket::error::message_too_big) LogInfo("connection closed: frame over the size limit");
       return Finish();
     }
-    lastActivity_ = Clock::now();
+    Touch();
     std::string text = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
     if (state_ == WsState::Open && handler_) handler_->OnMessage(text);
@@ -169,8 +211,12 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
   void Finish() {
     if (state_ == WsState::Finished) return;
     state_ = WsState::Finished;
+    open_ = false;
     closeTimer_.cancel();
-    impl_.sessions.erase(id_);
+    {
+      std::lock_guard lock(impl_.sessionsMutex);
+      impl_.sessions.erase(id_);
+    }
     HardClose();
     queue_.clear();
     if (handler_) {
@@ -189,8 +235,11 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
   std::size_t queuedBytes_ = 0;
   bool writing_ = false;
   bool closeSent_ = false;
-  WsState state_ = WsState::Handshake;
-  Clock::time_point lastActivity_{};
+  void Touch() { lastActivityNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+
+  WsState state_ = WsState::Handshake;  ///< touched on the connection's own loop only
+  std::atomic<bool> open_{false};        ///< read by the keep-alive sweep on another loop
+  std::atomic<std::int64_t> lastActivityNs_{0};
   std::unique_ptr<ConnectionHandler> handler_;
 };
 
@@ -246,7 +295,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
                      false, req.version());
       }
       stream_.expires_never();
-      auto session = std::make_shared<WsSession>(impl_, stream_.release_socket(), impl_.nextId++, it->second);
+      auto session = std::make_shared<WsSession>(impl_, stream_.release_socket(), impl_.nextId.fetch_add(1), it->second);
       session->Run(std::move(req));
       return;
     }
@@ -298,7 +347,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
 }  // namespace
 
 void NetServer::Impl::Accept() {
-  acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
+  acceptor.async_accept(NextContext(), [this](beast::error_code ec, tcp::socket socket) {
     if (ec) {
       if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
     } else {
@@ -316,10 +365,15 @@ void NetServer::Impl::Sweep() {
   sweepTimer.expires_after(std::chrono::milliseconds(interval));
   sweepTimer.async_wait([this, idle](beast::error_code ec) {
     if (ec) return;
-    Clock::time_point limit = Clock::now() - std::chrono::milliseconds(idle);
+    std::int64_t limit = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             (Clock::now() - std::chrono::milliseconds(idle)).time_since_epoch())
+                             .count();
     std::vector<std::shared_ptr<WsSession>> stale;
-    for (auto& [id, weak] : sessions)
-      if (auto s = weak.lock(); s && s->IdleSince(limit)) stale.push_back(std::move(s));
+    {
+      std::lock_guard lock(sessionsMutex);
+      for (auto& [id, weak] : sessions)
+        if (auto s = weak.lock(); s && s->IdleSince(limit)) stale.push_back(std::move(s));
+    }
     for (auto& s : stale) {
       LogInfo("connection closed: silent past the keep-alive timeout");
       s->Close("ClientTimeout");
@@ -355,7 +409,7 @@ bool NetServer::Start(std::string& error) {
   impl_->Accept();
   impl_->Sweep();
   impl_->started = true;
-  impl_->netThread = std::thread([this] { impl_->ioc.run(); });
+  for (auto& ioc : impl_->iocs) impl_->netThreads.emplace_back([ctx = ioc.get()] { ctx->run(); });
   return true;
 }
 
@@ -366,23 +420,31 @@ void NetServer::Stop() {
   if (!impl_->started || impl_->stopped) return;
   impl_->stopped = true;
   Impl* impl = impl_.get();
-  asio::post(impl->ioc, [impl] {
+  asio::post(*impl->iocs[0], [impl] {
     for (auto& [path, service] : impl->ws) service->OnShutdown();
     beast::error_code ec;
     impl->acceptor.close(ec);
     impl->sweepTimer.cancel();
     std::vector<std::shared_ptr<WsSession>> all;
-    for (auto& [id, weak] : impl->sessions)
-      if (auto s = weak.lock()) all.push_back(std::move(s));
+    {
+      std::lock_guard lock(impl->sessionsMutex);
+      for (auto& [id, weak] : impl->sessions)
+        if (auto s = weak.lock()) all.push_back(std::move(s));
+    }
     for (auto& s : all) s->Close("ServerShutdown");
-    // Wait, bounded, for the close handshakes before stopping the loop.
+    // Wait, bounded, for the close handshakes before stopping the loops.
     auto deadline = Clock::now() + std::chrono::seconds(3);
-    auto timer = std::make_shared<asio::steady_timer>(impl->ioc);
+    auto timer = std::make_shared<asio::steady_timer>(*impl->iocs[0]);
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [impl, deadline, timer, poll] {
-      if (impl->sessions.empty() || Clock::now() > deadline) {
-        impl->guard.reset();
-        impl->ioc.stop();
+      bool empty;
+      {
+        std::lock_guard lock(impl->sessionsMutex);
+        empty = impl->sessions.empty();
+      }
+      if (empty || Clock::now() > deadline) {
+        for (auto& g : impl->guards) g.reset();
+        for (auto& ioc : impl->iocs) ioc->stop();
         *poll = nullptr;
         return;
       }
@@ -393,7 +455,8 @@ void NetServer::Stop() {
     };
     (*poll)();
   });
-  if (impl_->netThread.joinable()) impl_->netThread.join();
+  for (auto& t : impl_->netThreads)
+    if (t.joinable()) t.join();
   impl_->pool.join();
 }
 

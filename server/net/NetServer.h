@@ -1,7 +1,8 @@
 #pragma once
 // The network front of ludo-server: one listening socket serving HTTP and, on upgrade, WebSocket
-// paths. One network thread runs every socket and the services' connection handlers; a pool of
-// workers runs HTTP handlers and blocking work. The networking library stays inside NetServer.cpp.
+// paths. ioThreads event loops share the sockets (a connection stays on one loop, so its handlers
+// never run at once); a pool of workers runs HTTP handlers and blocking work. The networking
+// library stays inside NetServer.cpp.
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@ struct NetOptions {
   int port = 0;                 ///< 0: the system picks a free port
   int idleTimeoutMs = 20000;    ///< a WebSocket silent this long is closed with cause ClientTimeout
   int workerThreads = 4;
+  int ioThreads = 1;            ///< event loops for sockets; services lock their own state
 };
 
 class NetServer {

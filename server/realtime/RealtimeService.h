@@ -1,8 +1,11 @@
 #pragma once
 // The realtime rooms service: authenticates each WebSocket with a backend-issued token, then runs
-// the lobby, matchmaking, rooms and event relay. Network thread only.
+// the lobby, matchmaking, rooms and event relay. Connections may live on several network threads;
+// one mutex serialises the rooms, so every room sees one order of joins, leaves and events.
 #include <cstdint>
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "server/core/TokenSigner.h"
 #include "server/net/Connection.h"
@@ -18,16 +21,16 @@ class RealtimeService final : public WsService {
   RealtimeService(const TokenSigner& signer, std::int64_t idleTimeoutMs);
   std::unique_ptr<ConnectionHandler> OnOpen(std::shared_ptr<Connection> connection) override;
 
-  /// Rooms currently open (for the health page and tests).
-  std::size_t RoomCount() const { return rooms_.size(); }
-  std::size_t ConnectionCount() const { return connections_; }
+  /// Open connections (for the health page and tests).
+  std::size_t ConnectionCount() const { return connections_.load(); }
 
  private:
   friend class RealtimeSession;
   const TokenSigner& signer_;
   std::int64_t idleTimeoutMs_;
+  std::mutex mutex_;  ///< guards rooms_ and every Room
   RoomRegistry rooms_;
-  std::size_t connections_ = 0;
+  std::atomic<std::size_t> connections_{0};
 };
 
 }  // namespace ludo::server

@@ -24,6 +24,7 @@ void RealtimeSession::OnMessage(std::string_view text) {
     // A malformed frame changes nothing; the connection stays usable.
     return Fail(request.error().code, request.error().message, "");
   }
+  std::lock_guard lock(service_.mutex_);
   std::visit(
       [this](const auto& m) {
         using T = std::decay_t<decltype(m)>;
@@ -37,6 +38,7 @@ void RealtimeSession::OnMessage(std::string_view text) {
 }
 
 void RealtimeSession::OnClosed() {
+  std::lock_guard lock(service_.mutex_);
   if (room_ != nullptr) LeaveCurrentRoom(false);
   --service_.connections_;
   connection_.reset();

@@ -22,7 +22,8 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: ludo-load --spawn-server PATH | --server HOST:PORT --secret-file FILE\n"
-               "                 [--clients N] [--rooms R] [--events-per-sec E] [--seconds S] [--threads T]\n";
+               "                 [--clients N] [--rooms R] [--events-per-sec E] [--seconds S] [--threads T]\n"
+               "                 [--server-io-threads N]   (with --spawn-server)\n";
   return 2;
 }
 
@@ -30,7 +31,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   ludo::load::LoadOptions options;
-  std::string spawn, secretFile, server;
+  std::string spawn, secretFile, server, serverIoThreads = "1";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     else if (a == "--events-per-sec") options.eventsPerSecond = std::stoi(next());
     else if (a == "--seconds") options.seconds = std::stoi(next());
     else if (a == "--threads") options.threads = std::stoi(next());
+    else if (a == "--server-io-threads") serverIoThreads = next();
     else return Usage();
   }
   // Bounded by design: a load run never holds more than this or runs longer than this.
@@ -71,7 +73,7 @@ int main(int argc, char** argv) {
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     std::string db = "sqlite:" + (dir / "ludo.db").string(), data = dir.string();
     std::vector<std::string> args = {spawn, "--port", "0", "--db", db, "--data-dir", data, "--secret-file", secretFile,
-                                     "--quiet", "--idle-timeout-ms", "60000"};
+                                     "--quiet", "--idle-timeout-ms", "60000", "--io-threads", serverIoThreads};
     std::vector<char*> av;
     for (auto& s : args) av.push_back(s.data());
     av.push_back(nullptr);

@@ -21,6 +21,8 @@ void ServerFixture::SetUp() {
   options_.db = "sqlite:" + (dir_.path() / "ludo.db").string();
   options_.secret = "integration-test-secret-0123456789";
   options_.quiet = true;
+  // Two network threads, so that connections of one room live on different threads.
+  options_.ioThreads = 2;
   Configure(options_);
   server_ = std::make_unique<server::LudoServer>(options_);
   std::string error;
