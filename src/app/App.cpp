@@ -114,14 +114,17 @@ int App::Run() {
 }
 
 bool App::Frame() {
-  double wallStart = WallMs(), cpuStart = CpuMs(CLOCK_THREAD_CPUTIME_ID), processStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+  double wallStart = WallMs(), cpuStart = CpuMs(CLOCK_THREAD_CPUTIME_ID),
+         processStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
   if (!renderer->PumpEvents(*engine) || engine->platform().quitRequested) return false;
   engine->Step(options.FixedStep() ? kFixedFrame : realClock.Tick());
   if (options.screenshotAfter >= 0 && engine->time() + 1e-9 >= options.screenshotAfter) {
     bool saved = renderer->SaveScreenshot(*engine, options.screenshotFile);
-    if (saved) engine::Log::Info("screenshot: saved " + options.screenshotFile);
-    else std::cerr << "ludo: could not save the screenshot to " << options.screenshotFile
-                   << (options.headless ? " (there is no window with --headless)" : "") << "\n";
+    if (saved)
+      engine::Log::Info("screenshot: saved " + options.screenshotFile);
+    else
+      std::cerr << "ludo: could not save the screenshot to " << options.screenshotFile
+                << (options.headless ? " (there is no window with --headless)" : "") << "\n";
     exitCode = saved ? 0 : 1;
     return false;
   }

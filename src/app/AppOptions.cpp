@@ -60,7 +60,8 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
       if (!next(v) || !ToSeconds(v, o.screenshotAfter)) return fail("--screenshot-after takes SECONDS and FILE");
       if (!next(o.screenshotFile) || o.screenshotFile.empty()) return fail("--screenshot-after takes SECONDS and FILE");
     } else if (a == "--bench-frames") {
-      if (!next(v) || !ToInt(v, o.benchFrames) || o.benchFrames <= 0) return fail("--bench-frames takes a positive count");
+      if (!next(v) || !ToInt(v, o.benchFrames) || o.benchFrames <= 0)
+        return fail("--bench-frames takes a positive count");
     } else if (a == "--seconds") {
       if (!next(v) || !ToSeconds(v, o.runSeconds)) return fail("--seconds takes a number of seconds");
     } else if (a == "--headless") {

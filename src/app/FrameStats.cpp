@@ -25,11 +25,12 @@ double FrameStats::WallQuantile(double q) const { return Quantile(wall, q); }
 
 std::string FrameStats::Json(const std::vector<std::pair<std::string, std::string>>& extra) const {
   char buf[384];
-  std::snprintf(buf, sizeof buf,
-                "{\"frames\":%zu,\"cpu_ms_median\":%.3f,\"cpu_ms_p99\":%.3f,\"cpu_ms_max\":%.3f,"
-                "\"process_cpu_ms_median\":%.3f,\"process_cpu_ms_p99\":%.3f,\"wall_ms_median\":%.3f,\"wall_ms_p99\":%.3f",
-                cpu.size(), CpuQuantile(0.5), CpuQuantile(0.99), CpuQuantile(1.0), ProcessCpuQuantile(0.5),
-                ProcessCpuQuantile(0.99), WallQuantile(0.5), WallQuantile(0.99));
+  std::snprintf(
+      buf, sizeof buf,
+      "{\"frames\":%zu,\"cpu_ms_median\":%.3f,\"cpu_ms_p99\":%.3f,\"cpu_ms_max\":%.3f,"
+      "\"process_cpu_ms_median\":%.3f,\"process_cpu_ms_p99\":%.3f,\"wall_ms_median\":%.3f,\"wall_ms_p99\":%.3f",
+      cpu.size(), CpuQuantile(0.5), CpuQuantile(0.99), CpuQuantile(1.0), ProcessCpuQuantile(0.5),
+      ProcessCpuQuantile(0.99), WallQuantile(0.5), WallQuantile(0.99));
   std::string out = buf;
   for (const auto& [key, value] : extra) out += ",\"" + key + "\":" + value;
   return out + "}";

@@ -108,11 +108,17 @@ void BuildBoard(engine::Engine& e) {
 }
 
 void BuildGallery(engine::Engine& e) {
-  const char* keys[] = {"pawn", "pawn_top", "pawn_top_multiple", "highlight_ring", "dice_face:1", "dice_face:2",
-                        "dice_face:3", "dice_face:4", "dice_face:5", "dice_face:6", "dice_roll", "dice_shadow",
-                        "arrow", "avatar_frame", "timer_ring", "crown", "place_badge:1", "place_badge:2",
-                        "place_badge:3", "place_badge:4", "left_room", "home_lock", "prize_label", "bubble", "panel",
-                        "window", "button", "toggle_on", "toggle_off", "coin", "emoji:0", "emoji:40", "no_such_key"};
+  const char* keys[] = {"pawn",           "pawn_top",      "pawn_top_multiple",
+                        "highlight_ring", "dice_face:1",   "dice_face:2",
+                        "dice_face:3",    "dice_face:4",   "dice_face:5",
+                        "dice_face:6",    "dice_roll",     "dice_shadow",
+                        "arrow",          "avatar_frame",  "timer_ring",
+                        "crown",          "place_badge:1", "place_badge:2",
+                        "place_badge:3",  "place_badge:4", "left_room",
+                        "home_lock",      "prize_label",   "bubble",
+                        "panel",          "window",        "button",
+                        "toggle_on",      "toggle_off",    "coin",
+                        "emoji:0",        "emoji:40",      "no_such_key"};
   int i = 0;
   for (const char* key : keys) {
     Vec2 at{60 + float(i % 6) * 120, 60 + float(i / 6) * 120};

@@ -22,8 +22,10 @@ bool SceneSetup::Start(engine::Engine& engine, const AppOptions& options, std::s
     return true;
   }
   // Until the menu scenes exist, a plain start shows the offline four-seat match the player plays.
-  if (options.gallery) first = PreviewScenes::kGallery;
-  else if (options.preview) first = PreviewScenes::kBoard;
+  if (options.gallery)
+    first = PreviewScenes::kGallery;
+  else if (options.preview)
+    first = PreviewScenes::kBoard;
   if (first.empty()) {
     scenes::OfflineMatchOptions match;
     scenes::OfflineMatch::Start(engine, match);

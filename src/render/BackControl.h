@@ -3,7 +3,7 @@
 namespace engine {
 class Engine;
 class BackHandler;
-}
+}  // namespace engine
 
 namespace render {
 

@@ -17,8 +17,8 @@ struct DrawItem {
   enum class Kind { Image = 0, Text = 1 };
   Kind kind = Kind::Image;
   const engine::GameObject* object = nullptr;
-  const engine::Image* image = nullptr;  ///< set for images
-  const engine::Text* text = nullptr;    ///< the text's style (may be null for a bare input field)
+  const engine::Image* image = nullptr;       ///< set for images
+  const engine::Text* text = nullptr;         ///< the text's style (may be null for a bare input field)
   const engine::InputField* field = nullptr;  ///< set when the text shows an input field
   engine::Vec2 center;
   engine::Vec2 size;

@@ -10,7 +10,10 @@ namespace render {
 /// units map to pixels, so one drawing serves every texture size.
 struct ArtBox {
   explicit ArtBox(const PixelCanvas& canvas)
-      : sx(canvas.width() / 100.0f), sy(canvas.height() / 100.0f), w(float(canvas.width())), h(float(canvas.height())) {}
+      : sx(canvas.width() / 100.0f),
+        sy(canvas.height() / 100.0f),
+        w(float(canvas.width())),
+        h(float(canvas.height())) {}
   float sx;
   float sy;
   float w;

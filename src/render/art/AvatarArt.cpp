@@ -81,11 +81,14 @@ void PaintPerson(Painter& d, const Person& who) {
   float hr = d.L(25);
   if (who.hair == Hair::Long)
     d.Draw([&](Vec2 p) { return sdf::RoundBox(p, d.P(50, 58), {d.b.sx * 31, d.b.sy * 30}, d.L(26)); }, who.hairColor);
-  if (who.hair == Hair::Bun)
-    d.Draw([&](Vec2 p) { return sdf::Circle(p, d.P(50, 19), d.L(11)); }, who.hairColor);
+  if (who.hair == Hair::Bun) d.Draw([&](Vec2 p) { return sdf::Circle(p, d.P(50, 19), d.L(11)); }, who.hairColor);
   // Shoulders, neck and head.
   d.Draw([&](Vec2 p) { return sdf::Ellipse(p, d.P(50, 100), {d.b.sx * 38, d.b.sy * 26}); }, who.shirt);
-  d.Draw([&](Vec2 p) { return sdf::RoundBox(p, d.P(50, 73), {d.b.sx * 8, d.b.sy * 8}, d.L(3)); }, Darker(who.skin, 0.12f));
+  d.Draw(
+      [&](Vec2 p) {
+        return sdf::RoundBox(p, d.P(50, 73), {d.b.sx * 8, d.b.sy * 8}, d.L(3));
+      },
+      Darker(who.skin, 0.12f));
   for (float x : {24.5f, 75.5f}) {
     Vec2 ear = d.P(x, 52);
     d.Draw([=](Vec2 p) { return sdf::Circle(p, ear, d.L(5.5f)); }, Darker(who.skin, 0.06f));
@@ -96,13 +99,16 @@ void PaintPerson(Painter& d, const Person& who) {
     case Hair::Short:
     case Hair::Long:
     case Hair::Bun:
-      d.Draw([&](Vec2 p) {
-        return sdf::Intersect(sdf::Circle(p, head, hr + d.L(2)), sdf::Union(p.y - d.P(0, 40).y, sdf::Circle(p, d.P(31, 43), d.L(6))));
-      }, who.hairColor);
+      d.Draw(
+          [&](Vec2 p) {
+            return sdf::Intersect(sdf::Circle(p, head, hr + d.L(2)),
+                                  sdf::Union(p.y - d.P(0, 40).y, sdf::Circle(p, d.P(31, 43), d.L(6))));
+          },
+          who.hairColor);
       break;
     case Hair::Spiky: {
-      std::vector<Vec2> spikes{d.P(24, 46), d.P(26, 22), d.P(36, 30), d.P(42, 14), d.P(51, 27), d.P(60, 13),
-                               d.P(65, 28), d.P(76, 20), d.P(76, 46), d.P(50, 38)};
+      std::vector<Vec2> spikes{d.P(24, 46), d.P(26, 22), d.P(36, 30), d.P(42, 14), d.P(51, 27),
+                               d.P(60, 13), d.P(65, 28), d.P(76, 20), d.P(76, 46), d.P(50, 38)};
       d.Draw([=](Vec2 p) { return sdf::Polygon(p, spikes); }, who.hairColor);
       break;
     }
@@ -114,9 +120,13 @@ void PaintPerson(Painter& d, const Person& who) {
       }
       break;
     case Hair::Cap:
-      d.Draw([&](Vec2 p) { return sdf::Intersect(sdf::Circle(p, head, hr + d.L(1.5f)), p.y - d.P(0, 40).y); }, who.hairColor);
-      d.Draw([&](Vec2 p) { return sdf::RoundBox(p, d.P(60, 40), {d.b.sx * 22, d.b.sy * 3}, d.L(3)); },
-             Darker(who.hairColor, 0.2f));
+      d.Draw([&](Vec2 p) { return sdf::Intersect(sdf::Circle(p, head, hr + d.L(1.5f)), p.y - d.P(0, 40).y); },
+             who.hairColor);
+      d.Draw(
+          [&](Vec2 p) {
+            return sdf::RoundBox(p, d.P(60, 40), {d.b.sx * 22, d.b.sy * 3}, d.L(3));
+          },
+          Darker(who.hairColor, 0.2f));
       break;
     case Hair::None:
       break;
@@ -137,14 +147,17 @@ void PaintPerson(Painter& d, const Person& who) {
       d.Draw([&](Vec2 p) { return sdf::Segment(p, d.P(47, 52), d.P(53, 52), d.L(1)); }, kInk);
       break;
     case Extra::Beard:
-      d.Draw([&](Vec2 p) {
-        float below = d.P(0, 58).y - p.y;  // inside below the nose line
-        return sdf::Subtract(sdf::Intersect(sdf::Circle(p, head, hr + d.L(1)), below),
-                             sdf::Ellipse(p, d.P(50, 64), {d.b.sx * 8, d.b.sy * 3.5f}));
-      }, Darker(who.skin, 0.55f));
+      d.Draw(
+          [&](Vec2 p) {
+            float below = d.P(0, 58).y - p.y;  // inside below the nose line
+            return sdf::Subtract(sdf::Intersect(sdf::Circle(p, head, hr + d.L(1)), below),
+                                 sdf::Ellipse(p, d.P(50, 64), {d.b.sx * 8, d.b.sy * 3.5f}));
+          },
+          Darker(who.skin, 0.55f));
       break;
     case Extra::Freckles:
-      for (auto [x, y] : std::array<std::array<float, 2>, 6>{{{35, 59}, {39, 62}, {34, 64}, {61, 59}, {65, 62}, {66, 58}}}) {
+      for (auto [x, y] :
+           std::array<std::array<float, 2>, 6>{{{35, 59}, {39, 62}, {34, 64}, {61, 59}, {65, 62}, {66, 58}}}) {
         Vec2 c = d.P(x, y);
         d.Draw([=](Vec2 p) { return sdf::Circle(p, c, d.L(1.2f)); }, Color{170, 100, 60, 255});
       }
@@ -171,8 +184,10 @@ void Ears(Painter& d, Vec2 left, Vec2 right, float r, Color outer, Color inner) 
 
 void PointedEars(Painter& d, float spread, Color outer, Color inner) {
   for (float side : {-1.0f, 1.0f}) {
-    std::vector<Vec2> ear{d.P(50 + side * (spread - 14), 36), d.P(50 + side * (spread + 4), 12), d.P(50 + side * (spread + 6), 44)};
-    std::vector<Vec2> in{d.P(50 + side * (spread - 7), 36), d.P(50 + side * (spread + 3), 20), d.P(50 + side * (spread + 4), 40)};
+    std::vector<Vec2> ear{d.P(50 + side * (spread - 14), 36), d.P(50 + side * (spread + 4), 12),
+                          d.P(50 + side * (spread + 6), 44)};
+    std::vector<Vec2> in{d.P(50 + side * (spread - 7), 36), d.P(50 + side * (spread + 3), 20),
+                         d.P(50 + side * (spread + 4), 40)};
     d.Draw([=](Vec2 p) { return sdf::Polygon(p, ear) - 1; }, outer);
     d.Draw([=](Vec2 p) { return sdf::Polygon(p, in); }, inner);
   }
@@ -245,7 +260,11 @@ void PaintRobot(Painter& d) {
   d.Draw([&](Vec2 p) { return sdf::Segment(p, d.P(50, 26), d.P(50, 14), d.L(1.8f)); }, metal);
   d.Draw([&](Vec2 p) { return sdf::Circle(p, d.P(50, 13), d.L(4.5f)); }, Color{250, 80, 80, 255});
   d.Draw([&](Vec2 p) { return sdf::RoundBox(p, d.P(50, 55), {d.b.sx * 28, d.b.sy * 26}, d.L(9)); }, metal);
-  d.Draw([&](Vec2 p) { return sdf::RoundBox(p, d.P(50, 50), {d.b.sx * 22, d.b.sy * 12}, d.L(5)); }, Color{30, 40, 60, 255});
+  d.Draw(
+      [&](Vec2 p) {
+        return sdf::RoundBox(p, d.P(50, 50), {d.b.sx * 22, d.b.sy * 12}, d.L(5));
+      },
+      Color{30, 40, 60, 255});
   for (float x : {40.0f, 60.0f}) {
     Vec2 c = d.P(x, 50);
     d.Draw([=](Vec2 p) { return sdf::RoundBox(p, c, {d.b.sx * 5, d.b.sy * 4}, d.L(2)); }, Color{80, 240, 240, 255});
@@ -280,12 +299,18 @@ void AvatarArt::Paint(PixelCanvas& canvas, int index) {
   Painter d(canvas);
   if (index < int(kPeople.size())) return PaintPerson(d, kPeople[size_t(index)]);
   switch (index - int(kPeople.size())) {
-    case 0: return PaintCat(d);
-    case 1: return PaintBear(d);
-    case 2: return PaintFox(d);
-    case 3: return PaintPanda(d);
-    case 4: return PaintRobot(d);
-    default: return PaintFrog(d);
+    case 0:
+      return PaintCat(d);
+    case 1:
+      return PaintBear(d);
+    case 2:
+      return PaintFox(d);
+    case 3:
+      return PaintPanda(d);
+    case 4:
+      return PaintRobot(d);
+    default:
+      return PaintFrog(d);
   }
 }
 

@@ -28,11 +28,21 @@ void PawnArt::Body(PixelCanvas& canvas) {
     return Mix(Color{255, 255, 255, 255}, Color{190, 190, 200, 255}, t);
   });
   // A darker rim on the foot gives it depth, and a collar marks where head and body meet.
-  canvas.FillAll([&](Vec2 p) {
-    return sdf::Intersect(sdf::Ellipse(p, b.P(50, 83), {b.sx * 35, b.sy * 11}), b.P(0, 85).y - p.y);
-  }, Color{175, 175, 185, 255});
-  canvas.FillAll([&](Vec2 p) { return sdf::Ellipse(p, b.P(50, 49), {b.sx * 17, b.sy * 5}); }, Color{170, 170, 180, 255});
-  canvas.FillAll([&](Vec2 p) { return sdf::Ellipse(p, b.P(41, 62), {b.sx * 4, b.sy * 12}); }, Color{255, 255, 255, 150});
+  canvas.FillAll(
+      [&](Vec2 p) {
+        return sdf::Intersect(sdf::Ellipse(p, b.P(50, 83), {b.sx * 35, b.sy * 11}), b.P(0, 85).y - p.y);
+      },
+      Color{175, 175, 185, 255});
+  canvas.FillAll(
+      [&](Vec2 p) {
+        return sdf::Ellipse(p, b.P(50, 49), {b.sx * 17, b.sy * 5});
+      },
+      Color{170, 170, 180, 255});
+  canvas.FillAll(
+      [&](Vec2 p) {
+        return sdf::Ellipse(p, b.P(41, 62), {b.sx * 4, b.sy * 12});
+      },
+      Color{255, 255, 255, 150});
 }
 
 void PawnArt::Top(PixelCanvas& canvas) {
@@ -41,7 +51,11 @@ void PawnArt::Top(PixelCanvas& canvas) {
   Vec2 c = b.P(50, 50);
   canvas.FillAll([&](Vec2 p) { return sdf::Circle(p, c, b.L(36)); }, Color{40, 40, 50, 255});
   canvas.FillAll([&](Vec2 p) { return sdf::Circle(p, c, b.L(29)); }, Color{255, 255, 255, 255});
-  canvas.FillAll([&](Vec2 p) { return sdf::Circle(p, {c.x - b.L(7), c.y - b.L(7)}, b.L(9)); }, Color{255, 255, 255, 255});
+  canvas.FillAll(
+      [&](Vec2 p) {
+        return sdf::Circle(p, {c.x - b.L(7), c.y - b.L(7)}, b.L(9));
+      },
+      Color{255, 255, 255, 255});
   canvas.FillAll([&](Vec2 p) { return sdf::Ring(p, c, b.L(22), b.L(4)); }, Color{215, 215, 225, 255});
 }
 

@@ -63,8 +63,9 @@ float Note(int semitonesFromA4) { return 440.0f * std::pow(2.0f, semitonesFromA4
 }  // namespace
 
 const std::vector<std::string_view>& SoundSynth::Clips() {
-  static const std::vector<std::string_view> names{"step", "capture", "home", "win", "your_turn", "opponent_turn",
-                                                   "clock_warning", "dice_roll", "join", "leave", "click"};
+  static const std::vector<std::string_view> names{"step",      "capture",       "home",          "win",
+                                                   "your_turn", "opponent_turn", "clock_warning", "dice_roll",
+                                                   "join",      "leave",         "click"};
   return names;
 }
 
@@ -82,7 +83,8 @@ std::vector<int16_t> SoundSynth::Make(std::string_view clip) {
   } else if (clip == "win") {
     const int notes[] = {3, 7, 10, 15, 10, 15};
     const float at[] = {0, 0.12f, 0.24f, 0.36f, 0.56f, 0.68f};
-    for (int i = 0; i < 6; ++i) t.Tone(at[i], i == 5 ? 0.6f : 0.2f, Note(notes[i]), Note(notes[i]), 0.4f, i == 5 ? 4 : 10, 0.4f);
+    for (int i = 0; i < 6; ++i)
+      t.Tone(at[i], i == 5 ? 0.6f : 0.2f, Note(notes[i]), Note(notes[i]), 0.4f, i == 5 ? 4 : 10, 0.4f);
   } else if (clip == "your_turn") {
     t.Tone(0, 0.25f, Note(7), Note(7), 0.45f, 10);
     t.Tone(0.11f, 0.35f, Note(12), Note(12), 0.45f, 8);

@@ -43,7 +43,8 @@ void UiArt::Crown(PixelCanvas& canvas) {
   ArtBox b(canvas);
   std::vector<Vec2> crown{b.P(10, 80), b.P(6, 28), b.P(30, 52), b.P(50, 16), b.P(70, 52), b.P(94, 28), b.P(90, 80)};
   canvas.FillAll([&](Vec2 p) { return sdf::Polygon(p, crown) - b.L(4); }, Darker(kGoldDark, 0.3f));
-  canvas.FillAll([&](Vec2 p) { return sdf::Polygon(p, crown); }, VerticalGradient(0, b.h, Color{255, 240, 140, 255}, kGold));
+  canvas.FillAll([&](Vec2 p) { return sdf::Polygon(p, crown); },
+                 VerticalGradient(0, b.h, Color{255, 240, 140, 255}, kGold));
   canvas.FillAll([&](Vec2 p) { return sdf::RoundBox(p, b.P(50, 80), {b.sx * 42, b.sy * 8}, b.L(3)); }, kGoldDark);
   for (auto [x, y] : std::vector<std::array<float, 2>>{{6, 28}, {50, 16}, {94, 28}}) {
     Vec2 c = b.P(x, y);
@@ -58,9 +59,10 @@ void UiArt::PlaceBadge(PixelCanvas& canvas, int place) {
   ArtBox b(canvas);
   // Ribbon tails below the medal.
   for (float side : {-1.0f, 1.0f}) {
-    std::vector<Vec2> tail{b.P(50 + side * 6, 60), b.P(50 + side * 30, 62), b.P(50 + side * 38, 98), b.P(50 + side * 26, 90),
-                           b.P(50 + side * 16, 98)};
-    canvas.FillAll([&](Vec2 p) { return sdf::Polygon(p, tail); }, side < 0 ? Color{40, 110, 220, 255} : Color{220, 50, 60, 255});
+    std::vector<Vec2> tail{b.P(50 + side * 6, 60), b.P(50 + side * 30, 62), b.P(50 + side * 38, 98),
+                           b.P(50 + side * 26, 90), b.P(50 + side * 16, 98)};
+    canvas.FillAll([&](Vec2 p) { return sdf::Polygon(p, tail); },
+                   side < 0 ? Color{40, 110, 220, 255} : Color{220, 50, 60, 255});
   }
   canvas.FillAll([&](Vec2 p) { return sdf::Circle(p, b.P(50, 44), b.L(40)); }, Darker(medal, 0.35f));
   canvas.FillAll([&](Vec2 p) { return sdf::Circle(p, b.P(50, 44), b.L(36)); },
@@ -73,9 +75,12 @@ void UiArt::LeftRoom(PixelCanvas& canvas) {
   Vec2 c = b.P(50, 50);
   canvas.FillAll([&](Vec2 p) { return sdf::Circle(p, c, b.L(46)); }, Color{20, 20, 25, 170});
   // A door with an arrow leaving through it.
-  canvas.FillAll([&](Vec2 p) { return sdf::Subtract(sdf::RoundBox(p, b.P(40, 50), {b.sx * 14, b.sy * 22}, b.L(2)),
-                                                    sdf::RoundBox(p, b.P(40, 50), {b.sx * 9, b.sy * 17}, b.L(1))); },
-                 kWhite);
+  canvas.FillAll(
+      [&](Vec2 p) {
+        return sdf::Subtract(sdf::RoundBox(p, b.P(40, 50), {b.sx * 14, b.sy * 22}, b.L(2)),
+                             sdf::RoundBox(p, b.P(40, 50), {b.sx * 9, b.sy * 17}, b.L(1)));
+      },
+      kWhite);
   canvas.FillAll([&](Vec2 p) { return sdf::Segment(p, b.P(44, 50), b.P(68, 50), b.L(3.5f)); }, Color{255, 90, 80, 255});
   std::vector<Vec2> head{b.P(80, 50), b.P(64, 38), b.P(64, 62)};
   canvas.FillAll([&](Vec2 p) { return sdf::Polygon(p, head) - 1; }, Color{255, 90, 80, 255});
@@ -85,11 +90,21 @@ void UiArt::HomeLock(PixelCanvas& canvas) {
   ArtBox b(canvas);
   canvas.FillAll([&](Vec2 p) { return sdf::Intersect(sdf::Ring(p, b.P(50, 40), b.L(20), b.L(9)), p.y - b.P(0, 48).y); },
                  Color{120, 125, 140, 255});
-  canvas.FillAll([&](Vec2 p) { return sdf::RoundBox(p, b.P(50, 66), {b.sx * 33, b.sy * 26}, b.L(7)); }, Darker(kGoldDark, 0.3f));
-  canvas.FillAll([&](Vec2 p) { return sdf::RoundBox(p, b.P(50, 66), {b.sx * 29, b.sy * 22}, b.L(5)); },
-                 VerticalGradient(b.P(0, 44).y, b.P(0, 90).y, Color{255, 225, 100, 255}, kGoldDark));
-  canvas.FillAll([&](Vec2 p) { return sdf::Union(sdf::Circle(p, b.P(50, 62), b.L(6)), sdf::Segment(p, b.P(50, 62), b.P(50, 76), b.L(2.8f))); },
-                 kInk);
+  canvas.FillAll(
+      [&](Vec2 p) {
+        return sdf::RoundBox(p, b.P(50, 66), {b.sx * 33, b.sy * 26}, b.L(7));
+      },
+      Darker(kGoldDark, 0.3f));
+  canvas.FillAll(
+      [&](Vec2 p) {
+        return sdf::RoundBox(p, b.P(50, 66), {b.sx * 29, b.sy * 22}, b.L(5));
+      },
+      VerticalGradient(b.P(0, 44).y, b.P(0, 90).y, Color{255, 225, 100, 255}, kGoldDark));
+  canvas.FillAll(
+      [&](Vec2 p) {
+        return sdf::Union(sdf::Circle(p, b.P(50, 62), b.L(6)), sdf::Segment(p, b.P(50, 62), b.P(50, 76), b.L(2.8f)));
+      },
+      kInk);
 }
 
 void UiArt::PrizeLabel(PixelCanvas& canvas) {
@@ -124,7 +139,8 @@ void UiArt::Window(PixelCanvas& canvas) {
   float r = std::min(24.0f, Short(canvas) * 0.1f);
   float bar = std::min(84.0f, h * 0.18f);
   canvas.FillAll([&](Vec2 p) { return Rect(canvas, p, 0, r); }, Color{20, 30, 60, 255});
-  canvas.FillAll([&](Vec2 p) { return Rect(canvas, p, 4, r - 4); }, VerticalGradient(0, h, Color{250, 250, 255, 255}, Color{225, 228, 240, 255}));
+  canvas.FillAll([&](Vec2 p) { return Rect(canvas, p, 4, r - 4); },
+                 VerticalGradient(0, h, Color{250, 250, 255, 255}, Color{225, 228, 240, 255}));
   canvas.FillAll([&](Vec2 p) { return sdf::Intersect(Rect(canvas, p, 4, r - 4), p.y - bar); },
                  VerticalGradient(0, bar, Color{80, 120, 230, 255}, Color{45, 75, 180, 255}));
   canvas.FillAll([&](Vec2 p) { return sdf::Intersect(Rect(canvas, p, 4, r - 4), std::fabs(p.y - bar) - 1.5f); },
@@ -139,7 +155,8 @@ void UiArt::Button(PixelCanvas& canvas) {
   canvas.FillAll([&](Vec2 p) { return sdf::Intersect(Rect(canvas, p, 2, r - 2), p.y - (h - 6)); },
                  VerticalGradient(0, h, kWhite, Color{195, 195, 205, 255}));
   // A lighter band over the top half gives the button its shine.
-  canvas.FillAll([&](Vec2 p) { return sdf::Intersect(Rect(canvas, p, 5, r - 5), p.y - h * 0.45f); }, Color{255, 255, 255, 70});
+  canvas.FillAll([&](Vec2 p) { return sdf::Intersect(Rect(canvas, p, 5, r - 5), p.y - h * 0.45f); },
+                 Color{255, 255, 255, 70});
 }
 
 void UiArt::Toggle(PixelCanvas& canvas, bool on) {
@@ -157,7 +174,8 @@ void UiArt::Coin(PixelCanvas& canvas) {
   ArtBox b(canvas);
   Vec2 c = b.P(50, 50);
   canvas.FillAll([&](Vec2 p) { return sdf::Circle(p, c, b.L(47)); }, Darker(kGoldDark, 0.25f));
-  canvas.FillAll([&](Vec2 p) { return sdf::Circle(p, c, b.L(43)); }, VerticalGradient(0, b.h, Color{255, 235, 120, 255}, kGoldDark));
+  canvas.FillAll([&](Vec2 p) { return sdf::Circle(p, c, b.L(43)); },
+                 VerticalGradient(0, b.h, Color{255, 235, 120, 255}, kGoldDark));
   canvas.FillAll([&](Vec2 p) { return sdf::Ring(p, c, b.L(32), b.L(3)); }, Color{200, 130, 15, 255});
   auto star = sdf::StarPoints(c, b.L(22), b.L(10), 5);
   canvas.FillAll([&](Vec2 p) { return sdf::Polygon(p, star); }, Color{255, 245, 190, 255});

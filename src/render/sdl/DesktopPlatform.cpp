@@ -22,9 +22,12 @@ DesktopPlatform::DesktopPlatform(SdlRenderer& r, const engine::Engine& e, std::s
 
 std::string DesktopPlatform::DefaultStorageDir() {
   std::filesystem::path base;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) base = data;
-  else if (const char* home = std::getenv("HOME"); home && *home) base = std::filesystem::path(home) / ".local/share";
-  else base = std::filesystem::temp_directory_path();
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+    base = data;
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    base = std::filesystem::path(home) / ".local/share";
+  else
+    base = std::filesystem::temp_directory_path();
   return (base / "ludo-vorlo").string();
 }
 
@@ -51,8 +54,10 @@ bool DesktopPlatform::CaptureScreenshot(const std::string& path) {
 
 void DesktopPlatform::ShareText(const std::string& text) {
   shared.push_back(text);
-  if (SDL_SetClipboardText(text.c_str()) == 0) renderer.ShowNotice("Copied to the clipboard");
-  else renderer.ShowNotice("Could not copy to the clipboard");
+  if (SDL_SetClipboardText(text.c_str()) == 0)
+    renderer.ShowNotice("Copied to the clipboard");
+  else
+    renderer.ShowNotice("Could not copy to the clipboard");
 }
 
 void DesktopPlatform::OpenURL(const std::string& url) {

@@ -4,9 +4,9 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <cmath>
 
 #include "engine/Log.h"
 #include "render/art/SoundSynth.h"
@@ -23,7 +23,8 @@ bool HasSoundOutput() {
   std::error_code ec;
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
     std::filesystem::path dir(runtime);
-    if (std::filesystem::exists(dir / "pulse/native", ec) || std::filesystem::exists(dir / "pipewire-0", ec)) return true;
+    if (std::filesystem::exists(dir / "pulse/native", ec) || std::filesystem::exists(dir / "pipewire-0", ec))
+      return true;
   }
   return std::filesystem::exists("/dev/snd", ec);
 }

@@ -101,8 +101,10 @@ void SdlInput::SyncTextInput(const engine::Engine& engine) {
   bool want = engine.focusedField() != nullptr;
   if (want == textInputOn) return;
   textInputOn = want;
-  if (want) SDL_StartTextInput();
-  else SDL_StopTextInput();
+  if (want)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
 }
 
 }  // namespace render

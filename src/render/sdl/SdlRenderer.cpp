@@ -56,13 +56,16 @@ void SdlRenderer::Draw(const engine::Engine& engine) {
   SDL_FRect canvas{box.offsetX, box.offsetY, kCanvasWidth * box.scale, kCanvasHeight * box.scale};
   SDL_SetRenderDrawColor(r, kCanvasBack.r, kCanvasBack.g, kCanvasBack.b, 255);
   SDL_RenderFillRectF(r, &canvas);
-  SDL_Rect clip{int(std::floor(canvas.x)), int(std::floor(canvas.y)), int(std::ceil(canvas.w)), int(std::ceil(canvas.h))};
+  SDL_Rect clip{int(std::floor(canvas.x)), int(std::floor(canvas.y)), int(std::ceil(canvas.w)),
+                int(std::ceil(canvas.h))};
   SDL_RenderSetClipRect(r, &clip);
   SceneWalker::Collect(engine, items);
   double time = engine.time();
   for (const auto& item : items) {
-    if (item.kind == DrawItem::Kind::Image) DrawImage(item, time);
-    else DrawText(item, time);
+    if (item.kind == DrawItem::Kind::Image)
+      DrawImage(item, time);
+    else
+      DrawText(item, time);
   }
   DrawNotice();
   SDL_RenderSetClipRect(r, nullptr);
@@ -208,7 +211,8 @@ void SdlRenderer::DrawText(const DrawItem& item, double time) {
   if (shown.empty() || color.a == 0) return;
   int align = alignment == engine::TextAlignment::Left ? 0 : alignment == engine::TextAlignment::Right ? 2 : 1;
   int wrap = item.size.x > 0 ? int(item.size.x * box.scale) : 0;
-  TextTexture t = texts.Text(shown, int(std::lround(fontSize * box.scale * item.object->WorldScale().y)), bold, wrap, align);
+  TextTexture t =
+      texts.Text(shown, int(std::lround(fontSize * box.scale * item.object->WorldScale().y)), bold, wrap, align);
   if (!t.texture) return;
   SDL_SetTextureColorMod(t.texture, color.r, color.g, color.b);
   SDL_SetTextureAlphaMod(t.texture, color.a);
@@ -216,8 +220,10 @@ void SdlRenderer::DrawText(const DrawItem& item, double time) {
   float halfBox = item.size.x * box.scale / 2;
   float x = c.x - t.width / 2.0f;
   if (item.size.x > 0 && t.width <= item.size.x * box.scale + 1) {
-    if (align == 0) x = c.x - halfBox;
-    else if (align == 2) x = c.x + halfBox - t.width;
+    if (align == 0)
+      x = c.x - halfBox;
+    else if (align == 2)
+      x = c.x + halfBox - t.width;
   }
   SDL_FRect dst{x, c.y - t.height / 2.0f, float(t.width), float(t.height)};
   SDL_RenderCopyExF(window->renderer(), t.texture, nullptr, &dst, item.rotation, nullptr, SDL_FLIP_NONE);
@@ -250,8 +256,8 @@ void SdlRenderer::DrawNotice() {
 
 bool SdlRenderer::SaveScreenshot(const engine::Engine& engine, const std::string& path) {
   Draw(engine);
-  SDL_Rect area{int(std::lround(box.offsetX)), int(std::lround(box.offsetY)), int(std::lround(kCanvasWidth * box.scale)),
-                int(std::lround(kCanvasHeight * box.scale))};
+  SDL_Rect area{int(std::lround(box.offsetX)), int(std::lround(box.offsetY)),
+                int(std::lround(kCanvasWidth * box.scale)), int(std::lround(kCanvasHeight * box.scale))};
   SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, area.w, area.h, 32, SDL_PIXELFORMAT_RGBA32);
   if (!shot) return false;
   bool ok = SDL_RenderReadPixels(window->renderer(), &area, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0 &&

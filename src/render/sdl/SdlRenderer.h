@@ -33,8 +33,7 @@ class SdlRenderer : public Renderer {
   void DrawImage(const DrawItem& item, double time);
   void DrawText(const DrawItem& item, double time);
   void DrawNotice();
-  void DrawTexture(SDL_Texture* texture, const DrawItem& item, engine::Vec2 centre, engine::Vec2 size,
-                   float rotation);
+  void DrawTexture(SDL_Texture* texture, const DrawItem& item, engine::Vec2 centre, engine::Vec2 size, float rotation);
 
   std::unique_ptr<SdlWindow> window;
   TextureCache textures;

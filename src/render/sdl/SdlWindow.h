@@ -12,7 +12,7 @@ namespace render {
 /// Settings of the game window.
 struct WindowOptions {
   std::string title = "Ludo Vorlo";
-  int width = 0;   ///< 0: fit a phone-shaped window to the display
+  int width = 0;  ///< 0: fit a phone-shaped window to the display
   int height = 0;
   bool vsync = true;
 };

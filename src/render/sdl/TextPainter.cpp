@@ -60,8 +60,9 @@ TextTexture TextPainter::Text(const std::string& text, int pixelSize, bool bold,
   TTF_SizeUTF8(font, text.c_str(), &lineWidth, nullptr);
   bool multiLine = text.find('\n') != std::string::npos;
   if (multiLine || (wrapWidth > 0 && lineWidth > wrapWidth)) {
-    TTF_SetFontWrappedAlign(font, align == 0 ? TTF_WRAPPED_ALIGN_LEFT : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
-                                                                                    : TTF_WRAPPED_ALIGN_CENTER);
+    TTF_SetFontWrappedAlign(font, align == 0   ? TTF_WRAPPED_ALIGN_LEFT
+                                  : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                               : TTF_WRAPPED_ALIGN_CENTER);
     surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, Uint32(std::max(wrapWidth, 0)));
   } else {
     surface = TTF_RenderUTF8_Blended(font, text.c_str(), white);

@@ -13,7 +13,8 @@ bool UrlOpener::IsOpenable(const std::string& url) {
   auto startsWith = [&](const char* prefix) {
     std::string p(prefix);
     if (url.size() <= p.size()) return false;
-    return std::equal(p.begin(), p.end(), url.begin(), [](char a, char b) { return a == std::tolower((unsigned char)b); });
+    return std::equal(p.begin(), p.end(), url.begin(),
+                      [](char a, char b) { return a == std::tolower((unsigned char)b); });
   };
   if (!startsWith("http://") && !startsWith("https://") && !startsWith("mailto:")) return false;
   return std::none_of(url.begin(), url.end(), [](char ch) {

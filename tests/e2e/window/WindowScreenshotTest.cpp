@@ -57,7 +57,8 @@ int RunLudo(const std::vector<std::string>& args) {
 
 std::unique_ptr<Shot> Capture(const std::string& window, const std::string& name) {
   auto shot = std::make_unique<Shot>();
-  std::string file = (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()) + ".png")).string();
+  std::string file =
+      (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()) + ".png")).string();
   shot->exitCode = RunLudo({"--demo", "4", "--window", window, "--screenshot-after", "15", file});
   if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
     shot->surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
@@ -95,7 +96,8 @@ Shot* WindowScreenshot::half = nullptr;
 // The outer corner of each slot's base, a little inside the board's frame.
 Vec2 BaseCorner(int slot) {
   rules::Cell c = BoardLayout::BaseCorner(slot);
-  float x = BoardLayout::kOrigin.x + c.col * BoardLayout::kCellSize, y = BoardLayout::kOrigin.y + c.row * BoardLayout::kCellSize;
+  float x = BoardLayout::kOrigin.x + c.col * BoardLayout::kCellSize,
+        y = BoardLayout::kOrigin.y + c.row * BoardLayout::kCellSize;
   float far = 6 * BoardLayout::kCellSize - 20;
   bool right = c.col > 7, bottom = c.row > 7;
   return {right ? x + far : x + 20, bottom ? y + far : y + 20};
@@ -128,7 +130,8 @@ TEST_F(WindowScreenshot, BoardCentreAndARingSquareAreWhereTheLayoutPutsThem) {
   ASSERT_NE(full->surface, nullptr);
   // The centre's golden star, and the white corner of a plain ring square (a pawn may stand on it,
   // but it does not reach the corner).
-  EXPECT_TRUE(Near(full->At(BoardLayout::Center()), {245, 190, 30, 255}, 40)) << Describe(full->At(BoardLayout::Center()));
+  EXPECT_TRUE(Near(full->At(BoardLayout::Center()), {245, 190, 30, 255}, 40))
+      << Describe(full->At(BoardLayout::Center()));
   Vec2 square = BoardLayout::CellPosition(BoardLayout::Ring()[2]);
   Color corner = full->At({square.x + 20, square.y - 20});
   EXPECT_TRUE(Near(corner, {255, 255, 255, 255}, 20)) << Describe(corner);
@@ -162,7 +165,8 @@ TEST_F(WindowScreenshot, PawnsHaveLeftTheirBases) {
   int emptyPlaces = 0;
   for (int slot = 0; slot < 4; ++slot) {
     Color pale = rules::SlotColor(slot);
-    pale = {static_cast<unsigned char>(pale.r + (255 - pale.r) * 0.55f), static_cast<unsigned char>(pale.g + (255 - pale.g) * 0.55f),
+    pale = {static_cast<unsigned char>(pale.r + (255 - pale.r) * 0.55f),
+            static_cast<unsigned char>(pale.g + (255 - pale.g) * 0.55f),
             static_cast<unsigned char>(pale.b + (255 - pale.b) * 0.55f), 255};
     for (Vec2 place : BoardLayout::BasePositions(slot))
       if (Near(full->At({place.x, place.y + 4}), pale, 14)) ++emptyPlaces;

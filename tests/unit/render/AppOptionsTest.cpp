@@ -6,7 +6,8 @@
 using app::ParseAppOptions;
 
 TEST(AppOptions, ReadsTheRunOptions) {
-  auto parsed = ParseAppOptions({"--demo", "4", "--screenshot-after", "15", "shot.png", "--seed", "7", "--window", "360x640"});
+  auto parsed =
+      ParseAppOptions({"--demo", "4", "--screenshot-after", "15", "shot.png", "--seed", "7", "--window", "360x640"});
   ASSERT_TRUE(parsed.error.empty()) << parsed.error;
   EXPECT_EQ(parsed.options.demoSeats, 4);
   EXPECT_DOUBLE_EQ(parsed.options.screenshotAfter, 15);
@@ -18,10 +19,15 @@ TEST(AppOptions, ReadsTheRunOptions) {
 }
 
 TEST(AppOptions, RefusesWhatItCannotDo) {
-  const std::vector<std::vector<std::string>> bad{
-      {"--demo", "3"},        {"--demo"},          {"--screenshot-after", "5"}, {"--screenshot-after", "-1", "a.png"},
-      {"--bench-frames", "0"}, {"--window", "720"}, {"--seed", "x"},             {"--fly"},
-      {"--demo", "2", "--gallery"}};
+  const std::vector<std::vector<std::string>> bad{{"--demo", "3"},
+                                                  {"--demo"},
+                                                  {"--screenshot-after", "5"},
+                                                  {"--screenshot-after", "-1", "a.png"},
+                                                  {"--bench-frames", "0"},
+                                                  {"--window", "720"},
+                                                  {"--seed", "x"},
+                                                  {"--fly"},
+                                                  {"--demo", "2", "--gallery"}};
   for (const auto& args : bad) EXPECT_FALSE(ParseAppOptions(args).error.empty()) << args[0];
 }
 

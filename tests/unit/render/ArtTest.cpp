@@ -39,10 +39,33 @@ PixelCanvas Painted(const std::string& key, int w, int h) {
 
 TEST(Art, EveryListedKeyHasArtAndUnknownKeysDoNot) {
   // The keys of docs/SPRITES.md painted here (emoji come from the font, dice_roll from the faces).
-  const char* keys[] = {"board", "pawn", "pawn_top", "pawn_top_multiple", "highlight_ring", "dice_face:1", "dice_face:6",
-                        "dice_shadow", "arrow", "avatar:0", "avatar:15", "avatar_frame", "timer_ring", "crown",
-                        "place_badge:1", "place_badge:4", "left_room", "home_lock", "prize_label", "bubble", "panel",
-                        "window", "button", "toggle_on", "toggle_off", "coin", "dim"};
+  const char* keys[] = {"board",
+                        "pawn",
+                        "pawn_top",
+                        "pawn_top_multiple",
+                        "highlight_ring",
+                        "dice_face:1",
+                        "dice_face:6",
+                        "dice_shadow",
+                        "arrow",
+                        "avatar:0",
+                        "avatar:15",
+                        "avatar_frame",
+                        "timer_ring",
+                        "crown",
+                        "place_badge:1",
+                        "place_badge:4",
+                        "left_room",
+                        "home_lock",
+                        "prize_label",
+                        "bubble",
+                        "panel",
+                        "window",
+                        "button",
+                        "toggle_on",
+                        "toggle_off",
+                        "coin",
+                        "dim"};
   for (const char* key : keys) {
     PixelCanvas c = Painted(key, 64, 48);
     EXPECT_GT(Coverage(c), 0.05) << key << " painted almost nothing";
@@ -84,7 +107,8 @@ TEST(Art, BoardPictureAgreesWithTheLayoutAtAnySize) {
 
 TEST(Art, AvatarsAreSixteenDistinctPictures) {
   std::vector<PixelCanvas> pictures;
-  for (int i = 0; i < render::AvatarArt::kCount; ++i) pictures.push_back(Painted("avatar:" + std::to_string(i), 48, 48));
+  for (int i = 0; i < render::AvatarArt::kCount; ++i)
+    pictures.push_back(Painted("avatar:" + std::to_string(i), 48, 48));
   for (size_t a = 0; a < pictures.size(); ++a)
     for (size_t b = a + 1; b < pictures.size(); ++b) {
       int differ = 0;
@@ -96,9 +120,12 @@ TEST(Art, AvatarsAreSixteenDistinctPictures) {
 
 TEST(Art, DiceFacesShowTheirPips) {
   // Pip centres on the 3 x 3 grid the faces use (26 + 24 * i of 100).
-  const std::vector<std::vector<std::pair<int, int>>> pips{
-      {{1, 1}}, {{0, 0}, {2, 2}}, {{0, 0}, {1, 1}, {2, 2}}, {{0, 0}, {2, 0}, {0, 2}, {2, 2}},
-      {{0, 0}, {2, 0}, {1, 1}, {0, 2}, {2, 2}}, {{0, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {2, 2}}};
+  const std::vector<std::vector<std::pair<int, int>>> pips{{{1, 1}},
+                                                           {{0, 0}, {2, 2}},
+                                                           {{0, 0}, {1, 1}, {2, 2}},
+                                                           {{0, 0}, {2, 0}, {0, 2}, {2, 2}},
+                                                           {{0, 0}, {2, 0}, {1, 1}, {0, 2}, {2, 2}},
+                                                           {{0, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {2, 2}}};
   for (int face = 1; face <= 6; ++face) {
     PixelCanvas c = Painted("dice_face:" + std::to_string(face), 100, 100);
     for (int gx = 0; gx < 3; ++gx)

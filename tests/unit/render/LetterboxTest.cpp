@@ -11,10 +11,10 @@ TEST(Letterbox, FitsTheCanvasUniformlyAndCentresIt) {
     float scale, offsetX, offsetY;
   };
   const Case cases[] = {
-      {720, 1280, 1.0f, 0, 0},      // exact
-      {360, 640, 0.5f, 0, 0},       // half size
-      {1000, 1280, 1.0f, 140, 0},   // wide window: bars left and right
-      {720, 2000, 1.0f, 0, 360},    // tall window: bars top and bottom
+      {720, 1280, 1.0f, 0, 0},     // exact
+      {360, 640, 0.5f, 0, 0},      // half size
+      {1000, 1280, 1.0f, 140, 0},  // wide window: bars left and right
+      {720, 2000, 1.0f, 0, 360},   // tall window: bars top and bottom
       {1920, 1080, 0.84375f, 656.25f, 0},
   };
   for (const auto& c : cases) {
@@ -47,8 +47,12 @@ TEST(SpriteKey, SplitsTheParameterAfterTheColon) {
     const char* name;
     int param;
   };
-  const Case cases[] = {{"dice_face:6", "dice_face", 6}, {"avatar:15", "avatar", 15}, {"board", "board", -1},
-                        {"emoji:x", "emoji", -1},        {"emoji:", "emoji", -1},     {"avatar:-2", "avatar", -1},
+  const Case cases[] = {{"dice_face:6", "dice_face", 6},
+                        {"avatar:15", "avatar", 15},
+                        {"board", "board", -1},
+                        {"emoji:x", "emoji", -1},
+                        {"emoji:", "emoji", -1},
+                        {"avatar:-2", "avatar", -1},
                         {"place_badge:3a", "place_badge", -1}};
   for (const auto& c : cases) {
     auto k = render::SpriteKey::Parse(c.key);

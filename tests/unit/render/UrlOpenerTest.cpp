@@ -5,7 +5,8 @@
 using render::UrlOpener;
 
 TEST(UrlOpener, OpensOnlyWebAndMailLinks) {
-  for (const char* ok : {"https://example.org/app?id=1&x=2", "http://example.org", "HTTPS://EXAMPLE.ORG", "mailto:help@example.org"})
+  for (const char* ok :
+       {"https://example.org/app?id=1&x=2", "http://example.org", "HTTPS://EXAMPLE.ORG", "mailto:help@example.org"})
     EXPECT_TRUE(UrlOpener::IsOpenable(ok)) << ok;
   for (const char* bad : {"", "file:///etc/passwd", "javascript:alert(1)", "https://", "https://a b", "https://a\nb",
                           "-https://a", "ftp://example.org", "https://a\x7f"})
