@@ -86,7 +86,7 @@ int RunAdminCommand(const std::vector<std::string>& argsIn) {
         for (const auto& e : *data)
           if (e.key == "PlayerName") name = e.value;
       std::cout << a.id << "\t" << name << "\t" << (a.email.empty() ? "-" : a.email) << "\t"
-                << (a.facebookId.empty() ? "-" : "identity " + a.facebookId) << "\n";
+                << (a.identityId.empty() ? "-" : "identity " + a.identityId) << "\n";
     }
     if (found->empty()) std::cout << "no player found\n";
     return 0;

@@ -160,7 +160,7 @@ BackendApi::Answer BackendApi::LoginWithFacebook(const std::string& body) {
   if (!req) return req.error();
   auto identity = context_.signer.Verify(TokenKind::IdentityAccess, req->accessToken, NowUnix());
   if (!identity) return identity.error();
-  auto found = context_.store.FindAccountByFacebookId(*identity);
+  auto found = context_.store.FindAccountByIdentity(*identity);
   if (!found) return found.error();
   if (found->has_value()) {
     LogInfo("sign-in by identity: account " + (*found)->id);
@@ -168,7 +168,7 @@ BackendApi::Answer BackendApi::LoginWithFacebook(const std::string& body) {
   }
   if (!req->createAccount) return MakeError(ErrorCode::AccountNotFound, "no account is linked to this identity");
   NewAccount n;
-  n.facebookId = *identity;
+  n.identityId = *identity;
   auto created = context_.store.CreateAccount(n, NowUnix());
   if (!created) return created.error();
   LogInfo("new account by identity: " + created->id);
@@ -191,7 +191,7 @@ BackendApi::Answer BackendApi::LinkFacebookAccount(const std::string& self, cons
   if (!req) return req.error();
   auto identity = context_.signer.Verify(TokenKind::IdentityAccess, req->accessToken, NowUnix());
   if (!identity) return identity.error();
-  auto linked = context_.store.LinkFacebook(self, *identity, req->forceLink);
+  auto linked = context_.store.LinkIdentity(self, *identity, req->forceLink);
   if (!linked) return linked.error();
   LogInfo("identity linked to account " + self);
   return json::object{};
@@ -256,17 +256,17 @@ BackendApi::Answer BackendApi::GetFriendsList(const std::string& self, const std
   be::FriendsListResult result;
   std::vector<std::string> seen;
   for (const auto& a : *friends) {
-    result.friends.push_back({a.id, a.displayName, a.facebookId});
+    result.friends.push_back({a.id, a.displayName, a.identityId});
     seen.push_back(a.id);
   }
   if (req->includeFacebookFriends) {
     // Players whose linked identities are friends of this account's identity.
     auto me = context_.store.GetAccount(self);
-    if (me && me->has_value() && !(*me)->facebookId.empty()) {
-      for (const std::string& fid : identities_.FriendsOf((*me)->facebookId)) {
-        auto a = context_.store.FindAccountByFacebookId(fid);
+    if (me && me->has_value() && !(*me)->identityId.empty()) {
+      for (const std::string& fid : identities_.FriendsOf((*me)->identityId)) {
+        auto a = context_.store.FindAccountByIdentity(fid);
         if (!a || !a->has_value() || std::find(seen.begin(), seen.end(), (*a)->id) != seen.end()) continue;
-        result.friends.push_back({(*a)->id, (*a)->displayName, (*a)->facebookId});
+        result.friends.push_back({(*a)->id, (*a)->displayName, (*a)->identityId});
         seen.push_back((*a)->id);
       }
     }

@@ -28,7 +28,7 @@ std::int64_t ColInt(const SqlRow& row, std::size_t i) {
 SqlValue NullIfEmpty(const std::string& s) { return s.empty() ? SqlValue{} : SqlValue{s}; }
 
 constexpr std::string_view kAccountColumns =
-    "id, display_name, email, password_hash, facebook_id, created_at";
+    "id, display_name, email, password_hash, identity_id, created_at";
 
 Account ReadAccount(const SqlRow& row) {
   Account a;
@@ -36,7 +36,7 @@ Account ReadAccount(const SqlRow& row) {
   a.displayName = Col(row, 1);
   a.email = Col(row, 2);
   a.passwordHash = Col(row, 3);
-  a.facebookId = Col(row, 4);
+  a.identityId = Col(row, 4);
   a.createdAt = ColInt(row, 5);
   return a;
 }
@@ -115,21 +115,21 @@ Result<Account> SqlStore::CreateAccount(const NewAccount& account, std::int64_t 
     a.id = NewAccountId();
     a.email = Lower(account.email);
     a.passwordHash = account.passwordHash;
-    a.facebookId = account.facebookId;
+    a.identityId = account.identityId;
     a.displayName = a.id;
     a.createdAt = nowUnix;
     SqlResult r = db_->Execute(
-        "INSERT INTO accounts (id, custom_id_hash, email, password_hash, facebook_id, display_name, created_at) "
+        "INSERT INTO accounts (id, custom_id_hash, email, password_hash, identity_id, display_name, created_at) "
         "VALUES ($1, $2, $3, $4, $5, $6, $7)",
         {a.id, NullIfEmpty(account.customIdHash), NullIfEmpty(a.email), NullIfEmpty(a.passwordHash),
-         NullIfEmpty(a.facebookId), a.displayName, nowUnix});
+         NullIfEmpty(a.identityId), a.displayName, nowUnix});
     if (r.ok) return a;
     if (!r.uniqueViolation) return DbError(r);
     // Which unique key? An id clash (astronomically rare) is retried; the others are answered.
     SqlResult idTaken = db_->Execute("SELECT 1 FROM accounts WHERE id = $1", {a.id});
     if (idTaken.ok && idTaken.rows.empty()) {
       if (!account.email.empty()) return MakeError(ErrorCode::EmailTaken, "an account with this e-mail exists");
-      if (!account.facebookId.empty())
+      if (!account.identityId.empty())
         return MakeError(ErrorCode::IdentityLinkedElsewhere, "this identity belongs to another account");
       return MakeError(ErrorCode::InvalidRequest, "an account with this custom id exists");
     }
@@ -157,9 +157,9 @@ Result<std::optional<Account>> SqlStore::FindAccountByEmail(const std::string& e
   std::lock_guard lock(mutex_);
   return FindAccountWhere("email", Lower(email));
 }
-Result<std::optional<Account>> SqlStore::FindAccountByFacebookId(const std::string& facebookId) {
+Result<std::optional<Account>> SqlStore::FindAccountByIdentity(const std::string& identityId) {
   std::lock_guard lock(mutex_);
-  return FindAccountWhere("facebook_id", facebookId);
+  return FindAccountWhere("identity_id", identityId);
 }
 
 Result<std::vector<Account>> SqlStore::FindAccountsByName(const std::string& text, int limit) {
@@ -195,10 +195,10 @@ Result<Done> SqlStore::SetPasswordHash(const std::string& id, const std::string&
   return Done{};
 }
 
-Result<Done> SqlStore::LinkFacebook(const std::string& id, const std::string& facebookId, bool force) {
+Result<Done> SqlStore::LinkIdentity(const std::string& id, const std::string& identityId, bool force) {
   std::lock_guard lock(mutex_);
   if (SqlResult b = db_->Begin(); !b.ok) return DbError(b);
-  SqlResult holder = db_->Execute("SELECT id FROM accounts WHERE facebook_id = $1", {facebookId});
+  SqlResult holder = db_->Execute("SELECT id FROM accounts WHERE identity_id = $1", {identityId});
   if (!holder.ok) {
     db_->Rollback();
     return DbError(holder);
@@ -208,13 +208,13 @@ Result<Done> SqlStore::LinkFacebook(const std::string& id, const std::string& fa
       db_->Rollback();
       return MakeError(ErrorCode::IdentityLinkedElsewhere, "this identity is linked to another account");
     }
-    SqlResult clear = db_->Execute("UPDATE accounts SET facebook_id = NULL WHERE facebook_id = $1", {facebookId});
+    SqlResult clear = db_->Execute("UPDATE accounts SET identity_id = NULL WHERE identity_id = $1", {identityId});
     if (!clear.ok) {
       db_->Rollback();
       return DbError(clear);
     }
   }
-  SqlResult set = db_->Execute("UPDATE accounts SET facebook_id = $1 WHERE id = $2", {facebookId, id});
+  SqlResult set = db_->Execute("UPDATE accounts SET identity_id = $1 WHERE id = $2", {identityId, id});
   if (!set.ok) {
     db_->Rollback();
     return DbError(set);
@@ -292,7 +292,7 @@ Result<bool> SqlStore::RemoveFriend(const std::string& accountId, const std::str
 
 Result<std::vector<Account>> SqlStore::ListFriends(const std::string& accountId) {
   std::lock_guard lock(mutex_);
-  SqlResult r = db_->Execute("SELECT a.id, a.display_name, a.email, a.password_hash, a.facebook_id, a.created_at "
+  SqlResult r = db_->Execute("SELECT a.id, a.display_name, a.email, a.password_hash, a.identity_id, a.created_at "
                              "FROM friends f JOIN accounts a ON a.id = f.friend_id WHERE f.account_id = $1 "
                              "ORDER BY f.created_at, a.id",
                              {accountId});

@@ -20,11 +20,11 @@ class SqlStore final : public Store {
   Result<std::optional<Account>> GetAccount(const std::string& id) override;
   Result<std::optional<Account>> FindAccountByCustomId(const std::string& customIdHash) override;
   Result<std::optional<Account>> FindAccountByEmail(const std::string& email) override;
-  Result<std::optional<Account>> FindAccountByFacebookId(const std::string& facebookId) override;
+  Result<std::optional<Account>> FindAccountByIdentity(const std::string& identityId) override;
   Result<std::vector<Account>> FindAccountsByName(const std::string& text, int limit) override;
   Result<Done> SetDisplayName(const std::string& id, const std::string& name) override;
   Result<Done> SetPasswordHash(const std::string& id, const std::string& hash) override;
-  Result<Done> LinkFacebook(const std::string& id, const std::string& facebookId, bool force) override;
+  Result<Done> LinkIdentity(const std::string& id, const std::string& identityId, bool force) override;
   Result<std::vector<UserDataEntry>> GetUserData(const std::string& accountId) override;
   Result<Done> UpdateUserData(const std::string& accountId, const std::vector<UserDataEntry>& entries,
                               const std::vector<std::string>& keysToRemove) override;

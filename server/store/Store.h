@@ -20,7 +20,7 @@ struct Account {
   std::string displayName;
   std::string email;         ///< empty unless registered with e-mail
   std::string passwordHash;  ///< argon2id string; empty without e-mail sign-in
-  std::string facebookId;    ///< linked identity id of the sign-in stand-in, or empty
+  std::string identityId;    ///< linked identity id of the sign-in stand-in, or empty
   std::int64_t createdAt = 0;
 };
 
@@ -29,7 +29,7 @@ struct NewAccount {
   std::string customIdHash;
   std::string email;
   std::string passwordHash;
-  std::string facebookId;
+  std::string identityId;
 };
 
 /// One user-data entry.
@@ -77,14 +77,14 @@ class Store {
   virtual Result<std::optional<Account>> GetAccount(const std::string& id) = 0;
   virtual Result<std::optional<Account>> FindAccountByCustomId(const std::string& customIdHash) = 0;
   virtual Result<std::optional<Account>> FindAccountByEmail(const std::string& email) = 0;
-  virtual Result<std::optional<Account>> FindAccountByFacebookId(const std::string& facebookId) = 0;
+  virtual Result<std::optional<Account>> FindAccountByIdentity(const std::string& identityId) = 0;
   /// Accounts whose display name or "PlayerName" entry contains text (operator search).
   virtual Result<std::vector<Account>> FindAccountsByName(const std::string& text, int limit) = 0;
   virtual Result<Done> SetDisplayName(const std::string& id, const std::string& name) = 0;
   virtual Result<Done> SetPasswordHash(const std::string& id, const std::string& hash) = 0;
   /// Links an identity to an account. With force, takes it from any other account;
   /// otherwise IdentityLinkedElsewhere when another account holds it.
-  virtual Result<Done> LinkFacebook(const std::string& id, const std::string& facebookId, bool force) = 0;
+  virtual Result<Done> LinkIdentity(const std::string& id, const std::string& identityId, bool force) = 0;
 
   virtual Result<std::vector<UserDataEntry>> GetUserData(const std::string& accountId) = 0;
   /// Writes entries and removes keys in one transaction; LimitExceeded past kMaxUserDataKeys.

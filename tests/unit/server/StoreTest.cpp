@@ -86,7 +86,7 @@ TEST_P(StoreTest, AccountsAreFoundByEachSignInKindAndUniqueKeysAreAnswered) {
   EXPECT_EQ((*byMail)->id, ann->id);
   EXPECT_EQ((*byMail)->passwordHash, "h");
   NewAccount fb;
-  fb.facebookId = "10001";
+  fb.identityId = "10001";
   ASSERT_TRUE(store_->CreateAccount(fb, 1).ok());
   EXPECT_EQ(store_->CreateAccount(fb, 1).error().code, ErrorCode::IdentityLinkedElsewhere);
 }
@@ -130,12 +130,12 @@ TEST_P(StoreTest, TextsRoundTripExactlyAndAreNeverSpliced) {
 
 TEST_P(StoreTest, LinkingMovesAnIdentityOnlyWhenForced) {
   Account a = Guest("a"), b = Guest("b");
-  ASSERT_TRUE(store_->LinkFacebook(a.id, "10001", false).ok());
-  EXPECT_EQ(store_->LinkFacebook(b.id, "10001", false).error().code, ErrorCode::IdentityLinkedElsewhere);
-  EXPECT_EQ((*store_->FindAccountByFacebookId("10001"))->id, a.id);
-  ASSERT_TRUE(store_->LinkFacebook(b.id, "10001", true).ok());
-  EXPECT_EQ((*store_->FindAccountByFacebookId("10001"))->id, b.id);
-  EXPECT_TRUE((*store_->GetAccount(a.id))->facebookId.empty());
+  ASSERT_TRUE(store_->LinkIdentity(a.id, "10001", false).ok());
+  EXPECT_EQ(store_->LinkIdentity(b.id, "10001", false).error().code, ErrorCode::IdentityLinkedElsewhere);
+  EXPECT_EQ((*store_->FindAccountByIdentity("10001"))->id, a.id);
+  ASSERT_TRUE(store_->LinkIdentity(b.id, "10001", true).ok());
+  EXPECT_EQ((*store_->FindAccountByIdentity("10001"))->id, b.id);
+  EXPECT_TRUE((*store_->GetAccount(a.id))->identityId.empty());
 }
 
 TEST_P(StoreTest, FriendsAreOneWayAndMustExist) {

@@ -4,7 +4,7 @@ CREATE TABLE accounts (
   custom_id_hash TEXT UNIQUE,
   email TEXT UNIQUE,
   password_hash TEXT,
-  facebook_id TEXT UNIQUE,
+  identity_id TEXT UNIQUE,
   display_name TEXT NOT NULL DEFAULT '',
   created_at BIGINT NOT NULL
 );
