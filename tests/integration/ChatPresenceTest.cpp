@@ -18,10 +18,10 @@ class ChatPresenceTest : public ServerFixture {
   void BeFriends(const Player& who, const Player& of) {
     CallOk("AddFriend", {{"FriendPlayFabId", of.id}}, who.ticket);
   }
-  /// The status updates for user that arrive, in order, until none comes for a moment.
+  /// The status updates for user already received, in order.
   std::vector<int> StatusesOf(WsClient& c, const std::string& user) {
     std::vector<int> out;
-    while (auto u = c.ReceiveOp("statusUpdate", kQuietMs))
+    while (auto u = c.ReceiveOp("statusUpdate", 0))
       if (u->at("user").as_string() == user) out.push_back(u->at("status").to_number<int>());
     return out;
   }
@@ -51,6 +51,8 @@ TEST_F(ChatPresenceTest, RegisteredFriendsGetStatusUpdatesAndOthersAreRefused) {
   ASSERT_TRUE(u1 && u2);
   EXPECT_EQ(u1->at("status").to_number<int>(), 3);
   EXPECT_EQ(u2->at("status").to_number<int>(), 0);
+  Barrier(*cs);  // the stranger's status change was handled
+  Barrier(*ca);
   EXPECT_TRUE(StatusesOf(*ca, stranger.id).empty()) << "a non-friend's status leaked";
 }
 
@@ -66,7 +68,9 @@ TEST_F(ChatPresenceTest, PrivateMessagesReachTheTargetAndTheSenderOnly) {
   auto echo = ca->ReceiveOp("privateMessage", kWaitMs);
   ASSERT_TRUE(echo);
   EXPECT_EQ(echo->at("sender").as_string(), a.id);
-  EXPECT_FALSE(cc->Got("privateMessage", kQuietMs));
+  Barrier(*ca);
+  Barrier(*cc);
+  EXPECT_FALSE(cc->Got("privateMessage", 0));
   cc.reset();
   ca->Send(json::object{{"op", "privateMessage"}, {"target", c.id}, {"message", "hi"}});
   EXPECT_EQ(ErrorOf(ca->ReceiveOp("error", kWaitMs)), ErrorCode::UserOffline);
@@ -82,7 +86,9 @@ TEST_F(ChatPresenceTest, ChannelMessagesGoToSubscribersOnly) {
   auto m = cb->ReceiveOp("message", kWaitMs);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->at("sender").as_string(), a.id);
-  EXPECT_FALSE(cc->Got("message", kQuietMs));
+  Barrier(*ca);
+  Barrier(*cc);
+  EXPECT_FALSE(cc->Got("message", 0));
 }
 
 }  // namespace

@@ -150,8 +150,9 @@ TEST_F(RealtimeRoomsTest, EventsReachEveryOtherPlayerInOrderAndNeverTheSender) {
     }
   }
   for (int s = 0; s < 2; ++s) {
+    Barrier(*c[s]);
     int got = 0;
-    while (auto ev = c[s]->ReceiveOp("event", kQuietMs)) {
+    while (auto ev = c[s]->ReceiveOp("event", 0)) {
       EXPECT_EQ(ev->at("sender").to_number<int>(), actors[1 - s]) << "a sender got its own event";
       ++got;
     }
@@ -169,7 +170,8 @@ TEST_F(RealtimeRoomsTest, EventsAreNotCachedForLateJoiners) {
   ASSERT_TRUE(cb->Got("event", kWaitMs));
   cc->Send(json::object{{"op", "joinRoom"}, {"name", "22223333"}});
   ASSERT_TRUE(cc->Got("joinedRoom", kWaitMs));
-  EXPECT_FALSE(cc->Got("event", kQuietMs));
+  Barrier(*cc);
+  EXPECT_FALSE(cc->Got("event", 0));
 }
 
 TEST_F(RealtimeRoomsTest, LeaveAndInactiveLeaveNotifyTheOthers) {

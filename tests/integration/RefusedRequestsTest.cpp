@@ -123,7 +123,9 @@ TEST_F(RefusedRequestsTest, MalformedAndOverLimitFramesInARoomChangeNothing) {
     cb->Send(f.text);
     EXPECT_EQ(ErrorOf(cb->ReceiveOp("error", kWaitMs)), f.expected);
   }
-  EXPECT_FALSE(ca->Got("event", kQuietMs));
+  Barrier(*cb);
+  Barrier(*ca);
+  EXPECT_FALSE(ca->Got("event", 0));
   EXPECT_FALSE(ca->Got("roomProps", 0));
   // The connection is still usable and the room unchanged.
   cb->Send(json::object{{"op", "raise"}, {"code", 50}, {"ct", "text"}, {"v", "4;1"}});
@@ -137,7 +139,8 @@ TEST_F(RefusedRequestsTest, MalformedAndOverLimitFramesInARoomChangeNothing) {
   auto left = ca->ReceiveOp("playerLeft", kWaitMs);
   ASSERT_TRUE(left);
   EXPECT_EQ(left->at("nickname").as_string(), b.id);
-  EXPECT_FALSE(ca->Got("event", kQuietMs));
+  Barrier(*ca);
+  EXPECT_FALSE(ca->Got("event", 0));
   EXPECT_FALSE(ca->closed());
 }
 

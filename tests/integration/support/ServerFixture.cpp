@@ -77,6 +77,17 @@ std::unique_ptr<WsClient> ServerFixture::InLobby(const Player& p) {
   return c;
 }
 
+void Barrier(WsClient& c) {
+  static std::int64_t next = 1000;
+  std::int64_t t = ++next;
+  c.Send(json::object{{"op", "ping"}, {"t", t}});
+  for (;;) {
+    auto pong = c.ReceiveOp("pong", kWaitMs);
+    ASSERT_TRUE(pong) << "no pong within the deadline";
+    if (pong->at("t").to_number<std::int64_t>() == t) return;
+  }
+}
+
 protocol::ErrorCode ErrorOf(const std::optional<json::object>& message) {
   if (!message || !message->contains("code")) return protocol::ErrorCode::Internal;
   return static_cast<protocol::ErrorCode>(message->at("code").to_number<int>());

@@ -21,7 +21,6 @@ using testclient::TestIo;
 using testclient::WsClient;
 
 inline constexpr int kWaitMs = 5000;    ///< upper bound for anything that should happen
-inline constexpr int kQuietMs = 150;    ///< how long to watch for something that must not happen
 
 /// A fresh temporary directory, removed at the end.
 class TempDir {
@@ -65,6 +64,10 @@ class ServerFixture : public ::testing::Test {
   std::unique_ptr<server::LudoServer> server_;
   TestIo io_;
 };
+
+/// Waits until the server has answered everything c sent before (a ping and its pong). Whatever the
+/// server sent c before that is then in c's inbox, so "nothing arrived" can be checked at once.
+void Barrier(WsClient& c);
 
 /// The "code" of an error message as an ErrorCode (Internal when it is no error).
 protocol::ErrorCode ErrorOf(const std::optional<json::object>& message);
