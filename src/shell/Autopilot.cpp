@@ -12,6 +12,7 @@
 #include "matchmaking/ControlAvatars.h"
 #include "rules/LudoGameController.h"
 #include "rules/LudoPawnController.h"
+#include "scenes/GameScene.h"
 #include "services/net/RealtimeRooms.h"
 #include "state/GameManager.h"
 #include "table/GameGUIController.h"
@@ -177,6 +178,11 @@ std::string Autopilot::BoardText(engine::Engine& e) {
 
 bool Autopilot::RunStep(const PlanStep& step) {
   const std::string& k = step.kind;
+  if (phase == 0 && (k == "table" || k == "private-create" || k == "private-join" || k == "offline")) {
+    // Auto-play chosen for the coming match is on from its first turn.
+    bool autoNext = stepIndex + 1 < plan.size() && plan[stepIndex + 1].kind == "auto";
+    scenes::NextGameSceneOptions().localAutoPlay = autoNext;
+  }
   if (k == "guest" || k == "register" || k == "email") return SignInStep(step);
   if (k == "table") return TableStep(step);
   if (k == "private-create") return PrivateCreateStep(step);

@@ -1,0 +1,143 @@
+// Separate processes on loopback: a real ludo-server and real headless clients playing through
+// their own screens. Every wait reads the clients' output lines with a deadline.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "Processes.h"
+
+namespace {
+
+using e2e::Client;
+using e2e::Str;
+using boost::json::object;
+
+constexpr double kSignIn = 30;
+constexpr double kMatch = 240;
+
+int Coins(const object& o) { return static_cast<int>(o.at("coins").to_number<int64_t>()); }
+std::string Places(const object& o) { return boost::json::serialize(o.at("places")); }
+
+class OnlineMatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = e2e::TestDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    server.emplace(dir);
+  }
+  std::string dir;
+  std::optional<e2e::Server> server;
+};
+
+TEST_F(OnlineMatch, TwoGuestsAtOneTablePlayToTheResultsAndAgreeOnPlacesBoardAndCoins) {
+  const std::string plan = "guest;table:Quick:TwoPlayer:1;auto;leave;quit";
+  Client a(dir, "a", server->address(), plan);
+  Client b(dir, "b", server->address(), plan);
+  auto signedA = a.WaitFor("signed_in", kSignIn);
+  auto signedB = b.WaitFor("signed_in", kSignIn);
+  ASSERT_TRUE(signedA && signedB) << a.Dump() << b.Dump();
+  EXPECT_EQ(Coins(*signedA), 2);  // a new guest
+  auto startA = a.WaitFor("match_start", 60);
+  auto startB = b.WaitFor("match_start", 60);
+  ASSERT_TRUE(startA && startB) << a.Dump() << b.Dump();
+  EXPECT_EQ(boost::json::serialize(startA->at("seats")), boost::json::serialize(startB->at("seats")));
+  auto endA = a.WaitFor("match_end", kMatch);
+  auto endB = b.WaitFor("match_end", kMatch);
+  ASSERT_TRUE(endA && endB) << a.Dump() << b.Dump();
+  EXPECT_EQ(Str(*endA, "board"), Str(*endB, "board"));
+  // The winner is first on both devices.
+  auto firstOf = [](const object& end) { return std::string(end.at("places").as_array().at(0).as_string()); };
+  EXPECT_EQ(firstOf(*endA), firstOf(*endB));
+  // The stake of 1 was charged from both; the winner got 2: 3 and 1 as the server keeps them.
+  auto profileA = a.WaitFor("profile", 60);
+  auto profileB = b.WaitFor("profile", 60);
+  ASSERT_TRUE(profileA && profileB);
+  bool aWon = firstOf(*endA) == Str(*signedA, "id");
+  EXPECT_EQ(Coins(*profileA), aWon ? 3 : 1);
+  EXPECT_EQ(Coins(*profileB), aWon ? 1 : 3);
+  EXPECT_EQ(a.process().Wait(std::chrono::seconds(30)), 0);
+  EXPECT_EQ(b.process().Wait(std::chrono::seconds(30)), 0);
+}
+
+TEST_F(OnlineMatch, ALoneGuestAtAFourSeatTableGetsThreeBotsAndFinishes) {
+  Client a(dir, "a", server->address(), "guest;table:Quick:FourPlayer:1;auto;leave;quit");
+  auto start = a.WaitFor("match_start", 60);
+  ASSERT_TRUE(start) << a.Dump();
+  int bots = 0;
+  for (const auto& seat : start->at("seats").as_array()) bots += std::string(seat.as_string()).rfind("_BOT", 0) == 0;
+  EXPECT_EQ(bots, 3);
+  ASSERT_TRUE(a.WaitFor("match_end", kMatch)) << a.Dump();
+}
+
+TEST_F(OnlineMatch, TwoHumansAndTwoBotsEndWithTheSameBoardOverManySeeds) {
+  for (uint64_t seed : {11u, 12u, 13u}) {
+    SCOPED_TRACE(seed);
+    const std::string plan = "guest;table:Quick:FourPlayer:1;auto;leave;quit";
+    std::string tag = std::to_string(seed);
+    Client a(dir, "a" + tag, server->address(), plan, 4.0, seed);
+    Client b(dir, "b" + tag, server->address(), plan, 4.0, seed * 7);
+    auto startA = a.WaitFor("match_start", 60);
+    auto startB = b.WaitFor("match_start", 60);
+    ASSERT_TRUE(startA && startB) << a.Dump() << b.Dump();
+    EXPECT_EQ(boost::json::serialize(startA->at("seats")), boost::json::serialize(startB->at("seats")));
+    auto endA = a.WaitFor("match_end", kMatch);
+    auto endB = b.WaitFor("match_end", kMatch);
+    ASSERT_TRUE(endA && endB) << a.Dump() << b.Dump();
+    EXPECT_EQ(Str(*endA, "board"), Str(*endB, "board"));
+    EXPECT_EQ(Places(*endA), Places(*endB));
+  }
+}
+
+TEST_F(OnlineMatch, APlayerWhoNeverActsStillEndsInAgreement) {
+  Client a(dir, "a", server->address(), "guest;table:Quick:TwoPlayer:1;auto;leave;quit");
+  Client b(dir, "b", server->address(), "guest;table:Quick:TwoPlayer:1;idle;leave;quit");
+  auto endA = a.WaitFor("match_end", kMatch + 120);
+  auto endB = b.WaitFor("match_end", kMatch + 120);
+  ASSERT_TRUE(endA && endB) << a.Dump() << b.Dump();
+  EXPECT_EQ(Str(*endA, "board"), Str(*endB, "board"));
+  EXPECT_EQ(Places(*endA), Places(*endB));
+}
+
+TEST_F(OnlineMatch, APrivateRoomCreatedByOneIsJoinedByCodeByAnotherAndPlayed) {
+  Client a(dir, "a", server->address(), "register:ann@example.com:secret1:Ann;private-create:Quick:1;auto;leave;quit");
+  auto room = a.WaitFor("room", 60, [](const object& o) { return o.at("code").is_string(); });
+  ASSERT_TRUE(room) << a.Dump();
+  const std::string code = Str(*room, "code");
+  EXPECT_EQ(code.size(), 8u);
+  Client b(dir, "b", server->address(), "register:bob@example.com:secret2:Bob;private-join:" + code + ";auto;leave;quit");
+  auto endA = a.WaitFor("match_end", kMatch);
+  auto endB = b.WaitFor("match_end", kMatch);
+  ASSERT_TRUE(endA && endB) << a.Dump() << b.Dump();
+  EXPECT_EQ(Str(*endA, "board"), Str(*endB, "board"));
+}
+
+TEST_F(OnlineMatch, KillingOneClientMidMatchEndsTheMatchForTheOther) {
+  const std::string plan = "guest;table:Quick:TwoPlayer:1;auto;leave;quit";
+  Client a(dir, "a", server->address(), plan);
+  Client b(dir, "b", server->address(), plan);
+  auto signedA = a.WaitFor("signed_in", kSignIn);
+  ASSERT_TRUE(signedA);
+  ASSERT_TRUE(a.WaitFor("match_start", 60) && b.WaitFor("match_start", 60)) << a.Dump() << b.Dump();
+  b.process().Signal(SIGKILL);
+  b.process().Wait(std::chrono::seconds(10));
+  // The one left at the table takes the first place when the other is gone.
+  auto end = a.WaitFor("match_end", 60);
+  ASSERT_TRUE(end) << a.Dump();
+  auto places = end->at("places").as_array();
+  ASSERT_FALSE(places.empty());
+  EXPECT_EQ(std::string(places.at(0).as_string()), Str(*signedA, "id"));
+}
+
+TEST_F(OnlineMatch, StoppingTheServerReturnsToTheSignInSceneAndTheClientSignsInAgainByItself) {
+  Client a(dir, "a", server->address(), "guest");
+  auto first = a.WaitFor("signed_in", kSignIn);
+  ASSERT_TRUE(first) << a.Dump();
+  int port = server->port();
+  server->Stop();
+  ASSERT_TRUE(a.WaitFor("scene", 30, [](const object& o) { return Str(o, "name") == "LoginSplash"; })) << a.Dump();
+  server.reset();
+  server.emplace(dir, port);
+  auto again = a.WaitFor("signed_in", 60);
+  ASSERT_TRUE(again) << a.Dump();
+  EXPECT_EQ(Str(*again, "id"), Str(*first, "id"));  // the remembered guest account
+}
+
+}  // namespace
