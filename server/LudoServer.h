@@ -15,10 +15,10 @@ struct ServerOptions {
   std::string dataDir;             ///< secret, outbox, identities.json, pictures
   std::string secret;              ///< token signing secret; empty: secretFile, env, or DATA/server.secret
   std::string secretFile;
-  int idleTimeoutMs = 20000;       ///< a WebSocket silent this long is dropped (keep-alive)
-  int workerThreads = 4;           ///< threads for HTTP handlers and database work
-  int ioThreads = 1;               ///< network threads (event loops) for the sockets
-  bool quiet = false;              ///< no info log lines
+  int idleTimeoutMs = 20000;  ///< a WebSocket silent this long is dropped (keep-alive)
+  int workerThreads = 4;      ///< threads for HTTP handlers and database work
+  int ioThreads = 1;          ///< network threads (event loops) for the sockets
+  bool quiet = false;         ///< no info log lines
 };
 
 class LudoServer {

@@ -33,8 +33,10 @@ int RunAdminCommand(const std::vector<std::string>& argsIn) {
   std::vector<std::string> args;
   std::string db;
   for (std::size_t i = 0; i < argsIn.size(); ++i) {
-    if (argsIn[i] == "--db" && i + 1 < argsIn.size()) db = argsIn[++i];
-    else args.push_back(argsIn[i]);
+    if (argsIn[i] == "--db" && i + 1 < argsIn.size())
+      db = argsIn[++i];
+    else
+      args.push_back(argsIn[i]);
   }
   if (db.empty() || args.size() < 2) return Usage();
   InitCrypto();

@@ -58,7 +58,8 @@ HttpResponse BackendApi::Handle(const HttpRequest& request) {
     return HttpResponse::Json(405, be::FailureEnvelope({ErrorCode::InvalidRequest, "backend calls use POST"}));
   std::string op = request.path.substr(be::kPathPrefix.size());
   Answer answer = Dispatch(op, request);
-  if (!answer) return HttpResponse::Json(protocol::HttpStatusFor(answer.error().code), be::FailureEnvelope(answer.error()));
+  if (!answer)
+    return HttpResponse::Json(protocol::HttpStatusFor(answer.error().code), be::FailureEnvelope(answer.error()));
   return HttpResponse::Json(200, be::SuccessEnvelope(*answer));
 }
 

@@ -23,13 +23,14 @@ protocol::Result<protocol::Done> RecoveryMailer::SendRecoveryMail(const Account&
   if (context_.settings.dataDir.empty())
     return protocol::MakeError(ErrorCode::Internal, "the server has no data directory for its outbox");
   std::string token = RandomHex(32);
-  auto put = context_.store.PutRecoveryToken(HashSecret(token), account.id,
-                                             NowUnix() + context_.settings.recoveryLinkSeconds);
+  auto put =
+      context_.store.PutRecoveryToken(HashSecret(token), account.id, NowUnix() + context_.settings.recoveryLinkSeconds);
   if (!put) return put.error();
   fs::path dir = fs::path(context_.settings.dataDir) / "outbox";
   std::error_code ec;
   fs::create_directories(dir, ec);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
   fs::path file = dir / (std::to_string(ms) + "-" + RandomHex(4) + ".eml");
   std::string mail = "To: " + account.email +
                      "\r\nSubject: Reset your Ludo Vorlo password\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
@@ -49,18 +50,22 @@ protocol::Result<protocol::Done> RecoveryMailer::SendRecoveryMail(const Account&
 
 HttpResponse RecoveryMailer::Page(const HttpRequest& request) {
   auto page = [](int status, const std::string& body) {
-    return HttpResponse::Html(status, "<!doctype html><meta charset=utf-8><title>Ludo Vorlo password</title>"
-                                      "<body style=\"font-family:sans-serif;max-width:28em;margin:3em auto\">" +
-                                          body + "</body>");
+    return HttpResponse::Html(status,
+                              "<!doctype html><meta charset=utf-8><title>Ludo Vorlo password</title>"
+                              "<body style=\"font-family:sans-serif;max-width:28em;margin:3em auto\">" +
+                                  body + "</body>");
   };
   if (request.method == "GET") {
     auto t = request.query.find("token");
     if (t == request.query.end() || t->second.size() != 64)
       return page(400, "<p>This reset link is not valid. Ask for a new one in the game.</p>");
-    return page(200, "<h1>Set a new password</h1><form method=post action=\"/recover\">"
-                     "<input type=hidden name=token value=\"" + HtmlEscape(t->second) + "\">"
-                     "<p><label>New password (at least 6 characters)<br><input type=password name=password "
-                     "minlength=6 required></label></p><p><button type=submit>Save password</button></p></form>");
+    return page(200,
+                "<h1>Set a new password</h1><form method=post action=\"/recover\">"
+                "<input type=hidden name=token value=\"" +
+                    HtmlEscape(t->second) +
+                    "\">"
+                    "<p><label>New password (at least 6 characters)<br><input type=password name=password "
+                    "minlength=6 required></label></p><p><button type=submit>Save password</button></p></form>");
   }
   if (request.method != "POST") return page(405, "<p>Use the form.</p>");
   auto form = ParseQuery(request.body);

@@ -26,7 +26,8 @@ void ChatSession::OnMessage(std::string_view text) {
       [this](const auto& m) {
         using T = std::decay_t<decltype(m)>;
         if constexpr (!std::is_same_v<T, chat::Auth> && !std::is_same_v<T, chat::Ping>) {
-          if (state_ != ChatState::Authenticated) return Fail(ErrorCode::NotAuthenticated, "authenticate first", T::kOp);
+          if (state_ != ChatState::Authenticated)
+            return Fail(ErrorCode::NotAuthenticated, "authenticate first", T::kOp);
         }
         Handle(m);
       },
@@ -76,7 +77,8 @@ void ChatSession::Handle(const chat::Unsubscribe& m) {
 
 void ChatSession::Handle(const chat::Publish& m) {
   if (!channels_.count(m.channel)) return Fail(ErrorCode::WrongState, "subscribe to the channel first", m.kOp);
-  auto text = std::make_shared<const std::string>(chat::Encode(chat::ServerMessage{chat::ChannelMessage{m.channel, userId_, m.message}}));
+  auto text = std::make_shared<const std::string>(
+      chat::Encode(chat::ServerMessage{chat::ChannelMessage{m.channel, userId_, m.message}}));
   for (ChatSession* s : service_.channels_[m.channel]) s->Send(text);
 }
 
@@ -85,7 +87,8 @@ void ChatSession::Handle(const chat::SetStatus& m) {
 }
 
 void ChatSession::Handle(const chat::AddFriends& m) {
-  if (friends_.size() + m.ids.size() > protocol::kMaxFriends) return Fail(ErrorCode::LimitExceeded, "too many friends", m.kOp);
+  if (friends_.size() + m.ids.size() > protocol::kMaxFriends)
+    return Fail(ErrorCode::LimitExceeded, "too many friends", m.kOp);
   // Presence is shown only for the account's own friends, so check the list in the store.
   auto alive = alive_;
   std::string user = userId_;
@@ -101,8 +104,10 @@ void ChatSession::Handle(const chat::AddFriends& m) {
       for (const auto& id : ids) {
         bool isFriend = false;
         for (const auto& a : *friends) isFriend = isFriend || a.id == id;
-        if (isFriend) answer.accepted.push_back(id);
-        else answer.rejected.push_back(id);
+        if (isFriend)
+          answer.accepted.push_back(id);
+        else
+          answer.rejected.push_back(id);
       }
       for (const auto& id : answer.accepted) {
         friends_.insert(id);

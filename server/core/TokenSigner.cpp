@@ -17,10 +17,14 @@ namespace {
 
 std::string_view KindName(TokenKind kind) {
   switch (kind) {
-    case TokenKind::SessionTicket: return "st";
-    case TokenKind::Realtime: return "rt";
-    case TokenKind::IdentityAccess: return "ia";
-    case TokenKind::WebBearer: return "wb";
+    case TokenKind::SessionTicket:
+      return "st";
+    case TokenKind::Realtime:
+      return "rt";
+    case TokenKind::IdentityAccess:
+      return "ia";
+    case TokenKind::WebBearer:
+      return "wb";
   }
   return "??";
 }

@@ -26,8 +26,9 @@ constexpr std::string_view kDefaultIdentities = R"({
 })";
 
 HttpResponse GraphError(int status, std::string_view message) {
-  return HttpResponse::Json(status, protocol::ToText(json::object{
-                                        {"error", json::object{{"message", message}, {"type", "OAuthException"}}}}));
+  return HttpResponse::Json(
+      status,
+      protocol::ToText(json::object{{"error", json::object{{"message", message}, {"type", "OAuthException"}}}}));
 }
 
 /// Splits "id,name,picture.width(200).height(200)" at the commas outside parentheses.
@@ -132,14 +133,15 @@ HttpResponse IdentityProvider::Login(const HttpRequest& request) const {
   }
   const Identity* identity = Find(id->second);
   if (identity == nullptr) return GraphError(404, "unknown test identity");
-  std::string token = context_.signer.Issue(TokenKind::IdentityAccess, identity->id, NowUnix(),
-                                            context_.settings.identityTokenSeconds);
+  std::string token =
+      context_.signer.Issue(TokenKind::IdentityAccess, identity->id, NowUnix(), context_.settings.identityTokenSeconds);
   json::array perms{"public_profile", "email", "user_friends"};
   LogInfo("identity sign-in: " + identity->id);
-  return HttpResponse::Json(200, protocol::ToText(json::object{{"access_token", token},
-                                                               {"user_id", identity->id},
-                                                               {"permissions", perms},
-                                                               {"expires_in", context_.settings.identityTokenSeconds}}));
+  return HttpResponse::Json(200,
+                            protocol::ToText(json::object{{"access_token", token},
+                                                          {"user_id", identity->id},
+                                                          {"permissions", perms},
+                                                          {"expires_in", context_.settings.identityTokenSeconds}}));
 }
 
 HttpResponse IdentityProvider::Graph(const HttpRequest& request) const {
@@ -155,15 +157,18 @@ HttpResponse IdentityProvider::Graph(const HttpRequest& request) const {
     if (auto f = request.query.find("fields"); f != request.query.end()) fields = f->second;
     json::object out;
     for (const std::string& field : SplitFields(fields)) {
-      if (field == "id") out["id"] = me->id;
-      else if (field == "name") out["name"] = me->name;
-      else if (field == "email") out["email"] = me->email;
+      if (field == "id")
+        out["id"] = me->id;
+      else if (field == "name")
+        out["name"] = me->name;
+      else if (field == "email")
+        out["email"] = me->email;
       else if (field.rfind("picture", 0) == 0) {
         int size = PictureSize(field, 50);
-        out["picture"] = json::object{{"data", json::object{{"url", PictureUrl(me->id, size)},
-                                                            {"width", size},
-                                                            {"height", size},
-                                                            {"is_silhouette", false}}}};
+        out["picture"] = json::object{
+            {"data",
+             json::object{
+                 {"url", PictureUrl(me->id, size)}, {"width", size}, {"height", size}, {"is_silhouette", false}}}};
       }
     }
     if (!out.contains("id")) out["id"] = me->id;
@@ -177,9 +182,10 @@ HttpResponse IdentityProvider::Graph(const HttpRequest& request) const {
     json::array data;
     for (const std::string& fid : FriendsOf(me->id)) {
       const Identity* f = Find(fid);
-      data.emplace_back(json::object{{"id", f->id},
-                                     {"name", f->name},
-                                     {"picture", json::object{{"data", json::object{{"url", PictureUrl(f->id, size)}}}}}});
+      data.emplace_back(
+          json::object{{"id", f->id},
+                       {"name", f->name},
+                       {"picture", json::object{{"data", json::object{{"url", PictureUrl(f->id, size)}}}}}});
     }
     return HttpResponse::Json(200, protocol::ToText(json::object{{"data", data}, {"paging", json::object{}}}));
   }

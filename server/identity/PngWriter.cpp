@@ -18,7 +18,8 @@ std::uint32_t Crc32(const std::string& data, std::size_t from) {
     return t;
   }();
   std::uint32_t c = 0xFFFFFFFFu;
-  for (std::size_t i = from; i < data.size(); ++i) c = table[(c ^ static_cast<std::uint8_t>(data[i])) & 0xFF] ^ (c >> 8);
+  for (std::size_t i = from; i < data.size(); ++i)
+    c = table[(c ^ static_cast<std::uint8_t>(data[i])) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
@@ -90,13 +91,17 @@ std::string DrawAvatarPng(const std::string& seed, int size) {
       double d = std::hypot(x - c, y - c) / (size / 2.0);
       std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * size + x) * 3];
       if (d < 0.78) {
-        p[0] = r; p[1] = g; p[2] = bl;
+        p[0] = r;
+        p[1] = g;
+        p[2] = bl;
       } else if (d < 0.9) {
         p[0] = static_cast<std::uint8_t>(std::min(255, r + 60));
         p[1] = static_cast<std::uint8_t>(std::min(255, g + 60));
         p[2] = static_cast<std::uint8_t>(std::min(255, bl + 60));
       } else {
-        p[0] = 30; p[1] = 32; p[2] = 40;
+        p[0] = 30;
+        p[1] = 32;
+        p[2] = 40;
       }
     }
   }

@@ -4,7 +4,9 @@
 
 namespace ludo::server {
 
-void HttpRouter::Add(std::string path, HttpHandler handler) { exact_.emplace_back(std::move(path), std::move(handler)); }
+void HttpRouter::Add(std::string path, HttpHandler handler) {
+  exact_.emplace_back(std::move(path), std::move(handler));
+}
 void HttpRouter::AddPrefix(std::string prefix, HttpHandler handler) {
   prefixes_.emplace_back(std::move(prefix), std::move(handler));
 }

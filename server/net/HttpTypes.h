@@ -9,9 +9,9 @@ namespace ludo::server {
 
 /// A parsed request as a handler sees it.
 struct HttpRequest {
-  std::string method;  ///< "GET", "POST", ...
-  std::string path;    ///< decoded path without the query
-  std::map<std::string, std::string> query;  ///< decoded query parameters
+  std::string method;                          ///< "GET", "POST", ...
+  std::string path;                            ///< decoded path without the query
+  std::map<std::string, std::string> query;    ///< decoded query parameters
   std::map<std::string, std::string> headers;  ///< lower-case names
   std::string body;
   /// Value of a header (lower-case name), or empty.
@@ -31,8 +31,12 @@ struct HttpResponse {
   std::vector<std::pair<std::string, std::string>> headers;
 
   static HttpResponse Json(int status, std::string body) { return {status, "application/json", std::move(body), {}}; }
-  static HttpResponse Html(int status, std::string body) { return {status, "text/html; charset=utf-8", std::move(body), {}}; }
-  static HttpResponse Text(int status, std::string body) { return {status, "text/plain; charset=utf-8", std::move(body), {}}; }
+  static HttpResponse Html(int status, std::string body) {
+    return {status, "text/html; charset=utf-8", std::move(body), {}};
+  }
+  static HttpResponse Text(int status, std::string body) {
+    return {status, "text/plain; charset=utf-8", std::move(body), {}};
+  }
 };
 
 /// Percent-decoding of a URL component ("+" as space when form is true).

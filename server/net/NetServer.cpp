@@ -1,12 +1,12 @@
 // The only translation unit of the server that includes the networking library.
 #include "server/net/NetServer.h"
 
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
-#include <atomic>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -104,9 +104,8 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
   // Send and Close may be called from any thread. They always post to the connection's own loop,
   // so everything sent to one connection keeps the order in which it was sent.
   void Send(std::shared_ptr<const std::string> text) override {
-    asio::post(ws_.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
-      self->SendHere(std::move(text));
-    });
+    asio::post(ws_.get_executor(),
+               [self = shared_from_this(), text = std::move(text)]() mutable { self->SendHere(std::move(text)); });
   }
 
   void Close(std::string_view cause) override {
@@ -146,8 +145,10 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
       if (!ec) self->HardClose();
     });
     if (!writing_) {
-      if (!queue_.empty()) DoWrite();
-      else DoClose();
+      if (!queue_.empty())
+        DoWrite();
+      else
+        DoClose();
     }
   }
 
@@ -192,8 +193,10 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
     if (ec) return Finish();
     queuedBytes_ -= queue_.front()->size();
     queue_.pop_front();
-    if (!queue_.empty()) DoWrite();
-    else if (state_ == WsState::Closing) DoClose();
+    if (!queue_.empty())
+      DoWrite();
+    else if (state_ == WsState::Closing)
+      DoClose();
   }
 
   void DoClose() {
@@ -235,10 +238,12 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
   std::size_t queuedBytes_ = 0;
   bool writing_ = false;
   bool closeSent_ = false;
-  void Touch() { lastActivityNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+  void Touch() {
+    lastActivityNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+  }
 
   WsState state_ = WsState::Handshake;  ///< touched on the connection's own loop only
-  std::atomic<bool> open_{false};        ///< read by the keep-alive sweep on another loop
+  std::atomic<bool> open_{false};       ///< read by the keep-alive sweep on another loop
   std::atomic<std::int64_t> lastActivityNs_{0};
   std::unique_ptr<ConnectionHandler> handler_;
 };
@@ -279,8 +284,8 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
 
   void OnRead(beast::error_code ec) {
     if (ec == http::error::body_limit || ec == http::error::header_limit) {
-      HttpResponse r = HttpResponse::Json(
-          413, protocol::backend::FailureEnvelope({protocol::ErrorCode::MessageTooLarge, "request over the size limit"}));
+      HttpResponse r = HttpResponse::Json(413, protocol::backend::FailureEnvelope({protocol::ErrorCode::MessageTooLarge,
+                                                                                   "request over the size limit"}));
       return Write(r, false, 11);
     }
     if (ec) return;
@@ -295,7 +300,8 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
                      false, req.version());
       }
       stream_.expires_never();
-      auto session = std::make_shared<WsSession>(impl_, stream_.release_socket(), impl_.nextId.fetch_add(1), it->second);
+      auto session =
+          std::make_shared<WsSession>(impl_, stream_.release_socket(), impl_.nextId.fetch_add(1), it->second);
       session->Run(std::move(req));
       return;
     }
@@ -308,8 +314,8 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
       try {
         response = self->impl_.router.Handle(*converted);
       } catch (const std::exception&) {
-        response = HttpResponse::Json(
-            500, protocol::backend::FailureEnvelope({protocol::ErrorCode::Internal, "server fault; nothing was changed"}));
+        response = HttpResponse::Json(500, protocol::backend::FailureEnvelope(
+                                               {protocol::ErrorCode::Internal, "server fault; nothing was changed"}));
       }
       asio::post(self->stream_.get_executor(), [self, response = std::move(response), keepAlive, version] {
         self->Write(response, keepAlive, version);

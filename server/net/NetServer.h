@@ -14,10 +14,10 @@ namespace ludo::server {
 
 struct NetOptions {
   std::string bind = "127.0.0.1";
-  int port = 0;                 ///< 0: the system picks a free port
-  int idleTimeoutMs = 20000;    ///< a WebSocket silent this long is closed with cause ClientTimeout
+  int port = 0;               ///< 0: the system picks a free port
+  int idleTimeoutMs = 20000;  ///< a WebSocket silent this long is closed with cause ClientTimeout
   int workerThreads = 4;
-  int ioThreads = 1;            ///< event loops for sockets; services lock their own state
+  int ioThreads = 1;  ///< event loops for sockets; services lock their own state
 };
 
 class NetServer {

@@ -2,8 +2,8 @@
 // The realtime rooms service: authenticates each WebSocket with a backend-issued token, then runs
 // the lobby, matchmaking, rooms and event relay. Connections may live on several network threads;
 // one mutex serialises the rooms, so every room sees one order of joins, leaves and events.
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 

@@ -18,7 +18,8 @@ Room::Room(std::string name, const rt::RoomOptions& options, std::uint64_t seque
       sequence_(sequence) {}
 
 int Room::ActiveCount() const {
-  return static_cast<int>(std::count_if(members_.begin(), members_.end(), [](const RoomMember& m) { return !m.inactive; }));
+  return static_cast<int>(
+      std::count_if(members_.begin(), members_.end(), [](const RoomMember& m) { return !m.inactive; }));
 }
 
 bool Room::Matches(const protocol::Properties& expected, int expectedMaxPlayers) const {
@@ -109,7 +110,9 @@ protocol::Result<protocol::Done> Room::SetProps(const protocol::Properties& chan
   return protocol::Done{};
 }
 
-rt::PlayerInfo Room::PlayerOf(const RoomMember& m) const { return rt::PlayerInfo{m.actor, m.userId, m.userId, m.inactive}; }
+rt::PlayerInfo Room::PlayerOf(const RoomMember& m) const {
+  return rt::PlayerInfo{m.actor, m.userId, m.userId, m.inactive};
+}
 
 rt::RoomInfo Room::Info() const {
   rt::RoomInfo info;

@@ -27,8 +27,7 @@ std::int64_t ColInt(const SqlRow& row, std::size_t i) {
 }
 SqlValue NullIfEmpty(const std::string& s) { return s.empty() ? SqlValue{} : SqlValue{s}; }
 
-constexpr std::string_view kAccountColumns =
-    "id, display_name, email, password_hash, identity_id, created_at";
+constexpr std::string_view kAccountColumns = "id, display_name, email, password_hash, identity_id, created_at";
 
 Account ReadAccount(const SqlRow& row) {
   Account a;
@@ -89,7 +88,8 @@ Result<Done> SqlStore::Migrate() {
       "applied_at BIGINT NOT NULL)");
   if (!r.ok) return DbError(r);
   for (const Migration& m : MigrationsFor(db_->Dialect())) {
-    SqlResult seen = db_->Execute("SELECT version FROM schema_migrations WHERE version = $1", {std::int64_t{m.version}});
+    SqlResult seen =
+        db_->Execute("SELECT version FROM schema_migrations WHERE version = $1", {std::int64_t{m.version}});
     if (!seen.ok) return DbError(seen);
     if (!seen.rows.empty()) continue;
     if (SqlResult b = db_->Begin(); !b.ok) return DbError(b);
@@ -259,8 +259,8 @@ Result<Done> SqlStore::UpdateUserData(const std::string& accountId, const std::v
   if (!count.ok) return fail(count);
   if (ColInt(count.rows.at(0), 0) > static_cast<std::int64_t>(protocol::kMaxUserDataKeys)) {
     db_->Rollback();
-    return MakeError(ErrorCode::LimitExceeded, "an account holds at most " +
-                                                   std::to_string(protocol::kMaxUserDataKeys) + " user-data keys");
+    return MakeError(ErrorCode::LimitExceeded,
+                     "an account holds at most " + std::to_string(protocol::kMaxUserDataKeys) + " user-data keys");
   }
   if (SqlResult c = db_->Commit(); !c.ok) return DbError(c);
   return Done{};
@@ -275,9 +275,9 @@ Result<Done> SqlStore::AddFriend(const std::string& accountId, const std::string
   if (!count.ok) return DbError(count);
   if (ColInt(count.rows.at(0), 0) >= static_cast<std::int64_t>(protocol::kMaxFriends))
     return MakeError(ErrorCode::LimitExceeded, "the friends list is full");
-  SqlResult r = db_->Execute(
-      "INSERT INTO friends (account_id, friend_id, created_at) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
-      {accountId, friendId, nowUnix});
+  SqlResult r =
+      db_->Execute("INSERT INTO friends (account_id, friend_id, created_at) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING",
+                   {accountId, friendId, nowUnix});
   if (!r.ok) return DbError(r);
   return Done{};
 }
@@ -292,10 +292,11 @@ Result<bool> SqlStore::RemoveFriend(const std::string& accountId, const std::str
 
 Result<std::vector<Account>> SqlStore::ListFriends(const std::string& accountId) {
   std::lock_guard lock(mutex_);
-  SqlResult r = db_->Execute("SELECT a.id, a.display_name, a.email, a.password_hash, a.identity_id, a.created_at "
-                             "FROM friends f JOIN accounts a ON a.id = f.friend_id WHERE f.account_id = $1 "
-                             "ORDER BY f.created_at, a.id",
-                             {accountId});
+  SqlResult r = db_->Execute(
+      "SELECT a.id, a.display_name, a.email, a.password_hash, a.identity_id, a.created_at "
+      "FROM friends f JOIN accounts a ON a.id = f.friend_id WHERE f.account_id = $1 "
+      "ORDER BY f.created_at, a.id",
+      {accountId});
   if (!r.ok) return DbError(r);
   std::vector<Account> out;
   for (const auto& row : r.rows) {
@@ -329,9 +330,9 @@ Result<WebUser> SqlStore::CreateWebUser(const WebUser& user, std::int64_t nowUni
   std::lock_guard lock(mutex_);
   WebUser u = user;
   u.email = Lower(u.email);
-  SqlResult r = db_->Execute(
-      "INSERT INTO web_users (id, email, name, password_hash, created_at) VALUES ($1, $2, $3, $4, $5)",
-      {u.id, u.email, u.name, u.passwordHash, nowUnix});
+  SqlResult r =
+      db_->Execute("INSERT INTO web_users (id, email, name, password_hash, created_at) VALUES ($1, $2, $3, $4, $5)",
+                   {u.id, u.email, u.name, u.passwordHash, nowUnix});
   if (!r.ok) {
     if (r.uniqueViolation) return MakeError(ErrorCode::EmailTaken, "this e-mail is already registered");
     return DbError(r);

@@ -16,7 +16,7 @@ using protocol::Result;
 
 /// A player account of the backend.
 struct Account {
-  std::string id;            ///< the account id every service uses as identity
+  std::string id;  ///< the account id every service uses as identity
   std::string displayName;
   std::string email;         ///< empty unless registered with e-mail
   std::string passwordHash;  ///< argon2id string; empty without e-mail sign-in

@@ -66,8 +66,10 @@ struct WsClient::Impl : std::enable_shared_from_this<WsClient::Impl> {
       }
       std::string text = beast::buffers_to_string(self->buffer.data());
       self->buffer.consume(self->buffer.size());
-      if (self->handler) self->handler(text);
-      else self->inbox.push_back(std::move(text));
+      if (self->handler)
+        self->handler(text);
+      else
+        self->inbox.push_back(std::move(text));
       self->Read();
     });
   }
@@ -154,7 +156,8 @@ std::optional<json::object> WsClient::ReceiveOp(std::string_view op, int timeout
     for (; scanned < impl_->inbox.size(); ++scanned) {
       boost::system::error_code ec;
       json::value v = json::parse(impl_->inbox[scanned], ec);
-      if (!ec && v.is_object() && v.as_object().contains("op") && v.at("op").is_string() && v.at("op").as_string() == op) {
+      if (!ec && v.is_object() && v.as_object().contains("op") && v.at("op").is_string() &&
+          v.at("op").as_string() == op) {
         found = v.as_object();
         impl_->inbox.erase(impl_->inbox.begin() + static_cast<long>(scanned));
         return true;
@@ -177,7 +180,9 @@ void WsClient::Close() {
   impl_->ws.async_close(websocket::close_code::normal, [impl = impl_](beast::error_code) {});
 }
 
-bool WsClient::WaitClosed(int timeoutMs) { return io_.RunUntil([&] { return impl_->closed; }, timeoutMs); }
+bool WsClient::WaitClosed(int timeoutMs) {
+  return io_.RunUntil([&] { return impl_->closed; }, timeoutMs);
+}
 bool WsClient::closed() const { return impl_->closed; }
 
 json::object HttpResult::Json() const {

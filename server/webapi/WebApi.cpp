@@ -17,7 +17,9 @@ HttpResponse Fail(ErrorCode code, std::string message) {
   protocol::Error e{code, std::move(message)};
   return HttpResponse::Json(protocol::HttpStatusFor(code), web::FailureBody(e));
 }
-HttpResponse Fail(const protocol::Error& e) { return HttpResponse::Json(protocol::HttpStatusFor(e.code), web::FailureBody(e)); }
+HttpResponse Fail(const protocol::Error& e) {
+  return HttpResponse::Json(protocol::HttpStatusFor(e.code), web::FailureBody(e));
+}
 
 }  // namespace
 
@@ -41,7 +43,8 @@ HttpResponse WebApi::RegisterUser(const HttpRequest& request) {
   auto user = context_.store.CreateWebUser(WebUser{RandomHex(8), req->name, req->email, hash}, NowUnix());
   if (!user) return Fail(user.error());
   LogInfo("web account registered: " + user->id);
-  web::TokenAnswer answer{context_.signer.Issue(TokenKind::WebBearer, user->id, NowUnix(), context_.settings.webTokenSeconds)};
+  web::TokenAnswer answer{
+      context_.signer.Issue(TokenKind::WebBearer, user->id, NowUnix(), context_.settings.webTokenSeconds)};
   return HttpResponse::Json(200, web::EncodeBody(answer));
 }
 
@@ -83,7 +86,8 @@ HttpResponse WebApi::Redeem(const HttpRequest& request) {
   auto created = context_.store.CreateRedemption(r);
   if (!created) return Fail(created.error());
   LogInfo("redemption request " + std::to_string(created->id) + " received");
-  return HttpResponse::Json(200, web::EncodeBody(web::RedemptionAnswer{created->id, created->status, created->coins, ""}));
+  return HttpResponse::Json(200,
+                            web::EncodeBody(web::RedemptionAnswer{created->id, created->status, created->coins, ""}));
 }
 
 HttpResponse WebApi::CheckStatus(const HttpRequest& request) {

@@ -90,9 +90,12 @@ void Read(ObjectReader& r, UpdateUserDataRequest& m) {
     }
   }
   std::string p = r.String("Permission", 16, false);
-  if (p.empty() || p == "Private") m.permission = Permission::Private;
-  else if (p == "Public") m.permission = Permission::Public;
-  else r.Fail(ErrorCode::MalformedMessage, "Permission must be Public or Private");
+  if (p.empty() || p == "Private")
+    m.permission = Permission::Private;
+  else if (p == "Public")
+    m.permission = Permission::Public;
+  else
+    r.Fail(ErrorCode::MalformedMessage, "Permission must be Public or Private");
   m.keysToRemove = r.StringList("KeysToRemove", kMaxUserDataKeyLength, kMaxUserDataKeysPerWrite, false);
 }
 void Write(json::object& o, const UpdateUserDataRequest& m) {
@@ -115,8 +118,12 @@ void Write(json::object& o, const UpdateUserTitleDisplayNameRequest& m) { o["Dis
 void Read(ObjectReader& r, GetPhotonAuthenticationTokenRequest& m) {
   m.photonApplicationId = r.String("PhotonApplicationId", kMaxIdLength, false);
 }
-void Write(json::object& o, const GetPhotonAuthenticationTokenRequest& m) { o["PhotonApplicationId"] = m.photonApplicationId; }
-void Read(ObjectReader& r, GetFriendsListRequest& m) { m.includeFacebookFriends = r.Bool("IncludeFacebookFriends", false, false); }
+void Write(json::object& o, const GetPhotonAuthenticationTokenRequest& m) {
+  o["PhotonApplicationId"] = m.photonApplicationId;
+}
+void Read(ObjectReader& r, GetFriendsListRequest& m) {
+  m.includeFacebookFriends = r.Bool("IncludeFacebookFriends", false, false);
+}
 void Write(json::object& o, const GetFriendsListRequest& m) { o["IncludeFacebookFriends"] = m.includeFacebookFriends; }
 void Read(ObjectReader& r, FriendRequest& m) { m.friendPlayFabId = r.String("FriendPlayFabId", kMaxIdLength); }
 void Write(json::object& o, const FriendRequest& m) { o["FriendPlayFabId"] = m.friendPlayFabId; }
@@ -136,13 +143,19 @@ void Read(ObjectReader& r, UserDataResult& m) {
   const json::object* d = r.Object("Data");
   if (d == nullptr) return;
   for (const auto& kv : *d) {
-    if (!kv.value().is_object()) { r.Fail(ErrorCode::MalformedMessage, "bad user-data entry"); return; }
+    if (!kv.value().is_object()) {
+      r.Fail(ErrorCode::MalformedMessage, "bad user-data entry");
+      return;
+    }
     ObjectReader e(kv.value().as_object());
     UserDataRecord rec;
     rec.value = e.String("Value", kMaxUserDataValueLength);
     rec.lastUpdated = e.String("LastUpdated", 64, false);
     rec.permission = e.String("Permission", 16, false) == "Private" ? Permission::Private : Permission::Public;
-    if (!e.ok()) { r.Fail(e.error().code, e.error().message); return; }
+    if (!e.ok()) {
+      r.Fail(e.error().code, e.error().message);
+      return;
+    }
     m.data[std::string(kv.key())] = std::move(rec);
   }
 }
@@ -161,7 +174,9 @@ void Write(json::object& o, const DisplayNameResult& m) { o["DisplayName"] = m.d
 void Read(ObjectReader& r, PhotonTokenResult& m) {
   m.photonCustomAuthenticationToken = r.String("PhotonCustomAuthenticationToken", kMaxTokenLength);
 }
-void Write(json::object& o, const PhotonTokenResult& m) { o["PhotonCustomAuthenticationToken"] = m.photonCustomAuthenticationToken; }
+void Write(json::object& o, const PhotonTokenResult& m) {
+  o["PhotonCustomAuthenticationToken"] = m.photonCustomAuthenticationToken;
+}
 void Read(ObjectReader& r, FriendsListResult& m) {
   m.friends.clear();
   auto list = r.ObjectList("Friends", kMaxFriends);
@@ -174,7 +189,10 @@ void Read(ObjectReader& r, FriendsListResult& m) {
       ObjectReader fbr(*fb);
       fi.facebookId = fbr.String("FacebookId", kMaxIdLength, false);
     }
-    if (!fr.ok()) { r.Fail(fr.error().code, fr.error().message); return; }
+    if (!fr.ok()) {
+      r.Fail(fr.error().code, fr.error().message);
+      return;
+    }
     m.friends.push_back(std::move(fi));
   }
 }
@@ -195,7 +213,9 @@ std::string SuccessEnvelope(const json::object& data) {
 std::string FailureEnvelope(const Error& error) {
   int status = HttpStatusFor(error.code);
   return ToText(json::object{{"code", status},
-                             {"status", status == 401 ? "Unauthorized" : status == 404 ? "NotFound" : "Error"},
+                             {"status", status == 401   ? "Unauthorized"
+                                        : status == 404 ? "NotFound"
+                                                        : "Error"},
                              {"error", error.Name()},
                              {"errorCode", static_cast<int>(error.code)},
                              {"errorMessage", error.message}});

@@ -36,41 +36,90 @@ inline constexpr std::string_view kRemoveFriend = "RemoveFriend";
 enum class Permission { Private = 0, Public = 1 };
 
 // ---- requests ----
-struct LoginWithCustomIDRequest { std::string titleId; std::string customId; bool createAccount = false; };
-struct LoginWithEmailAddressRequest { std::string titleId; std::string email; std::string password; };
+struct LoginWithCustomIDRequest {
+  std::string titleId;
+  std::string customId;
+  bool createAccount = false;
+};
+struct LoginWithEmailAddressRequest {
+  std::string titleId;
+  std::string email;
+  std::string password;
+};
 struct RegisterPlayFabUserRequest {
   std::string titleId;
   std::string email;
   std::string password;
   bool requireBothUsernameAndEmail = false;
 };
-struct LoginWithFacebookRequest { std::string titleId; std::string accessToken; bool createAccount = false; };
-struct LinkFacebookAccountRequest { std::string accessToken; bool forceLink = false; };
-struct SendAccountRecoveryEmailRequest { std::string titleId; std::string email; };
+struct LoginWithFacebookRequest {
+  std::string titleId;
+  std::string accessToken;
+  bool createAccount = false;
+};
+struct LinkFacebookAccountRequest {
+  std::string accessToken;
+  bool forceLink = false;
+};
+struct SendAccountRecoveryEmailRequest {
+  std::string titleId;
+  std::string email;
+};
 /// Reads the caller's record when playFabId is empty, else that player's public entries.
-struct GetUserDataRequest { std::string playFabId; };
+struct GetUserDataRequest {
+  std::string playFabId;
+};
 struct UpdateUserDataRequest {
   std::string playFabId;  ///< optional; if given it must be the caller's own id (else NotOwner)
   std::map<std::string, std::string> data;
   Permission permission = Permission::Private;
   std::vector<std::string> keysToRemove;
 };
-struct UpdateUserTitleDisplayNameRequest { std::string displayName; };
-struct GetPhotonAuthenticationTokenRequest { std::string photonApplicationId; };
-struct GetFriendsListRequest { bool includeFacebookFriends = false; };
-struct FriendRequest { std::string friendPlayFabId; };  ///< AddFriend and RemoveFriend
+struct UpdateUserTitleDisplayNameRequest {
+  std::string displayName;
+};
+struct GetPhotonAuthenticationTokenRequest {
+  std::string photonApplicationId;
+};
+struct GetFriendsListRequest {
+  bool includeFacebookFriends = false;
+};
+struct FriendRequest {
+  std::string friendPlayFabId;
+};  ///< AddFriend and RemoveFriend
 
 // ---- results (the "data" member) ----
-struct LoginResult { std::string playFabId; bool newlyCreated = false; std::string sessionTicket; };
-struct UserDataRecord { std::string value; std::string lastUpdated; Permission permission = Permission::Public; };
-struct UserDataResult { std::string playFabId; std::map<std::string, UserDataRecord> data; };
-struct DisplayNameResult { std::string displayName; };
-struct PhotonTokenResult { std::string photonCustomAuthenticationToken; };
-struct FriendInfo { std::string friendPlayFabId; std::string titleDisplayName; std::string facebookId; };
-struct FriendsListResult { std::vector<FriendInfo> friends; };
+struct LoginResult {
+  std::string playFabId;
+  bool newlyCreated = false;
+  std::string sessionTicket;
+};
+struct UserDataRecord {
+  std::string value;
+  std::string lastUpdated;
+  Permission permission = Permission::Public;
+};
+struct UserDataResult {
+  std::string playFabId;
+  std::map<std::string, UserDataRecord> data;
+};
+struct DisplayNameResult {
+  std::string displayName;
+};
+struct PhotonTokenResult {
+  std::string photonCustomAuthenticationToken;
+};
+struct FriendInfo {
+  std::string friendPlayFabId;
+  std::string titleDisplayName;
+  std::string facebookId;
+};
+struct FriendsListResult {
+  std::vector<FriendInfo> friends;
+};
 
-#define LUDO_BACKEND_CODEC(T)                      \
-  void Read(ObjectReader& reader, T& message);     \
+#define LUDO_BACKEND_CODEC(T)                  \
+  void Read(ObjectReader& reader, T& message); \
   void Write(boost::json::object& out, const T& message);
 LUDO_BACKEND_CODEC(LoginWithCustomIDRequest)
 LUDO_BACKEND_CODEC(LoginWithEmailAddressRequest)

@@ -27,15 +27,22 @@ void Write(json::object& o, const Auth& m) {
   if (m.userId) o["userId"] = *m.userId;
   o["appVersion"] = m.appVersion;
 }
-void Read(ObjectReader& r, Subscribe& m) { m.channels = r.StringList("channels", kMaxChannelNameLength, kMaxChannelsPerUser); }
+void Read(ObjectReader& r, Subscribe& m) {
+  m.channels = r.StringList("channels", kMaxChannelNameLength, kMaxChannelsPerUser);
+}
 void Write(json::object& o, const Subscribe& m) { o["channels"] = ToArray(m.channels); }
-void Read(ObjectReader& r, Unsubscribe& m) { m.channels = r.StringList("channels", kMaxChannelNameLength, kMaxChannelsPerUser); }
+void Read(ObjectReader& r, Unsubscribe& m) {
+  m.channels = r.StringList("channels", kMaxChannelNameLength, kMaxChannelsPerUser);
+}
 void Write(json::object& o, const Unsubscribe& m) { o["channels"] = ToArray(m.channels); }
 void Read(ObjectReader& r, Publish& m) {
   m.channel = r.String("channel", kMaxChannelNameLength);
   m.message = r.String("message", kMaxChatMessageLength);
 }
-void Write(json::object& o, const Publish& m) { o["channel"] = m.channel; o["message"] = m.message; }
+void Write(json::object& o, const Publish& m) {
+  o["channel"] = m.channel;
+  o["message"] = m.message;
+}
 void Read(ObjectReader& r, SetStatus& m) {
   m.status = static_cast<int>(r.Int("status", 0, 6));
   m.message = r.OptionalString("message", kMaxChatMessageLength);
@@ -52,7 +59,10 @@ void Read(ObjectReader& r, SendPrivate& m) {
   m.target = r.String("target", kMaxIdLength);
   m.message = r.String("message", kMaxChatMessageLength);
 }
-void Write(json::object& o, const SendPrivate& m) { o["target"] = m.target; o["message"] = m.message; }
+void Write(json::object& o, const SendPrivate& m) {
+  o["target"] = m.target;
+  o["message"] = m.message;
+}
 void Read(ObjectReader& r, Ping& m) { m.t = r.Int("t", INT64_MIN, INT64_MAX, false, 0); }
 void Write(json::object& o, const Ping& m) { o["t"] = m.t; }
 
@@ -60,17 +70,28 @@ void Read(ObjectReader& r, Connected& m) {
   m.userId = r.String("userId", kMaxIdLength);
   m.idleTimeoutMs = r.Int("idleTimeoutMs", 0, INT64_MAX, false, 0);
 }
-void Write(json::object& o, const Connected& m) { o["userId"] = m.userId; o["idleTimeoutMs"] = m.idleTimeoutMs; }
-void Read(ObjectReader& r, Subscribed& m) { m.channels = r.StringList("channels", kMaxChannelNameLength, kMaxChannelsPerUser); }
+void Write(json::object& o, const Connected& m) {
+  o["userId"] = m.userId;
+  o["idleTimeoutMs"] = m.idleTimeoutMs;
+}
+void Read(ObjectReader& r, Subscribed& m) {
+  m.channels = r.StringList("channels", kMaxChannelNameLength, kMaxChannelsPerUser);
+}
 void Write(json::object& o, const Subscribed& m) { o["channels"] = ToArray(m.channels); }
-void Read(ObjectReader& r, Unsubscribed& m) { m.channels = r.StringList("channels", kMaxChannelNameLength, kMaxChannelsPerUser); }
+void Read(ObjectReader& r, Unsubscribed& m) {
+  m.channels = r.StringList("channels", kMaxChannelNameLength, kMaxChannelsPerUser);
+}
 void Write(json::object& o, const Unsubscribed& m) { o["channels"] = ToArray(m.channels); }
 void Read(ObjectReader& r, ChannelMessage& m) {
   m.channel = r.String("channel", kMaxChannelNameLength);
   m.sender = r.String("sender", kMaxIdLength);
   m.message = r.String("message", kMaxChatMessageLength);
 }
-void Write(json::object& o, const ChannelMessage& m) { o["channel"] = m.channel; o["sender"] = m.sender; o["message"] = m.message; }
+void Write(json::object& o, const ChannelMessage& m) {
+  o["channel"] = m.channel;
+  o["sender"] = m.sender;
+  o["message"] = m.message;
+}
 void Read(ObjectReader& r, StatusUpdate& m) {
   m.user = r.String("user", kMaxIdLength);
   m.status = static_cast<int>(r.Int("status", 0, 6));
@@ -87,7 +108,10 @@ void Read(ObjectReader& r, FriendsAdded& m) {
   m.accepted = r.StringList("accepted", kMaxIdLength, kMaxFriends);
   m.rejected = r.StringList("rejected", kMaxIdLength, kMaxFriends);
 }
-void Write(json::object& o, const FriendsAdded& m) { o["accepted"] = ToArray(m.accepted); o["rejected"] = ToArray(m.rejected); }
+void Write(json::object& o, const FriendsAdded& m) {
+  o["accepted"] = ToArray(m.accepted);
+  o["rejected"] = ToArray(m.rejected);
+}
 void Read(ObjectReader& r, PrivateMessage& m) {
   m.sender = r.String("sender", kMaxIdLength);
   m.target = r.String("target", kMaxIdLength);

@@ -16,7 +16,15 @@ inline constexpr std::string_view kPath = "/chat";
 inline constexpr std::string_view kInvitationsChannel = "invitationsChannel";
 
 /// User status numbers; the game sets Online and shows Offline and Online.
-enum class Status : int { Offline = 0, Invisible = 1, Online = 2, Away = 3, DoNotDisturb = 4, LookingForGroup = 5, Playing = 6 };
+enum class Status : int {
+  Offline = 0,
+  Invisible = 1,
+  Online = 2,
+  Away = 3,
+  DoNotDisturb = 4,
+  LookingForGroup = 5,
+  Playing = 6
+};
 
 // ---- client to server ----
 
@@ -28,10 +36,20 @@ struct Auth {
   std::optional<std::string> userId;
   std::string appVersion;
 };
-struct Subscribe { static constexpr std::string_view kOp = "subscribe"; std::vector<std::string> channels; };
-struct Unsubscribe { static constexpr std::string_view kOp = "unsubscribe"; std::vector<std::string> channels; };
+struct Subscribe {
+  static constexpr std::string_view kOp = "subscribe";
+  std::vector<std::string> channels;
+};
+struct Unsubscribe {
+  static constexpr std::string_view kOp = "unsubscribe";
+  std::vector<std::string> channels;
+};
 /// A message to every subscriber of a public channel.
-struct Publish { static constexpr std::string_view kOp = "publish"; std::string channel; std::string message; };
+struct Publish {
+  static constexpr std::string_view kOp = "publish";
+  std::string channel;
+  std::string message;
+};
 /// Sets the own status (0..6); friends who registered this user get a StatusUpdate.
 struct SetStatus {
   static constexpr std::string_view kOp = "setStatus";
@@ -39,20 +57,44 @@ struct SetStatus {
   std::optional<std::string> message;
 };
 /// Registers ids whose status this connection wants; only the account's own friends are accepted.
-struct AddFriends { static constexpr std::string_view kOp = "addFriends"; std::vector<std::string> ids; };
-struct RemoveFriends { static constexpr std::string_view kOp = "removeFriends"; std::vector<std::string> ids; };
-struct SendPrivate { static constexpr std::string_view kOp = "privateMessage"; std::string target; std::string message; };
-struct Ping { static constexpr std::string_view kOp = "ping"; std::int64_t t = 0; };
+struct AddFriends {
+  static constexpr std::string_view kOp = "addFriends";
+  std::vector<std::string> ids;
+};
+struct RemoveFriends {
+  static constexpr std::string_view kOp = "removeFriends";
+  std::vector<std::string> ids;
+};
+struct SendPrivate {
+  static constexpr std::string_view kOp = "privateMessage";
+  std::string target;
+  std::string message;
+};
+struct Ping {
+  static constexpr std::string_view kOp = "ping";
+  std::int64_t t = 0;
+};
 
-using Request = std::variant<Auth, Subscribe, Unsubscribe, Publish, SetStatus, AddFriends, RemoveFriends, SendPrivate, Ping>;
+using Request =
+    std::variant<Auth, Subscribe, Unsubscribe, Publish, SetStatus, AddFriends, RemoveFriends, SendPrivate, Ping>;
 Result<Request> DecodeRequest(std::string_view text);
 std::string Encode(const Request& request);
 
 // ---- server to client ----
 
-struct Connected { static constexpr std::string_view kOp = "connected"; std::string userId; std::int64_t idleTimeoutMs = 0; };
-struct Subscribed { static constexpr std::string_view kOp = "subscribed"; std::vector<std::string> channels; };
-struct Unsubscribed { static constexpr std::string_view kOp = "unsubscribed"; std::vector<std::string> channels; };
+struct Connected {
+  static constexpr std::string_view kOp = "connected";
+  std::string userId;
+  std::int64_t idleTimeoutMs = 0;
+};
+struct Subscribed {
+  static constexpr std::string_view kOp = "subscribed";
+  std::vector<std::string> channels;
+};
+struct Unsubscribed {
+  static constexpr std::string_view kOp = "unsubscribed";
+  std::vector<std::string> channels;
+};
 struct ChannelMessage {
   static constexpr std::string_view kOp = "message";
   std::string channel;
@@ -86,8 +128,14 @@ struct ErrorMessage {
   std::string message;
   std::string op;
 };
-struct Pong { static constexpr std::string_view kOp = "pong"; std::int64_t t = 0; };
-struct Disconnected { static constexpr std::string_view kOp = "disconnected"; std::string cause; };
+struct Pong {
+  static constexpr std::string_view kOp = "pong";
+  std::int64_t t = 0;
+};
+struct Disconnected {
+  static constexpr std::string_view kOp = "disconnected";
+  std::string cause;
+};
 
 using ServerMessage = std::variant<Connected, Subscribed, Unsubscribed, ChannelMessage, StatusUpdate, FriendsAdded,
                                    PrivateMessage, ErrorMessage, Pong, Disconnected>;

@@ -8,17 +8,17 @@ namespace ludo::protocol {
 /// An expected failure, as sent on the wire ("code" number and "error" name).
 enum class ErrorCode : int {
   Ok = 0,
-  MalformedMessage = 1,    ///< not JSON, wrong type of a field, missing field
-  MessageTooLarge = 2,     ///< frame or body over kMaxFrameBytes (connection is closed)
-  UnknownOperation = 3,    ///< "op" or endpoint not known
-  NotAuthenticated = 4,    ///< no token or ticket given
-  InvalidToken = 5,        ///< forged, wrong kind or unreadable token
-  TokenExpired = 6,        ///< a once-valid token past its expiry
-  NicknameClaim = 7,       ///< the client claimed an id that is not its account's
-  WrongState = 8,          ///< operation not allowed in the connection's state
-  LimitExceeded = 9,       ///< a text, count or value over its limit
-  Internal = 10,           ///< a server fault; nothing was changed
-  ServiceUnavailable = 11, ///< the database could not be reached
+  MalformedMessage = 1,     ///< not JSON, wrong type of a field, missing field
+  MessageTooLarge = 2,      ///< frame or body over kMaxFrameBytes (connection is closed)
+  UnknownOperation = 3,     ///< "op" or endpoint not known
+  NotAuthenticated = 4,     ///< no token or ticket given
+  InvalidToken = 5,         ///< forged, wrong kind or unreadable token
+  TokenExpired = 6,         ///< a once-valid token past its expiry
+  NicknameClaim = 7,        ///< the client claimed an id that is not its account's
+  WrongState = 8,           ///< operation not allowed in the connection's state
+  LimitExceeded = 9,        ///< a text, count or value over its limit
+  Internal = 10,            ///< a server fault; nothing was changed
+  ServiceUnavailable = 11,  ///< the database could not be reached
   RoomNotFound = 32,
   RoomFull = 33,
   RoomClosed = 34,
@@ -31,11 +31,11 @@ enum class ErrorCode : int {
   EmailTaken = 98,
   InvalidEmail = 99,
   InvalidPassword = 100,
-  NotOwner = 101,           ///< another account's data
+  NotOwner = 101,  ///< another account's data
   IdentityLinkedElsewhere = 102,
   FriendNotFound = 103,
-  InvalidRequest = 104,     ///< a value out of its documented range
-  NotFound = 105,           ///< no such record visible to this caller
+  InvalidRequest = 104,  ///< a value out of its documented range
+  NotFound = 105,        ///< no such record visible to this caller
   Forbidden = 106,
 };
 

@@ -8,9 +8,17 @@ namespace json = boost::json;
 
 void WriteContent(json::object& out, const EventContent& content) {
   switch (content.type) {
-    case ContentType::None: out["ct"] = "none"; break;
-    case ContentType::Int: out["ct"] = "int"; out["v"] = content.intValue; break;
-    case ContentType::Text: out["ct"] = "text"; out["v"] = content.text; break;
+    case ContentType::None:
+      out["ct"] = "none";
+      break;
+    case ContentType::Int:
+      out["ct"] = "int";
+      out["v"] = content.intValue;
+      break;
+    case ContentType::Text:
+      out["ct"] = "text";
+      out["v"] = content.text;
+      break;
   }
 }
 
@@ -35,8 +43,10 @@ EventContent ReadContent(ObjectReader& reader) {
 json::object PropertiesToJson(const Properties& props) {
   json::object o;
   for (const auto& [k, v] : props) {
-    if (std::holds_alternative<std::int32_t>(v)) o[k] = std::get<std::int32_t>(v);
-    else o[k] = std::get<std::string>(v);
+    if (std::holds_alternative<std::int32_t>(v))
+      o[k] = std::get<std::int32_t>(v);
+    else
+      o[k] = std::get<std::string>(v);
   }
   return o;
 }

@@ -113,8 +113,8 @@ std::optional<bool> ObjectReader::OptionalBool(std::string_view key) {
   return b;
 }
 
-std::vector<std::string> ObjectReader::StringList(std::string_view key, std::size_t maxLength,
-                                                  std::size_t maxCount, bool required) {
+std::vector<std::string> ObjectReader::StringList(std::string_view key, std::size_t maxLength, std::size_t maxCount,
+                                                  bool required) {
   std::vector<std::string> out;
   const json::value* v = Find(key, required);
   if (v == nullptr) return out;

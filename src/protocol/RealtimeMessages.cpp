@@ -11,9 +11,12 @@ namespace {
 
 std::string_view MatchModeName(MatchMode m) {
   switch (m) {
-    case MatchMode::FillRoom: return "FillRoom";
-    case MatchMode::SerialMatching: return "SerialMatching";
-    case MatchMode::RandomMatching: return "RandomMatching";
+    case MatchMode::FillRoom:
+      return "FillRoom";
+    case MatchMode::SerialMatching:
+      return "SerialMatching";
+    case MatchMode::RandomMatching:
+      return "RandomMatching";
   }
   return "FillRoom";
 }
@@ -79,10 +82,14 @@ void Read(ObjectReader& r, JoinRandomOrCreate& m) {
   if (const json::object* e = r.Object("expected", false)) m.expected = ReadProperties(r, *e);
   m.expectedMaxPlayers = static_cast<int>(r.Int("expectedMaxPlayers", 0, kMaxPlayersPerRoom, false, 0));
   std::string mode = r.String("matchMode", 16, false);
-  if (mode.empty() || mode == "FillRoom") m.matchMode = MatchMode::FillRoom;
-  else if (mode == "SerialMatching") m.matchMode = MatchMode::SerialMatching;
-  else if (mode == "RandomMatching") m.matchMode = MatchMode::RandomMatching;
-  else r.Fail(ErrorCode::MalformedMessage, "unknown matchMode");
+  if (mode.empty() || mode == "FillRoom")
+    m.matchMode = MatchMode::FillRoom;
+  else if (mode == "SerialMatching")
+    m.matchMode = MatchMode::SerialMatching;
+  else if (mode == "RandomMatching")
+    m.matchMode = MatchMode::RandomMatching;
+  else
+    r.Fail(ErrorCode::MalformedMessage, "unknown matchMode");
   m.roomName = r.OptionalString("roomName", kMaxRoomNameLength);
   if (const json::object* o = r.Object("options", false)) m.options = ReadOptions(r, *o);
 }
@@ -175,7 +182,10 @@ void Read(ObjectReader& r, JoinedRoom& m) {
   m.room.master = static_cast<int>(rr.Int("master", 0, INT32_MAX));
   if (const json::value* ps = room->if_contains("players"); ps && ps->is_array()) {
     for (const json::value& p : ps->as_array()) {
-      if (!p.is_object()) { rr.Fail(ErrorCode::MalformedMessage, "bad player"); break; }
+      if (!p.is_object()) {
+        rr.Fail(ErrorCode::MalformedMessage, "bad player");
+        break;
+      }
       m.room.players.push_back(ReadPlayer(rr, p.as_object()));
     }
   }

@@ -37,25 +37,35 @@ struct Auth {
   std::optional<std::string> username;
   std::optional<std::string> userId;
 };
-struct JoinLobby { static constexpr std::string_view kOp = "joinLobby"; };
-struct LeaveLobby { static constexpr std::string_view kOp = "leaveLobby"; };
+struct JoinLobby {
+  static constexpr std::string_view kOp = "joinLobby";
+};
+struct LeaveLobby {
+  static constexpr std::string_view kOp = "leaveLobby";
+};
 /// Joins an open, visible room whose properties contain every expected pair, or creates one.
 struct JoinRandomOrCreate {
   static constexpr std::string_view kOp = "joinRandomOrCreate";
   Properties expected;
   int expectedMaxPlayers = 0;  ///< 0: any; else only rooms of that size (and a created room's size)
   MatchMode matchMode = MatchMode::FillRoom;
-  std::optional<std::string> roomName;     ///< name for a created room; generated when absent
-  std::optional<RoomOptions> options;      ///< options for a created room; from expected when absent
+  std::optional<std::string> roomName;  ///< name for a created room; generated when absent
+  std::optional<RoomOptions> options;   ///< options for a created room; from expected when absent
 };
 struct CreateRoom {
   static constexpr std::string_view kOp = "createRoom";
   std::string name;
   RoomOptions options;
 };
-struct JoinRoom { static constexpr std::string_view kOp = "joinRoom"; std::string name; };
+struct JoinRoom {
+  static constexpr std::string_view kOp = "joinRoom";
+  std::string name;
+};
 /// Returns to a room this account left as an inactive member, with its old actor number.
-struct RejoinRoom { static constexpr std::string_view kOp = "rejoinRoom"; std::string name; };
+struct RejoinRoom {
+  static constexpr std::string_view kOp = "rejoinRoom";
+  std::string name;
+};
 struct LeaveRoom {
   static constexpr std::string_view kOp = "leaveRoom";
   bool inactive = false;  ///< stay in the player list as inactive (may rejoin)
@@ -72,9 +82,15 @@ struct SetRoomFlags {
   std::optional<bool> isOpen;
   std::optional<bool> isVisible;
 };
-struct SetRoomProps { static constexpr std::string_view kOp = "setRoomProps"; Properties props; };
+struct SetRoomProps {
+  static constexpr std::string_view kOp = "setRoomProps";
+  Properties props;
+};
 /// Keeps the connection alive; the server drops a connection silent for idleTimeoutMs.
-struct Ping { static constexpr std::string_view kOp = "ping"; std::int64_t t = 0; };
+struct Ping {
+  static constexpr std::string_view kOp = "ping";
+  std::int64_t t = 0;
+};
 
 using Request = std::variant<Auth, JoinLobby, LeaveLobby, JoinRandomOrCreate, CreateRoom, JoinRoom, RejoinRoom,
                              LeaveRoom, RaiseEvent, SetRoomFlags, SetRoomProps, Ping>;
@@ -115,36 +131,69 @@ struct ErrorMessage {
   std::string message;
   std::string op;  ///< the operation this answers
 };
-struct JoinedLobby { static constexpr std::string_view kOp = "joinedLobby"; };
-struct LeftLobby { static constexpr std::string_view kOp = "leftLobby"; };
+struct JoinedLobby {
+  static constexpr std::string_view kOp = "joinedLobby";
+};
+struct LeftLobby {
+  static constexpr std::string_view kOp = "leftLobby";
+};
 /// Sent before JoinedRoom when the join created the room.
-struct CreatedRoom { static constexpr std::string_view kOp = "createdRoom"; std::string name; };
-struct JoinedRoom { static constexpr std::string_view kOp = "joinedRoom"; RoomInfo room; int actor = 0; };
-struct PlayerEntered { static constexpr std::string_view kOp = "playerEntered"; PlayerInfo player; };
+struct CreatedRoom {
+  static constexpr std::string_view kOp = "createdRoom";
+  std::string name;
+};
+struct JoinedRoom {
+  static constexpr std::string_view kOp = "joinedRoom";
+  RoomInfo room;
+  int actor = 0;
+};
+struct PlayerEntered {
+  static constexpr std::string_view kOp = "playerEntered";
+  PlayerInfo player;
+};
 struct PlayerLeft {
   static constexpr std::string_view kOp = "playerLeft";
   int actor = 0;
   std::string nickname;
   bool isInactive = false;
 };
-struct MasterChanged { static constexpr std::string_view kOp = "masterChanged"; int actor = 0; std::string nickname; };
-struct RoomFlags { static constexpr std::string_view kOp = "roomFlags"; bool isOpen = true; bool isVisible = true; };
+struct MasterChanged {
+  static constexpr std::string_view kOp = "masterChanged";
+  int actor = 0;
+  std::string nickname;
+};
+struct RoomFlags {
+  static constexpr std::string_view kOp = "roomFlags";
+  bool isOpen = true;
+  bool isVisible = true;
+};
 /// The properties that changed (to every member, the sender too).
-struct RoomProps { static constexpr std::string_view kOp = "roomProps"; Properties props; };
+struct RoomProps {
+  static constexpr std::string_view kOp = "roomProps";
+  Properties props;
+};
 struct Event {
   static constexpr std::string_view kOp = "event";
   int code = 0;
   EventContent content;
   int sender = 0;  ///< actor number of the sender
 };
-struct LeftRoom { static constexpr std::string_view kOp = "leftRoom"; };
-struct Pong { static constexpr std::string_view kOp = "pong"; std::int64_t t = 0; };
+struct LeftRoom {
+  static constexpr std::string_view kOp = "leftRoom";
+};
+struct Pong {
+  static constexpr std::string_view kOp = "pong";
+  std::int64_t t = 0;
+};
 /// Last message before the server closes the connection.
-struct Disconnected { static constexpr std::string_view kOp = "disconnected"; std::string cause; };
+struct Disconnected {
+  static constexpr std::string_view kOp = "disconnected";
+  std::string cause;
+};
 
-using ServerMessage = std::variant<AuthOk, ErrorMessage, JoinedLobby, LeftLobby, CreatedRoom, JoinedRoom,
-                                   PlayerEntered, PlayerLeft, MasterChanged, RoomFlags, RoomProps, Event, LeftRoom,
-                                   Pong, Disconnected>;
+using ServerMessage =
+    std::variant<AuthOk, ErrorMessage, JoinedLobby, LeftLobby, CreatedRoom, JoinedRoom, PlayerEntered, PlayerLeft,
+                 MasterChanged, RoomFlags, RoomProps, Event, LeftRoom, Pong, Disconnected>;
 
 Result<ServerMessage> DecodeServerMessage(std::string_view text);
 std::string Encode(const ServerMessage& message);

@@ -70,7 +70,8 @@ void Write(json::object& o, const RedemptionAnswer& m) {
 }
 
 std::string FailureBody(const Error& error) {
-  return ToText(json::object{{"error", error.Name()}, {"errorCode", static_cast<int>(error.code)}, {"message", error.message}});
+  return ToText(
+      json::object{{"error", error.Name()}, {"errorCode", static_cast<int>(error.code)}, {"message", error.message}});
 }
 
 }  // namespace ludo::protocol::webapi

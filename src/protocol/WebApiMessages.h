@@ -20,11 +20,21 @@ inline constexpr std::string_view kStatusApproved = "Approved";
 inline constexpr std::string_view kStatusRejected = "Rejected";
 
 /// POST /api/Register body.
-struct RegisterData { std::string name; std::string email; std::string password; bool isactive = true; };
+struct RegisterData {
+  std::string name;
+  std::string email;
+  std::string password;
+  bool isactive = true;
+};
 /// POST /api/Login body.
-struct LoginData { std::string email; std::string password; };
+struct LoginData {
+  std::string email;
+  std::string password;
+};
 /// Answer of both: the bearer token for the redemption calls.
-struct TokenAnswer { std::string token; };
+struct TokenAnswer {
+  std::string token;
+};
 /// POST /api/coins/reedemCoins body (member names as the game sends them).
 struct ReedeemData {
   std::int64_t id = 0;
@@ -36,15 +46,20 @@ struct ReedeemData {
   std::string accounttype;     ///< "jazzCash" or "easyPaise"
   std::string bankAccoutName;  ///< the same wallet kind name again
   std::string accountTitle;
-  std::string time;            ///< ISO 8601, as sent
+  std::string time;  ///< ISO 8601, as sent
   std::string status;
   std::string detail;
 };
 /// Answer of reedemCoins and checkStatus.
-struct RedemptionAnswer { std::int64_t id = 0; std::string status; std::int64_t coins = 0; std::string detail; };
+struct RedemptionAnswer {
+  std::int64_t id = 0;
+  std::string status;
+  std::int64_t coins = 0;
+  std::string detail;
+};
 
-#define LUDO_WEBAPI_CODEC(T)                       \
-  void Read(ObjectReader& reader, T& message);     \
+#define LUDO_WEBAPI_CODEC(T)                   \
+  void Read(ObjectReader& reader, T& message); \
   void Write(boost::json::object& out, const T& message);
 LUDO_WEBAPI_CODEC(RegisterData)
 LUDO_WEBAPI_CODEC(LoginData)

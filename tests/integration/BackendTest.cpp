@@ -40,8 +40,9 @@ TEST_F(BackendTest, GuestSignInCreatesOnceAndFindsTheSameAccountAgain) {
 }
 
 TEST_F(BackendTest, EmailRegistrationSignInAndItsRefusals) {
-  json::object reg = CallOk("RegisterPlayFabUser",
-                            {{"Email", "ann@example.test"}, {"Password", "secret6"}, {"RequireBothUsernameAndEmail", false}});
+  json::object reg =
+      CallOk("RegisterPlayFabUser",
+             {{"Email", "ann@example.test"}, {"Password", "secret6"}, {"RequireBothUsernameAndEmail", false}});
   ASSERT_TRUE(reg.contains("PlayFabId"));
   json::object login = CallOk("LoginWithEmailAddress", {{"Email", "ann@example.test"}, {"Password", "secret6"}});
   EXPECT_EQ(login.at("PlayFabId"), reg.at("PlayFabId"));
@@ -55,8 +56,12 @@ TEST_F(BackendTest, EmailRegistrationSignInAndItsRefusals) {
       {"RegisterPlayFabUser", {{"Email", "ann@example.test"}, {"Password", "another1"}}, ErrorCode::EmailTaken},
       {"RegisterPlayFabUser", {{"Email", "bob@example.test"}, {"Password", "12345"}}, ErrorCode::InvalidPassword},
       {"RegisterPlayFabUser", {{"Email", "no-at-sign"}, {"Password", "123456"}}, ErrorCode::InvalidEmail},
-      {"LoginWithEmailAddress", {{"Email", "ann@example.test"}, {"Password", "wrong!!"}}, ErrorCode::InvalidCredentials},
-      {"LoginWithEmailAddress", {{"Email", "nobody@example.test"}, {"Password", "secret6"}}, ErrorCode::InvalidCredentials},
+      {"LoginWithEmailAddress",
+       {{"Email", "ann@example.test"}, {"Password", "wrong!!"}},
+       ErrorCode::InvalidCredentials},
+      {"LoginWithEmailAddress",
+       {{"Email", "nobody@example.test"}, {"Password", "secret6"}},
+       ErrorCode::InvalidCredentials},
       {"LoginWithEmailAddress", {{"Email", 5}, {"Password", "secret6"}}, ErrorCode::MalformedMessage},
   };
   for (const Case& c : cases) {
@@ -67,7 +72,8 @@ TEST_F(BackendTest, EmailRegistrationSignInAndItsRefusals) {
 
 TEST_F(BackendTest, PlayersWriteOnlyTheirOwnDataAndReadOnlyOthersPublicEntries) {
   Player a = NewGuest(), b = NewGuest();
-  CallOk("UpdateUserData", {{"Data", {{"PlayerName", "Guest123456"}, {"Coins", "2"}}}, {"Permission", "Public"}}, a.ticket);
+  CallOk("UpdateUserData", {{"Data", {{"PlayerName", "Guest123456"}, {"Coins", "2"}}}, {"Permission", "Public"}},
+         a.ticket);
   CallOk("UpdateUserData", {{"Data", {{"Secret", "mine"}}}, {"Permission", "Private"}}, a.ticket);
   json::object own = UserData(a, "");
   EXPECT_EQ(own.at("Coins").at("Value").as_string(), "2");
@@ -86,21 +92,26 @@ TEST_F(BackendTest, PlayersWriteOnlyTheirOwnDataAndReadOnlyOthersPublicEntries) 
   std::string forged = a.ticket;
   forged[forged.size() / 3] = forged[forged.size() / 3] == 'x' ? 'y' : 'x';
   EXPECT_EQ(BackendErrorOf(Call("UpdateUserData", {{"Data", {{"Coins", "999999"}}}}, forged)), ErrorCode::InvalidToken);
-  EXPECT_EQ(BackendErrorOf(Call("UpdateUserData", {{"Data", {{"Coins", "999999"}}}}, a.token)), ErrorCode::InvalidToken);
-  HttpResult bad = HttpCall("127.0.0.1", port(), "POST", "/Client/UpdateUserData", "{\"Data\":{\"Coins\":", {{"X-Authorization", a.ticket}});
+  EXPECT_EQ(BackendErrorOf(Call("UpdateUserData", {{"Data", {{"Coins", "999999"}}}}, a.token)),
+            ErrorCode::InvalidToken);
+  HttpResult bad = HttpCall("127.0.0.1", port(), "POST", "/Client/UpdateUserData",
+                            "{\"Data\":{\"Coins\":", {{"X-Authorization", a.ticket}});
   EXPECT_EQ(BackendErrorOf(bad), ErrorCode::MalformedMessage);
-  HttpResult big = HttpCall("127.0.0.1", port(), "POST", "/Client/UpdateUserData",
-                            "{\"Data\":{\"Coins\":\"" + std::string(40000, '9') + "\"}}", {{"X-Authorization", a.ticket}});
+  HttpResult big =
+      HttpCall("127.0.0.1", port(), "POST", "/Client/UpdateUserData",
+               "{\"Data\":{\"Coins\":\"" + std::string(40000, '9') + "\"}}", {{"X-Authorization", a.ticket}});
   EXPECT_EQ(big.status, 413);
   EXPECT_EQ(UserData(a, "").at("Coins").at("Value").as_string(), "2");
-  EXPECT_EQ(BackendErrorOf(Call("GetUserData", {{"PlayFabId", "0000000000000000"}}, a.ticket)), ErrorCode::AccountNotFound);
+  EXPECT_EQ(BackendErrorOf(Call("GetUserData", {{"PlayFabId", "0000000000000000"}}, a.ticket)),
+            ErrorCode::AccountNotFound);
 }
 
 TEST_F(BackendTest, FriendsArePerAccountWithTheirDisplayNames) {
   Player a = NewGuest(), b = NewGuest(), c = NewGuest();
   CallOk("UpdateUserTitleDisplayName", {{"DisplayName", b.id}}, b.ticket);
   CallOk("AddFriend", {{"FriendPlayFabId", b.id}}, a.ticket);
-  EXPECT_EQ(BackendErrorOf(Call("AddFriend", {{"FriendPlayFabId", "FFFFFFFFFFFFFFFF"}}, a.ticket)), ErrorCode::FriendNotFound);
+  EXPECT_EQ(BackendErrorOf(Call("AddFriend", {{"FriendPlayFabId", "FFFFFFFFFFFFFFFF"}}, a.ticket)),
+            ErrorCode::FriendNotFound);
   json::array friends = CallOk("GetFriendsList", {{"IncludeFacebookFriends", true}}, a.ticket).at("Friends").as_array();
   ASSERT_EQ(friends.size(), 1u);
   EXPECT_EQ(friends[0].at("FriendPlayFabId").as_string(), b.id);
@@ -113,7 +124,8 @@ TEST_F(BackendTest, FriendsArePerAccountWithTheirDisplayNames) {
 
 TEST_F(BackendTest, RecoveryMailLinkSetsANewPasswordOnce) {
   CallOk("RegisterPlayFabUser", {{"Email", "cat@example.test"}, {"Password", "oldpass"}});
-  EXPECT_EQ(BackendErrorOf(Call("SendAccountRecoveryEmail", {{"Email", "dog@example.test"}})), ErrorCode::AccountNotFound);
+  EXPECT_EQ(BackendErrorOf(Call("SendAccountRecoveryEmail", {{"Email", "dog@example.test"}})),
+            ErrorCode::AccountNotFound);
   CallOk("SendAccountRecoveryEmail", {{"Email", "cat@example.test"}});
   std::vector<std::filesystem::path> mails;
   for (const auto& e : std::filesystem::directory_iterator(dir_.path() / "outbox")) mails.push_back(e.path());
@@ -133,7 +145,8 @@ TEST_F(BackendTest, RecoveryMailLinkSetsANewPasswordOnce) {
   EXPECT_EQ(page.status, 200);
   EXPECT_NE(page.body.find("name=password"), std::string::npos);
   std::string form = "token=" + token + "&password=newpass1";
-  HttpResult set = HttpCall("127.0.0.1", port(), "POST", "/recover", form, {{"Content-Type", "application/x-www-form-urlencoded"}});
+  HttpResult set =
+      HttpCall("127.0.0.1", port(), "POST", "/recover", form, {{"Content-Type", "application/x-www-form-urlencoded"}});
   EXPECT_EQ(set.status, 200) << set.body;
   EXPECT_EQ(HttpCall("127.0.0.1", port(), "POST", "/recover", form).status, 400) << "a link works once";
   CallOk("LoginWithEmailAddress", {{"Email", "cat@example.test"}, {"Password", "newpass1"}});

@@ -15,9 +15,7 @@ class ChatPresenceTest : public ServerFixture {
     c->Send(json::object{{"op", "setStatus"}, {"status", 2}});
     return c;
   }
-  void BeFriends(const Player& who, const Player& of) {
-    CallOk("AddFriend", {{"FriendPlayFabId", of.id}}, who.ticket);
-  }
+  void BeFriends(const Player& who, const Player& of) { CallOk("AddFriend", {{"FriendPlayFabId", of.id}}, who.ticket); }
   /// The status updates for user already received, in order.
   std::vector<int> StatusesOf(WsClient& c, const std::string& user) {
     std::vector<int> out;

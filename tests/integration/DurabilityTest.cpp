@@ -43,9 +43,12 @@ class ServerProcess {
     while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
       char buf[128];
       ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n > 0) line.append(buf, n);
-      else if (n == 0) break;
-      else std::this_thread::yield();
+      if (n > 0)
+        line.append(buf, n);
+      else if (n == 0)
+        break;
+      else
+        std::this_thread::yield();
     }
     close(fds[0]);
     auto colon = line.rfind(':');
@@ -97,8 +100,8 @@ TEST(DurabilityTest, AcknowledgedWritesSurviveKillNine) {
     for (int i = 0; i < 240 && !stop; ++i) {
       int account = i % 4;
       std::string key = "w" + std::to_string(i / 4), value = "v" + std::to_string(i);
-      HttpResult r = call(server.port(), "UpdateUserData", {{"Data", {{key, value}}}, {"Permission", "Public"}},
-                          tickets[account]);
+      HttpResult r =
+          call(server.port(), "UpdateUserData", {{"Data", {{key, value}}}, {"Permission", "Public"}}, tickets[account]);
       if (r.status != 200) break;  // the server is gone
       std::lock_guard lock(mutex);
       acked.push_back({account, key, value});

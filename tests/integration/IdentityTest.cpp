@@ -63,7 +63,8 @@ TEST_F(IdentityTest, SignInCreatesOnceAndLinkingNeedsForceToMoveAnIdentity) {
   json::array withFb = CallOk("GetFriendsList", {{"IncludeFacebookFriends", true}}, adaTicket).at("Friends").as_array();
   ASSERT_EQ(withFb.size(), 1u);
   EXPECT_EQ(withFb[0].at("FriendPlayFabId").as_string(), guest.id);
-  EXPECT_TRUE(CallOk("GetFriendsList", {{"IncludeFacebookFriends", false}}, adaTicket).at("Friends").as_array().empty());
+  EXPECT_TRUE(
+      CallOk("GetFriendsList", {{"IncludeFacebookFriends", false}}, adaTicket).at("Friends").as_array().empty());
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ class RealtimeRoomsTest : public ServerFixture {
     EXPECT_TRUE(joined) << "no joinedRoom";
     return joined ? *joined : json::object{};
   }
-  static std::string RoomName(const json::object& joined) { return std::string(joined.at("room").at("name").as_string()); }
+  static std::string RoomName(const json::object& joined) {
+    return std::string(joined.at("room").at("name").as_string());
+  }
   static int Actor(const json::object& joined) { return joined.at("actor").to_number<int>(); }
 
   /// A private room as the game creates it: eight digits, four seats, "pc" lobby-visible.
@@ -126,8 +128,14 @@ TEST_F(RealtimeRoomsTest, EventsReachEveryOtherPlayerInOrderAndNeverTheSender) {
   for (int i = 0; i < kCount; ++i) {
     json::object e{{"op", "raise"}, {"code", 50 + (i % 3)}};
     if (i % 3 == 0) e["ct"] = "none";
-    if (i % 3 == 1) { e["ct"] = "int"; e["v"] = -i; }
-    if (i % 3 == 2) { e["ct"] = "text"; e["v"] = std::to_string(i) + ";2"; }
+    if (i % 3 == 1) {
+      e["ct"] = "int";
+      e["v"] = -i;
+    }
+    if (i % 3 == 2) {
+      e["ct"] = "text";
+      e["v"] = std::to_string(i) + ";2";
+    }
     c[i % 2]->Send(e);
   }
   // Receiver 2 gets all 60 in each sender's order; 0 and 1 get only the other's 30.

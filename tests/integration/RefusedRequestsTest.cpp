@@ -23,15 +23,25 @@ std::string Forge(std::string token) {
 
 const std::vector<AuthCase>& AuthCases() {
   static const std::vector<AuthCase> cases = {
-      {"no token", [](const Player&, const std::string&) { return json::object{{"op", "auth"}, {"Token", ""}}; },
+      {"no token",
+       [](const Player&, const std::string&) {
+         return json::object{{"op", "auth"}, {"Token", ""}};
+       },
        ErrorCode::NotAuthenticated},
       {"forged token",
-       [](const Player& p, const std::string&) { return json::object{{"op", "auth"}, {"Token", Forge(p.token)}}; },
+       [](const Player& p, const std::string&) {
+         return json::object{{"op", "auth"}, {"Token", Forge(p.token)}};
+       },
        ErrorCode::InvalidToken},
-      {"garbage token", [](const Player&, const std::string&) { return json::object{{"op", "auth"}, {"Token", "abc.def"}}; },
+      {"garbage token",
+       [](const Player&, const std::string&) {
+         return json::object{{"op", "auth"}, {"Token", "abc.def"}};
+       },
        ErrorCode::InvalidToken},
       {"session ticket as token",
-       [](const Player& p, const std::string&) { return json::object{{"op", "auth"}, {"Token", p.ticket}}; },
+       [](const Player& p, const std::string&) {
+         return json::object{{"op", "auth"}, {"Token", p.ticket}};
+       },
        ErrorCode::InvalidToken},
       {"expired token",
        [](const Player& p, const std::string& secret) {
@@ -109,9 +119,11 @@ TEST_F(RefusedRequestsTest, MalformedAndOverLimitFramesInARoomChangeNothing) {
       {"no op", "{\"code\":50}", ErrorCode::MalformedMessage},
       {"unknown op", "{\"op\":\"teleport\"}", ErrorCode::UnknownOperation},
       {"code out of range", "{\"op\":\"raise\",\"code\":300,\"ct\":\"none\"}", ErrorCode::LimitExceeded},
-      {"int content as text", "{\"op\":\"raise\",\"code\":172,\"ct\":\"int\",\"v\":\"2\"}", ErrorCode::MalformedMessage},
+      {"int content as text", "{\"op\":\"raise\",\"code\":172,\"ct\":\"int\",\"v\":\"2\"}",
+       ErrorCode::MalformedMessage},
       {"int over 32 bits", "{\"op\":\"raise\",\"code\":172,\"ct\":\"int\",\"v\":4294967296}", ErrorCode::LimitExceeded},
-      {"unknown content type", "{\"op\":\"raise\",\"code\":50,\"ct\":\"float\",\"v\":1.5}", ErrorCode::MalformedMessage},
+      {"unknown content type", "{\"op\":\"raise\",\"code\":50,\"ct\":\"float\",\"v\":1.5}",
+       ErrorCode::MalformedMessage},
       {"text over the limit", "{\"op\":\"raise\",\"code\":175,\"ct\":\"text\",\"v\":\"" + longText + "\"}",
        ErrorCode::LimitExceeded},
       {"too deep", "{\"op\":\"raise\",\"x\":[[[[[[[[[[1]]]]]]]]]]}", ErrorCode::MalformedMessage},

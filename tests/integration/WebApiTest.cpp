@@ -10,22 +10,32 @@ using protocol::ErrorCode;
 class WebApiTest : public ServerFixture {
  protected:
   std::string Register(const std::string& email) {
-    HttpResult r = HttpCall("127.0.0.1", port(), "POST", "/api/Register",
-                            json::serialize(json::object{{"name", "Ann"}, {"email", email}, {"password", "secret6"}, {"isactive", true}}));
+    HttpResult r = HttpCall(
+        "127.0.0.1", port(), "POST", "/api/Register",
+        json::serialize(json::object{{"name", "Ann"}, {"email", email}, {"password", "secret6"}, {"isactive", true}}));
     EXPECT_EQ(r.status, 200) << r.body;
     return std::string(r.Json().at("token").as_string());
   }
   HttpResult Redeem(const std::string& token, int coins) {
-    json::object body{{"id", 0}, {"playerName", "Ann"}, {"playerID", "ABCDEF0123456789"}, {"timeSpan", 1},
-                      {"coins", coins}, {"accountNumber", "03001234567"}, {"accounttype", "jazzCash"},
-                      {"bankAccoutName", "jazzCash"}, {"accountTitle", "Ann Example"},
-                      {"time", "2026-12-23T07:00:00.000Z"}, {"status", ""}, {"detail", ""}};
+    json::object body{{"id", 0},
+                      {"playerName", "Ann"},
+                      {"playerID", "ABCDEF0123456789"},
+                      {"timeSpan", 1},
+                      {"coins", coins},
+                      {"accountNumber", "03001234567"},
+                      {"accounttype", "jazzCash"},
+                      {"bankAccoutName", "jazzCash"},
+                      {"accountTitle", "Ann Example"},
+                      {"time", "2026-12-23T07:00:00.000Z"},
+                      {"status", ""},
+                      {"detail", ""}};
     std::map<std::string, std::string> h;
     if (!token.empty()) h["Authorization"] = "Bearer " + token;
     return HttpCall("127.0.0.1", port(), "POST", "/api/coins/reedemCoins", json::serialize(body), h);
   }
   HttpResult Status(const std::string& token, const std::string& id) {
-    return HttpCall("127.0.0.1", port(), "GET", "/api/coins/checkStatus?id=" + id, "", {{"Authorization", "Bearer " + token}});
+    return HttpCall("127.0.0.1", port(), "GET", "/api/coins/checkStatus?id=" + id, "",
+                    {{"Authorization", "Bearer " + token}});
   }
 };
 
@@ -56,9 +66,12 @@ TEST_F(WebApiTest, RefusedRequestsCreateNothing) {
   EXPECT_EQ(Redeem("forged.token", 2500).status, 401);
   EXPECT_EQ(Redeem(ann, 1999).status, 400);
   EXPECT_EQ(HttpCall("127.0.0.1", port(), "POST", "/api/Login",
-                     json::serialize(json::object{{"email", "ann@example.test"}, {"password", "wrong!!"}})).status, 401);
-  HttpResult again = HttpCall("127.0.0.1", port(), "POST", "/api/Register",
-                              json::serialize(json::object{{"name", "A"}, {"email", "ann@example.test"}, {"password", "secret6"}}));
+                     json::serialize(json::object{{"email", "ann@example.test"}, {"password", "wrong!!"}}))
+                .status,
+            401);
+  HttpResult again =
+      HttpCall("127.0.0.1", port(), "POST", "/api/Register",
+               json::serialize(json::object{{"name", "A"}, {"email", "ann@example.test"}, {"password", "secret6"}}));
   EXPECT_EQ(again.status, 409);
   EXPECT_FALSE(again.Json().contains("token"));
   EXPECT_EQ(Status(ann, "1").status, 404);

@@ -1,14 +1,15 @@
 #include "tools/ludo-load/LoadRun.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
-#include <unistd.h>
-#include <map>
 #include <thread>
 #include <vector>
 
@@ -115,11 +116,17 @@ struct Worker {
               "\"}");
       clients.push_back(std::move(c));
     }
-    io.RunUntil([&] { return std::all_of(state.begin(), state.end(), [](const ClientState& s) { return s.authed || s.failed; }); },
-                60000);
+    io.RunUntil(
+        [&] {
+          return std::all_of(state.begin(), state.end(), [](const ClientState& s) { return s.authed || s.failed; });
+        },
+        60000);
   }
 
-  bool Joined(int client) const { const ClientState& s = state[local.at(client)]; return s.joined || s.failed; }
+  bool Joined(int client) const {
+    const ClientState& s = state[local.at(client)];
+    return s.joined || s.failed;
+  }
 
   void FillRooms() {
     for (int r : rooms)
@@ -129,12 +136,14 @@ struct Worker {
     for (int r : rooms)
       for (int k = 1; k < 4; ++k)
         clients[local[4 * r + k]]->Send("{\"op\":\"joinRoom\",\"name\":\"load-" + std::to_string(r) + "\"}");
-    io.RunUntil([&] {
-      for (int r : rooms)
-        for (int k = 1; k < 4; ++k)
-          if (!Joined(4 * r + k)) return false;
-      return true;
-    }, 60000);
+    io.RunUntil(
+        [&] {
+          for (int r : rooms)
+            for (int k = 1; k < 4; ++k)
+              if (!Joined(4 * r + k)) return false;
+          return true;
+        },
+        60000);
     io.RunFor(200);  // let the join notifications settle before measuring
   }
 
@@ -149,7 +158,8 @@ struct Worker {
       double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
       long due = static_cast<long>(elapsed * eventsPerSecond);
       for (; sent < due; ++sent) {
-        clients[senders[next]]->Send("{\"op\":\"raise\",\"code\":50,\"ct\":\"text\",\"v\":\"" + std::to_string(NowNs()) + "\"}");
+        clients[senders[next]]->Send("{\"op\":\"raise\",\"code\":50,\"ct\":\"text\",\"v\":\"" +
+                                     std::to_string(NowNs()) + "\"}");
         next = (next + 1) % senders.size();
       }
       io.RunFor(1);
@@ -251,7 +261,8 @@ int RunLoad(const LoadOptions& o) {
       "\"server_rss_kb_held\":%ld,\"server_kb_per_client\":%.1f,\"rooms\":%d,\"players_in_rooms\":%ld,"
       "\"events_sent\":%ld,\"deliveries\":%ld,\"deliveries_expected\":%ld,\"deliveries_per_sec\":%.0f,"
       "\"relay_p50_us\":%.0f,\"relay_p99_us\":%.0f,\"relay_p999_us\":%.0f,\"relay_max_us\":%.0f,"
-      "\"server_cpu_share\":%.3f,\"idle_ping_p50_us\":%.0f,\"idle_ping_p99_us\":%.0f,\"paused_ping_p50_us\":%.0f,\"paused_ping_p99_us\":%.0f}\n",
+      "\"server_cpu_share\":%.3f,\"idle_ping_p50_us\":%.0f,\"idle_ping_p99_us\":%.0f,\"paused_ping_p50_us\":%.0f,"
+      "\"paused_ping_p99_us\":%.0f}\n",
       o.clients, held, connectFailures, holdSeconds, rssBefore, rssHeld,
       held > 0 ? static_cast<double>(rssHeld - rssBefore) / static_cast<double>(held) : 0.0, o.rooms, inRooms, sent,
       delivered, expected, static_cast<double>(delivered) / relaySeconds, p50, p99, p999, maxUs,

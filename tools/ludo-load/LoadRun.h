@@ -9,13 +9,13 @@ namespace ludo::load {
 struct LoadOptions {
   std::string host = "127.0.0.1";
   int port = 0;
-  std::string secret;        ///< the server's token secret, to sign realtime tokens for made-up players
-  int clients = 1000;        ///< connections to hold (at least 4 * rooms)
-  int rooms = 100;           ///< four-player rooms that relay events
-  int eventsPerSecond = 800; ///< total events raised per second over all rooms
-  int seconds = 5;           ///< length of the relay phase
-  int serverPid = 0;         ///< when known, the server's memory and CPU are read from /proc
-  int threads = 4;           ///< client threads, each with its own event loop and share of the rooms
+  std::string secret;         ///< the server's token secret, to sign realtime tokens for made-up players
+  int clients = 1000;         ///< connections to hold (at least 4 * rooms)
+  int rooms = 100;            ///< four-player rooms that relay events
+  int eventsPerSecond = 800;  ///< total events raised per second over all rooms
+  int seconds = 5;            ///< length of the relay phase
+  int serverPid = 0;          ///< when known, the server's memory and CPU are read from /proc
+  int threads = 4;            ///< client threads, each with its own event loop and share of the rooms
 };
 
 /// Runs and prints one JSON line; returns the exit code.

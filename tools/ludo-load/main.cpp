@@ -35,16 +35,26 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "--spawn-server") spawn = next();
-    else if (a == "--server") server = next();
-    else if (a == "--secret-file") secretFile = next();
-    else if (a == "--clients") options.clients = std::stoi(next());
-    else if (a == "--rooms") options.rooms = std::stoi(next());
-    else if (a == "--events-per-sec") options.eventsPerSecond = std::stoi(next());
-    else if (a == "--seconds") options.seconds = std::stoi(next());
-    else if (a == "--threads") options.threads = std::stoi(next());
-    else if (a == "--server-io-threads") serverIoThreads = next();
-    else return Usage();
+    if (a == "--spawn-server")
+      spawn = next();
+    else if (a == "--server")
+      server = next();
+    else if (a == "--secret-file")
+      secretFile = next();
+    else if (a == "--clients")
+      options.clients = std::stoi(next());
+    else if (a == "--rooms")
+      options.rooms = std::stoi(next());
+    else if (a == "--events-per-sec")
+      options.eventsPerSecond = std::stoi(next());
+    else if (a == "--seconds")
+      options.seconds = std::stoi(next());
+    else if (a == "--threads")
+      options.threads = std::stoi(next());
+    else if (a == "--server-io-threads")
+      serverIoThreads = next();
+    else
+      return Usage();
   }
   // Bounded by design: a load run never holds more than this or runs longer than this.
   if (options.clients < 4 * options.rooms || options.clients > 15000 || options.seconds < 1 || options.seconds > 120 ||
@@ -72,8 +82,20 @@ int main(int argc, char** argv) {
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     std::string db = "sqlite:" + (dir / "ludo.db").string(), data = dir.string();
-    std::vector<std::string> args = {spawn, "--port", "0", "--db", db, "--data-dir", data, "--secret-file", secretFile,
-                                     "--quiet", "--idle-timeout-ms", "60000", "--io-threads", serverIoThreads};
+    std::vector<std::string> args = {spawn,
+                                     "--port",
+                                     "0",
+                                     "--db",
+                                     db,
+                                     "--data-dir",
+                                     data,
+                                     "--secret-file",
+                                     secretFile,
+                                     "--quiet",
+                                     "--idle-timeout-ms",
+                                     "60000",
+                                     "--io-threads",
+                                     serverIoThreads};
     std::vector<char*> av;
     for (auto& s : args) av.push_back(s.data());
     av.push_back(nullptr);

@@ -17,8 +17,10 @@ SqlResult FromPg(PGresult* res, PGconn* conn) {
     for (int r = 0; r < rows; ++r) {
       SqlRow row;
       for (int c = 0; c < cols; ++c) {
-        if (PQgetisnull(res, r, c)) row.emplace_back(std::nullopt);
-        else row.emplace_back(std::string(PQgetvalue(res, r, c), PQgetlength(res, r, c)));
+        if (PQgetisnull(res, r, c))
+          row.emplace_back(std::nullopt);
+        else
+          row.emplace_back(std::string(PQgetvalue(res, r, c), PQgetlength(res, r, c)));
       }
       out.rows.push_back(std::move(row));
     }
@@ -75,13 +77,15 @@ SqlResult PgConnection::Execute(std::string_view sql, const std::vector<SqlValue
   std::vector<std::string> texts(params.size());
   std::vector<const char*> values(params.size(), nullptr);
   for (std::size_t i = 0; i < params.size(); ++i) {
-    if (std::holds_alternative<std::int64_t>(params[i])) texts[i] = std::to_string(std::get<std::int64_t>(params[i]));
-    else if (std::holds_alternative<std::string>(params[i])) texts[i] = std::get<std::string>(params[i]);
+    if (std::holds_alternative<std::int64_t>(params[i]))
+      texts[i] = std::to_string(std::get<std::int64_t>(params[i]));
+    else if (std::holds_alternative<std::string>(params[i]))
+      texts[i] = std::get<std::string>(params[i]);
     if (!std::holds_alternative<std::monostate>(params[i])) values[i] = texts[i].c_str();
   }
   std::string text(sql);
-  PGresult* res = PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), nullptr, values.data(), nullptr,
-                               nullptr, 0);
+  PGresult* res =
+      PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), nullptr, values.data(), nullptr, nullptr, 0);
   return FromPg(res, conn_);
 }
 

@@ -52,8 +52,10 @@ SqlResult SqliteConnection::Execute(std::string_view sql, const std::vector<SqlV
   for (std::size_t i = 0; i < params.size(); ++i) {
     int idx = static_cast<int>(i + 1);
     const SqlValue& v = params[i];
-    if (std::holds_alternative<std::monostate>(v)) sqlite3_bind_null(stmt, idx);
-    else if (std::holds_alternative<std::int64_t>(v)) sqlite3_bind_int64(stmt, idx, std::get<std::int64_t>(v));
+    if (std::holds_alternative<std::monostate>(v))
+      sqlite3_bind_null(stmt, idx);
+    else if (std::holds_alternative<std::int64_t>(v))
+      sqlite3_bind_int64(stmt, idx, std::get<std::int64_t>(v));
     else {
       const std::string& s = std::get<std::string>(v);
       sqlite3_bind_text(stmt, idx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);

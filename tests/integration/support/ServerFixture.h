@@ -20,7 +20,7 @@ using testclient::HttpResult;
 using testclient::TestIo;
 using testclient::WsClient;
 
-inline constexpr int kWaitMs = 5000;    ///< upper bound for anything that should happen
+inline constexpr int kWaitMs = 5000;  ///< upper bound for anything that should happen
 
 /// A fresh temporary directory, removed at the end.
 class TempDir {

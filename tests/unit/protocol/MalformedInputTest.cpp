@@ -35,9 +35,12 @@ TEST(MalformedInputTest, RealtimeRequestsAreRefusedWithTypedErrors) {
       {"code fractional", "{\"op\":\"raise\",\"code\":5.5,\"ct\":\"none\"}", ErrorCode::MalformedMessage},
       {"no content type", "{\"op\":\"raise\",\"code\":5}", ErrorCode::MalformedMessage},
       {"int content missing", "{\"op\":\"raise\",\"code\":5,\"ct\":\"int\"}", ErrorCode::MalformedMessage},
-      {"text content is a number", "{\"op\":\"raise\",\"code\":5,\"ct\":\"text\",\"v\":5}", ErrorCode::MalformedMessage},
-      {"max players zero", "{\"op\":\"createRoom\",\"name\":\"a\",\"options\":{\"maxPlayers\":0}}", ErrorCode::LimitExceeded},
-      {"max players five", "{\"op\":\"createRoom\",\"name\":\"a\",\"options\":{\"maxPlayers\":5}}", ErrorCode::LimitExceeded},
+      {"text content is a number", "{\"op\":\"raise\",\"code\":5,\"ct\":\"text\",\"v\":5}",
+       ErrorCode::MalformedMessage},
+      {"max players zero", "{\"op\":\"createRoom\",\"name\":\"a\",\"options\":{\"maxPlayers\":0}}",
+       ErrorCode::LimitExceeded},
+      {"max players five", "{\"op\":\"createRoom\",\"name\":\"a\",\"options\":{\"maxPlayers\":5}}",
+       ErrorCode::LimitExceeded},
       {"empty room name", "{\"op\":\"createRoom\",\"name\":\"\"}", ErrorCode::InvalidRequest},
       {"room name too long", "{\"op\":\"joinRoom\",\"name\":\"" + std::string(kMaxRoomNameLength + 1, '1') + "\"}",
        ErrorCode::LimitExceeded},
@@ -59,9 +62,12 @@ TEST(MalformedInputTest, ChatAndBackendBodiesAreRefusedWithTypedErrors) {
       {"status out of range", "{\"op\":\"setStatus\",\"status\":7}", ErrorCode::LimitExceeded},
       {"ids not a list", "{\"op\":\"addFriends\",\"ids\":\"A\"}", ErrorCode::MalformedMessage},
       {"id not text", "{\"op\":\"addFriends\",\"ids\":[1]}", ErrorCode::MalformedMessage},
-      {"message too long", "{\"op\":\"privateMessage\",\"target\":\"A\",\"message\":\"" +
-                               std::string(kMaxChatMessageLength + 1, 'm') + "\"}", ErrorCode::LimitExceeded},
-      {"too many channels", "{\"op\":\"subscribe\",\"channels\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\",\"i\"]}",
+      {"message too long",
+       "{\"op\":\"privateMessage\",\"target\":\"A\",\"message\":\"" + std::string(kMaxChatMessageLength + 1, 'm') +
+           "\"}",
+       ErrorCode::LimitExceeded},
+      {"too many channels",
+       "{\"op\":\"subscribe\",\"channels\":[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\",\"i\"]}",
        ErrorCode::LimitExceeded},
   };
   for (const Case& c : chatCases) {

@@ -10,9 +10,10 @@ namespace ludo::protocol {
 namespace {
 
 TEST(ProtocolRoundTripTest, EventContentsComeBackAsSent) {
-  const std::vector<EventContent> contents = {EventContent::None(), EventContent::Int(0), EventContent::Int(INT32_MIN),
-                                              EventContent::Int(INT32_MAX), EventContent::Text("6;0"),
-                                              EventContent::Text(";D;1A2B"), EventContent::Text("")};
+  const std::vector<EventContent> contents = {EventContent::None(),         EventContent::Int(0),
+                                              EventContent::Int(INT32_MIN), EventContent::Int(INT32_MAX),
+                                              EventContent::Text("6;0"),    EventContent::Text(";D;1A2B"),
+                                              EventContent::Text("")};
   for (const EventContent& c : contents) {
     realtime::Event sent{175, c, 3};
     auto back = realtime::DecodeServerMessage(realtime::Encode(realtime::ServerMessage{sent}));
@@ -34,7 +35,8 @@ TEST(ProtocolRoundTripTest, RoomsWithPropertiesAndPlayersComeBackAsSent) {
   joined.room.name = "04711234";
   joined.room.isOpen = false;
   joined.room.maxPlayers = 4;
-  joined.room.props = {{"m", std::string("ClassicTwoPlayer100")}, {"pc", 100}, {"fp", 0}, {"bt", std::string("6,1;3,2")}};
+  joined.room.props = {
+      {"m", std::string("ClassicTwoPlayer100")}, {"pc", 100}, {"fp", 0}, {"bt", std::string("6,1;3,2")}};
   joined.room.lobbyProps = {"m", "pc"};
   joined.room.master = 1;
   joined.room.players = {{1, "AAAA", "AAAA", false}, {2, "BBBB", "BBBB", true}};

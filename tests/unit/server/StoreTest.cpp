@@ -103,7 +103,8 @@ TEST_P(StoreTest, UserDataUpsertsRemovesAndRefusesAWriteOverTheKeyLimitAsAWhole)
   EXPECT_GT((*data)[0].updatedAtMs, 0);
 
   std::vector<UserDataEntry> many;
-  for (std::size_t i = 0; i < protocol::kMaxUserDataKeys - 1; ++i) many.push_back({"k" + std::to_string(i), "v", true, 0});
+  for (std::size_t i = 0; i < protocol::kMaxUserDataKeys - 1; ++i)
+    many.push_back({"k" + std::to_string(i), "v", true, 0});
   ASSERT_TRUE(store_->UpdateUserData(a.id, many, {}).ok());  // exactly at the limit
   auto over = store_->UpdateUserData(a.id, {{"Coins", "9", true, 0}, {"one-too-many", "v", true, 0}}, {});
   EXPECT_EQ(over.error().code, ErrorCode::LimitExceeded);

@@ -16,7 +16,8 @@ TEST(TokenSignerTest, ATokenPassesOnlyAsItsOwnKindWithItsSecretBeforeItsExpiry) 
   EXPECT_EQ(signer.Verify(TokenKind::Realtime, t, 1060).error().code, ErrorCode::TokenExpired);
   for (TokenKind other : {TokenKind::SessionTicket, TokenKind::IdentityAccess, TokenKind::WebBearer})
     EXPECT_EQ(signer.Verify(other, t, 1000).error().code, ErrorCode::InvalidToken);
-  EXPECT_EQ(TokenSigner("another-secret-123456").Verify(TokenKind::Realtime, t, 1000).error().code, ErrorCode::InvalidToken);
+  EXPECT_EQ(TokenSigner("another-secret-123456").Verify(TokenKind::Realtime, t, 1000).error().code,
+            ErrorCode::InvalidToken);
   for (std::size_t i = 0; i < t.size(); i += 7) {
     std::string bad = t;
     bad[i] = bad[i] == 'A' ? 'B' : 'A';
