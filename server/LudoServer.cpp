@@ -97,7 +97,7 @@ bool LudoServer::Start(std::string& error) {
   net.ioThreads = s.options.ioThreads;
   s.realtime = std::make_unique<RealtimeService>(*s.signer, s.options.idleTimeoutMs);
   s.net = std::make_unique<NetServer>(net, s.router);
-  s.chat = std::make_unique<ChatService>(*s.context, s.net->tasks(), s.options.idleTimeoutMs);
+  s.chat = std::make_unique<ChatService>(*s.context, *s.identities, s.net->tasks(), s.options.idleTimeoutMs);
   s.net->AddWsService(std::string(protocol::realtime::kPath), s.realtime.get());
   s.net->AddWsService(std::string(protocol::chat::kPath), s.chat.get());
   if (!s.net->Start(error)) return false;

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "protocol/Limits.h"
+#include "server/backend/FriendDirectory.h"
 #include "server/core/Crypto.h"
 #include "server/core/Log.h"
 
@@ -252,26 +253,10 @@ BackendApi::Answer BackendApi::GetPhotonAuthenticationToken(const std::string& s
 BackendApi::Answer BackendApi::GetFriendsList(const std::string& self, const std::string& body) {
   auto req = be::DecodeBody<be::GetFriendsListRequest>(body);
   if (!req) return req.error();
-  auto friends = context_.store.ListFriends(self);
+  auto friends = FriendDirectory(context_.store, identities_).FriendsOf(self, req->includeFacebookFriends);
   if (!friends) return friends.error();
   be::FriendsListResult result;
-  std::vector<std::string> seen;
-  for (const auto& a : *friends) {
-    result.friends.push_back({a.id, a.displayName, a.identityId});
-    seen.push_back(a.id);
-  }
-  if (req->includeFacebookFriends) {
-    // Players whose linked identities are friends of this account's identity.
-    auto me = context_.store.GetAccount(self);
-    if (me && me->has_value() && !(*me)->identityId.empty()) {
-      for (const std::string& fid : identities_.FriendsOf((*me)->identityId)) {
-        auto a = context_.store.FindAccountByIdentity(fid);
-        if (!a || !a->has_value() || std::find(seen.begin(), seen.end(), (*a)->id) != seen.end()) continue;
-        result.friends.push_back({(*a)->id, (*a)->displayName, (*a)->identityId});
-        seen.push_back((*a)->id);
-      }
-    }
-  }
+  for (const auto& a : *friends) result.friends.push_back({a.id, a.displayName, a.identityId});
   return ToObject(result);
 }
 

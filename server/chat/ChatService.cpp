@@ -6,8 +6,9 @@ namespace ludo::server {
 
 namespace chat = protocol::chat;
 
-ChatService::ChatService(ServerContext& context, TaskRunner& tasks, std::int64_t idleTimeoutMs)
-    : context_(context), tasks_(tasks), idleTimeoutMs_(idleTimeoutMs) {}
+ChatService::ChatService(ServerContext& context, const IdentityProvider& identities, TaskRunner& tasks,
+                         std::int64_t idleTimeoutMs)
+    : context_(context), identities_(identities), tasks_(tasks), idleTimeoutMs_(idleTimeoutMs) {}
 
 std::unique_ptr<ConnectionHandler> ChatService::OnOpen(std::shared_ptr<Connection> connection) {
   return std::make_unique<ChatSession>(*this, std::move(connection));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "server/core/ServerContext.h"
+#include "server/identity/IdentityProvider.h"
 #include "server/net/Connection.h"
 
 namespace ludo::server {
@@ -17,7 +18,8 @@ class ChatSession;
 
 class ChatService final : public WsService {
  public:
-  ChatService(ServerContext& context, TaskRunner& tasks, std::int64_t idleTimeoutMs);
+  ChatService(ServerContext& context, const IdentityProvider& identities, TaskRunner& tasks,
+              std::int64_t idleTimeoutMs);
   std::unique_ptr<ConnectionHandler> OnOpen(std::shared_ptr<Connection> connection) override;
 
  private:
@@ -36,6 +38,7 @@ class ChatService final : public WsService {
 
   std::mutex mutex_;  ///< guards every map below and each session's sets
   ServerContext& context_;
+  const IdentityProvider& identities_;
   TaskRunner& tasks_;
   std::int64_t idleTimeoutMs_;
   std::map<std::string, std::set<ChatSession*>> sessionsByUser_;

@@ -1,6 +1,7 @@
 #include "server/chat/ChatSession.h"
 
 #include "protocol/Limits.h"
+#include "server/backend/FriendDirectory.h"
 #include "server/chat/ChatService.h"
 #include "server/core/Log.h"
 
@@ -95,7 +96,8 @@ void ChatSession::Handle(const chat::AddFriends& m) {
   std::vector<std::string> ids = m.ids;
   ChatService* service = &service_;
   service_.tasks_.RunBlocking([service, alive, user, ids, this] {
-    auto friends = service->context_.store.ListFriends(user);
+    // The same friends the friends list shows, identity friends included.
+    auto friends = FriendDirectory(service->context_.store, service->identities_).FriendsOf(user, true);
     service->tasks_.PostToNet([service, alive, ids, friends = std::move(friends), this] {
       std::lock_guard lock(service->mutex_);
       if (!*alive) return;

@@ -54,6 +54,31 @@ TEST_F(ChatPresenceTest, RegisteredFriendsGetStatusUpdatesAndOthersAreRefused) {
   EXPECT_TRUE(StatusesOf(*ca, stranger.id).empty()) << "a non-friend's status leaked";
 }
 
+TEST_F(ChatPresenceTest, FriendsThroughLinkedIdentitiesCountForPresence) {
+  // Test identities 10001 and 10002 are friends in the default identities.json.
+  auto signIn = [&](const std::string& identity) {
+    HttpResult t = HttpCall("127.0.0.1", port(), "GET", "/identity/login?id=" + identity);
+    json::object login =
+        CallOk("LoginWithFacebook", {{"AccessToken", t.Json().at("access_token")}, {"CreateAccount", true}});
+    Player p;
+    p.id = std::string(login.at("PlayFabId").as_string());
+    p.ticket = std::string(login.at("SessionTicket").as_string());
+    p.token = std::string(
+        CallOk("GetPhotonAuthenticationToken", {}, p.ticket).at("PhotonCustomAuthenticationToken").as_string());
+    return p;
+  };
+  Player ada = signIn("10001"), bo = signIn("10002");
+  auto cb = Online(bo);
+  auto ca = Online(ada);
+  ca->Send(json::object{{"op", "addFriends"}, {"ids", json::array{bo.id.c_str()}}});
+  auto added = ca->ReceiveOp("friendsAdded", kWaitMs);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(added->at("accepted").as_array(), json::array{bo.id.c_str()});
+  auto status = ca->ReceiveOp("statusUpdate", kWaitMs);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->at("status").to_number<int>(), 2);
+}
+
 TEST_F(ChatPresenceTest, PrivateMessagesReachTheTargetAndTheSenderOnly) {
   Player a = NewGuest(), b = NewGuest(), c = NewGuest();
   auto ca = Online(a), cb = Online(b), cc = Online(c);
