@@ -133,6 +133,7 @@ BackendApi::Answer BackendApi::LoginWithEmailAddress(const std::string& body) {
   auto found = context_.store.FindAccountByEmail(req->email);
   if (!found) return found.error();
   // Unknown address and wrong password answer alike, so the answer does not reveal accounts.
+  if (!found->has_value()) VerifyNothing(req->password);
   if (!found->has_value() || !VerifyPassword(req->password, (*found)->passwordHash))
     return MakeError(ErrorCode::InvalidCredentials, "e-mail address or password is wrong");
   LogInfo("sign-in by e-mail: account " + (*found)->id);

@@ -45,6 +45,11 @@ bool VerifyPassword(std::string_view password, const std::string& stored) {
   return crypto_pwhash_str_verify(stored.c_str(), password.data(), password.size()) == 0;
 }
 
+void VerifyNothing(std::string_view password) {
+  static const std::string dummy = HashPassword(RandomHex(16));
+  (void)VerifyPassword(password, dummy);
+}
+
 bool EqualSecret(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   return sodium_memcmp(a.data(), b.data(), a.size()) == 0;

@@ -17,6 +17,9 @@ std::string HashSecret(std::string_view secret);
 std::string HashPassword(std::string_view password);
 /// Checks a password against a stored crypto_pwhash_str value.
 bool VerifyPassword(std::string_view password, const std::string& stored);
+/// Spends the time of one VerifyPassword when there is no account, so that the answer's timing
+/// does not tell which e-mail addresses have accounts.
+void VerifyNothing(std::string_view password);
 /// Constant-time comparison of two byte strings.
 bool EqualSecret(std::string_view a, std::string_view b);
 

@@ -54,6 +54,7 @@ HttpResponse WebApi::Login(const HttpRequest& request) {
   if (!req) return Fail(req.error());
   auto user = context_.store.FindWebUserByEmail(req->email);
   if (!user) return Fail(user.error());
+  if (!user->has_value()) VerifyNothing(req->password);
   if (!user->has_value() || !VerifyPassword(req->password, (*user)->passwordHash))
     return Fail(ErrorCode::InvalidCredentials, "e-mail address or password is wrong");
   web::TokenAnswer answer{
