@@ -238,6 +238,43 @@ TEST_F(RealtimeRoomsTest, ShutdownTellsEveryConnectionAndKeepsAcknowledgedData) 
   EXPECT_EQ(data.at("Data").at("Coins").at("Value").as_string(), "7");
 }
 
+TEST_F(RealtimeRoomsTest, AReaderThatFallsBehindIsDroppedAndTheRoomGoesOn) {
+  Player fast = NewGuest(), slow = NewGuest(), other = NewGuest();
+  auto cf = InLobby(fast), co = InLobby(other);
+  CreatePrivate(*cf, "66667777");
+  // The slow player's connection runs on its own event loop, which the test stops pumping.
+  TestIo slowIo;
+  WsClient cs(slowIo);
+  ASSERT_TRUE(cs.Connect("127.0.0.1", port(), "/realtime"));
+  cs.Send(json::object{{"op", "auth"}, {"Token", slow.token}});
+  ASSERT_TRUE(cs.Got("authOk", kWaitMs));
+  cs.Send(json::object{{"op", "joinRoom"}, {"name", "66667777"}});
+  ASSERT_TRUE(cs.Got("joinedRoom", kWaitMs));
+  co->Send(json::object{{"op", "joinRoom"}, {"name", "66667777"}});
+  ASSERT_TRUE(co->Got("joinedRoom", kWaitMs));
+  cf->ClearInbox();
+  std::string text(2000, 'x');
+  std::optional<json::object> left;
+  for (int i = 0; i < 20000 && !left; ++i) {
+    cf->Send(json::object{{"op", "raise"}, {"code", 175}, {"ct", "text"}, {"v", text}});
+    if (i % 100 == 99) {
+      left = cf->ReceiveOp("playerLeft", 0);
+      co->ClearInbox();  // the other reader keeps up
+    }
+  }
+  if (!left) left = cf->ReceiveOp("playerLeft", kWaitMs);
+  ASSERT_TRUE(left) << "the server kept queueing for a reader that does not read";
+  EXPECT_EQ(left->at("nickname").as_string(), slow.id);
+  cf->Send(json::object{{"op", "raise"}, {"code", 50}, {"ct", "text"}, {"v", "6;0"}});
+  bool got = false;
+  while (auto ev = co->ReceiveOp("event", kWaitMs))
+    if (ev->at("v").as_string() == "6;0") {
+      got = true;
+      break;
+    }
+  EXPECT_TRUE(got);
+}
+
 class KeepAliveTest : public RealtimeRoomsTest {
  protected:
   void Configure(server::ServerOptions& options) override { options.idleTimeoutMs = 300; }
