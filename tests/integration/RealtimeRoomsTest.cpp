@@ -253,26 +253,30 @@ TEST_F(RealtimeRoomsTest, AReaderThatFallsBehindIsDroppedAndTheRoomGoesOn) {
   co->Send(json::object{{"op", "joinRoom"}, {"name", "66667777"}});
   ASSERT_TRUE(co->Got("joinedRoom", kWaitMs));
   cf->ClearInbox();
+  // The other reader keeps up: the sender never gets more than a window of events ahead of it.
+  bool sawLast = false;
+  long otherGot = 0;
+  co->SetHandler([&](std::string_view m) {
+    if (m.find("\"op\":\"event\"") != std::string_view::npos) ++otherGot;
+    sawLast = sawLast || m.find("\"v\":\"6;0\"") != std::string_view::npos;
+  });
   std::string text(2000, 'x');
   std::optional<json::object> left;
-  for (int i = 0; i < 20000 && !left; ++i) {
-    cf->Send(json::object{{"op", "raise"}, {"code", 175}, {"ct", "text"}, {"v", text}});
-    if (i % 100 == 99) {
-      left = cf->ReceiveOp("playerLeft", 0);
-      co->ClearInbox();  // the other reader keeps up
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * kWaitMs);
+  for (long sent = 0, polls = 0; sent < 20000 && !left && std::chrono::steady_clock::now() < deadline; ++polls) {
+    if (sent - otherGot < 300) {
+      cf->Send(json::object{{"op", "raise"}, {"code", 175}, {"ct", "text"}, {"v", text}});
+      ++sent;
     }
+    io_.Poll();
+    if (polls % 50 == 49) left = cf->ReceiveOp("playerLeft", 0);
   }
   if (!left) left = cf->ReceiveOp("playerLeft", kWaitMs);
   ASSERT_TRUE(left) << "the server kept queueing for a reader that does not read";
   EXPECT_EQ(left->at("nickname").as_string(), slow.id);
   cf->Send(json::object{{"op", "raise"}, {"code", 50}, {"ct", "text"}, {"v", "6;0"}});
-  bool got = false;
-  while (auto ev = co->ReceiveOp("event", kWaitMs))
-    if (ev->at("v").as_string() == "6;0") {
-      got = true;
-      break;
-    }
-  EXPECT_TRUE(got);
+  EXPECT_TRUE(io_.RunUntil([&] { return sawLast; }, kWaitMs));
+  EXPECT_FALSE(co->closed());
 }
 
 class KeepAliveTest : public RealtimeRoomsTest {
