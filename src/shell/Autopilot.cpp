@@ -110,10 +110,30 @@ void Autopilot::Update() {
   if (RunStep(plan[stepIndex])) NextStep();
 }
 
+void Autopilot::Shoot(const std::string& name, bool condition) {
+  if (!screenshot || !condition) return;
+  auto [it, fresh] = shotSeen.emplace(name, engine().time());
+  // Half a second on screen first, so the layout has settled; then one picture.
+  if (it->second >= 0 && engine().time() - it->second >= 0.5) {
+    screenshot(name);
+    it->second = -1;
+  }
+  (void)fresh;
+}
+
 void Autopilot::Observe() {
   auto& e = engine();
   auto& gm = state::GameManager::Instance();
   const std::string& scene = e.scenes().activeScene();
+  if (screenshot) {
+    auto* signIn = accounts::SignInScreen::Current();
+    Shoot("signin", scene == "LoginSplash" && signIn && Visible(signIn->loginCanvas));
+    Shoot("signin-register", scene == "LoginSplash" && signIn && Visible(signIn->idRegisterDialog));
+    Shoot("menu", scene == "MenuScene" && Visible(e.Find("MenuCanvas")) && !Visible(e.Find("GameConfiguration")) &&
+                      !Visible(e.Find("MatchPlayers")));
+    Shoot("menu-config", scene == "MenuScene" && Visible(e.Find("GameConfiguration")));
+    Shoot("matchup", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) && gm.currentPlayersCount >= 2);
+  }
   if (scene != lastScene) {
     lastScene = scene;
     Emit({{"event", "scene"}, {"name", scene}});
@@ -196,12 +216,22 @@ bool Autopilot::RunStep(const PlanStep& step) {
   return false;
 }
 
+void Autopilot::Linger() {
+  // With a camera attached, leave each screen up long enough for its picture.
+  if (screenshot) waitUntil = engine().time() + 1.0;
+}
+
 bool Autopilot::SignInStep(const PlanStep& step) {
   if (signedInReported && InMenu()) return true;
   if (engine().scenes().activeScene() != "LoginSplash" || phase > 0) return false;
   auto* screen = accounts::SignInScreen::Current();
   // A remembered sign-in runs by itself; act only when the choices are on screen.
   if (!screen || !Visible(screen->loginCanvas)) return false;
+  if (screenshot && !shotSeen.count("signin-lingered")) {
+    shotSeen["signin-lingered"] = -1;
+    Linger();
+    return false;
+  }
   if (step.kind == "guest") {
     if (Tap("GuestButton")) phase = 1;
   } else if (step.kind == "email") {
@@ -247,12 +277,17 @@ bool Autopilot::TableStep(const PlanStep& step) {
     }
     if (!Tap(type == "TwoPlayer" ? "TwoPlayerButton" : "FourPlayerButton")) return false;
     if (!ChooseModeAndStake(step.args[0], step.args[2])) return false;
+    phase = 1;
+    Linger();
+    return false;
+  }
+  if (phase == 1) {
     Tap("PlayButton");
     if (Visible(engine().Find("NotEnoughCoinsDialog"))) {
       Fail("not enough coins for a stake of " + step.args[2]);
       return false;
     }
-    phase = 1;
+    phase = 2;
     return false;
   }
   return matchStartReported;

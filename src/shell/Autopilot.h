@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ class Autopilot : public engine::Component {
   bool finished() const { return done; }
   int exitCode() const { return code; }
 
+  /// Saves a picture of the screen under a name (set when there is a window).
+  std::function<void(const std::string& name)> screenshot;
+
   /// The canonical text of the board: every seat in turn order with its id and its four pawns'
   /// path positions (-1 in base), "0=ID:p,p,p,p|1=...".
   static std::string BoardText(engine::Engine& engine);
@@ -45,6 +49,7 @@ class Autopilot : public engine::Component {
   bool ChooseModeAndStake(const std::string& mode, const std::string& stake);
   bool Tap(const std::string& objectName);
   static double WallSeconds();
+  void Linger();
   void Emit(const boost::json::object& line);
   void Fail(const std::string& what);
   bool InMenu() const;
@@ -67,6 +72,8 @@ class Autopilot : public engine::Component {
   bool matchStartReported = false;
   bool matchEndReported = false;
   bool profileRequested = false;
+  std::map<std::string, double> shotSeen;  // screen name -> game time it was first seen
+  void Shoot(const std::string& name, bool condition);
 };
 
 }  // namespace shell

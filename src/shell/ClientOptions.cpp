@@ -45,6 +45,10 @@ std::optional<ClientOptions> ParseClientOptions(const std::vector<std::string>& 
         error = "--time-scale wants a factor between 0 and 20";
         return std::nullopt;
       }
+    } else if (a == "--screenshot-dir") {
+      auto v = value("a folder");
+      if (!v) return std::nullopt;
+      o.screenshotDir = *v;
     } else if (a == "--seed") {
       auto v = value("a number");
       if (!v) return std::nullopt;

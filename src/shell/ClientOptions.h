@@ -22,6 +22,9 @@ struct ClientOptions {
   /// must use the same K).
   double timeScale = 1.0;
   bool headless = false;
+  /// `--screenshot-dir DIR`: save signin.png, menu.png, menu-config.png, matchup.png there as the
+  /// autopilot reaches those screens (needs a window).
+  std::string screenshotDir;
 };
 
 /// Reads the arguments after the program name; `error` is set (and nullopt returned) when they

@@ -15,6 +15,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/SecureStore.h"
+#include "render/Renderer.h"
 #include "scenes/GameScene.h"
 #include "shell/Autopilot.h"
 #include "shell/EmbeddedServer.h"
@@ -39,7 +40,9 @@ uint64_t SystemSeed() {
 
 }  // namespace
 
-int RunHeadlessClient(const ClientOptions& options) {
+int RunHeadlessClient(const ClientOptions& options) { return RunClient(options, nullptr); }
+
+int RunClient(const ClientOptions& options, render::Renderer* renderer) {
   std::string error;
   auto plan = ParsePlan(options.autopilot, error);
   if (!plan) {
@@ -72,6 +75,13 @@ int RunHeadlessClient(const ClientOptions& options) {
 
   engine::GameObject* pilotObject = engine.CreateObject("Autopilot");
   auto* pilot = pilotObject->AddComponent<Autopilot>(*plan, PrintLine, options.stepTimeout);
+  if (renderer && !options.screenshotDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.screenshotDir, ec);
+    pilot->screenshot = [renderer, &engine, dir = options.screenshotDir](const std::string& name) {
+      renderer->SaveScreenshot(engine, dir + "/" + name + ".png");
+    };
+  }
   engine.scenes().LoadScene("LoginSplash");
 
   // The frame loop: 60 frames a second of wall time, since the other devices and the server run
@@ -81,8 +91,10 @@ int RunHeadlessClient(const ClientOptions& options) {
   const auto frame = std::chrono::microseconds(16667);
   while (!pilot->finished()) {
     client.Service();
+    if (renderer && !renderer->PumpEvents(engine)) break;
     engine.Step(clock.Tick() * options.timeScale);
     if (engine.platform().quitRequested) break;
+    if (renderer) renderer->RenderFrame(engine);
     next += frame;
     auto now = std::chrono::steady_clock::now();
     if (next > now) std::this_thread::sleep_until(next);
