@@ -61,6 +61,8 @@ SdlAudioBackend::~SdlAudioBackend() {
     Mix_CloseAudio();
   }
   if (subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // The last SDL user out releases SDL itself, so nothing of it outlives the client.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 void SdlAudioBackend::Play(const std::string& clip, float volume) {

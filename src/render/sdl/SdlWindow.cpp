@@ -69,6 +69,8 @@ SdlWindow::~SdlWindow() {
   if (sdlRenderer) SDL_DestroyRenderer(sdlRenderer);
   if (sdlWindow) SDL_DestroyWindow(sdlWindow);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The last SDL user out releases SDL itself, so nothing of it outlives the client.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 Letterbox SdlWindow::Placement() const {

@@ -1,4 +1,4 @@
-// The window client on SDL's off-screen video driver: input mapping, drawing checked on the
+// The window client on SDL's dummy video driver: input mapping, drawing checked on the
 // screenshot, sound without a device, and the desktop platform's screenshot path.
 #include <SDL.h>
 #include <SDL_image.h>
@@ -27,7 +27,8 @@ namespace {
 class SdlClient : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);  // no GL driver to load: the pictures are the same
     render::WindowOptions options;
     options.width = 400;
     options.height = 640;
