@@ -101,7 +101,9 @@ bool LudoServer::Start(std::string& error) {
   s.net->AddWsService(std::string(protocol::realtime::kPath), s.realtime.get());
   s.net->AddWsService(std::string(protocol::chat::kPath), s.chat.get());
   if (!s.net->Start(error)) return false;
-  s.context->SetBaseUrl("http://" + s.options.bind + ":" + std::to_string(s.net->port()));
+  s.context->SetBaseUrl(!s.options.publicUrl.empty()
+                            ? s.options.publicUrl
+                            : "http://" + s.options.bind + ":" + std::to_string(s.net->port()));
   s.running = true;
   if (!s.options.dataDir.empty()) {
     // Lets a second game on this machine find the running server (see docs/OPERATIONS.md).
