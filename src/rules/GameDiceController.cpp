@@ -42,10 +42,12 @@ void GameDiceController::EnableShot() {
   if (notInteractable) notInteractable->SetActive(false);
   if (button) button->interactable = true;
   if (arrowObject) arrowObject->SetActive(true);
-  if (controller && controller->isAuto) {
-    if (button) button->interactable = false;
-    Invoke("RollDice", engine().random().RangeInclusive(0, 2), [this] { RollDice(); });
-  }
+  if (controller && controller->isAuto) ScheduleAutoRoll();
+}
+
+void GameDiceController::ScheduleAutoRoll() {
+  if (button) button->interactable = false;
+  Invoke("RollDice", engine().random().RangeInclusive(0, 2), [this] { RollDice(); });
 }
 
 void GameDiceController::DisableShot() {
@@ -76,6 +78,7 @@ void GameDiceController::RollDice() {
 }
 
 void GameDiceController::RollDiceStart(int value) {
+  if (controller) controller->SetPhase(TurnPhase::Rolling);
   engine().audio().Play(rollSound);
   steps = value;
   if (diceValueObject) diceValueObject->SetActive(false);
@@ -111,9 +114,14 @@ void GameDiceController::SetDiceValue() {
   }
   if (diceAnim) diceAnim->SetActive(false);
   if (!controller) return;
+  controller->SetPhase(TurnPhase::Choose);
   if (auto* table = controller->gUIController) table->restartTimer();
   auto* current = GameManager::Instance().currentPlayer;
-  if (isMyDice || (current && current->isBot)) controller->HighlightPawnsToMove(player, steps);
+  if (isMyDice || (current && current->isBot)) {
+    controller->HighlightPawnsToMove(player, steps);
+  } else {
+    controller->RemoteRollShown(steps);
+  }
 }
 
 void GameDiceController::IsAutoEnabled() {

@@ -30,6 +30,8 @@ class GameDiceController : public engine::Component {
   void DisableShot();
   void EnableDiceShadow();
   void DisableDiceShadow();
+  /// Rolls by itself after 0, 1 or 2 whole seconds (auto-play).
+  void ScheduleAutoRoll();
   /// The local player's roll: draws 1..6, animates it and tells the other players.
   void RollDice();
   /// Animates a roll of a known value.

@@ -1,9 +1,13 @@
 #pragma once
+#include <string>
+#include <vector>
 
 namespace rules {
 
-/// What the board rules need from the table controller: ending turns, recording a finished seat and
-/// the current seat's turn clock. The table controller of the board scene implements it.
+/// What the board rules need from the table controller (ending turns, recording a finished seat,
+/// the current seat's turn clock), and what the rest of the game reads of the match's outcome
+/// (reachable as `GameManager.table` while a board scene runs). The board scene's table
+/// controller implements it.
 class ITableController {
  public:
   virtual ~ITableController() = default;
@@ -19,6 +23,10 @@ class ITableController {
   virtual int GetCurrentPlayerIndex() const = 0;
   /// True once the results window is up: the board plays no further turn.
   virtual bool MatchOver() const = 0;
+  /// The ids of the placed seats, first place first (what the results window lists with places).
+  virtual std::vector<std::string> PlaceIds() const = 0;
+  /// The results window's leave action: back to the menu, out of the room.
+  virtual void LeaveResults() = 0;
 };
 
 }  // namespace rules

@@ -122,11 +122,96 @@ void LudoGameController::BotTurn(bool first) {
   After(engine().random().RangeInclusive(0, 2), [this] { RollDiceWithDelay(); });
 }
 
+int LudoGameController::NextBotRoll() {
+  const auto& script = GameManager::Instance().botDiceValues;
+  // Every device of a room counts the bot rolls of the match alike, so the k-th one is the same
+  // value everywhere; the pauses before them may differ, they change when, never what.
+  if (!script.empty()) return script[botRolls++ % script.size()];
+  ++botRolls;
+  return engine().random().RangeInclusive(1, 6);
+}
+
 void LudoGameController::RollDiceWithDelay() {
   auto* current = GameManager::Instance().currentPlayer;
   if (!current || !current->dice || Stopped()) return;
-  int value = engine().random().RangeInclusive(1, 6);
-  if (auto* die = SeatDie(gUIController ? gUIController->GetCurrentPlayerIndex() : 0)) die->RollDiceBot(value);
+  int value = NextBotRoll();
+  if (auto* die = SeatDie(TableSeat())) die->RollDiceBot(value);
+}
+
+int LudoGameController::TableSeat() const { return gUIController ? gUIController->GetCurrentPlayerIndex() : 0; }
+
+void LudoGameController::TurnBegins(int seat) {
+  phaseSeat = seat;
+  phase = TurnPhase::Roll;
+  SixStepsCount = 0;
+}
+
+int LudoGameController::TurnSeat() const {
+  if (phase == TurnPhase::None || Stopped() || phaseSeat != TableSeat()) return -1;
+  return phaseSeat;
+}
+
+bool LudoGameController::AwaitsRoll(int seat) const { return seat >= 0 && TurnSeat() == seat && phase == TurnPhase::Roll; }
+
+bool LudoGameController::AwaitsMove(int seat) const {
+  return seat >= 0 && TurnSeat() == seat && phase == TurnPhase::Choose;
+}
+
+bool LudoGameController::AwaitsHandOver(int seat) const { return AwaitsRoll(seat) || AwaitsMove(seat); }
+
+bool LudoGameController::ReadyFor(uint8_t code, int seat) const {
+  switch (code) {
+    case DiceRoll: return AwaitsRoll(seat);
+    case PawnMove: return AwaitsMove(seat);
+    case 172: return AwaitsHandOver(seat);  // the table's hand-over (NextPlayerTurn)
+    default: return true;
+  }
+}
+
+void LudoGameController::PlayTimedOutStep() {
+  auto& gm = GameManager::Instance();
+  const int seat = gm.myPlayerIndex;
+  if (AwaitsRoll(seat)) {
+    if (auto* die = SeatDie(seat)) die->RollDice();
+  } else if (AwaitsMove(seat)) {
+    AutoMove();
+  }
+}
+
+void LudoGameController::AutoMove() {
+  LudoPawnController* chosen = BestPawn();
+  if (!chosen) return;
+  if (chosen->mainInJoint && chosen->pawnInJoint) chosen = chosen->pawnInJoint;
+  chosen->MakeMove();
+}
+
+LudoPawnController* LudoGameController::BestPawn() const {
+  LudoPawnController* best = nullptr;
+  int bestScore = INT_MIN;
+  for (auto* pawn : botPawns) {
+    int score = pawn->GetMoveScore(steps);
+    if (score > bestScore) {
+      best = pawn;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
+void LudoGameController::SetAutoPlay(bool on) {
+  // The switch is the one way in: a change of its value comes back here through its listener.
+  if (autoToggle && autoToggle->isOn() != on) {
+    autoToggle->SetIsOn(on);
+    if (isAuto == on) return;
+  }
+  isAuto = on;
+  if (!on) return;
+  const int seat = GameManager::Instance().myPlayerIndex;
+  if (AwaitsRoll(seat)) {
+    if (auto* die = SeatDie(seat); die && !die->IsInvoking("RollDice")) die->ScheduleAutoRoll();
+  } else if (AwaitsMove(seat)) {
+    AutoMove();
+  }
 }
 
 void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
@@ -141,6 +226,7 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
     if (++SixStepsCount == 3) {
       // The third six in a row is forfeited and the turn ends.
       nextShotPossible = false;
+      phase = TurnPhase::Ending;
       sendFinishTurnWithDelay();
       return;
     }
@@ -169,6 +255,7 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
   if (botPawns.empty()) {
     OpenHomeLocksIfStalled();
     if (gUIController) gUIController->PauseTimers();
+    phase = TurnPhase::Ending;
     sendFinishTurnWithDelay();
     return;
   }
@@ -189,16 +276,16 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
     return;
   }
   if (!seat->isBot) return;  // the local player taps one of the highlighted pawns
-  LudoPawnController* best = nullptr;
-  int bestScore = INT_MIN;
-  for (auto* pawn : botPawns) {
-    int score = pawn->GetMoveScore(steps);
-    if (score > bestScore) {
-      best = pawn;
-      bestScore = score;
-    }
-  }
-  movePawn(best, true);
+  movePawn(BestPawn(), true);
+}
+
+void LudoGameController::RemoteRollShown(int rolled) {
+  if (Stopped()) return;
+  // The roller's device checks for a stalled board when its roll leaves no pawn to move, except on
+  // a forfeited third six. A stalled board leaves no pawn of any seat a move, so checking at every
+  // other roll of that seat here opens the locks at the same point of the match.
+  SixStepsCount = rolled == 6 ? SixStepsCount + 1 : 0;
+  if (SixStepsCount < 3) OpenHomeLocksIfStalled();
 }
 
 bool LudoGameController::OpenHomeLocksIfStalled() {
@@ -258,7 +345,7 @@ void LudoGameController::sendFinishTurnWithDelay() {
   });
 }
 
-void LudoGameController::IsAutoDisabled() { isAuto = !isAuto; }
+void LudoGameController::IsAutoDisabled() { SetAutoPlay(!isAuto); }
 
 void LudoGameController::SendEvent(uint8_t code, const std::string& content) {
   auto* realtime = GameManager::Instance().realtime;

@@ -7,6 +7,7 @@
 #include "engine/Component.h"
 #include "rules/IMiniGame.h"
 #include "rules/MatchStats.h"
+#include "rules/TurnPhase.h"
 #include "services/RealtimeClient.h"
 
 namespace engine {
@@ -39,9 +40,33 @@ class LudoGameController : public engine::Component, public IMiniGame {
   void setOpponentTurn() override;
   void CheckShot() override;
   void BotTurn(bool first) override;
+  void TurnBegins(int seat) override;
+  void PlayTimedOutStep() override;
+  int TurnSeat() const override;
+  bool AwaitsRoll(int seat) const override;
+  bool AwaitsMove(int seat) const override;
+  bool AwaitsHandOver(int seat) const override;
+  bool ReadyFor(uint8_t code, int seat) const override;
+
+  /// The phase of the running turn on this device (see TurnPhase).
+  TurnPhase Phase() const { return phase; }
+  /// Moves the running turn to `next` (the die, the pawns and this controller report their steps).
+  void SetPhase(TurnPhase next) { phase = next; }
+  void SetAutoPlay(bool on) override;
+  /// The rolled value a bot takes next: the room's bot-move script (`GameManager.botDiceValues`,
+  /// entry k mod its size for the k-th bot roll of the match) or, without a script, a draw of 1..6.
+  int NextBotRoll();
+  /// The pawn a bot (or a timed-out player) moves among `botPawns`: the best score, ties to the
+  /// earlier pawn. Draws nothing from the random generator.
+  LudoPawnController* BestPawn() const;
+  /// Bot rolls taken so far in this match.
+  uint64_t botRollsMade() const { return botRolls; }
 
   /// A roll has been shown: rule of sixes, then offer, move or hand on (`player` is ignored).
   void HighlightPawnsToMove(int player, int steps);
+  /// A remote seat's roll has been shown here: keeps the count of its sixes and opens the home
+  /// locks exactly where the roller's own device does (the check depends on the board alone).
+  void RemoteRollShown(int rolled);
   /// Opens every seat's home lock when no pawn on the board could ever move again (each is held by
   /// the lock or blocked, and nobody can capture); true when it opened them.
   bool OpenHomeLocksIfStalled();
@@ -87,6 +112,11 @@ class LudoGameController : public engine::Component, public IMiniGame {
   /// The match is over: a late timer of the last turn must not start another one.
   bool Stopped() const;
   int eventHandle = 0;
+  int TableSeat() const;
+  void AutoMove();
+  TurnPhase phase = TurnPhase::None;
+  int phaseSeat = -1;
+  uint64_t botRolls = 0;
   void CacheSeats();
   bool seatsCached = false;
   std::array<std::array<LudoPawnController*, 4>, 4> seatPawns{};

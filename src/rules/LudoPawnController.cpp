@@ -123,6 +123,7 @@ void LudoPawnController::MakeMovePC() {
 
 void LudoPawnController::StartMove() {
   ++ludoController->stats.moves;
+  ludoController->SetPhase(TurnPhase::Moving);
   if (currentPosition < 0) {
     GoToStartPosition();
   } else if (pawnInJoint) {
@@ -314,23 +315,31 @@ void LudoPawnController::ResolveArrival(bool movedAsJoint) {
   auto* seat = gm.currentPlayer;
   const bool drivesMove = myTurn || (seat && seat->isBot);
   if (table && table->MatchOver()) return;
+  // Every device counts every seat's pawns home, so the board checks that read the count (the
+  // stalled-lock check) agree on all of them.
+  if (home && playerIndex >= 0 && playerIndex < static_cast<int>(gm.playerObjects.size()))
+    gm.playerObjects[playerIndex]->finishedPawns += movedAsJoint ? 2 : 1;
   if (!drivesMove || !seat) {
+    // A remote player's move: its device decides what follows (a roll or the hand-over).
+    ludoController->SetPhase(TurnPhase::Roll);
     if (table) table->restartTimer();
     return;
   }
   if (home) {
-    seat->finishedPawns += movedAsJoint ? 2 : 1;
     const bool quick = gm.mode == state::MyGameMode::Quick;
     if ((quick && seat->finishedPawns >= 1) || (!quick && seat->finishedPawns >= 4)) {
+      ludoController->SetPhase(TurnPhase::Ending);
       if (table) table->FinishedGame();
       return;
     }
     ludoController->nextShotPossible = true;
   }
   if (ludoController->nextShotPossible) {
+    ludoController->SetPhase(TurnPhase::Roll);
     if (auto* die = ludoController->SeatDie(table ? table->GetCurrentPlayerIndex() : playerIndex)) die->EnableShot();
     if (table) table->restartTimer();
   } else {
+    ludoController->SetPhase(TurnPhase::Ending);
     CheckTurnDelay();
   }
 }

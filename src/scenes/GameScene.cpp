@@ -296,7 +296,7 @@ void BuildControls(Builder& b, GameObject* root, table::GameGUIController& table
   auto* t = toggle->AddComponent<engine::Toggle>();
   auto* image = toggle->GetComponent<engine::Image>();
   t->onValueChanged.AddListener([&ludo, image](bool on) {
-    ludo.IsAutoDisabled();
+    ludo.SetAutoPlay(on);
     image->sprite = on ? "toggle_on" : "toggle_off";
   });
   ludo.autoToggle = t;

@@ -15,7 +15,8 @@ class InterstitialAds;
 
 namespace rules {
 class IMiniGame;
-}
+class ITableController;
+}  // namespace rules
 
 namespace state {
 
@@ -32,7 +33,10 @@ class GameManager {
   std::vector<std::shared_ptr<PlayerObject>> playerObjects;
   PlayerObject* currentPlayer = nullptr;
   int myPlayerIndex = 0;
+  /// The running board (turns, the turn phase, auto-play), registered by the board scene.
   rules::IMiniGame* miniGame = nullptr;
+  /// The running table (places, the results window and its leave action), registered likewise.
+  rules::ITableController* table = nullptr;
   bool isMyTurn = false;
   bool diceShot = false;
   bool needToKillOpponentToEnterHome = false;

@@ -79,6 +79,7 @@ void GameGUIController::SortByIds(std::vector<std::shared_ptr<PlayerObject>>& se
 void GameGUIController::Start() {
   auto& gm = GameManager::Instance();
   requiredToStart = gm.type == state::MyGameType::Private ? 2 : gm.requiredPlayers;
+  gm.table = this;
   if (gm.realtime) {
     eventHandle = gm.realtime->AddEventHandler(
         [this](uint8_t code, const services::EventContent& content, int sender) { OnEvent(code, content, sender); });
@@ -231,12 +232,8 @@ void GameGUIController::WaitForPlayers() {
     }
     AllPlayersReady = true;
     if (FinishWindowActive || playerObjects.empty()) return;
-    if (myIndex == 0) {
-      SetMyTurn();
-    } else {
-      SetOpponentTurn();
-    }
-    if (auto* die = DieOf(*playerObjects[currentPlayerIndex])) die->DisableDiceShadow();
+    // The first turn goes to the seat at currentPlayerIndex, whoever sits there (a bot included).
+    SetTurn();
   });
 }
 
@@ -252,6 +249,7 @@ void GameGUIController::OnDestroy() {
     gm.playerObjects.clear();
     gm.currentPlayer = nullptr;
   }
+  if (gm.table == this) gm.table = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -289,6 +287,7 @@ void GameGUIController::SetTurn() {
   PlayerObject& seat = *playerObjects[currentPlayerIndex];
   if (auto* die = DieOf(seat)) die->DisableDiceShadow();
   gm.currentPlayer = &seat;
+  if (gm.miniGame) gm.miniGame->TurnBegins(currentPlayerIndex);
   if (IsLocal(seat.id)) {
     SetMyTurn();
   } else if (seat.isBot) {
@@ -352,19 +351,29 @@ void GameGUIController::SendFinishTurn(bool isTimerOver) {
     BotDelay();
     return;
   }
-  if (gm.realtime) gm.realtime->RaiseEvent(NextPlayerTurn, int32_t{myIndex}, false);
-  if (!isTimerOver) {
-    setCurrentPlayerIndex(myIndex);
-  } else if (currentPlayerIndex < static_cast<int>(playerObjects.size())) {
-    // The local clock ran out: the turn stays here for an automatic roll.
-    if (auto* die = DieOf(*playerObjects[currentPlayerIndex])) die->RollDice();
+  if (isTimerOver) {
+    // The local clock ran out: the turn stays here and its open step (the roll or the choice of
+    // pawn) plays by itself and is sent like any other. The hand-over comes once, when that turn
+    // ends, so every device moves on at the same point.
+    if (currentPlayerIndex == myIndex && gm.miniGame) gm.miniGame->PlayTimedOutStep();
+    return;
   }
+  // Sent reliably: a lost hand-over would leave the devices on different seats for good.
+  if (gm.realtime) gm.realtime->RaiseEvent(NextPlayerTurn, int32_t{myIndex}, true);
+  setCurrentPlayerIndex(myIndex);
   SetTurn();
   if (gm.miniGame) gm.miniGame->setOpponentTurn();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Finishing and leaving
+
+std::vector<std::string> GameGUIController::PlaceIds() const {
+  std::vector<std::string> ids;
+  ids.reserve(playersFinished.size());
+  for (const auto& seat : playersFinished) ids.push_back(seat->id);
+  return ids;
+}
 
 int GameGUIController::GetPlayerPosition(const std::string& id) const {
   for (size_t i = 0; i < playerObjects.size(); ++i)
@@ -411,6 +420,42 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
   if (!me && gm.currentPlayer && gm.currentPlayer->isBot) SendFinishTurn(false);
   if (panel) panel->setPositionSprite(place);
   CheckPlayersIfShouldFinishGame();
+  if (!heldFinishes.empty()) ApplyHeldFinishes();
+}
+
+void GameGUIController::ReceiveFinish(const std::string& id) {
+  heldFinishes.push_back(id);
+  ApplyHeldFinishes();
+}
+
+bool GameGUIController::FinishApplies(int seat) const {
+  if (seat < 0) return true;  // unknown: SetFinishGame refuses it
+  if (seat == currentPlayerIndex) return true;
+  // Off its turn a player is placed only as the last one still playing on its device. This device
+  // may still be playing out the bot turns that led there; the place waits until it gets there too.
+  for (size_t i = 0; i < playerObjects.size(); ++i) {
+    if (static_cast<int>(i) == seat) continue;
+    if (panels[i] && panels[i]->Active && !panels[i]->finished) return false;
+  }
+  return true;
+}
+
+void GameGUIController::ApplyHeldFinishes() {
+  // In arrival order; one applied may make the next one apply.
+  for (size_t i = 0; i < heldFinishes.size();) {
+    if (FinishWindowActive) {
+      heldFinishes.clear();
+      return;
+    }
+    if (!FinishApplies(GetPlayerPosition(heldFinishes[i]))) {
+      ++i;
+      continue;
+    }
+    std::string id = std::move(heldFinishes[i]);
+    heldFinishes.erase(heldFinishes.begin() + static_cast<std::ptrdiff_t>(i));
+    SetFinishGame(id, false);
+    i = 0;
+  }
 }
 
 void GameGUIController::PayPlace(int place) {
@@ -461,6 +506,7 @@ void GameGUIController::setPlayerDisconnected(int i) {
     for (auto* object : playerObjects[i]->pawns)
       if (auto* pawn = object ? object->GetComponent<rules::LudoPawnController>() : nullptr)
         if (pawn->currentPosition >= 0) pawn->GoToInitPosition(false);
+  if (!heldFinishes.empty()) ApplyHeldFinishes();
 }
 
 void GameGUIController::CheckPlayersIfShouldFinishGame() {
@@ -543,7 +589,10 @@ void GameGUIController::OnEvent(uint8_t eventcode, const services::EventContent&
     const auto* seat = std::get_if<int32_t>(&content);
     if (!seat || *seat < 0 || *seat >= static_cast<int>(playerObjects.size())) return;
     if (playerObjects[*seat]->id != sender) return;
-    if (panels[*seat] && panels[*seat]->Active && *seat == currentPlayerIndex && !FinishWindowActive) {
+    // A player who has just finished hands on after the finish (178) took the seat's panel out of
+    // play; that last hand-over still moves the turn on.
+    PlayerAvatarController* panel = panels[*seat];
+    if (panel && (panel->Active || panel->finished) && *seat == currentPlayerIndex && !FinishWindowActive) {
       setCurrentPlayerIndex(*seat);
       SetTurn();
     }
@@ -552,7 +601,7 @@ void GameGUIController::OnEvent(uint8_t eventcode, const services::EventContent&
   const auto* text = std::get_if<std::string>(&content);
   if (!text) return;
   if (eventcode == FinishedGameEvent) {
-    if (*text == sender && !IsLocal(sender)) SetFinishGame(*text, false);
+    if (*text == sender && !IsLocal(sender)) ReceiveFinish(*text);
     return;
   }
   if (eventcode == SendChatMessage || eventcode == SendChatEmojiMessage) {

@@ -62,6 +62,8 @@ class GameGUIController : public engine::Component, public rules::ITableControll
   void PauseTimers() override;
   int GetCurrentPlayerIndex() const override { return currentPlayerIndex; }
   bool MatchOver() const override { return FinishWindowActive; }
+  std::vector<std::string> PlaceIds() const override;
+  void LeaveResults() override { LeaveGame(true); }
 
   // --- finishing and leaving ---
   /// Records a place for the seat with that id (`me`: the local player).
@@ -157,6 +159,12 @@ class GameGUIController : public engine::Component, public rules::ITableControll
   void CountReadiness();
   void WaitForPlayers();
   void PayPlace(int place);
+  /// A remote player's finish (178): applied at once on its turn; off its turn only once it is the
+  /// last seat still playing here too (see docs/ARCHITECTURE.md, keeping devices in step).
+  void ReceiveFinish(const std::string& id);
+  bool FinishApplies(int seat) const;
+  void ApplyHeldFinishes();
+  std::vector<std::string> heldFinishes;
   bool IsLocal(const std::string& id) const { return id == myId; }
   int eventHandle = 0;
   int leaveHandle = 0;

@@ -2,6 +2,7 @@
 
 #include "../scenes/MatchFixture.h"
 #include "engine/Widgets.h"
+#include "rules/GameDiceController.h"
 #include "table/BotSeats.h"
 #include "table/GameFinishWindowController.h"
 #include "table/PlayerAvatarController.h"
@@ -169,4 +170,41 @@ TEST(TableTest, ResultsWindowRows) {
   EXPECT_TRUE(window->Backgrounds[0]->activeSelf());
   for (int row = 1; row < 4; ++row) EXPECT_FALSE(window->placeIndicators[row]->activeSelf()) << row;
   EXPECT_FALSE(window->PrizeMainObjects[1]->activeSelf());
+}
+
+TEST(TableTest, BotsRollFromTheRoomsScriptInOrder) {
+  Match m(4, MyGameMode::Classic, true);
+  m.gm().botDiceValues = {4, 1, 6};
+  std::vector<int> rolled;
+  uint64_t seen = 0;
+  for (int frame = 0; frame < 60 * 600 && rolled.size() < 8; ++frame) {
+    m.clock.Frames(1);
+    if (m.ludo->botRollsMade() == seen) continue;
+    seen = m.ludo->botRollsMade();
+    rolled.push_back(m.ludo->SeatDie(m.table->currentPlayerIndex)->steps);
+  }
+  m.gm().botDiceValues.clear();
+  EXPECT_EQ(rolled, (std::vector<int>{4, 1, 6, 4, 1, 6, 4, 1})) << "the k-th bot roll takes entry k mod 3";
+}
+
+TEST(TableTest, AutoPlaySwitchedOnMidTurnPlaysOnAndTheResultsCanBeLeft) {
+  Match m(2);
+  m.e.scenes().Register("MenuScene", [](engine::Engine&) {});
+  m.clock.Advance(0.5);
+  auto& gm = m.gm();
+  ASSERT_TRUE(gm.miniGame->AwaitsRoll(0)) << "the local die waits for a tap";
+  m.clock.Advance(5.0);
+  EXPECT_EQ(m.ludo->stats.rolls, 0u);
+  gm.miniGame->SetAutoPlay(true);
+  EXPECT_TRUE(m.ludo->autoToggle->isOn()) << "the switch shows it";
+  m.clock.Advance(3.0);
+  EXPECT_GE(m.ludo->stats.rolls, 1u) << "the waiting roll was played";
+  ASSERT_TRUE(m.clock.AdvanceUntil([&] { return gm.table->MatchOver(); }, 3600.0));
+  std::vector<std::string> places = gm.table->PlaceIds();
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_NE(places[0], places[1]);
+  gm.table->LeaveResults();
+  m.clock.Frames(1);
+  EXPECT_EQ(m.e.scenes().activeScene(), "MenuScene");
+  EXPECT_EQ(gm.table, nullptr) << "the table is gone with its scene";
 }
