@@ -19,6 +19,7 @@ struct ServerOptions {
   int workerThreads = 4;      ///< threads for HTTP handlers and database work
   int ioThreads = 1;          ///< network threads (event loops) for the sockets
   bool quiet = false;         ///< no info log lines
+  std::string publicUrl;      ///< address in mailed links and picture URLs; empty: http://bind:port
 };
 
 class LudoServer {

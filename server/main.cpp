@@ -12,11 +12,11 @@
 namespace {
 
 int Usage() {
-  std::cerr
-      << "usage: ludo-server --port P --db sqlite:PATH|postgresql://... [--data-dir DIR] [--bind ADDR]\n"
-         "                   [--secret-file FILE] [--public-url URL] [--idle-timeout-ms N] [--workers N] [--io-threads N] [--quiet]\n"
-         "       ludo-server admin redemptions list|approve ID|reject ID --db DB\n"
-         "       ludo-server admin users find NAME --db DB\n";
+  std::cerr << "usage: ludo-server --port P --db sqlite:PATH|postgresql://... [--data-dir DIR] [--bind ADDR]\n"
+               "                   [--secret-file FILE] [--public-url URL] [--idle-timeout-ms N] [--workers N] "
+               "[--io-threads N] [--quiet]\n"
+               "       ludo-server admin redemptions list|approve ID|reject ID --db DB\n"
+               "       ludo-server admin users find NAME --db DB\n";
   return 2;
 }
 
