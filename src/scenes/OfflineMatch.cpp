@@ -78,6 +78,9 @@ void OfflineMatch::Prepare(engine::Engine& engine, const OfflineMatchOptions& op
   gm.payoutCoins = options.fee;
   gm.firstPlayerInGame = 0;
   gm.GameScene = "GameScene";
+  // No room, no bot-move script: a script left from an online room must not play these bots.
+  gm.botDiceValues.clear();
+  gm.botDelays.clear();
   InstallStandIns(gm, options);
   table::BotSeats::FillEmptySlots(gm, engine.random(), AvatarTable(engine));
   NextGameSceneOptions().localAutoPlay = options.localAutoPlay;

@@ -13,6 +13,16 @@ class RealtimeClient;
 class InterstitialAds;
 }  // namespace services
 
+namespace accounts {
+class PlayFabManager;
+class FacebookManager;
+}  // namespace accounts
+
+namespace matchmaking {
+class ControlAvatars;
+class ConnectionLostController;
+}  // namespace matchmaking
+
 namespace rules {
 class IMiniGame;
 class ITableController;
@@ -81,6 +91,14 @@ class GameManager {
   /// The local player's backend id (the realtime nickname).
   std::string myPlayFabId;
   std::string invitationID;
+
+  // --- live components of the menu and sign-in screens (each registers itself while it lives) ---
+  /// True once the social start-up sequence has run in this process.
+  bool logged = false;
+  accounts::PlayFabManager* playfabManager = nullptr;
+  accounts::FacebookManager* facebookManager = nullptr;
+  matchmaking::ControlAvatars* controlAvatars = nullptr;
+  matchmaking::ConnectionLostController* connectionLost = nullptr;
 
   // --- services (registered by whoever owns them; tests put doubles here) ---
   services::ProfileBackend* profileBackend = nullptr;
