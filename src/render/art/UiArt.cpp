@@ -135,17 +135,19 @@ void UiArt::Panel(PixelCanvas& canvas) {
 }
 
 void UiArt::Window(PixelCanvas& canvas) {
-  float w = float(canvas.width()), h = float(canvas.height());
-  float r = std::min(24.0f, Short(canvas) * 0.1f);
-  float bar = std::min(84.0f, h * 0.18f);
-  canvas.FillAll([&](Vec2 p) { return Rect(canvas, p, 0, r); }, Color{20, 30, 60, 255});
-  canvas.FillAll([&](Vec2 p) { return Rect(canvas, p, 4, r - 4); },
-                 VerticalGradient(0, h, Color{250, 250, 255, 255}, Color{225, 228, 240, 255}));
-  canvas.FillAll([&](Vec2 p) { return sdf::Intersect(Rect(canvas, p, 4, r - 4), p.y - bar); },
-                 VerticalGradient(0, bar, Color{80, 120, 230, 255}, Color{45, 75, 180, 255}));
-  canvas.FillAll([&](Vec2 p) { return sdf::Intersect(Rect(canvas, p, 4, r - 4), std::fabs(p.y - bar) - 1.5f); },
-                 Color{20, 30, 60, 255});
-  (void)w;
+  // A deep blue body with a bright title bar: the game's texts are light, so they read on it.
+  float h = float(canvas.height());
+  float r = Short(canvas) * 0.05f;
+  float bar = h * 0.125f;
+  float edge = std::max(2.0f, Short(canvas) * 0.008f);
+  canvas.FillAll([&](Vec2 p) { return Rect(canvas, p, 0, r); }, Color{12, 18, 40, 255});
+  canvas.FillAll([&](Vec2 p) { return Rect(canvas, p, edge, r - edge); },
+                 VerticalGradient(0, h, Color{52, 66, 128, 255}, Color{30, 38, 82, 255}));
+  canvas.FillAll([&](Vec2 p) { return sdf::Intersect(Rect(canvas, p, edge, r - edge), p.y - bar); },
+                 VerticalGradient(0, bar, Color{90, 150, 250, 255}, Color{50, 95, 210, 255}));
+  canvas.FillAll(
+      [&](Vec2 p) { return sdf::Intersect(Rect(canvas, p, edge, r - edge), std::fabs(p.y - bar) - edge / 2); },
+      Color{12, 18, 40, 255});
 }
 
 void UiArt::Button(PixelCanvas& canvas) {

@@ -211,11 +211,9 @@ void SdlRenderer::DrawText(const DrawItem& item, double time) {
   if (shown.empty() || color.a == 0) return;
   int align = alignment == engine::TextAlignment::Left ? 0 : alignment == engine::TextAlignment::Right ? 2 : 1;
   int wrap = item.size.x > 0 ? int(item.size.x * box.scale) : 0;
-  TextTexture t =
-      texts.Text(shown, int(std::lround(fontSize * box.scale * item.object->WorldScale().y)), bold, wrap, align);
+  int pixelSize = int(std::lround(fontSize * box.scale * item.object->WorldScale().y));
+  TextTexture t = texts.Text(shown, pixelSize, bold, wrap, align);
   if (!t.texture) return;
-  SDL_SetTextureColorMod(t.texture, color.r, color.g, color.b);
-  SDL_SetTextureAlphaMod(t.texture, color.a);
   engine::Vec2 c = box.ToWindow(item.center);
   float halfBox = item.size.x * box.scale / 2;
   float x = c.x - t.width / 2.0f;
@@ -226,6 +224,20 @@ void SdlRenderer::DrawText(const DrawItem& item, double time) {
       x = c.x + halfBox - t.width;
   }
   SDL_FRect dst{x, c.y - t.height / 2.0f, float(t.width), float(t.height)};
+  // Light text gets a soft dark outline, so it reads on light panels and labels as on dark ones.
+  int luminance = (color.r * 3 + color.g * 6 + color.b) / 10;
+  if (luminance > 150 && pixelSize >= 12) {
+    int outline = std::max(1, pixelSize / 16);
+    TextTexture o = texts.Text(shown, pixelSize, bold, wrap, align, outline);
+    if (o.texture) {
+      SDL_SetTextureColorMod(o.texture, 20, 20, 30);
+      SDL_SetTextureAlphaMod(o.texture, static_cast<Uint8>(color.a * 0.55f));
+      SDL_FRect under{dst.x - outline, dst.y - outline, float(o.width), float(o.height)};
+      SDL_RenderCopyExF(window->renderer(), o.texture, nullptr, &under, item.rotation, nullptr, SDL_FLIP_NONE);
+    }
+  }
+  SDL_SetTextureColorMod(t.texture, color.r, color.g, color.b);
+  SDL_SetTextureAlphaMod(t.texture, color.a);
   SDL_RenderCopyExF(window->renderer(), t.texture, nullptr, &dst, item.rotation, nullptr, SDL_FLIP_NONE);
 }
 

@@ -34,25 +34,28 @@ TextPainter::~TextPainter() {
   if (TTF_WasInit()) TTF_Quit();
 }
 
-TTF_Font* TextPainter::Font(int pixelSize, bool bold) {
-  auto key = std::make_pair(pixelSize, bold);
+TTF_Font* TextPainter::Font(int pixelSize, bool bold, int outline) {
+  auto key = std::make_tuple(pixelSize, bold, outline);
   if (auto it = fonts.find(key); it != fonts.end()) return it->second;
   TTF_Font* font = TTF_OpenFont((bold ? boldPath : regularPath).c_str(), pixelSize);
+  if (font && outline > 0) TTF_SetFontOutline(font, outline);
   fonts[key] = font;
   return font;
 }
 
-TextTexture TextPainter::Text(const std::string& text, int pixelSize, bool bold, int wrapWidth, int align) {
+TextTexture TextPainter::Text(const std::string& text, int pixelSize, bool bold, int wrapWidth, int align,
+                              int outline) {
   if (!ready() || text.empty()) return {};
   pixelSize = std::clamp(pixelSize, 4, 400);
   std::string id = text;
   id += '\x1f';
-  id += std::to_string(pixelSize) + (bold ? "b" : "r") + std::to_string(wrapWidth) + "a" + std::to_string(align);
+  id += std::to_string(pixelSize) + (bold ? "b" : "r") + std::to_string(wrapWidth) + "a" + std::to_string(align) + "o" +
+        std::to_string(outline);
   if (auto it = cache.find(id); it != cache.end()) {
     it->second.lastUsed = frame;
     return it->second.text;
   }
-  TTF_Font* font = Font(pixelSize, bold);
+  TTF_Font* font = Font(pixelSize, bold, outline);
   if (!font) return {};
   SDL_Color white{255, 255, 255, 255};
   SDL_Surface* surface = nullptr;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 struct SDL_Renderer;
@@ -28,14 +29,16 @@ class TextPainter {
 
   /// Whether the text font could be opened (texts are skipped without it).
   bool ready() const { return !regularPath.empty(); }
-  /// `text` at `pixelSize`; wrapped to `wrapWidth` pixels when it is wider (0: never wrap).
-  TextTexture Text(const std::string& text, int pixelSize, bool bold, int wrapWidth, int align);
+  /// `text` at `pixelSize`; wrapped to `wrapWidth` pixels when it is wider (0: never wrap). With
+  /// `outline` > 0 it is the text's outline of that many pixels instead (drawn dark under light
+  /// text so it reads on light panels too); it is `outline` pixels larger on every side.
+  TextTexture Text(const std::string& text, int pixelSize, bool bold, int wrapWidth, int align, int outline = 0);
   /// The colour picture of one emoji (UTF-8), at the font's native size; null texture when missing.
   TextTexture Emoji(const std::string& glyph);
   void BeginFrame();
 
  private:
-  TTF_Font* Font(int pixelSize, bool bold);
+  TTF_Font* Font(int pixelSize, bool bold, int outline);
   struct Entry {
     TextTexture text;
     uint64_t lastUsed = 0;
@@ -45,7 +48,7 @@ class TextPainter {
   SDL_Renderer* renderer;
   std::string regularPath;
   std::string boldPath;
-  std::map<std::pair<int, bool>, TTF_Font*> fonts;
+  std::map<std::tuple<int, bool, int>, TTF_Font*> fonts;
   TTF_Font* emojiFont = nullptr;
   bool emojiTried = false;
   std::unordered_map<std::string, Entry> cache;
