@@ -64,12 +64,13 @@ void ControlAvatars::reset() {
                                        : "Stake: " + std::to_string(gm.payoutCoins);
   Show(matchPlayersCanvas, true);
   if (gm.requiredPlayers == 2) {
-    // A table of two has one searching seat.
+    // A table of two has one searching seat, in the middle.
     for (int i = 1; i < 3; ++i) {
       Show(OppoProgressBar[i], false);
       Show(seatRoot[i], false);
     }
   }
+  if (seatRoot[0]) seatRoot[0]->transform.position.x = gm.requiredPlayers == 2 ? 0.0f : seatSpacing * -1.0f;
   UpdateStatus();
 }
 

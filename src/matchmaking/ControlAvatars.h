@@ -74,6 +74,8 @@ class ControlAvatars : public engine::Component {
   engine::GameObject* backButton = nullptr;
   engine::GameObject* matchPlayersCanvas = nullptr;
   engine::Image* myAvatarImage = nullptr;
+  /// Horizontal distance between the opponent seats of a four-seat table.
+  float seatSpacing = 210;
   bool GameSceneLoaded = false;
   /// The two-seat presentation is not built; nothing sets this.
   bool foundPlayer = false;

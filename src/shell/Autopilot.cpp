@@ -270,6 +270,11 @@ bool Autopilot::ChooseModeAndStake(const std::string& mode, const std::string& s
 bool Autopilot::TableStep(const PlanStep& step) {
   if (phase == 0) {
     if (!InMenu() || !signedInReported) return false;
+    if (screenshot && !shotSeen.count("menu-lingered")) {
+      shotSeen["menu-lingered"] = -1;
+      Linger();
+      return false;
+    }
     const std::string& type = step.args[1];
     if (type != "TwoPlayer" && type != "FourPlayer") {
       Fail("unknown table type \"" + type + "\" (use TwoPlayer or FourPlayer)");
@@ -321,8 +326,10 @@ bool Autopilot::PrivateCreateStep(const PlanStep& step) {
     return false;
   }
   if (phase == 2) {
-    // Start as soon as a second player has joined the seats.
-    if (gm.currentPlayersCount >= 2 && manager && manager->RoomPlayerCount() >= 2 && Tap("StartPrivate")) phase = 3;
+    // Start as soon as enough players have taken their seats.
+    int wanted = step.args.size() > 2 ? std::max(2, std::atoi(step.args[2].c_str())) : 2;
+    if (gm.currentPlayersCount >= wanted && manager && manager->RoomPlayerCount() >= wanted && Tap("StartPrivate"))
+      phase = 3;
     return false;
   }
   return matchStartReported;

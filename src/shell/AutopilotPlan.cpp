@@ -32,7 +32,9 @@ std::optional<std::vector<PlanStep>> ParsePlan(const std::string& text, std::str
       error = "unknown plan step \"" + step.kind + "\"";
       return std::nullopt;
     }
-    if (step.args.size() != known->second) {
+    // A private room's creator may name how many players to wait for (default 2).
+    bool optionalSeats = step.kind == "private-create" && step.args.size() == 3;
+    if (step.args.size() != known->second && !optionalSeats) {
       error = "plan step \"" + step.kind + "\" takes " + std::to_string(known->second) + " arguments";
       return std::nullopt;
     }

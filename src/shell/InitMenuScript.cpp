@@ -36,8 +36,10 @@ void InitMenuScript::Start() {
   if (playerAvatar && !gm.avatarMy.empty()) playerAvatar->sprite = gm.avatarMy;
   // Private rooms are for signed-up players; guests see the button greyed out.
   if (PrivateMenuButton)
-    if (auto* b = PrivateMenuButton->GetComponent<engine::Button>())
+    if (auto* b = PrivateMenuButton->GetComponent<engine::Button>()) {
       b->interactable = engine().prefs().GetString("LoggedType") != "Guest";
+      if (auto* image = PrivateMenuButton->GetComponent<engine::Image>(); image && !b->interactable) image->color.a = 110;
+    }
 }
 
 void InitMenuScript::ShowGameConfiguration(int index) {

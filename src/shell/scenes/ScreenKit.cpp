@@ -56,11 +56,14 @@ engine::Toggle* Switch(engine::Engine& e, const std::string& name, const std::st
   auto* toggle = o->AddComponent<engine::Toggle>();
   auto* image = o->GetComponent<engine::Image>();
   auto* text = Label(e, name + "Label", label, {0, 0}, {180, 64}, 26, o, kInk, true);
-  toggle->onValueChanged.AddListener([image, text](bool on) {
-    image->color = on ? kPrimary : kNeutral;
-    text->color = on ? kInk : kMuted;
-  });
+  o->AddComponent<SwitchLook>(toggle, image, text);
   return toggle;
+}
+
+void SwitchLook::Update() {
+  bool on = toggle->isOn();
+  image->color = on ? kPrimary : kNeutral;
+  text->color = on ? kInk : kMuted;
 }
 
 GameObject* Dialog(engine::Engine& e, const std::string& name, Vec2 panelSize, GameObject* parent,

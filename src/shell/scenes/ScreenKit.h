@@ -20,7 +20,7 @@ inline constexpr Color kError{255, 120, 110, 255};
 inline constexpr Color kPrimary{46, 160, 90, 255};
 inline constexpr Color kSecondary{52, 104, 190, 255};
 inline constexpr Color kNeutral{88, 96, 120, 255};
-inline constexpr Color kPanel{32, 40, 66, 240};
+inline constexpr Color kPanel{32, 40, 66, 255};
 inline constexpr Color kBackdrop{18, 24, 44, 255};
 
 GameObject* Panel(engine::Engine& e, const std::string& name, Vec2 at, Vec2 size, GameObject* parent,
@@ -34,6 +34,19 @@ engine::InputField* Field(engine::Engine& e, const std::string& name, const std:
                           int limit = 0);
 engine::Toggle* Switch(engine::Engine& e, const std::string& name, const std::string& label, Vec2 at,
                        GameObject* parent);
+/// Keeps a switch's look (tint) in step with its state, however the state was set.
+class SwitchLook : public engine::Component {
+ public:
+  SwitchLook(engine::Toggle* toggle, engine::Image* image, engine::Text* text) : toggle(toggle), image(image), text(text) {}
+  void Awake() override { SetUpdating(true); }
+  void Update() override;
+
+ private:
+  engine::Toggle* toggle;
+  engine::Image* image;
+  engine::Text* text;
+};
+
 /// A full-screen dimmed backdrop that takes taps, with a centred panel on it; returns the backdrop.
 GameObject* Dialog(engine::Engine& e, const std::string& name, Vec2 panelSize, GameObject* parent,
                    GameObject** panelOut);
