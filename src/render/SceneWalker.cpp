@@ -1,5 +1,6 @@
 #include "render/SceneWalker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -9,7 +10,21 @@
 namespace render {
 namespace {
 
-void Walk(const std::vector<std::unique_ptr<engine::GameObject>>& list, float parentRotation,
+struct Clip {
+  engine::Vec2 min;
+  engine::Vec2 size;
+};
+
+// The part of `inner` inside `outer` (an empty clip means no clipping).
+Clip Intersect(Clip outer, Clip inner) {
+  if (outer.size.x <= 0) return inner;
+  float x0 = std::max(outer.min.x, inner.min.x), y0 = std::max(outer.min.y, inner.min.y);
+  float x1 = std::min(outer.min.x + outer.size.x, inner.min.x + inner.size.x);
+  float y1 = std::min(outer.min.y + outer.size.y, inner.min.y + inner.size.y);
+  return {{x0, y0}, {std::max(x1 - x0, 0.01f), std::max(y1 - y0, 0.01f)}};
+}
+
+void Walk(const std::vector<std::unique_ptr<engine::GameObject>>& list, float parentRotation, Clip clip,
           std::vector<DrawItem>& out) {
   for (const auto& o : list) {
     if (!o->activeSelf() || o->destroyed()) continue;
@@ -20,6 +35,8 @@ void Walk(const std::vector<std::unique_ptr<engine::GameObject>>& list, float pa
     item.center = o->WorldPosition();
     item.size = {std::fabs(o->transform.size.x * scale.x), std::fabs(o->transform.size.y * scale.y)};
     item.rotation = rotation;
+    item.clipMin = clip.min;
+    item.clipSize = clip.size;
     if (auto* image = o->GetComponent<engine::Image>(); image && image->color.a > 0) {
       item.kind = DrawItem::Kind::Image;
       item.image = image;
@@ -27,14 +44,19 @@ void Walk(const std::vector<std::unique_ptr<engine::GameObject>>& list, float pa
     }
     auto* text = o->GetComponent<engine::Text>();
     auto* field = o->GetComponent<engine::InputField>();
-    if (field || (text && !text->text.empty())) {
+    auto* dropdown = o->GetComponent<engine::Dropdown>();
+    if (field || (dropdown && !text) || (text && !text->text.empty())) {
       item.kind = DrawItem::Kind::Text;
       item.image = nullptr;
       item.text = text;
       item.field = field;
+      item.dropdown = dropdown;
       out.push_back(item);
     }
-    Walk(o->children(), rotation, out);
+    Clip inner = clip;
+    if (auto* group = o->GetComponent<engine::LayoutGroup>(); group && group->scrollable)
+      inner = Intersect(clip, {{item.center.x - item.size.x / 2, item.center.y - item.size.y / 2}, item.size});
+    Walk(o->children(), rotation, inner, out);
   }
 }
 
@@ -42,8 +64,8 @@ void Walk(const std::vector<std::unique_ptr<engine::GameObject>>& list, float pa
 
 void SceneWalker::Collect(const engine::Engine& engine, std::vector<DrawItem>& out) {
   out.clear();
-  Walk(engine.sceneRoots(), 0, out);
-  Walk(engine.persistentRoots(), 0, out);
+  Walk(engine.sceneRoots(), 0, {}, out);
+  Walk(engine.persistentRoots(), 0, {}, out);
 }
 
 }  // namespace render

@@ -61,7 +61,19 @@ void SdlRenderer::Draw(const engine::Engine& engine) {
   SDL_RenderSetClipRect(r, &clip);
   SceneWalker::Collect(engine, items);
   double time = engine.time();
+  bool clipped = false;
   for (const auto& item : items) {
+    bool wantClip = item.clipSize.x > 0;
+    if (wantClip || clipped) {
+      SDL_Rect itemClip = clip;
+      if (wantClip) {
+        engine::Vec2 a = box.ToWindow(item.clipMin), b = box.ToWindow(item.clipMin + item.clipSize);
+        SDL_Rect list{int(std::floor(a.x)), int(std::floor(a.y)), int(std::ceil(b.x - a.x)), int(std::ceil(b.y - a.y))};
+        SDL_IntersectRect(&clip, &list, &itemClip);
+      }
+      SDL_RenderSetClipRect(r, &itemClip);
+      clipped = wantClip;
+    }
     if (item.kind == DrawItem::Kind::Image)
       DrawImage(item, time);
     else
@@ -196,6 +208,18 @@ void SdlRenderer::DrawText(const DrawItem& item, double time) {
     fontSize = item.text->fontSize;
     bold = item.text->bold;
     alignment = item.text->alignment;
+  }
+  if (item.dropdown && !item.text) {
+    const auto& options = item.dropdown->options;
+    int chosen = item.dropdown->value();
+    if (chosen >= 0 && chosen < int(options.size())) shown = options[size_t(chosen)];
+    color = {40, 40, 50, 255};
+  }
+  if (item.dropdown && !item.text) {
+    const auto& options = item.dropdown->options;
+    int chosen = item.dropdown->value();
+    if (chosen >= 0 && chosen < int(options.size())) shown = options[size_t(chosen)];
+    color = {40, 40, 50, 255};
   }
   if (item.field) {
     shown = item.field->DisplayText();

@@ -97,3 +97,23 @@ TEST(NullRenderer, KeepsTheLastFrameDrawList) {
   EXPECT_TRUE(r.lastFrame().empty()) << "a destroyed object is no longer drawn";
   EXPECT_EQ(r.framesRendered(), 2);
 }
+
+TEST(SceneWalker, ScrollListContentIsClippedToTheListAndDropDownsShowTheirChoice) {
+  Engine e;
+  GameObject* list = e.CreateObject("list");
+  list->transform.position = {100, 100};
+  list->transform.size = {200, 100};
+  list->AddComponent<engine::LayoutGroup>()->scrollable = true;
+  Picture(e, "entry", list);
+  GameObject* menu = e.CreateObject("menu");
+  auto* dropdown = menu->AddComponent<engine::Dropdown>();
+  dropdown->options = {"Classic", "Master"};
+  std::vector<DrawItem> items;
+  render::SceneWalker::Collect(e, items);
+  ASSERT_EQ(Names(items), (std::vector<std::string>{"entry", "menu/text"}));
+  EXPECT_FLOAT_EQ(items[0].clipMin.x, 0);
+  EXPECT_FLOAT_EQ(items[0].clipMin.y, 50);
+  EXPECT_FLOAT_EQ(items[0].clipSize.x, 200);
+  EXPECT_FLOAT_EQ(items[1].clipSize.x, 0) << "outside the list nothing is clipped";
+  EXPECT_EQ(items[1].dropdown, dropdown);
+}

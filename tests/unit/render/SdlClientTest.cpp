@@ -192,6 +192,23 @@ TEST_F(SdlClient, DrawsTintsFillsTextsAndEmojiWhereTheCanvasPutsThem) {
   SDL_FreeSurface(shot);
 }
 
+TEST_F(SdlClient, ScrollListContentShowsOnlyInsideTheList) {
+  GameObject* list = engine.CreateObject("list");
+  list->transform.position = {360, 400};
+  list->transform.size = {400, 200};
+  list->AddComponent<engine::LayoutGroup>()->scrollable = true;
+  GameObject* entry = engine.CreateObject("entry", list);
+  entry->transform.position = {0, 100};  // its lower half hangs out of the list
+  entry->transform.size = {200, 200};
+  auto* image = entry->AddComponent<engine::Image>();
+  image->color = {230, 30, 30, 255};  // no sprite: a plain rectangle
+  SDL_Surface* shot = Shot();
+  ASSERT_NE(shot, nullptr);
+  EXPECT_GT(At(shot, {360, 460}).r, 200) << "inside the list";
+  EXPECT_EQ(At(shot, {360, 560}).r, At(shot, {40, 40}).r) << "below the list: clipped";
+  SDL_FreeSurface(shot);
+}
+
 TEST_F(SdlClient, ScreenshotsWithARelativePathGoToTheAppStorage) {
   render::DesktopPlatform platform(*renderer, engine, (dir / "storage").string());
   Picture("board", {360, 640}, {720, 720});
