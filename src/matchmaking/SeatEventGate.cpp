@@ -45,7 +45,29 @@ int SeatEventGate::AddEventHandler(EventHandler handler) {
 
 void SeatEventGate::RemoveEventHandler(int handle) { handlers.erase(handle); }
 
+void SeatEventGate::RaiseEvent(uint8_t code, const services::EventContent& content, bool reliable) {
+  if (code == kNextPlayerTurn) {
+    FlushHandOver();
+    pendingHandOver.emplace(content, reliable);
+    return;
+  }
+  if (pendingHandOver && code == kDiceRoll && SeatOf(code, content) == SeatOf(kNextPlayerTurn, pendingHandOver->first)) {
+    engine::Log::Info("Time-out: the hand-over waits for the automatic turn");
+    pendingHandOver.reset();
+  }
+  FlushHandOver();
+  inner.RaiseEvent(code, content, reliable);
+}
+
+void SeatEventGate::FlushHandOver() {
+  if (!pendingHandOver) return;
+  auto [content, reliable] = *pendingHandOver;
+  pendingHandOver.reset();
+  inner.RaiseEvent(kNextPlayerTurn, content, reliable);
+}
+
 void SeatEventGate::LeaveRoom(bool becomeInactive) {
+  FlushHandOver();
   held.clear();
   inner.LeaveRoom(becomeInactive);
 }
@@ -82,6 +104,7 @@ void SeatEventGate::Arrive(uint8_t code, const services::EventContent& content, 
 }
 
 void SeatEventGate::Release() {
+  FlushHandOver();
   // Walk in arrival order; an event goes out when it is ready and no earlier event of its sender
   // still waits. Delivering may start the next turn, so look again after each one.
   bool progress = true;

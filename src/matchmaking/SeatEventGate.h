@@ -1,6 +1,7 @@
 #pragma once
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "services/RealtimeClient.h"
@@ -13,6 +14,10 @@ namespace matchmaking {
 /// earlier turn (a bot's, or a slow animation) so applies every seat's actions to the same board
 /// the sender had. Once one event of a sender is held, that sender's later events wait behind it,
 /// so a finish (178) never overtakes the move that finished.
+///
+/// On the way out it keeps a timed-out turn whole: the table announces the hand-over before the
+/// automatic roll of a turn whose clock ran out; the gate sends that hand-over only if no roll of
+/// the same seat follows it within the frame, so every device sees roll, move, hand-over in order.
 class SeatEventGate : public services::RealtimeClient {
  public:
   /// Which seat has the turn on this device now (-1: no match running), and whether the board is
@@ -26,9 +31,10 @@ class SeatEventGate : public services::RealtimeClient {
   ~SeatEventGate() override;
 
   bool InRoom() const override { return inner.InRoom(); }
-  void RaiseEvent(uint8_t code, const services::EventContent& content, bool reliable) override {
-    inner.RaiseEvent(code, content, reliable);
-  }
+  /// Sends an event to the room. A hand-over (172) goes out at the next Release, not at once: if
+  /// this device rolls for the same seat before that (the automatic roll after its clock ran out),
+  /// the turn is not over yet and that early hand-over is dropped; the turn's real end sends one.
+  void RaiseEvent(uint8_t code, const services::EventContent& content, bool reliable) override;
   int AddEventHandler(EventHandler handler) override;
   void RemoveEventHandler(int handle) override;
   int AddLeaveHandler(LeaveHandler handler) override { return inner.AddLeaveHandler(std::move(handler)); }
@@ -38,7 +44,8 @@ class SeatEventGate : public services::RealtimeClient {
   void SetKeepAliveInBackground(double seconds) override { inner.SetKeepAliveInBackground(seconds); }
   void LeaveRoom(bool becomeInactive) override;
 
-  /// Hands on every held event whose turn has begun (called once a frame).
+  /// Sends a waiting hand-over, then hands on every held event whose turn has begun (called once
+  /// a frame).
   void Release();
   /// Drops every held event (a new room, a new match).
   void Clear() { held.clear(); }
@@ -58,8 +65,11 @@ class SeatEventGate : public services::RealtimeClient {
   bool Ready(const Held& e) const;
   void Deliver(const Held& e);
 
+  void FlushHandOver();
+
   services::RealtimeClient& inner;
   BoardView view;
+  std::optional<std::pair<services::EventContent, bool>> pendingHandOver;
   int innerHandle = 0;
   int nextHandle = 1;
   std::map<int, EventHandler> handlers;

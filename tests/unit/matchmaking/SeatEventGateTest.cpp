@@ -75,6 +75,33 @@ TEST_F(Gate, AHandOverForAnotherSeatWaitsAndMalformedEventsGoStraightToTheBoardT
   EXPECT_EQ(gate.heldCount(), 0u);
 }
 
+TEST_F(Gate, AHandOverFollowedByTheSameSeatsAutomaticRollIsDroppedAndTheTurnsEndIsSentOnce) {
+  // A normal end of turn: sent at the next frame, in order after what came before it.
+  gate.RaiseEvent(51, std::string("1;0;3"), true);
+  gate.RaiseEvent(172, int32_t{0}, false);
+  ASSERT_EQ(room.sent.size(), 1u);
+  gate.Release();
+  ASSERT_EQ(room.sent.size(), 2u);
+  EXPECT_EQ(room.sent[1].code, 172);
+  // A time-out: the table announces the hand-over, then rolls for the seat in the same call.
+  room.sent.clear();
+  gate.RaiseEvent(172, int32_t{1}, false);
+  gate.RaiseEvent(50, std::string("4;1"), true);
+  gate.RaiseEvent(51, std::string("0;1;4"), true);
+  gate.Release();
+  gate.RaiseEvent(172, int32_t{1}, false);
+  gate.Release();
+  std::string codes;
+  for (const auto& s : room.sent) codes += std::to_string(s.code) + " ";
+  EXPECT_EQ(codes, "50 51 172 ");
+  // Another seat's roll does not cancel a hand-over (it goes out first, keeping the order).
+  room.sent.clear();
+  gate.RaiseEvent(172, int32_t{1}, false);
+  gate.RaiseEvent(50, std::string("4;2"), true);
+  ASSERT_EQ(room.sent.size(), 2u);
+  EXPECT_EQ(room.sent[0].code, 172);
+}
+
 TEST_F(Gate, SeatNumbersAreReadFromEachEventsOwnField) {
   struct Case { uint8_t code; services::EventContent content; int seat; };
   for (const auto& c : {Case{50, std::string("6;0"), 0}, Case{51, std::string("3;1;5"), 1},
