@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "accounts/ChatPresence.h"
 #include "accounts/Credentials.h"
 #include "accounts/EmailPattern.h"
 #include "accounts/FacebookManager.h"
@@ -302,7 +303,10 @@ void PlayFabManager::OnPhotonAuthenticationSuccess(const std::string& token) {
   authToken = token;
   if (online.realtime) online.realtime->ConnectWithToken(PlayFabId, token);
   getPlayerDataRequest();
-  if (online.chat) online.chat->Connect(PlayFabId, token, "1.0");
+  if (online.chat) {
+    if (!presence) presence = std::make_unique<ChatPresence>(*online.chat);
+    online.chat->Connect(PlayFabId, token, "1.0");
+  }
 }
 
 void PlayFabManager::getPlayerDataRequest() {

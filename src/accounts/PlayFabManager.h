@@ -12,6 +12,7 @@
 namespace accounts {
 
 class Credentials;
+class ChatPresence;
 
 /// The session manager: signs the player in (guest, e-mail, registration, password reset), opens
 /// the realtime and chat connections with the backend's token, loads the profile, puts the player
@@ -137,6 +138,7 @@ class PlayFabManager : public engine::Component,
 
   OnlineServices online;
   std::unique_ptr<Credentials> creds;
+  std::unique_ptr<ChatPresence> presence;
   int pendingSignInWrites = 0;
   bool profileWaitingForWrites = false;
 };

@@ -8,6 +8,7 @@ set(_signin ${LUDO_SOURCE_ROOT}/src/accounts)
 add_library(ludo_signin STATIC
   ${_signin}/EmailPattern.cpp
   ${_signin}/Credentials.cpp
+  ${_signin}/ChatPresence.cpp
   ${_signin}/SignInScreen.cpp
   ${_signin}/FacebookManager.cpp
   ${_signin}/PlayFabManager.cpp

@@ -5,10 +5,14 @@
 #include "economy/GameConfigrationController.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/SecureStore.h"
 #include "engine/Widgets.h"
 #include "matchmaking/ControlAvatars.h"
+#include "services/net/AccountBackend.h"
+#include "services/net/ChatConnection.h"
 #include "services/net/RealtimeRooms.h"
 #include "state/GameManager.h"
 #include "state/StaticStrings.h"
@@ -40,6 +44,69 @@ void InitMenuScript::Start() {
       b->interactable = engine().prefs().GetString("LoggedType") != "Guest";
       if (auto* image = PrivateMenuButton->GetComponent<engine::Image>(); image && !b->interactable) image->color.a = 110;
     }
+  MaybeAskForRating();
+}
+
+void InitMenuScript::MaybeAskForRating() {
+  auto& prefs = engine().prefs();
+  int played = prefs.GetInt("GamesPlayed", 1);
+  if (played % 8 == 0 && prefs.GetInt("GameRated", 0) == 0) {
+    Show(rateWindow, true);
+    prefs.SetInt("GamesPlayed", played + 1);
+    prefs.Save();
+  }
+}
+
+void InitMenuScript::QuitApp() {
+  engine().prefs().SetInt("GameRated", 1);
+  engine().prefs().Save();
+  Show(rateWindow, false);
+  engine().platform().OpenURL("https://play.google.com/store/apps/details?id=" +
+                              std::string(state::StaticStrings::AndroidPackageName));
+}
+
+void InitMenuScript::showChangeDialog() {
+  Show(tooShortText, false);
+  if (inputNewName) inputNewName->SetText("");
+  Show(changeDialog, true);
+}
+
+void InitMenuScript::changeUserName() {
+  std::string name = inputNewName ? inputNewName->text() : std::string();
+  auto* manager = accounts::PlayFabManager::Current();
+  if (!addCoinsHackString.empty() && name == addCoinsHackString) {
+    if (manager) manager->addCoinsRequest(1000000);
+    Show(changeDialog, false);
+    return;
+  }
+  if (name.empty()) {
+    Show(tooShortText, true);
+    return;
+  }
+  if (manager && manager->services().backend) {
+    auto* backend = manager->services().backend;
+    std::string id = manager->PlayFabId;
+    backend->UpdateUserTitleDisplayName(
+        id,
+        [backend, name] {
+          backend->UpdateUserData(
+              {{"PlayerName", name}}, services::UserDataPermission::Public,
+              [name] {
+                // The menu may have gone meanwhile: the name goes to the shared state in any case.
+                state::GameManager::Instance().nameMy = name;
+                if (auto* menu = InitMenuScript::Current()) {
+                  menu->engine().prefs().SetString("GuestPlayerName", name);
+                  menu->engine().prefs().Save();
+                  if (menu->playerName) menu->playerName->text = name;
+                }
+              },
+              [](const std::string& message) { engine::Log::Info("Data updated error " + message); });
+        },
+        [](const services::net::BackendError& e) {
+          engine::Log::Info("Title Display name updated error: " + std::string(e.Name()));
+        });
+  }
+  Show(changeDialog, false);
 }
 
 void InitMenuScript::ShowGameConfiguration(int index) {
@@ -127,6 +194,7 @@ void InitMenuScript::switchUser() {
       services.realtime->Disconnect();
     }
     if (services.backend) services.backend->ForgetSession();
+    if (services.chat) services.chat->Disconnect();
     manager->destroy();
   }
   if (auto* fb = accounts::FacebookManager::Current()) fb->destroy();

@@ -1,8 +1,11 @@
 #pragma once
+#include <string>
+
 #include "engine/Component.h"
 
 namespace engine {
 class GameObject;
+class InputField;
 class Image;
 class Text;
 }  // namespace engine
@@ -36,6 +39,16 @@ class InitMenuScript : public engine::Component {
   void JoinPrivateByCode();
   /// Signs out: forgets this device's sign-in and returns to the sign-in choices.
   void switchUser();
+  void showChangeDialog();
+  /// Renames the player to the text of the rename field (an empty text shows tooShortText).
+  void changeUserName();
+  /// The rating window's confirm button: remembers the rating and opens the store page.
+  void QuitApp();
+  /// Shows the rating window once every eight finished matches until the player rated.
+  void MaybeAskForRating();
+
+  /// A text that grants coins instead of renaming. Empty: no such text (see docs/ONLINE.md).
+  std::string addCoinsHackString;
 
   engine::Text* playerName = nullptr;
   engine::Image* playerAvatar = nullptr;
@@ -50,6 +63,10 @@ class InitMenuScript : public engine::Component {
   engine::Text* privateCodeText = nullptr;
   engine::Text* privateCodeError = nullptr;
   economy::GameConfigrationController* configuration = nullptr;
+  engine::GameObject* changeDialog = nullptr;
+  engine::InputField* inputNewName = nullptr;
+  engine::GameObject* tooShortText = nullptr;
+  engine::GameObject* rateWindow = nullptr;
 };
 
 }  // namespace shell

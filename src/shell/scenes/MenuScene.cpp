@@ -21,7 +21,7 @@ void TopBar(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   menu->playerAvatar = avatar->GetComponent<engine::Image>();
   Panel(e, "PlayerAvatarFrame", {-270, 0}, {118, 118}, bar, {255, 255, 255, 255}, "avatar_frame");
   menu->playerName = Label(e, "PlayerName", "", {-40, -25}, {320, 50}, 32, bar, kInk, true);
-  Label(e, "PlayerNameHint", "your name", {-40, 25}, {320, 36}, 20, bar, kMuted);
+  MakeButton(e, "RenameButton", "Rename", {-40, 30}, {150, 44}, bar, kNeutral, [menu] { menu->showChangeDialog(); });
   Panel(e, "CoinIcon", {180, 0}, {52, 52}, bar, {255, 255, 255, 255}, "coin");
   auto* coins = Label(e, "CoinsText", "0", {270, 0}, {140, 50}, 32, bar, kInk, true);
   coins->gameObject()->AddComponent<economy::UpdateCoinsFrameValue>(coins);
@@ -156,6 +156,28 @@ void MatchUp(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   screen->SetActive(false);
 }
 
+void RenameDialog(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
+  GameObject* panel = nullptr;
+  menu->changeDialog = Dialog(e, "RenameDialog", {600, 440}, root, &panel);
+  Label(e, "RenameTitle", "Your name at the table", {0, -150}, {560, 60}, 32, panel, kInk, true);
+  menu->inputNewName = Field(e, "RenameField", "new name", {0, -50}, panel, engine::InputContentType::Standard, 20);
+  menu->tooShortText = Label(e, "RenameTooShort", "Type a name first.", {0, 20}, {560, 36}, 22, panel, kError)->gameObject();
+  menu->tooShortText->SetActive(false);
+  MakeButton(e, "RenameOk", "Save", {-120, 130}, {200, 80}, panel, kPrimary, [menu] { menu->changeUserName(); });
+  MakeButton(e, "RenameCancel", "Cancel", {120, 130}, {200, 80}, panel, kNeutral,
+             [menu] { menu->changeDialog->SetActive(false); });
+  menu->changeDialog->SetActive(false);
+}
+
+void RateWindow(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
+  GameObject* panel = nullptr;
+  menu->rateWindow = Dialog(e, "RateWindow", {600, 400}, root, &panel);
+  Label(e, "RateText", "Enjoying Ludo Vorlo? Rate it in the store, it helps a lot.", {0, -60}, {540, 120}, 28, panel, kInk);
+  MakeButton(e, "RateOk", "Rate now", {-120, 110}, {220, 80}, panel, kPrimary, [menu] { menu->QuitApp(); });
+  MakeButton(e, "RateLater", "Later", {120, 110}, {200, 80}, panel, kNeutral, [menu] { menu->rateWindow->SetActive(false); });
+  menu->rateWindow->SetActive(false);
+}
+
 }  // namespace
 
 void BuildMenuScene(engine::Engine& e) {
@@ -181,6 +203,8 @@ void BuildMenuScene(engine::Engine& e) {
         if (auto* t = table->GetComponent<economy::SelectedTabluButtonClicked>()) t->dialog = coinsDialog;
   Configuration(e, root, menu, coinsDialog);
   MatchUp(e, root, menu);
+  RenameDialog(e, root, menu);
+  RateWindow(e, root, menu);
   coinsDialog->SetAsLastSibling();
 }
 

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "engine/Engine.h"
+#include "engine/Platform.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Widgets.h"
+#include "shell/AutopilotPlan.h"
+#include "shell/InitMenuScript.h"
+#include "state/GameManager.h"
+
+namespace {
+
+class Menu : public ::testing::Test {
+ protected:
+  Menu() {
+    state::GameManager::Instance().resetAllData();
+    menu = e.CreateObject("MenuScene")->AddComponent<shell::InitMenuScript>();
+    menu->GameConfigurationScreen = e.CreateObject("GameConfiguration");
+    menu->GameConfigurationScreen->SetActive(false);
+    menu->rateWindow = e.CreateObject("RateWindow");
+    menu->rateWindow->SetActive(false);
+    menu->changeDialog = e.CreateObject("RenameDialog");
+    menu->inputNewName = e.CreateObject("RenameField")->AddComponent<engine::InputField>();
+    menu->tooShortText = e.CreateObject("RenameTooShort");
+  }
+  engine::Engine e;
+  shell::InitMenuScript* menu = nullptr;
+};
+
+TEST_F(Menu, APrivateTableIsForSignedUpPlayersOnly) {
+  e.prefs().SetString("LoggedType", "Guest");
+  menu->ShowGameConfiguration(2);
+  EXPECT_FALSE(menu->GameConfigurationScreen->activeSelf());
+  e.prefs().SetString("LoggedType", "EmailAccount");
+  menu->ShowGameConfiguration(2);
+  EXPECT_TRUE(menu->GameConfigurationScreen->activeSelf());
+  EXPECT_EQ(state::GameManager::Instance().type, state::MyGameType::Private);
+  menu->ShowGameConfiguration(7);  // no such entry
+  EXPECT_EQ(state::GameManager::Instance().type, state::MyGameType::Private);
+}
+
+TEST_F(Menu, TheRatingRequestComesOnceEveryEightMatchesUntilThePlayerRated) {
+  struct Case { int counter; int rated; bool asked; int after; };
+  for (auto c : {Case{7, 0, false, 7}, Case{8, 0, true, 9}, Case{9, 0, false, 9}, Case{16, 0, true, 17},
+                 Case{16, 1, false, 16}}) {
+    e.prefs().SetInt("GamesPlayed", c.counter);
+    e.prefs().SetInt("GameRated", c.rated);
+    menu->rateWindow->SetActive(false);
+    menu->MaybeAskForRating();
+    EXPECT_EQ(menu->rateWindow->activeSelf(), c.asked) << c.counter;
+    EXPECT_EQ(e.prefs().GetInt("GamesPlayed"), c.after) << c.counter;
+  }
+  menu->QuitApp();
+  EXPECT_EQ(e.prefs().GetInt("GameRated"), 1);
+  ASSERT_EQ(e.platform().openedUrls.size(), 1u);
+  EXPECT_NE(e.platform().openedUrls[0].find("rud.azid.vorlo"), std::string::npos);
+}
+
+TEST_F(Menu, RenamingToNothingKeepsTheDialogOpenWithItsHint) {
+  menu->changeDialog->SetActive(true);
+  menu->tooShortText->SetActive(false);
+  menu->changeUserName();
+  EXPECT_TRUE(menu->tooShortText->activeSelf());
+  EXPECT_TRUE(menu->changeDialog->activeSelf());
+}
+
+TEST(AutopilotPlan, ReadsStepsAndRefusesUnknownOrMiscountedOnes) {
+  std::string error;
+  auto plan = shell::ParsePlan("guest;table:Classic:TwoPlayer:5;auto;leave;quit", error);
+  ASSERT_TRUE(plan);
+  ASSERT_EQ(plan->size(), 5u);
+  EXPECT_EQ((*plan)[1].args, (std::vector<std::string>{"Classic", "TwoPlayer", "5"}));
+  ASSERT_TRUE(shell::ParsePlan("register:a@b.co:secret1:Ann;private-create:Quick:1:3", error));
+  for (const char* bad : {"guest;dance", "table:Classic:TwoPlayer", "email:a@b.co", "quit:now", "private-join"}) {
+    EXPECT_FALSE(shell::ParsePlan(bad, error)) << bad;
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace
