@@ -89,10 +89,11 @@ TEST_F(OnlineMatch, TwoHumansAndTwoBotsEndWithTheSameBoardOverManySeeds) {
 }
 
 TEST_F(OnlineMatch, APlayerWhoNeverActsStillEndsInAgreement) {
-  Client a(dir, "a", server->address(), "guest;table:Quick:TwoPlayer:1;auto;leave;quit");
-  Client b(dir, "b", server->address(), "guest;table:Quick:TwoPlayer:1;idle;leave;quit");
-  auto endA = a.WaitFor("match_end", kMatch + 120);
-  auto endB = b.WaitFor("match_end", kMatch + 120);
+  // Every turn of the idle player lasts its whole clock: run time faster so the match ends soon.
+  Client a(dir, "a", server->address(), "guest;table:Quick:TwoPlayer:1;auto;leave;quit", 10.0, std::nullopt, 600);
+  Client b(dir, "b", server->address(), "guest;table:Quick:TwoPlayer:1;idle;leave;quit", 10.0, std::nullopt, 600);
+  auto endA = a.WaitFor("match_end", 600);
+  auto endB = b.WaitFor("match_end", 600);
   ASSERT_TRUE(endA && endB) << a.Dump() << b.Dump();
   EXPECT_EQ(Str(*endA, "board"), Str(*endB, "board"));
   EXPECT_EQ(Places(*endA), Places(*endB));

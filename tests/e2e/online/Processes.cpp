@@ -81,9 +81,11 @@ int Process::Wait(std::chrono::seconds limit) {
 
 namespace {
 std::vector<std::string> ClientArgs(const std::string& dir, const std::string& name, const std::string& server,
-                                    const std::string& plan, double timeScale, std::optional<uint64_t> seed) {
+                                    const std::string& plan, double timeScale, std::optional<uint64_t> seed,
+                                    int stepTimeout) {
   std::vector<std::string> args{LUDO_CLIENT_BIN, "--headless", "--server", server, "--home", dir + "/" + name,
-                                "--autopilot", plan, "--time-scale", std::to_string(timeScale), "--step-timeout", "240"};
+                                "--autopilot", plan, "--time-scale", std::to_string(timeScale), "--step-timeout",
+                                std::to_string(stepTimeout)};
   if (seed) {
     args.push_back("--seed");
     args.push_back(std::to_string(*seed));
@@ -93,8 +95,8 @@ std::vector<std::string> ClientArgs(const std::string& dir, const std::string& n
 }  // namespace
 
 Client::Client(const std::string& dir, const std::string& name, const std::string& server, const std::string& plan,
-               double timeScale, std::optional<uint64_t> seed)
-    : proc(ClientArgs(dir, name, server, plan, timeScale, seed), dir + "/" + name + ".err") {}
+               double timeScale, std::optional<uint64_t> seed, int stepTimeout)
+    : proc(ClientArgs(dir, name, server, plan, timeScale, seed, stepTimeout), dir + "/" + name + ".err") {}
 
 std::optional<boost::json::object> Client::WaitFor(const std::string& event, double seconds,
                                                    const std::function<bool(const boost::json::object&)>& also) {

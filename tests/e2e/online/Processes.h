@@ -41,7 +41,7 @@ class Process {
 class Client {
  public:
   Client(const std::string& dir, const std::string& name, const std::string& server, const std::string& plan,
-         double timeScale = 4.0, std::optional<uint64_t> seed = std::nullopt);
+         double timeScale = 4.0, std::optional<uint64_t> seed = std::nullopt, int stepTimeout = 240);
   /// The first line whose "event" is `event` (and that passes `also`), read until `seconds` pass.
   std::optional<boost::json::object> WaitFor(const std::string& event, double seconds,
                                              const std::function<bool(const boost::json::object&)>& also = {});
