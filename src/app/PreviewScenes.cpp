@@ -66,9 +66,9 @@ void Seat(engine::Engine& e, int slot, Vec2 centre, const std::string& name, int
   }
   Label(e, name, {-side * 95, 72}, {150, 32}, 24, panel, {255, 255, 255, 255}, true);
   Vec2 diceAt{side * 70, -10};
-  Sprite(e, "dice", "dice_face:" + std::to_string(face), diceAt, {88, 88}, panel);
-  if (!current) Sprite(e, "shadow", "dice_shadow", diceAt, {88, 88}, panel);
-  if (current && slot == 0) Sprite(e, "arrow", "arrow", {diceAt.x, diceAt.y - 75}, {40, 48}, panel);
+  GameObject* dice = Sprite(e, "dice", "dice_face:" + std::to_string(face), diceAt, {88, 88}, panel);
+  if (!current) Sprite(e, "shadow", "dice_shadow", {0, 0}, {88, 88}, dice);
+  if (current && slot == 0) Sprite(e, "arrow", "arrow", {0, -75}, {40, 48}, dice);
   GameObject* prize = Sprite(e, "prize", "prize_label", {side * 70, 62}, {140, 40}, panel);
   Sprite(e, "coin", "coin", {-48, 0}, {30, 30}, prize);
   Label(e, "1 800", {10, 0}, {90, 34}, 22, prize, {90, 50, 0, 255}, true);
@@ -104,7 +104,7 @@ void BuildBoard(engine::Engine& e) {
   GameObject* bubble = Sprite(e, "bubble", "bubble", {250, 250}, {130, 100});
   Sprite(e, "emoji", "emoji:1", {0, -10}, {60, 60}, bubble);
   GameObject* chat = Sprite(e, "chat", "bubble", {470, 1010}, {220, 80});
-  Label(e, "Good luck!", {0, -8}, {200, 40}, 24, chat, {40, 40, 50, 255});
+  Label(e, "Good luck!", {0, -8}, {200, 40}, 24, chat);
 }
 
 void BuildGallery(engine::Engine& e) {

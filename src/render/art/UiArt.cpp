@@ -115,16 +115,17 @@ void UiArt::PrizeLabel(PixelCanvas& canvas) {
 }
 
 void UiArt::Bubble(PixelCanvas& canvas) {
+  // Dark with a light rim: chat lines are drawn in the game's light text colour, emoji on top.
   float w = float(canvas.width()), h = float(canvas.height());
-  float bodyH = h * 0.78f;
+  float bodyH = h * 0.8f;
   float r = std::min(w, bodyH) * 0.3f;
   auto shape = [=](Vec2 p) {
     float body = sdf::RoundBox(p, {w / 2, bodyH / 2}, {w / 2 - 3, bodyH / 2 - 3}, r);
     std::vector<Vec2> tail{{w * 0.18f, bodyH - 6}, {w * 0.36f, bodyH - 6}, {w * 0.12f, h - 2}};
     return sdf::Union(body, sdf::Polygon(p, tail));
   };
-  canvas.FillAll([&](Vec2 p) { return shape(p) - 2; }, Color{60, 60, 70, 200});
-  canvas.FillAll(shape, kWhite);
+  canvas.FillAll([&](Vec2 p) { return shape(p) - 2; }, Color{235, 240, 255, 230});
+  canvas.FillAll(shape, VerticalGradient(0, h, Color{58, 66, 100, 240}, Color{34, 40, 66, 240}));
 }
 
 void UiArt::Panel(PixelCanvas& canvas) {

@@ -180,7 +180,17 @@ void SdlRenderer::DrawImage(const DrawItem& item, double time) {
   } else if (key.name == "highlight_ring") {
     size = size * (1.0f + 0.09f * std::sin(float(time) * 2 * kPi * 1.4f));
   } else if (key.name == "arrow") {
-    centre.y -= 7.0f * std::fabs(std::sin(float(time) * kPi * 1.6f));
+    // The arrow points at the thing it is placed next to (its parent, the die) and bobs towards it;
+    // the art points down, so an arrow with a rotation of its own keeps that.
+    engine::Vec2 dir{0, 1};
+    engine::Vec2 offset = item.object->transform.position;
+    float length = std::sqrt(offset.x * offset.x + offset.y * offset.y);
+    if (item.object->parent() && item.object->transform.rotation == 0 && length > 0.5f) {
+      dir = {-offset.x / length, -offset.y / length};
+      rotation += std::atan2(-dir.x, dir.y) * 180.0f / kPi;
+    }
+    float bob = 7.0f * std::fabs(std::sin(float(time) * kPi * 1.6f));
+    centre = centre - dir * bob;
   }
   DrawTexture(textures.Get(sprite, size.x * box.scale, size.y * box.scale), item, centre, size, rotation);
   if (key.name == "place_badge" && key.param >= 1) {

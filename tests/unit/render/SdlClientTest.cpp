@@ -192,6 +192,20 @@ TEST_F(SdlClient, DrawsTintsFillsTextsAndEmojiWhereTheCanvasPutsThem) {
   SDL_FreeSurface(shot);
 }
 
+TEST_F(SdlClient, TheArrowPointsAtTheDieItStandsBeside) {
+  GameObject* die = Picture("dice_face:3", {300, 640}, {100, 100});
+  GameObject* arrow = Picture("arrow", {150, 0}, {100, 100});
+  arrow->SetParent(die);
+  arrow->transform.position = {150, 0};  // right of the die: the arrow must point left
+  SDL_Surface* shot = Shot();
+  ASSERT_NE(shot, nullptr);
+  Color backdrop = At(shot, {40, 40});
+  Color head = At(shot, {450 - 10, 640 - 25}), beside = At(shot, {450 + 10, 640 - 25});
+  EXPECT_NE(head.r, backdrop.r) << "the arrow's head is on the die's side";
+  EXPECT_EQ(beside.r, backdrop.r) << "only the narrow shaft is on the far side";
+  SDL_FreeSurface(shot);
+}
+
 TEST_F(SdlClient, ScrollListContentShowsOnlyInsideTheList) {
   GameObject* list = engine.CreateObject("list");
   list->transform.position = {360, 400};
@@ -216,6 +230,16 @@ TEST_F(SdlClient, ScreenshotsWithARelativePathGoToTheAppStorage) {
   EXPECT_TRUE(std::filesystem::exists(dir / "storage" / "board.png"));
   platform.Vibrate();  // a no-op on the desktop
   EXPECT_EQ(platform.vibrations, 0);
+}
+
+TEST(TextureCache, KeepsWholeSizesAndSharesRoundedUpOnesForFractions) {
+  struct Case {
+    float pixels;
+    int texture;
+  };
+  const Case cases[] = {{36, 36},      {720, 720},    {35.99f, 36}, {30.4f, 32},
+                        {100.2f, 104}, {300.5f, 304}, {0.2f, 2},    {5000, 2048}};
+  for (const auto& c : cases) EXPECT_EQ(render::TextureCache::Quantize(c.pixels), c.texture) << c.pixels;
 }
 
 TEST(SdlAudio, WithoutADeviceItStaysSilent) {
