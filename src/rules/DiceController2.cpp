@@ -13,7 +13,8 @@ void DiceController2::Awake() {
 
 void DiceController2::FinishAnim() {
   if (!mainDice) return;
-  if (auto* die = mainDice->GetComponent<GameDiceController>()) die->SetDiceValue();
+  if (!die) die = mainDice->GetComponent<GameDiceController>();  // once: the die stays for the match
+  if (die) die->SetDiceValue();
 }
 
 }  // namespace rules

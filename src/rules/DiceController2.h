@@ -7,6 +7,8 @@ class GameObject;
 
 namespace rules {
 
+class GameDiceController;
+
 /// Sits on a die's animation object and tells the die when the roll animation has ended.
 class DiceController2 : public engine::Component {
  public:
@@ -16,6 +18,9 @@ class DiceController2 : public engine::Component {
   void FinishAnim();
 
   engine::GameObject* mainDice = nullptr;
+
+ private:
+  GameDiceController* die = nullptr;
 };
 
 }  // namespace rules

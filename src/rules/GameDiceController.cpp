@@ -37,7 +37,8 @@ void GameDiceController::EnableShot() {
     if (notInteractable) notInteractable->SetActive(false);
     return;
   }
-  if (engine().prefs().GetInt(state::StaticStrings::VibrationsKey) == 0) engine().platform().Vibrate();
+  static const std::string vibrationsKey(state::StaticStrings::VibrationsKey);  // one string, not one a turn
+  if (engine().prefs().GetInt(vibrationsKey) == 0) engine().platform().Vibrate();
   engine().audio().Play(myTurnSound);
   if (notInteractable) notInteractable->SetActive(false);
   if (button) button->interactable = true;
@@ -47,7 +48,8 @@ void GameDiceController::EnableShot() {
 
 void GameDiceController::ScheduleAutoRoll() {
   if (button) button->interactable = false;
-  Invoke("RollDice", engine().random().RangeInclusive(0, 2), [this] { RollDice(); });
+  // A plain timed wait kept by id: the roll cancels it by id, with no name to look up.
+  autoRoll = After(engine().random().RangeInclusive(0, 2), [this] { RollDice(); });
 }
 
 void GameDiceController::DisableShot() {
@@ -66,13 +68,14 @@ void GameDiceController::RollDice() {
   if (!isMyDice || !controller) return;
   // A tap and the automatic roll can both be pending; a die that is rolling or showing this
   // turn's value must not roll twice.
-  CancelInvoke("RollDice");
+  Cancel(autoRoll);
   controller->nextShotPossible = false;
   if (auto* table = controller->gUIController) table->PauseTimers();
   if (button) button->interactable = false;
   if (arrowObject) arrowObject->SetActive(false);
   steps = engine().random().RangeInclusive(1, 6);
   RollDiceStart(steps);
+  if (!controller->SendsEvents()) return;
   int seat = controller->gUIController ? controller->gUIController->GetCurrentPlayerIndex() : 0;
   controller->SendEvent(LudoGameController::DiceRoll, std::to_string(steps) + ";" + std::to_string(seat));
 }
@@ -84,8 +87,10 @@ void GameDiceController::RollDiceStart(int value) {
   if (diceValueObject) diceValueObject->SetActive(false);
   if (diceAnim) {
     diceAnim->SetActive(true);
-    if (auto* animator = diceAnim->GetComponent<engine::Animator>()) {
-      if (animator->Play(kRollState)) return;
+    LookUpParts();
+    if (rollAnimator) {
+      static const std::string rollState(kRollState);  // made once: Play takes the name by reference
+      if (rollAnimator->Play(rollState)) return;
     }
   }
   SetDiceValue();  // no animation in this scene: show the face at once
@@ -109,7 +114,8 @@ void GameDiceController::SetDiceValue() {
     spriteNum = steps - 1;
   }
   if (diceValueObject) {
-    if (auto* image = diceValueObject->GetComponent<engine::Image>()) image->sprite = diceValueSprites[spriteNum];
+    LookUpParts();
+    if (faceImage) faceImage->sprite = diceValueSprites[spriteNum];
     diceValueObject->SetActive(true);
   }
   if (diceAnim) diceAnim->SetActive(false);
@@ -123,6 +129,16 @@ void GameDiceController::SetDiceValue() {
     controller->RemoteRollShown(steps);
   }
 }
+
+void GameDiceController::LookUpParts() {
+  // The face and the animation are wired when the scene is built and stay for the match.
+  if (partsFound) return;
+  partsFound = true;
+  faceImage = diceValueObject ? diceValueObject->GetComponent<engine::Image>() : nullptr;
+  rollAnimator = diceAnim ? diceAnim->GetComponent<engine::Animator>() : nullptr;
+}
+
+bool GameDiceController::AutoRollPending() const { return engine().timers().IsPending(autoRoll); }
 
 void GameDiceController::IsAutoEnabled() {
   if (!controller) return;

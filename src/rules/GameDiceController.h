@@ -3,10 +3,13 @@
 #include <string>
 
 #include "engine/Component.h"
+#include "engine/TimerQueue.h"
 
 namespace engine {
+class Animator;
 class Button;
 class GameObject;
+class Image;
 }  // namespace engine
 
 namespace rules {
@@ -32,6 +35,8 @@ class GameDiceController : public engine::Component {
   void DisableDiceShadow();
   /// Rolls by itself after 0, 1 or 2 whole seconds (auto-play).
   void ScheduleAutoRoll();
+  /// Whether an automatic roll is waiting.
+  bool AutoRollPending() const;
   /// The local player's roll: draws 1..6, animates it and tells the other players.
   void RollDice();
   /// Animates a roll of a known value.
@@ -58,6 +63,13 @@ class GameDiceController : public engine::Component {
   int steps = 0;
   std::string rollSound = "dice_roll";
   std::string myTurnSound = "your_turn";
+
+ private:
+  void LookUpParts();
+  engine::TimerId autoRoll;
+  engine::Image* faceImage = nullptr;
+  engine::Animator* rollAnimator = nullptr;
+  bool partsFound = false;
 };
 
 }  // namespace rules

@@ -208,7 +208,7 @@ void LudoGameController::SetAutoPlay(bool on) {
   if (!on) return;
   const int seat = GameManager::Instance().myPlayerIndex;
   if (AwaitsRoll(seat)) {
-    if (auto* die = SeatDie(seat); die && !die->IsInvoking("RollDice")) die->ScheduleAutoRoll();
+    if (auto* die = SeatDie(seat); die && !die->AutoRollPending()) die->ScheduleAutoRoll();
   } else if (AwaitsMove(seat)) {
     AutoMove();
   }
@@ -325,9 +325,10 @@ bool LudoGameController::OpenHomeLocksIfStalled() {
 }
 
 void LudoGameController::Unhighlight() {
+  // Most pawns are not highlighted; only those that are (or are still tappable) need the call.
   for (auto* group : {&Pawns1, &Pawns2, &Pawns3, &Pawns4})
     for (auto* pawn : *group)
-      if (pawn) pawn->Highlight(false);
+      if (pawn && pawn->Highlighted()) pawn->Highlight(false);
 }
 
 void LudoGameController::movePawn(LudoPawnController* pawn, bool delay) {
@@ -347,9 +348,13 @@ void LudoGameController::sendFinishTurnWithDelay() {
 
 void LudoGameController::IsAutoDisabled() { SetAutoPlay(!isAuto); }
 
-void LudoGameController::SendEvent(uint8_t code, const std::string& content) {
+bool LudoGameController::SendsEvents() const {
   auto* realtime = GameManager::Instance().realtime;
-  if (realtime && realtime->InRoom()) realtime->RaiseEvent(code, content, true);
+  return realtime && realtime->InRoom();
+}
+
+void LudoGameController::SendEvent(uint8_t code, const std::string& content) {
+  if (SendsEvents()) GameManager::Instance().realtime->RaiseEvent(code, content, true);
 }
 
 bool LudoGameController::SentBySeat(int seat, int senderid) const {

@@ -82,6 +82,9 @@ class LudoGameController : public engine::Component, public IMiniGame {
   void IsAutoDisabled();
   /// Realtime events of the board (50, 51, 52); anything else is the table's.
   void OnEvent(uint8_t eventcode, const services::EventContent& content, int senderid);
+  /// Whether board events reach anybody (the client is in a room); outside one the texts of the
+  /// events need not even be built.
+  bool SendsEvents() const;
   /// Raises a board event to the other players of the room (nothing happens outside a room).
   void SendEvent(uint8_t code, const std::string& content);
 

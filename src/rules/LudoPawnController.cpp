@@ -15,6 +15,7 @@
 
 namespace rules {
 
+using engine::GameObject;
 using state::GameManager;
 
 void LudoPawnController::Start() {
@@ -99,9 +100,10 @@ void LudoPawnController::MakeMove() {
   auto* table = ludoController->gUIController;
   int seat = table ? table->GetCurrentPlayerIndex() : playerIndex;
   // The value travels as rolled; the receiver halves it for a joint as we do.
-  ludoController->SendEvent(LudoGameController::PawnMove,
-                            std::to_string(index) + ";" + std::to_string(seat) + ";" +
-                                std::to_string(ludoController->steps));
+  if (ludoController->SendsEvents())
+    ludoController->SendEvent(LudoGameController::PawnMove,
+                              std::to_string(index) + ";" + std::to_string(seat) + ";" +
+                                  std::to_string(ludoController->steps));
   if (pawnInJoint) ludoController->steps /= 2;
   gm.diceShot = true;
   myTurn = true;
@@ -153,19 +155,48 @@ void LudoPawnController::LeaveSquare() {
   }
 }
 
+void LudoPawnController::DrawOnTop() {
+  // Already the last of its siblings (it usually is, having just walked): nothing to move.
+  GameObject* self = gameObject();
+  const GameObject* parent = self->parent();
+  if (parent && !parent->children().empty() && parent->children().back().get() == self) return;
+  self->SetAsLastSibling();
+}
+
 void LudoPawnController::MoveBySteps(int steps) {
   LeaveSquare();
-  gameObject()->SetAsLastSibling();
-  for (int i = 0; i < steps; ++i) {
-    engine::Vec2 from = SquarePosition(currentPosition);
-    ++currentPosition;
-    engine::Vec2 to = SquarePosition(currentPosition);
-    MoveDelayed(i, from, to, singlePathSpeed, i == steps - 1, true);
-  }
+  DrawOnTop();
+  if (steps <= 0) return;
+  SetSize(1.2f);
+  const int first = currentPosition;
+  currentPosition += steps;
+  // One tween carries the whole walk: its x runs from 0 to `steps` squares and each frame maps it
+  // onto the hop under way, so a walk of n squares looks and sounds like n hops of singlePathSpeed
+  // each but costs one tween and one end instead of n.
+  engine().tweens().Move(
+      this, {0.0f, 0.0f}, {static_cast<float>(steps), 0.0f}, static_cast<double>(singlePathSpeed) * steps,
+      engine().time(),
+      [this, first, steps, hopsSounded = 0](engine::Vec2 p) mutable {
+        const int hop = std::clamp(static_cast<int>(p.x), 0, steps - 1);
+        // A hop's step sound plays on the first frame of that hop (the end frame sounds the rest).
+        const int begun = p.x >= static_cast<float>(steps) ? steps : hop + 1;
+        for (; hopsSounded < begun; ++hopsSounded) PlayStepSound();
+        if (begun == steps && p.x >= static_cast<float>(steps)) {
+          UpdatePosition(SquarePosition(first + steps));  // the end: exactly on the square
+          return;
+        }
+        UpdatePosition(Lerp(SquarePosition(first + hop), SquarePosition(first + hop + 1), p.x - static_cast<float>(hop)));
+      },
+      [this] { MoveFinished(); });
+}
+
+void LudoPawnController::PlayStepSound() {
+  if (!sound.empty()) engine().audio().Play(sound[currentAudioSource % sound.size()]);
+  ++currentAudioSource;
 }
 
 void LudoPawnController::GoToStartPosition() {
-  gameObject()->SetAsLastSibling();
+  DrawOnTop();
   currentPosition = 0;
   movingAsJoint = false;
   MoveDelayed(0, initPosition, SquarePosition(0), MoveToStartPositionSpeed, true, true);
@@ -176,7 +207,7 @@ void LudoPawnController::GoToInitPosition(bool /*callEnd*/) {
   engine().tweens().CancelOwner(this);
   LeaveSquare();
   engine().audio().Play(killedPawnSound);
-  gameObject()->SetAsLastSibling();
+  DrawOnTop();
   isOnBoard = false;
   currentPosition = -1;
   moveMate = nullptr;
@@ -203,12 +234,11 @@ void LudoPawnController::MoveDelayed(int delay, engine::Vec2 from, engine::Vec2 
       [this, playSound, played = false](engine::Vec2 p) mutable {
         if (playSound && !played) {
           played = true;
-          if (!sound.empty()) engine().audio().Play(sound[currentAudioSource % sound.size()]);
-          ++currentAudioSource;
+          PlayStepSound();
         }
         UpdatePosition(p);
       },
-      last ? std::function<void()>([this] { MoveFinished(); }) : std::function<void()>());
+      last ? engine::InlineFunction<void()>([this] { MoveFinished(); }) : engine::InlineFunction<void()>());
 }
 
 void LudoPawnController::UpdatePosition(engine::Vec2 pos) { gameObject()->transform.position = pos; }
@@ -374,7 +404,7 @@ void LudoPawnController::RepositionPawns(int count, int pathIndex) {
     LudoPawnController* p = order[front + j];
     p->UpdatePosition({centre.x - 10.0f + w * (static_cast<float>(j) + 0.5f), centre.y});
     p->SetSize(f);
-    p->gameObject()->SetAsLastSibling();
+    p->DrawOnTop();
   }
 }
 

@@ -3,12 +3,9 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/GameObject.h"
 #include "engine/Math.h"
-
-namespace engine {
-class Button;
-class GameObject;
-}  // namespace engine
+#include "engine/Widgets.h"
 
 namespace rules {
 
@@ -37,7 +34,7 @@ class LudoPawnController : public engine::Component {
   void MakeMove();
   /// Replays a move of a remote player or a bot; sends nothing.
   void MakeMovePC();
-  /// Walks `steps` squares forward, one hop after another.
+  /// Walks `steps` squares forward, one hop of singlePathSpeed seconds after another.
   void MoveBySteps(int steps);
   /// Brings the pawn out of its base onto the start square.
   void GoToStartPosition();
@@ -57,6 +54,8 @@ class LudoPawnController : public engine::Component {
   void RepositionPawns(int count, int index);
 
   bool inJoint() const { return pawnInJoint != nullptr; }
+  /// Whether the highlight ring shows or the pawn can be tapped.
+  bool Highlighted() const { return (highlight && highlight->activeSelf()) || (button && button->interactable); }
   int pathLength() const { return static_cast<int>(path.size()); }
 
   std::string killedPawnSound = "capture";
@@ -84,6 +83,9 @@ class LudoPawnController : public engine::Component {
 
  private:
   void StartMove();
+  void PlayStepSound();
+  /// Moves the pawn to the end of its siblings, so it is drawn above the others.
+  void DrawOnTop();
   void ResolveArrival(bool movedAsJoint);
   void FormJoint(LudoPawnController* other);
   void DissolveJoint();

@@ -365,10 +365,17 @@ void Build(engine::Engine& e) {
   if (ludo->isAuto) ludo->autoToggle->SetIsOnWithoutNotify(true);
   if (ludo->isAuto) root->FindChild("AutoToggle")->GetComponent<engine::Image>()->sprite = "toggle_on";
   BuildResultsWindow(b, root, *table);
-  BuildInfoWindow(b, root, *table);
+  // The information window (and its add-friend confirmation) opens only on an avatar tap, which
+  // most matches never see: it is built on the first tap, not with the board.
+  table->buildInfoWindow = [&e, root, table] {
+    Builder later{e};
+    BuildInfoWindow(later, root, *table);
+    e.FlushStarts();  // started at once: the tap that built it shows it in the same frame
+  };
 
   // Avatar taps open the information window; the local panel shows the player's own record.
   table->Players[0]->GetComponent<engine::Button>()->onClick.AddListener([table] {
+    table->EnsureInfoWindow();
     if (auto* info = table->PlayerInfoWindow->GetComponent<table::PlayerInfoController>()) info->ShowPlayerInfo(0);
   });
   for (int slot = 0; slot < 4; ++slot)

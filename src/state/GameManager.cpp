@@ -17,11 +17,6 @@ GameManager::GameManager() : myPlayerData(std::make_shared<accounts::MyPlayerDat
   };
 }
 
-GameManager& GameManager::Instance() {
-  static GameManager* instance = new GameManager();  // never destroyed, so it outlives every scene
-  return *instance;
-}
-
 void GameManager::resetAllData() {
   gameSceneStarted = false;
   readyPlayersCount = 1;

@@ -34,8 +34,12 @@ namespace state {
 /// and write its fields and register themselves (and the services) here for others to call.
 class GameManager {
  public:
-  /// The one instance, created with the defaults on first use.
-  static GameManager& Instance();
+  /// The one instance, created with the defaults on first use. Inline: every turn asks for it
+  /// many times.
+  static GameManager& Instance() {
+    static GameManager* instance = new GameManager();  // never destroyed, so it outlives every scene
+    return *instance;
+  }
   /// Clears the per-match fields before returning to the menu or changing account.
   void resetAllData();
 

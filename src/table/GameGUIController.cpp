@@ -39,10 +39,6 @@ void SetText(engine::GameObject* object, const std::string& value) {
   if (auto* text = object->GetComponent<engine::Text>()) text->text = value;
 }
 
-rules::GameDiceController* DieOf(const PlayerObject& seat) {
-  return seat.dice ? seat.dice->GetComponent<rules::GameDiceController>() : nullptr;
-}
-
 bool IsBotId(const std::string& id) { return id.find(PlayerObject::kBotMarker) != std::string::npos; }
 
 }  // namespace
@@ -157,6 +153,7 @@ void GameGUIController::WireSeats(const std::vector<int>& slots) {
   const int n = static_cast<int>(playerObjects.size());
   panels.fill(nullptr);
   clocks.fill(nullptr);
+  seatDice.fill(nullptr);
   for (int k = 0, p = myIndex; k < n && k < static_cast<int>(slots.size()); ++k, p = (p + 1) % n) {
     const int s = slots[k];
     PlayerObject& seat = *playerObjects[p];
@@ -165,6 +162,7 @@ void GameGUIController::WireSeats(const std::vector<int>& slots) {
     seat.ChatBubbleText = PlayersChatBubblesText[s];
     seat.ChatbubbleImage = PlayersChatBubblesImage[s];
     seat.dice = PlayersDices[s];
+    seatDice[p] = seat.dice ? seat.dice->GetComponent<rules::GameDiceController>() : nullptr;
     seat.pawns = PlayersPawns[s].objectsArray;
     for (auto* pawn : seat.pawns)
       if (pawn)
@@ -282,10 +280,10 @@ void GameGUIController::setCurrentPlayerIndex(int current) {
 void GameGUIController::SetTurn() {
   if (playerObjects.empty()) return;
   auto& gm = GameManager::Instance();
-  for (auto& seat : playerObjects)
-    if (auto* die = DieOf(*seat)) die->EnableDiceShadow();
+  for (size_t i = 0; i < playerObjects.size() && i < seatDice.size(); ++i)
+    if (auto* die = seatDice[i]; die && static_cast<int>(i) != currentPlayerIndex) die->EnableDiceShadow();
   PlayerObject& seat = *playerObjects[currentPlayerIndex];
-  if (auto* die = DieOf(seat)) die->DisableDiceShadow();
+  if (auto* die = seatDice[currentPlayerIndex]) die->DisableDiceShadow();
   gm.currentPlayer = &seat;
   if (gm.miniGame) gm.miniGame->TurnBegins(currentPlayerIndex);
   if (IsLocal(seat.id)) {
@@ -635,16 +633,25 @@ void GameGUIController::OnEvent(uint8_t eventcode, const services::EventContent&
   }
 }
 
+void GameGUIController::EnsureInfoWindow() {
+  if (PlayerInfoWindow || !buildInfoWindow) return;
+  auto build = std::move(buildInfoWindow);
+  buildInfoWindow = nullptr;
+  build();
+}
+
 void GameGUIController::ButtonClick(const std::string& id) {
   CurrentPlayerID = id;
   int seat = std::max(0, GetPlayerPosition(id));
   if (seat >= static_cast<int>(playerObjects.size()) || !panels[seat] || !panels[seat]->Active) return;
+  EnsureInfoWindow();
   if (PlayerInfoWindow)
     if (auto* info = PlayerInfoWindow->GetComponent<PlayerInfoController>())
       info->ShowPlayerInfo(playerObjects[seat]->avatar, playerObjects[seat]->name, playerObjects[seat]->data);
 }
 
 void GameGUIController::AddFriendButtonClick() {
+  EnsureInfoWindow();
   if (IsBotId(CurrentPlayerID)) {
     engine::Log::Info("Add Friend - It's bot!");
     Show(addedFriendWindow, true);

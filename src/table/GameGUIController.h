@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 
 namespace engine {
 class GameObject;
+}
+namespace rules {
+class GameDiceController;
 }
 
 namespace table {
@@ -90,6 +94,11 @@ class GameGUIController : public engine::Component, public rules::ITableControll
   /// The information window's add-friend button.
   void AddFriendButtonClick();
   void ShowHideChatWindow();
+  /// Builds the information window on first use (see buildInfoWindow).
+  void EnsureInfoWindow();
+  /// Builds the information window and its add-friend confirmation; set by the board scene, run
+  /// once on the first avatar tap.
+  std::function<void()> buildInfoWindow;
   void ShareScreenShot();
   void TIPButton();
 
@@ -171,6 +180,7 @@ class GameGUIController : public engine::Component, public rules::ITableControll
   // Looked up once when the seats are wired (by player index), not on every turn.
   std::array<PlayerAvatarController*, 4> panels{};
   std::array<UpdatePlayerTimer*, 4> clocks{};
+  std::array<rules::GameDiceController*, 4> seatDice{};
 };
 
 }  // namespace table

@@ -29,7 +29,7 @@ void UpdatePlayerTimer::SetFill(float fill) {
 }
 
 void UpdatePlayerTimer::OnEnable() {
-  timer = gameObject()->GetComponent<engine::Image>();
+  if (!timer) timer = gameObject()->GetComponent<engine::Image>();
   if (!paused) Resume(fillAtResume);
 }
 
@@ -45,6 +45,8 @@ void UpdatePlayerTimer::OnDisable() {
 void UpdatePlayerTimer::Update() { SetFill(FillAmount()); }
 
 void UpdatePlayerTimer::restartTimer() {
+  // A roll refills the clock from more than one place in the same instant; once is enough.
+  if (running && !paused && fillAtResume == 1.0f && resumedAt == engine().time()) return;
   paused = false;
   Resume(1.0f);
 }
