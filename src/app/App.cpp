@@ -116,6 +116,11 @@ int App::Run() {
 bool App::Frame() {
   double wallStart = WallMs(), cpuStart = CpuMs(CLOCK_THREAD_CPUTIME_ID),
          processStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+  for (auto& click : options.clicks)
+    if (click.at >= 0 && engine->time() + 1e-9 >= click.at) {
+      renderer->InjectClick(*engine, {click.x, click.y});
+      click.at = -1;  // done
+    }
   if (!renderer->PumpEvents(*engine) || engine->platform().quitRequested) return false;
   engine->Step(options.FixedStep() ? kFixedFrame : realClock.Tick());
   if (options.screenshotAfter >= 0 && engine->time() + 1e-9 >= options.screenshotAfter) {

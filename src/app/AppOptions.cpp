@@ -1,6 +1,7 @@
 #include "app/AppOptions.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 
 namespace app {
@@ -27,6 +28,7 @@ std::string UsageText() {
          "  --screenshot-after SECONDS FILE  save a PNG after SECONDS of game time, then exit\n"
          "  --bench-frames N                 render N frames, print frame times as JSON, then exit\n"
          "  --seconds S                      stop after S seconds of game time\n"
+         "  --click X,Y@SECONDS              click the canvas point (720 x 1280) at that game time\n"
          "  --headless                       run without a window or sound\n"
          "  --seed S                         random seed of the match (default 2)\n"
          "  --window WxH                     window size in pixels\n";
@@ -64,6 +66,15 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
         return fail("--bench-frames takes a positive count");
     } else if (a == "--seconds") {
       if (!next(v) || !ToSeconds(v, o.runSeconds)) return fail("--seconds takes a number of seconds");
+    } else if (a == "--click") {
+      AppOptions::Click click;
+      char comma = 0, atSign = 0;
+      int used = 0;
+      if (!next(v) ||
+          std::sscanf(v.c_str(), "%f%c%f%c%lf%n", &click.x, &comma, &click.y, &atSign, &click.at, &used) != 5 ||
+          comma != ',' || atSign != '@' || used != int(v.size()) || click.at < 0)
+        return fail("--click takes X,Y@SECONDS, e.g. 92,156@2");
+      o.clicks.push_back(click);
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--seed") {

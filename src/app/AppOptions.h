@@ -30,6 +30,13 @@ struct AppOptions {
   /// `--window WxH`: the window's size in pixels (0: fit to the display).
   int windowWidth = 0;
   int windowHeight = 0;
+  /// `--click X,Y@SECONDS` (repeatable): click the canvas point at that game time.
+  struct Click {
+    float x = 0;
+    float y = 0;
+    double at = 0;
+  };
+  std::vector<Click> clicks;
   bool help = false;
 
   /// Whether game time advances in fixed 1/60 s frames (reproducible runs) instead of wall time.

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "engine/Math.h"
+
 namespace engine {
 class Engine;
 }
@@ -16,6 +18,9 @@ class Renderer {
   virtual bool PumpEvents(engine::Engine& engine) = 0;
   /// Draws the frame and shows it.
   virtual void RenderFrame(const engine::Engine& engine) = 0;
+  /// Clicks at a canvas point as the user would (scripted runs and tests): the window client
+  /// queues a mouse click at the window pixel, so it takes the whole input path.
+  virtual void InjectClick(engine::Engine& engine, engine::Vec2 canvasPoint) = 0;
   /// Draws the current frame and writes it as a PNG; false when there is no picture to save.
   virtual bool SaveScreenshot(const engine::Engine& engine, const std::string& path) = 0;
 };

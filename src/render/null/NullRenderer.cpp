@@ -1,5 +1,6 @@
 #include "render/null/NullRenderer.h"
 
+#include "engine/Engine.h"
 #include "render/SceneWalker.h"
 
 namespace render {
@@ -8,5 +9,7 @@ void NullRenderer::RenderFrame(const engine::Engine& engine) {
   SceneWalker::Collect(engine, items);
   ++frames;
 }
+
+void NullRenderer::InjectClick(engine::Engine& engine, engine::Vec2 canvasPoint) { engine.Tap(canvasPoint); }
 
 }  // namespace render

@@ -13,6 +13,8 @@ class NullRenderer : public Renderer {
   bool PumpEvents(engine::Engine& engine) override { return true; }
   void RenderFrame(const engine::Engine& engine) override;
   bool SaveScreenshot(const engine::Engine& engine, const std::string& path) override { return false; }
+  /// Taps the engine directly (there is no window to click in).
+  void InjectClick(engine::Engine& engine, engine::Vec2 canvasPoint) override;
   /// The draw list of the last frame.
   const std::vector<DrawItem>& lastFrame() const { return items; }
   int framesRendered() const { return frames; }

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <memory>
 
 #include "engine/Engine.h"
@@ -70,6 +71,17 @@ bool SdlInput::Pump(engine::Engine& engine) {
   }
   SyncTextInput(engine);
   return open;
+}
+
+void SdlInput::PushClick(engine::Vec2 canvasPoint) {
+  engine::Vec2 at = box.ToWindow(canvasPoint);
+  float k = window.PixelsPerPoint();
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = int(std::lround(at.x / k));
+  e.button.y = int(std::lround(at.y / k));
+  SDL_PushEvent(&e);
 }
 
 void SdlInput::Key(engine::Engine& engine, int keycode, bool ctrl) {

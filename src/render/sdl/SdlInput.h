@@ -20,6 +20,8 @@ class SdlInput {
   explicit SdlInput(SdlWindow& window);
   /// Handles every pending event; false once the user closed the window.
   bool Pump(engine::Engine& engine);
+  /// Queues a left click at the window pixel over a canvas point (handled by the next Pump).
+  void PushClick(engine::Vec2 canvasPoint);
   /// Where the canvas currently sits in the window (set by the renderer each frame).
   void SetPlacement(const Letterbox& placement) { box = placement; }
 

@@ -23,6 +23,7 @@ class SdlRenderer : public Renderer {
   bool PumpEvents(engine::Engine& engine) override { return input.Pump(engine); }
   void RenderFrame(const engine::Engine& engine) override;
   bool SaveScreenshot(const engine::Engine& engine, const std::string& path) override;
+  void InjectClick(engine::Engine& engine, engine::Vec2 canvasPoint) override { input.PushClick(canvasPoint); }
   /// Shows a short line of text over the screen for `seconds` of wall time (share, errors).
   void ShowNotice(const std::string& text, double seconds = 2.5);
   SdlInput& inputHandler() { return input; }

@@ -55,11 +55,14 @@ int RunLudo(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::unique_ptr<Shot> Capture(const std::string& window, const std::string& name) {
+std::unique_ptr<Shot> Capture(const std::string& window, const std::string& name, std::vector<std::string> extra = {},
+                              const std::string& seconds = "15") {
   auto shot = std::make_unique<Shot>();
   std::string file =
       (std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()) + ".png")).string();
-  shot->exitCode = RunLudo({"--demo", "4", "--window", window, "--screenshot-after", "15", file});
+  std::vector<std::string> args{"--demo", "4", "--window", window, "--screenshot-after", seconds, file};
+  args.insert(args.end(), extra.begin(), extra.end());
+  shot->exitCode = RunLudo(args);
   if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
     shot->surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
@@ -81,17 +84,25 @@ class WindowScreenshot : public ::testing::Test {
   static void SetUpTestSuite() {
     full = Capture("720x1280", "ludo-window-full").release();
     half = Capture("360x640", "ludo-window-half").release();
+    // A click on an opponent's avatar (slot 1) through the window's input path opens the player
+    // information window; the window is letter-boxed (bars left and right) so the click is mapped.
+    Vec2 avatar = scenes::GameSceneLayout::AvatarPosition(1);
+    std::string click = std::to_string(int(avatar.x)) + "," + std::to_string(int(avatar.y)) + "@2";
+    info = Capture("500x640", "ludo-window-info", {"--click", click}, "3").release();
   }
   static void TearDownTestSuite() {
     delete full;
     delete half;
+    delete info;
   }
   static Shot* full;
   static Shot* half;
+  static Shot* info;
 };
 
 Shot* WindowScreenshot::full = nullptr;
 Shot* WindowScreenshot::half = nullptr;
+Shot* WindowScreenshot::info = nullptr;
 
 // The outer corner of each slot's base, a little inside the board's frame.
 Vec2 BaseCorner(int slot) {
@@ -157,6 +168,17 @@ TEST_F(WindowScreenshot, LocalSeatPanelIsDrawnInTheLocalSlotColour) {
   Color die = full->At(scenes::GameSceneLayout::DicePosition(0) + Vec2{0, -30});
   EXPECT_FALSE(Near(die, backdrop, 12)) << Describe(die);
   EXPECT_TRUE(std::abs(die.r - die.g) < 16 && std::abs(die.g - die.b) < 16 && die.r > 90) << Describe(die);
+}
+
+TEST_F(WindowScreenshot, AClickOnAnOpponentsAvatarOpensTheInformationWindow) {
+  ASSERT_EQ(info->exitCode, 0);
+  ASSERT_NE(info->surface, nullptr);
+  EXPECT_EQ(info->surface->w, 360) << "only the canvas is saved, not the bars";
+  // The window's deep blue body below its picture, and the board corner darkened by the backdrop.
+  Color body = info->At({360, 1000 - 120});
+  EXPECT_TRUE(body.b > body.r + 40 && body.b > 70 && body.r < 90) << Describe(body);
+  Color corner = info->At(BaseCorner(1)), red = rules::SlotColor(1);
+  EXPECT_LT(corner.r, red.r / 2) << Describe(corner);
 }
 
 TEST_F(WindowScreenshot, PawnsHaveLeftTheirBases) {

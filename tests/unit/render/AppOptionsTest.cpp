@@ -16,6 +16,10 @@ TEST(AppOptions, ReadsTheRunOptions) {
   EXPECT_EQ(parsed.options.windowWidth, 360);
   EXPECT_TRUE(parsed.options.FixedStep()) << "a screenshot run must be reproducible";
   EXPECT_FALSE(ParseAppOptions({"--demo", "2"}).options.FixedStep()) << "play runs on wall time";
+  auto clicks = ParseAppOptions({"--click", "92,156@2", "--click", "360.5,640@0.25"}).options.clicks;
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_FLOAT_EQ(clicks[1].x, 360.5f);
+  EXPECT_DOUBLE_EQ(clicks[1].at, 0.25);
 }
 
 TEST(AppOptions, RefusesWhatItCannotDo) {
@@ -27,7 +31,10 @@ TEST(AppOptions, RefusesWhatItCannotDo) {
                                                   {"--window", "720"},
                                                   {"--seed", "x"},
                                                   {"--fly"},
-                                                  {"--demo", "2", "--gallery"}};
+                                                  {"--demo", "2", "--gallery"},
+                                                  {"--click", "92,156"},
+                                                  {"--click", "92;156@2"},
+                                                  {"--click", "1,2@3x"}};
   for (const auto& args : bad) EXPECT_FALSE(ParseAppOptions(args).error.empty()) << args[0];
 }
 
