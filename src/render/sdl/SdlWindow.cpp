@@ -7,6 +7,8 @@
 #include <string>
 
 #include "render/CanvasSize.h"
+#include "render/art/PixelCanvas.h"
+#include "render/art/SpritePainter.h"
 
 namespace render {
 
@@ -22,6 +24,18 @@ std::string DriversToTry() {
   bool hasWayland = wayland && *wayland, hasX11 = x11 && *x11;
   if (hasWayland) return hasX11 ? "wayland,x11" : "wayland";
   return hasX11 ? "x11" : "";
+}
+
+// The window's icon: the board itself, painted small like the rest of the art.
+void SetIcon(SDL_Window* window) {
+  constexpr int kSize = 64;
+  PixelCanvas canvas(kSize, kSize);
+  SpritePainter::Paint("board", canvas);
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(canvas.data()), kSize, kSize, 32,
+                                                         kSize * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
 }
 
 }  // namespace
@@ -62,6 +76,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowOptions& options, std::st
   }
   SDL_SetRenderDrawBlendMode(w->sdlRenderer, SDL_BLENDMODE_BLEND);
   SDL_SetWindowMinimumSize(w->sdlWindow, 180, 320);
+  SetIcon(w->sdlWindow);
   return w;
 }
 
