@@ -325,7 +325,10 @@ bool LudoGameController::OpenHomeLocksIfStalled() {
 }
 
 void LudoGameController::Unhighlight() {
-  // Most pawns are not highlighted; only those that are (or are still tappable) need the call.
+  // Bots' turns highlight nothing, so most calls find nothing to remove; and of the pawns only
+  // those that show a ring (or are still tappable) need the call.
+  if (!anyHighlighted) return;
+  anyHighlighted = false;
   for (auto* group : {&Pawns1, &Pawns2, &Pawns3, &Pawns4})
     for (auto* pawn : *group)
       if (pawn && pawn->Highlighted()) pawn->Highlight(false);

@@ -38,11 +38,14 @@ void LudoPawnController::Highlight(bool active) {
   if (current && current->isBot) active = false;
   if (highlight && highlight->activeSelf() != active) highlight->SetActive(active);
   if (button) button->interactable = active;
+  if (active && ludoController) ludoController->anyHighlighted = true;
 }
 
 bool LudoPawnController::CheckIfCanMove(int steps) {
   if (!CanMove(steps, true)) return false;
-  Highlight(true);
+  // A bot's pawns are never highlighted (Highlight keeps them plain), so there is nothing to do.
+  auto* current = GameManager::Instance().currentPlayer;
+  if (!current || !current->isBot) Highlight(true);
   return true;
 }
 

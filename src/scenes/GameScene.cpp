@@ -13,6 +13,7 @@
 #include "rules/LudoPathObjectController.h"
 #include "rules/LudoPawnController.h"
 #include "scenes/GameSceneLayout.h"
+#include "table/ClockCheck.h"
 #include "table/GameFinishWindowController.h"
 #include "table/GameGUIController.h"
 #include "table/PlayerAvatarController.h"
@@ -153,6 +154,7 @@ void BuildDice(Builder& b, GameObject* root, Scene& s, table::GameGUIController&
 }
 
 void BuildPanels(Builder& b, GameObject* root, table::GameGUIController& table, GameObject* gui) {
+  auto* clockCheck = gui->AddComponent<table::ClockCheck>();
   for (int slot = 0; slot < 4; ++slot) {
     const Vec2 at = GameSceneLayout::AvatarPosition(slot);
     const Color tint = BoardLayout::SlotColor(slot);
@@ -162,6 +164,8 @@ void BuildPanels(Builder& b, GameObject* root, table::GameGUIController& table, 
     auto* timer = clock->AddComponent<table::UpdatePlayerTimer>();
     timer->myTimer = slot == 0;
     timer->GUIController = gui;
+    timer->sharedCheck = clockCheck;
+    clockCheck->Add(timer);
     clock->SetActive(false);
     table.PlayersTimers[slot] = clock;
 

@@ -8,6 +8,7 @@
 #include "engine/Widgets.h"
 #include "rules/ITableController.h"
 #include "state/GameManager.h"
+#include "table/ClockCheck.h"
 
 namespace table {
 
@@ -34,7 +35,7 @@ void UpdatePlayerTimer::OnEnable() {
 }
 
 void UpdatePlayerTimer::OnDisable() {
-  CancelInvoke();
+  CancelInvoke();  // its own check, if it has one; a shared check finds it stopped and skips it
   running = false;
   fillAtResume = 1.0f;
   paused = false;
@@ -87,6 +88,10 @@ void UpdatePlayerTimer::Schedule() {
   // One pending check at most. A turn refills the clock many times; a check that comes too early
   // (the clock was refilled since) just arms itself again for the new deadline.
   const double due = NextDeadline();
+  if (sharedCheck) {
+    sharedCheck->Arm(this, due);
+    return;
+  }
   if (engine().timers().IsPending(check)) {
     if (checkDue <= due) return;
     Cancel(check);

@@ -12,6 +12,8 @@ class Image;
 
 namespace table {
 
+class ClockCheck;
+
 /// A seat's turn clock: a radial fill that empties in the turn's length, warns once per match in
 /// its last quarter and, on the local seat's clock of an online match, ends the turn when it runs
 /// out. The fill is computed from the time it was last refilled or resumed; the warning and the
@@ -34,6 +36,11 @@ class UpdatePlayerTimer : public engine::Component {
 
   /// Switches the per-frame copy of the fill into the image (simulations have nobody to draw for).
   static bool& DrawFill();
+  /// Whether the clock is running now (shown, not paused, not run out).
+  bool Running() const { return running; }
+  /// Warns or runs out when the time has come, and otherwise asks to be checked again at the
+  /// next deadline.
+  void Check();
 
   float playerTime = 20.0f;
   engine::GameObject* timerObject = nullptr;
@@ -42,6 +49,8 @@ class UpdatePlayerTimer : public engine::Component {
   bool isFirstTime = true;
   std::vector<std::string> audioSources{"clock_warning"};
   engine::GameObject* GUIController = nullptr;
+  /// The table's shared check; without one the clock keeps a timer of its own.
+  ClockCheck* sharedCheck = nullptr;
   bool myTimer = false;
   bool paused = false;
   /// How often the clock's run-out has been reported to the table (for tests and logs).
@@ -50,7 +59,6 @@ class UpdatePlayerTimer : public engine::Component {
  private:
   void Resume(float fill);
   void Schedule();
-  void Check();
   double NextDeadline() const;
   void Warn();
   void RunOut();
