@@ -70,10 +70,12 @@ void PawnArt::TopMultiple(PixelCanvas& canvas) {
 }
 
 void PawnArt::HighlightRing(PixelCanvas& canvas) {
+  // A white ring with a dark edge and a soft glow: it reads on every slot colour and on the board.
   ArtBox b(canvas);
   Vec2 c = b.P(50, 50);
-  canvas.FillAll([&](Vec2 p) { return sdf::Ring(p, c, b.L(42), b.L(14)); }, Color{255, 255, 255, 90});
-  canvas.FillAll([&](Vec2 p) { return sdf::Ring(p, c, b.L(42), b.L(6)); }, Color{255, 255, 255, 255});
+  canvas.FillAll([&](Vec2 p) { return sdf::Ring(p, c, b.L(42), b.L(16)); }, Color{255, 255, 255, 110});
+  canvas.FillAll([&](Vec2 p) { return sdf::Ring(p, c, b.L(42), b.L(9)); }, Color{25, 25, 35, 220});
+  canvas.FillAll([&](Vec2 p) { return sdf::Ring(p, c, b.L(42), b.L(5)); }, Color{255, 255, 255, 255});
 }
 
 }  // namespace render
