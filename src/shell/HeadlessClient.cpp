@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -31,6 +32,9 @@ void PrintLine(const std::string& line) {
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
+
+volatile std::sig_atomic_t stopRequested = 0;
+void RequestStop(int) { stopRequested = 1; }
 
 uint64_t SystemSeed() {
   uint64_t seed = 0;
@@ -89,7 +93,10 @@ int RunClient(const ClientOptions& options, render::Renderer* renderer) {
   engine::RealClock clock;
   auto next = std::chrono::steady_clock::now();
   const auto frame = std::chrono::microseconds(16667);
-  while (!pilot->finished()) {
+  // A termination request ends the loop so the built-in server stops and removes its port file.
+  std::signal(SIGTERM, RequestStop);
+  std::signal(SIGINT, RequestStop);
+  while (!pilot->finished() && !stopRequested) {
     client.Service();
     if (renderer && !renderer->PumpEvents(engine)) break;
     engine.Step(clock.Tick() * options.timeScale);

@@ -86,6 +86,10 @@ TEST(OnlineBadEvents, EventsThatBreakTheRulesChangeNothingAndThePlayersStillAgre
   x.rt.RaiseEvent(179, int32_t{0}, true);
   ASSERT_TRUE(x.Until([&] { return x.Count(179) >= 2; }, 60)) << a.Dump() << b.Dump();
   const int mine = x.MySeat();
+  // Play fair until the match is under way: hand on the first turn if it is this seat's, and wait
+  // for another seat's roll, so the departure below comes in the middle of the match.
+  if (mine == 0) x.rt.RaiseEvent(172, int32_t{0}, false);
+  ASSERT_TRUE(x.Until([&] { return x.Count(50) >= 1; }, 60)) << a.Dump() << b.Dump();
   for (int seat = 0; seat < 4; ++seat) {
     if (seat == mine) continue;
     x.rt.RaiseEvent(50, std::string("6;" + std::to_string(seat)), true);      // another seat's roll

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
+
 #include "Processes.h"
 
 namespace {
@@ -127,6 +129,27 @@ TEST_F(OnlineMatch, KillingOneClientMidMatchEndsTheMatchForTheOther) {
   auto places = end->at("places").as_array();
   ASSERT_FALSE(places.empty());
   EXPECT_EQ(std::string(places.at(0).as_string()), Str(*signedA, "id"));
+}
+
+TEST_F(OnlineMatch, ASecondRunWithTheSameHomeSignsInByItselfToTheSameAccount) {
+  std::string first;
+  {
+    Client a(dir, "a", server->address(), "guest;quit");
+    auto signedIn = a.WaitFor("signed_in", kSignIn);
+    ASSERT_TRUE(signedIn) << a.Dump();
+    first = Str(*signedIn, "id");
+    ASSERT_EQ(a.process().Wait(std::chrono::seconds(30)), 0);
+  }
+  // The remembered kind signs in at start; the plan's guest step finds the menu already there.
+  Client again(dir, "a", server->address(), "guest;quit");
+  auto signedIn = again.WaitFor("signed_in", kSignIn);
+  ASSERT_TRUE(signedIn) << again.Dump();
+  EXPECT_EQ(Str(*signedIn, "id"), first);
+  // The remembered kind is a plain preference; the guest's id is not (it is in the secure store).
+  std::ifstream prefs(dir + "/a/prefs.txt");
+  std::string text((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("LoggedType"), std::string::npos);
+  EXPECT_EQ(text.find("unique_identifier"), std::string::npos);
 }
 
 TEST_F(OnlineMatch, StoppingTheServerReturnsToTheSignInSceneAndTheClientSignsInAgainByItself) {
