@@ -37,7 +37,7 @@ void Walk(const std::vector<std::unique_ptr<engine::GameObject>>& list, float pa
     item.rotation = rotation;
     item.clipMin = clip.min;
     item.clipSize = clip.size;
-    if (auto* image = o->GetComponent<engine::Image>(); image && image->color.a > 0) {
+    if (auto* image = o->GetComponent<engine::Image>(); image && image->color.a > 0 && !image->sprite.empty()) {
       item.kind = DrawItem::Kind::Image;
       item.image = image;
       out.push_back(item);

@@ -150,13 +150,6 @@ void SdlRenderer::DrawImage(const DrawItem& item, double time) {
   engine::Vec2 centre = item.center, size = item.size;
   float rotation = item.rotation;
   if (size.x <= 0 || size.y <= 0) return;
-  if (image.sprite.empty()) {
-    SDL_Renderer* r = window->renderer();
-    SDL_FRect dst = Rect(box.ToWindow(centre), size * box.scale);
-    SDL_SetRenderDrawColor(r, image.color.r, image.color.g, image.color.b, image.color.a);
-    SDL_RenderFillRectF(r, &dst);
-    return;
-  }
   SpriteKey key = SpriteKey::Parse(image.sprite);
   if (key.name == "emoji") {
     TextTexture emoji = texts.Emoji(EmojiTable::Glyph(key.param));

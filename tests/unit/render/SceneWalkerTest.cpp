@@ -39,13 +39,14 @@ TEST(SceneWalker, DrawsDepthFirstInSiblingOrderSceneBeforePersistent) {
   EXPECT_EQ(Names(items), (std::vector<std::string>{"b", "a", "a1", "kept"}));
 }
 
-TEST(SceneWalker, InactiveObjectsHideTheirSubtreeAndClearImagesAreSkipped) {
+TEST(SceneWalker, InactiveObjectsHideTheirSubtreeAndClearOrUnsetImagesAreSkipped) {
   Engine e;
   GameObject* hidden = Picture(e, "hidden");
   Picture(e, "child", hidden);
   hidden->SetActive(false);
   GameObject* clear = Picture(e, "clear");
   clear->GetComponent<engine::Image>()->color.a = 0;
+  Picture(e, "unset")->GetComponent<engine::Image>()->sprite.clear();
   Picture(e, "shown");
   std::vector<DrawItem> items;
   render::SceneWalker::Collect(e, items);

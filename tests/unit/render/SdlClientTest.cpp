@@ -215,7 +215,8 @@ TEST_F(SdlClient, ScrollListContentShowsOnlyInsideTheList) {
   entry->transform.position = {0, 100};  // its lower half hangs out of the list
   entry->transform.size = {200, 200};
   auto* image = entry->AddComponent<engine::Image>();
-  image->color = {230, 30, 30, 255};  // no sprite: a plain rectangle
+  image->sprite = "plain";  // a key without art: a rounded rectangle in the tint
+  image->color = {230, 30, 30, 255};
   SDL_Surface* shot = Shot();
   ASSERT_NE(shot, nullptr);
   EXPECT_GT(At(shot, {360, 460}).r, 200) << "inside the list";
