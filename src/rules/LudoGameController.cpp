@@ -53,6 +53,7 @@ void LudoGameController::Start() {
   }
   if (!gUIController && GameGui) gUIController = GameGui->GetComponent<ITableController>();
   botPawns.reserve(4);
+  highlighted.reserve(8);
 }
 
 void LudoGameController::OnDestroy() {
@@ -325,13 +326,11 @@ bool LudoGameController::OpenHomeLocksIfStalled() {
 }
 
 void LudoGameController::Unhighlight() {
-  // Bots' turns highlight nothing, so most calls find nothing to remove; and of the pawns only
-  // those that show a ring (or are still tappable) need the call.
-  if (!anyHighlighted) return;
-  anyHighlighted = false;
-  for (auto* group : {&Pawns1, &Pawns2, &Pawns3, &Pawns4})
-    for (auto* pawn : *group)
-      if (pawn && pawn->Highlighted()) pawn->Highlight(false);
+  // Only pawns that Highlight turned on can show a ring or take a tap: they are listed as they
+  // are highlighted, so this visits them rather than every pawn of the board.
+  for (auto* pawn : highlighted)
+    if (pawn->Highlighted()) pawn->Highlight(false);
+  highlighted.clear();
 }
 
 void LudoGameController::movePawn(LudoPawnController* pawn, bool delay) {

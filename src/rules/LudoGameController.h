@@ -106,8 +106,8 @@ class LudoGameController : public engine::Component, public IMiniGame {
   bool nextShotPossible = false;
   int SixStepsCount = 0;
   std::vector<LudoPawnController*> botPawns;
-  /// Set when a pawn is highlighted; Unhighlight has nothing to do while it is false.
-  bool anyHighlighted = false;
+  /// The pawns highlighted since the last Unhighlight (each once), which it turns off.
+  std::vector<LudoPawnController*> highlighted;
   MatchStats stats;
 
  private:

@@ -36,9 +36,10 @@ void LudoPawnController::Start() {
 void LudoPawnController::Highlight(bool active) {
   auto* current = GameManager::Instance().currentPlayer;
   if (current && current->isBot) active = false;
+  const bool was = Highlighted();
   if (highlight && highlight->activeSelf() != active) highlight->SetActive(active);
   if (button) button->interactable = active;
-  if (active && ludoController) ludoController->anyHighlighted = true;
+  if (active && !was && ludoController) ludoController->highlighted.push_back(this);
 }
 
 bool LudoPawnController::CheckIfCanMove(int steps) {

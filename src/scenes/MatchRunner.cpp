@@ -8,6 +8,7 @@
 #include "rules/LudoGameController.h"
 #include "scenes/GameScene.h"
 #include "services/InMemoryProfileBackend.h"
+#include "state/GameManager.h"
 #include "table/GameGUIController.h"
 #include "table/UpdatePlayerTimer.h"
 
@@ -23,9 +24,10 @@ bool MatchRunner::PlayOne(engine::Engine& engine, const Settings& settings, Tota
   engine::EventDrivenClock clock(engine);
   clock.RunNext();       // the scene loads at the end of this frame
   engine.FlushStarts();  // and its components start before the first timer is due
-  table::GameGUIController* table = Table(engine);
-  engine::GameObject* specific = engine.Find(rules::LudoGameController::kObjectName);
-  rules::LudoGameController* ludo = specific ? specific->GetComponent<rules::LudoGameController>() : nullptr;
+  // The scene registers its table and board in the game state as it starts: no search needed.
+  auto& gm = state::GameManager::Instance();
+  auto* table = dynamic_cast<table::GameGUIController*>(gm.table);
+  auto* ludo = dynamic_cast<rules::LudoGameController*>(gm.miniGame);
   bool done = table && ludo && clock.RunUntil([table] { return table->FinishWindowActive; }, settings.frameCap);
   ++totals.games;
   if (done) ++totals.finished;

@@ -27,10 +27,11 @@ StandIns& Stand() {
   return standIns;
 }
 
-std::vector<std::string> AvatarTable(engine::Engine& e) {
+const std::vector<std::string>& AvatarTable(engine::Engine& e) {
   if (auto* holder = e.Find(state::StaticGameVariablesController::kObjectName))
     if (auto* tables = holder->GetComponent<state::StaticGameVariablesController>()) return tables->avatars;
-  return state::StaticGameVariablesController().avatars;
+  static const std::vector<std::string> defaults = state::StaticGameVariablesController().avatars;  // made once
+  return defaults;
 }
 
 void InstallStandIns(GameManager& gm, const OfflineMatchOptions& options) {
