@@ -13,6 +13,7 @@
 #include "rules/LudoPathObjectController.h"
 #include "rules/LudoPawnController.h"
 #include "scenes/GameSceneLayout.h"
+#include "state/GameManager.h"
 #include "table/ClockCheck.h"
 #include "table/GameFinishWindowController.h"
 #include "table/GameGUIController.h"
@@ -101,6 +102,8 @@ void BuildSquares(Builder& b, GameObject* board, Scene& s) {
 void BuildPawns(Builder& b, GameObject* board, Scene& s, table::GameGUIController& table) {
   GameObject* layer = b.Make("Pawns", board, {0, 0}, {0, 0});
   const float size = GameSceneLayout::kPawnSize;
+  // Joints stand only in Master matches, so only they need the joint marker.
+  const bool joints = state::GameManager::Instance().mode == state::MyGameMode::Master;
   for (int slot = 0; slot < 4; ++slot) {
     std::vector<rules::LudoPathObjectController*> path;
     path.reserve(BoardLayout::kPathLength);
@@ -111,10 +114,14 @@ void BuildPawns(Builder& b, GameObject* board, Scene& s, table::GameGUIControlle
       GameObject* o = b.Picture("Pawn" + std::to_string(slot) + "_" + std::to_string(i), layer,
                                 BoardLayout::BasePositions(slot)[i], {size, size}, "pawn", BoardLayout::SlotColor(slot));
       o->AddComponent<engine::Button>();
-      GameObject* highlight = b.Hidden(b.Picture("Highlight", o, {0, 0}, {size + 14, size + 14}, "highlight_ring"));
+      // Only the local player's pawns are ever highlighted, and the local player always sits at
+      // slot 0: the other slots' pawns get no ring.
+      GameObject* highlight =
+          slot == 0 ? b.Hidden(b.Picture("Highlight", o, {0, 0}, {size + 14, size + 14}, "highlight_ring")) : nullptr;
       GameObject* top = b.Picture("Top", o, {0, -size * 0.22f}, {size * 0.5f, size * 0.5f}, "pawn_top");
       GameObject* topMultiple =
-          b.Hidden(b.Picture("TopMultiple", o, {0, -size * 0.22f}, {size * 0.6f, size * 0.6f}, "pawn_top_multiple"));
+          joints ? b.Hidden(b.Picture("TopMultiple", o, {0, -size * 0.22f}, {size * 0.6f, size * 0.6f}, "pawn_top_multiple"))
+                 : nullptr;
       auto* pawn = o->AddComponent<rules::LudoPawnController>();
       pawn->path = path;
       pawn->index = i;
@@ -138,8 +145,8 @@ void BuildDice(Builder& b, GameObject* root, Scene& s, table::GameGUIController&
     anim->AddComponent<engine::Animator>()->AddState(rules::GameDiceController::kRollState, kRollLength);
     anim->AddComponent<rules::DiceController2>()->mainDice = o;
     anim->SetActive(false);
-    const float arrowX = slot == 0 || slot == 1 ? 62.0f : -62.0f;
-    GameObject* arrow = b.Hidden(b.Picture("Arrow", o, {arrowX, 0}, {40, 40}, "arrow"));
+    // The "your roll" arrow points at the local player's die only (slot 0).
+    GameObject* arrow = slot == 0 ? b.Hidden(b.Picture("Arrow", o, {62.0f, 0}, {40, 40}, "arrow")) : nullptr;
     GameObject* shadow = b.Picture("Shadow", o, {0, 0}, size, "dice_shadow");
     auto* die = o->AddComponent<rules::GameDiceController>();
     die->diceValueObject = face;
@@ -197,9 +204,11 @@ void BuildPanels(Builder& b, GameObject* root, table::GameGUIController& table, 
     table.PlayersChatBubblesText[slot] = b.Label("Text", bubble, {0, 0}, {190, 56}, "", 22);
     table.PlayersChatBubblesImage[slot] = b.Picture("Emoji", bubble, {0, 0}, {52, 52}, "");
 
-    // The lock sits on the second square of the slot's home stretch.
-    Vec2 lockAt = BoardLayout::CellPosition(BoardLayout::HomeStretch(slot)[1]);
-    table.HomeLockObjects[slot] = b.Hidden(b.Picture("HomeLock" + std::to_string(slot), root, lockAt, {40, 40}, "home_lock"));
+    // The lock sits on the second square of the slot's home stretch; Classic matches have none.
+    if (state::GameManager::Instance().mode != state::MyGameMode::Classic) {
+      Vec2 lockAt = BoardLayout::CellPosition(BoardLayout::HomeStretch(slot)[1]);
+      table.HomeLockObjects[slot] = b.Hidden(b.Picture("HomeLock" + std::to_string(slot), root, lockAt, {40, 40}, "home_lock"));
+    }
   }
 }
 
