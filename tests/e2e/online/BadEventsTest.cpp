@@ -69,10 +69,11 @@ class Intruder {
 };
 
 TEST(OnlineBadEvents, EventsThatBreakTheRulesChangeNothingAndThePlayersStillAgree) {
-  // A private room (no bots) that waits for three: the two players and the intruder.
+  // A private room (no bots) that waits for four: three players and the intruder. (Four seats:
+  // every device places them alike; see docs/ONLINE-REQUESTS.md entry 0 for three.)
   std::string dir = e2e::TestDir("BadEvents");
   e2e::Server server(dir);
-  Client a(dir, "a", server.address(), "register:ann@example.com:secret1:Ann;private-create:Quick:1:3;auto;leave;quit");
+  Client a(dir, "a", server.address(), "register:ann@example.com:secret1:Ann;private-create:Quick:1:4;auto;leave;quit");
   auto signedA = a.WaitFor("signed_in", 30);
   ASSERT_TRUE(signedA) << a.Dump();
   auto room = a.WaitFor("room", 30, [](const boost::json::object& o) { return o.at("code").is_string(); });
@@ -81,10 +82,12 @@ TEST(OnlineBadEvents, EventsThatBreakTheRulesChangeNothingAndThePlayersStillAgre
   ASSERT_TRUE(x.SitDown(Str(*room, "code")));
   Client b(dir, "b", server.address(), "register:bob@example.com:secret2:Bob;private-join:" + Str(*room, "code") +
                                            ";auto;leave;quit");
+  Client c(dir, "c", server.address(), "register:cy@example.com:secret3:Cy;private-join:" + Str(*room, "code") +
+                                           ";auto;leave;quit");
   // The intruder answers the start like a board would, then waits for both boards' ready reports.
   ASSERT_TRUE(x.Until([&] { return x.Count(171) >= 1; }, 60)) << a.Dump() << b.Dump();
   x.rt.RaiseEvent(179, int32_t{0}, true);
-  ASSERT_TRUE(x.Until([&] { return x.Count(179) >= 2; }, 60)) << a.Dump() << b.Dump();
+  ASSERT_TRUE(x.Until([&] { return x.Count(179) >= 3; }, 60)) << a.Dump() << b.Dump() << c.Dump();
   const int mine = x.MySeat();
   // Play fair until the match is under way: hand on the first turn if it is this seat's, and wait
   // for another seat's roll, so the departure below comes in the middle of the match.
@@ -108,8 +111,10 @@ TEST(OnlineBadEvents, EventsThatBreakTheRulesChangeNothingAndThePlayersStillAgre
 
   auto endA = a.WaitFor("match_end", 300);
   auto endB = b.WaitFor("match_end", 300);
-  ASSERT_TRUE(endA && endB) << a.Dump() << b.Dump();
+  auto endC = c.WaitFor("match_end", 300);
+  ASSERT_TRUE(endA && endB && endC) << a.Dump() << b.Dump() << c.Dump();
   EXPECT_EQ(Str(*endA, "board"), Str(*endB, "board"));
+  EXPECT_EQ(Str(*endA, "board"), Str(*endC, "board"));
   EXPECT_EQ(boost::json::serialize(endA->at("places")), boost::json::serialize(endB->at("places")));
   // The forged finish did not give the first player a place it did not play for.
   auto places = endA->at("places").as_array();
