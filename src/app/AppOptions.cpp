@@ -22,6 +22,13 @@ bool ToSeconds(const std::string& s, double& out) {
 
 std::string UsageText() {
   return "usage: ludo [options]\n"
+         "The game (sign-in, menu, online and offline matches):\n"
+         "  --server HOST:PORT               play against that server (or LUDO_SERVER); default: the built-in one\n"
+         "  --home DIR                       keep preferences and the sign-in in DIR\n"
+         "  --headless                       run without a window or sound\n"
+         "  --autopilot PLAN                 play the steps of PLAN by itself, printing one JSON line a step,\n"
+         "                                   e.g. \"guest;table:Classic:TwoPlayer:1;auto;leave;quit\"\n"
+         "Tools:\n"
          "  --demo 2|4                       start an offline match against bots (your seat plays itself)\n"
          "  --preview                        show the board with every piece of table art\n"
          "  --gallery                        show every sprite and avatar side by side\n"
