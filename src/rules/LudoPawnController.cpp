@@ -314,7 +314,7 @@ void LudoPawnController::ResolveArrival(bool movedAsJoint) {
   auto* square = path[currentPosition];
   if (!square->isProtectedPlace) {
     // The pawns that stood here before this one arrived, latest arrival first.
-    std::array<LudoPawnController*, 16> before{};
+    std::array<LudoPawnController*, 16> before;  // only the first n entries are written and read
     int n = 0;
     for (auto it = square->pawns.rbegin(); it != square->pawns.rend() && n < 16; ++it)
       if (*it != this && *it != pawnInJoint) before[n++] = *it;
@@ -390,7 +390,7 @@ void LudoPawnController::RepositionPawns(int count, int pathIndex) {
   const int myIndex = GameManager::Instance().myPlayerIndex;
   count = std::min<int>(count, static_cast<int>(square->pawns.size()));
   // Other seats' pawns first (latest arrival first), the local player's last, so they draw on top.
-  std::array<LudoPawnController*, 16> order{};
+  std::array<LudoPawnController*, 16> order;  // only order[front..back) is written and read
   int front = 8, back = 8;
   for (int i = 0; i < count && i < 8; ++i) {
     LudoPawnController* p = square->pawns[i];
