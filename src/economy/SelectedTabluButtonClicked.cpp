@@ -21,7 +21,8 @@ void SelectedTabluButtonClicked::startGame() {
   if (!gm.offlineMode) return;  // online the screen's layout starts the match
   if (gm.gameSceneStarted) return;
   gm.gameSceneStarted = true;
-  engine().scenes().LoadScene(gm.GameScene);
+  if (startOffline) startOffline(tableNumber, fee);
+  else engine().scenes().LoadScene(gm.GameScene);
 }
 
 }  // namespace economy

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "engine/Component.h"
 
 namespace engine {
@@ -18,6 +20,8 @@ class SelectedTabluButtonClicked : public engine::Component {
   int fee = 0;
   /// The not-enough-coins dialog of the menu.
   engine::GameObject* dialog = nullptr;
+  /// Starts the offline match for `seats` and `fee` (set by the menu, which knows the board scene).
+  std::function<void(int seats, int fee)> startOffline;
 };
 
 }  // namespace economy

@@ -3,6 +3,8 @@
 #include "economy/SelectedTabluButtonClicked.h"
 #include "economy/UpdateCoinsFrameValue.h"
 #include "matchmaking/ControlAvatars.h"
+#include "scenes/GameScene.h"
+#include "scenes/OfflineMatch.h"
 #include "shell/InitMenuScript.h"
 #include "shell/scenes/OnlineScenes.h"
 #include "shell/scenes/ScreenKit.h"
@@ -99,6 +101,15 @@ void Tables(engine::Engine& e, GameObject* root, InitMenuScript* menu, GameObjec
     auto* button = MakeButton(e, name, label, {x, y}, {300, 120}, c, i < 3 ? kPrimary : kSecondary, [] {});
     auto* table = button->gameObject()->AddComponent<economy::SelectedTabluButtonClicked>(t.seats, t.fee);
     table->dialog = coinsDialog;
+    table->startOffline = [&e](int seats, int fee) {
+      scenes::OfflineMatchOptions options;
+      options.seats = seats;
+      options.fee = fee;
+      options.mode = state::GameManager::Instance().mode;
+      options.localAutoPlay = scenes::NextGameSceneOptions().localAutoPlay;
+      options.localName = state::GameManager::Instance().nameMy;
+      scenes::OfflineMatch::Start(e, options);
+    };
     button->onClick.AddListener([table] { table->startGame(); });
   }
   MakeButton(e, "TablesBack", "Back", {360, 1100}, {240, 80}, c, kNeutral, [menu] { menu->backToMenuFromTableSelect(); });
