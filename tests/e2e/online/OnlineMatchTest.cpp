@@ -131,6 +131,20 @@ TEST_F(OnlineMatch, KillingOneClientMidMatchEndsTheMatchForTheOther) {
   EXPECT_EQ(std::string(places.at(0).as_string()), Str(*signedA, "id"));
 }
 
+TEST_F(OnlineMatch, AnOfflineTableAgainstABotIsPlayedToTheResultsAndChargesItsFee) {
+  Client a(dir, "a", server->address(), "guest;offline:2:1;auto;leave;quit", 8.0);
+  auto start = a.WaitFor("match_start", 60);
+  ASSERT_TRUE(start) << a.Dump();
+  ASSERT_EQ(start->at("seats").as_array().size(), 2u);
+  EXPECT_EQ(std::string(start->at("seats").as_array().at(1).as_string()), "_BOT0");
+  auto end = a.WaitFor("match_end", kMatch);
+  ASSERT_TRUE(end) << a.Dump();
+  bool won = std::string(end->at("places").as_array().at(0).as_string()) != "_BOT0";
+  auto profile = a.WaitFor("profile", 60);
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(Coins(*profile), won ? 3 : 1);
+}
+
 TEST_F(OnlineMatch, ASecondRunWithTheSameHomeSignsInByItselfToTheSameAccount) {
   std::string first;
   {
