@@ -174,6 +174,26 @@ TEST_F(RoomFilling, APrivateRoomNeverGetsBotsAndShowsItsCode) {
   EXPECT_TRUE(gm.opponentsIDs[0].empty());
 }
 
+TEST_F(RoomFilling, AJoinerByCodePlaysForTheRoomsStakeOrLeavesWhenItCannotPay) {
+  auto& gm = GameManager::Instance();
+  SetUpTable(state::MyGameType::Private);
+  screen->FailedToJoinRoomWindow = e.CreateObject("JoinFailed");
+  screen->FailedToJoinRoomWindow->SetActive(false);
+  be.records["HOST"] = Guest("Host", "1");
+  struct Case { int coins; bool stays; };
+  for (auto c : {Case{10, true}, Case{4, false}}) {
+    gm.JoinedByID = true;
+    gm.payoutCoins = 0;
+    gm.myPlayerData = std::make_shared<accounts::MyPlayerData>(
+        std::make_shared<services::UserData>(services::UserData{{"Coins", std::to_string(c.coins)}}), false);
+    int leaves = rt.leaveCalls;
+    rt.EnterRoom("12345678", false, {{1, "HOST", "HOST", false}}, {{"pc", int32_t{5}}});
+    EXPECT_EQ(gm.payoutCoins, 5) << c.coins;
+    EXPECT_EQ(rt.leaveCalls - leaves, c.stays ? 0 : 1) << c.coins;
+    EXPECT_EQ(screen->FailedToJoinRoomWindow->activeSelf(), !c.stays) << c.coins;
+  }
+}
+
 TEST_F(RoomFilling, LosingTheConnectionReturnsToTheSignInScene) {
   SetUpTable(state::MyGameType::TwoPlayer);
   rt.EnterRoom("r1", true);
