@@ -220,3 +220,35 @@ TEST(PawnRulesTest, MalformedOrForeignEventsAreDropped) {
   EXPECT_TRUE(die->diceAnim->activeSelf());
   EXPECT_EQ(die->steps, 4);
 }
+
+TEST(PawnRulesTest, AWalkGoesSquareBySquareWithAStepSoundEachAndEndsOnItsSquare) {
+  Match m(2, MyGameMode::Classic);
+  m.clock.Advance(0.2);
+  auto* pawn = m.Pawn(1, 0);
+  m.TurnTo(1);
+  auto at = [&](int i) { return pawn->path[i]->gameObject()->transform.position; };
+  // A corner of the path: a walk across it must bend there, not cut straight to its target.
+  int corner = 1;
+  auto dir = [&](int i) { return engine::Vec2{at(i + 1).x - at(i).x, at(i + 1).y - at(i).y}; };
+  while (corner < 40 && dir(corner - 1).x == dir(corner).x && dir(corner - 1).y == dir(corner).y) ++corner;
+  ASSERT_LT(corner, 40);
+  m.Place(pawn, corner - 1);
+  const int stepsBefore = m.Played("step");
+  const double start = m.e.time();
+  const double hop = pawn->singlePathSpeed;
+  pawn->MoveBySteps(2);
+  EXPECT_EQ(pawn->currentPosition, corner + 1) << "the target is known as the walk begins";
+  m.clock.AdvanceUntil([&] { return m.e.time() >= start + hop * 1.5; }, 2.0);
+  const float f = static_cast<float>((m.e.time() - start) / hop - 1.0);  // progress into the second hop
+  ASSERT_GT(f, 0.0f);
+  ASSERT_LT(f, 1.0f);
+  engine::Vec2 p = pawn->gameObject()->transform.position;
+  engine::Vec2 want = Lerp(at(corner), at(corner + 1), f);
+  EXPECT_NEAR(p.x, want.x, 0.5f);
+  EXPECT_NEAR(p.y, want.y, 0.5f);
+  EXPECT_EQ(m.Played("step") - stepsBefore, 2) << "one step sound for each hop begun";
+  m.clock.Advance(1.0);
+  EXPECT_EQ(m.Played("step") - stepsBefore, 2);
+  ASSERT_EQ(pawn->path[corner + 1]->pawns.size(), 1u);
+  EXPECT_EQ(pawn->path[corner + 1]->pawns[0], pawn) << "the walk's end puts the pawn on its square";
+}
