@@ -655,6 +655,9 @@ void PlayFabManager::OnLeftRoom() {
   CancelStartWithBots();
   CancelInvoke("startGameScene");
   CancelInvoke("AddBots");
+  // The room's bot script belongs to that room: an offline match afterwards draws its own rolls.
+  gm.botDiceValues.clear();
+  gm.botDelays.clear();
   gm.resetAllData();
 }
 

@@ -73,7 +73,7 @@ TEST(OnlineBadEvents, EventsThatBreakTheRulesChangeNothingAndThePlayersStillAgre
   // every device places them alike; see docs/ONLINE-REQUESTS.md entry 0 for three.)
   std::string dir = e2e::TestDir("BadEvents");
   e2e::Server server(dir);
-  Client a(dir, "a", server.address(), "register:ann@example.com:secret1:Ann;private-create:Quick:1:4;auto;leave;quit");
+  Client a(dir, "a", server.address(), "register:ann@example.com:secret1:Ann;private-create:Quick:1:4;auto;leave;quit", 8.0);
   auto signedA = a.WaitFor("signed_in", 30);
   ASSERT_TRUE(signedA) << a.Dump();
   auto room = a.WaitFor("room", 30, [](const boost::json::object& o) { return o.at("code").is_string(); });
@@ -81,9 +81,9 @@ TEST(OnlineBadEvents, EventsThatBreakTheRulesChangeNothingAndThePlayersStillAgre
   Intruder x(server.address());
   ASSERT_TRUE(x.SitDown(Str(*room, "code")));
   Client b(dir, "b", server.address(), "register:bob@example.com:secret2:Bob;private-join:" + Str(*room, "code") +
-                                           ";auto;leave;quit");
+                                           ";auto;leave;quit", 8.0);
   Client c(dir, "c", server.address(), "register:cy@example.com:secret3:Cy;private-join:" + Str(*room, "code") +
-                                           ";auto;leave;quit");
+                                           ";auto;leave;quit", 8.0);
   // The intruder answers the start like a board would, then waits for both boards' ready reports.
   ASSERT_TRUE(x.Until([&] { return x.Count(171) >= 1; }, 60)) << a.Dump() << b.Dump();
   x.rt.RaiseEvent(179, int32_t{0}, true);

@@ -60,7 +60,8 @@ TEST_F(OnlineMatch, TwoGuestsAtOneTablePlayToTheResultsAndAgreeOnPlacesBoardAndC
 }
 
 TEST_F(OnlineMatch, ALoneGuestAtAFourSeatTableGetsThreeBotsAndFinishes) {
-  Client a(dir, "a", server->address(), "guest;table:Quick:FourPlayer:1;auto;leave;quit");
+  // Bots and auto-play only: game time may run fast.
+  Client a(dir, "a", server->address(), "guest;table:Quick:FourPlayer:1;auto;leave;quit", 8.0);
   auto start = a.WaitFor("match_start", 60);
   ASSERT_TRUE(start) << a.Dump();
   int bots = 0;
@@ -70,8 +71,6 @@ TEST_F(OnlineMatch, ALoneGuestAtAFourSeatTableGetsThreeBotsAndFinishes) {
 }
 
 TEST_F(OnlineMatch, TwoHumansAndTwoBotsEndWithTheSameBoardOverManySeeds) {
-  GTEST_SKIP() << "known fault: bots draw their rolls from each device's own random generator instead of the "
-                  "room's bot-move script, so bot turns differ between devices (docs/ONLINE-REQUESTS.md, entry 2)";
   for (uint64_t seed : {11u, 12u, 13u}) {
     SCOPED_TRACE(seed);
     const std::string plan = "guest;table:Quick:FourPlayer:1;auto;leave;quit";
