@@ -41,10 +41,11 @@ class RoomFilling : public ::testing::Test {
     return {{"LoggedType", "Guest"}, {"PlayerName", name}, {"AvatarIndex", avatar}};
   }
 
-  engine::Engine e;
-  engine::VirtualClock clock{e};
+  // The services outlive the engine, whose objects still talk to them while it tears down.
   fakes::FakeRealtime rt;
   fakes::FakeBackend be;
+  engine::Engine e;
+  engine::VirtualClock clock{e};
   accounts::PlayFabManager* manager = nullptr;
   matchmaking::ControlAvatars* screen = nullptr;
   std::vector<std::string> loads;

@@ -55,10 +55,11 @@ class SignInFlow : public ::testing::Test {
     manager->RegisterNewAccountWithID();
   }
 
-  engine::Engine e;
-  engine::VirtualClock clock{e};
+  // The services outlive the engine, whose objects still talk to them while it tears down.
   fakes::FakeRealtime rt;
   fakes::FakeBackend be;
+  engine::Engine e;
+  engine::VirtualClock clock{e};
   accounts::PlayFabManager* manager = nullptr;
   accounts::SignInScreen* screen = nullptr;
   matchmaking::ConnectionLostController* lost = nullptr;
