@@ -31,11 +31,31 @@ int Field(const std::string& text, int field) {
 }  // namespace
 
 SeatEventGate::SeatEventGate(services::RealtimeClient& inner, BoardView view) : inner(inner), view(std::move(view)) {
-  innerHandle = inner.AddEventHandler(
-      [this](uint8_t code, const services::EventContent& content, int sender) { Arrive(code, content, sender); });
+  innerHandle = inner.AddEventHandler([this](uint8_t code, const services::EventContent& content, int sender) {
+    Arrive(Held{code, content, sender, std::nullopt});
+  });
+  innerLeaveHandle = inner.AddLeaveHandler([this](const services::RoomPlayer& player) {
+    Arrive(Held{0, std::monostate{}, player.actorNumber, player});
+  });
 }
 
-SeatEventGate::~SeatEventGate() { inner.RemoveEventHandler(innerHandle); }
+SeatEventGate::~SeatEventGate() {
+  inner.RemoveEventHandler(innerHandle);
+  inner.RemoveLeaveHandler(innerLeaveHandle);
+}
+
+std::vector<services::RoomPlayer> SeatEventGate::PlayerList() const {
+  auto list = inner.PlayerList();
+  for (const auto& h : held)
+    if (h.leaver) list.push_back(*h.leaver);
+  return list;
+}
+
+int SeatEventGate::AddLeaveHandler(LeaveHandler handler) {
+  int handle = nextHandle++;
+  leaveHandlers.emplace(handle, std::move(handler));
+  return handle;
+}
 
 int SeatEventGate::AddEventHandler(EventHandler handler) {
   int handle = nextHandle++;
@@ -45,29 +65,7 @@ int SeatEventGate::AddEventHandler(EventHandler handler) {
 
 void SeatEventGate::RemoveEventHandler(int handle) { handlers.erase(handle); }
 
-void SeatEventGate::RaiseEvent(uint8_t code, const services::EventContent& content, bool reliable) {
-  if (code == kNextPlayerTurn) {
-    FlushHandOver();
-    pendingHandOver.emplace(content, reliable);
-    return;
-  }
-  if (pendingHandOver && code == kDiceRoll && SeatOf(code, content) == SeatOf(kNextPlayerTurn, pendingHandOver->first)) {
-    engine::Log::Info("Time-out: the hand-over waits for the automatic turn");
-    pendingHandOver.reset();
-  }
-  FlushHandOver();
-  inner.RaiseEvent(code, content, reliable);
-}
-
-void SeatEventGate::FlushHandOver() {
-  if (!pendingHandOver) return;
-  auto [content, reliable] = *pendingHandOver;
-  pendingHandOver.reset();
-  inner.RaiseEvent(kNextPlayerTurn, content, reliable);
-}
-
 void SeatEventGate::LeaveRoom(bool becomeInactive) {
-  FlushHandOver();
   held.clear();
   inner.LeaveRoom(becomeInactive);
 }
@@ -85,17 +83,15 @@ int SeatEventGate::SeatOf(uint8_t code, const services::EventContent& content) {
 }
 
 bool SeatEventGate::Ready(const Held& e) const {
+  if (e.leaver) return true;  // a departure waits only behind its sender's earlier events
   int seat = SeatOf(e.code, e.content);
   if (seat < 0) return true;  // not a turn event, or one the board will refuse anyway
-  int current = view.currentSeat ? view.currentSeat() : -1;
-  if (current != seat) return false;
-  return !(view.boardBusy && view.boardBusy());
+  return view.readyFor && view.readyFor(e.code, seat);
 }
 
-void SeatEventGate::Arrive(uint8_t code, const services::EventContent& content, int sender) {
-  Held e{code, content, sender};
+void SeatEventGate::Arrive(Held e) {
   bool senderWaiting = false;
-  for (const auto& h : held) senderWaiting = senderWaiting || h.sender == sender;
+  for (const auto& h : held) senderWaiting = senderWaiting || h.sender == e.sender;
   if (!senderWaiting && Ready(e)) {
     Deliver(e);
     return;
@@ -104,7 +100,6 @@ void SeatEventGate::Arrive(uint8_t code, const services::EventContent& content, 
 }
 
 void SeatEventGate::Release() {
-  FlushHandOver();
   // Walk in arrival order; an event goes out when it is ready and no earlier event of its sender
   // still waits. Delivering may start the next turn, so look again after each one.
   bool progress = true;
@@ -127,6 +122,17 @@ void SeatEventGate::Release() {
 }
 
 void SeatEventGate::Deliver(const Held& e) {
+  if (e.leaver) {
+    std::vector<int> handles;
+    for (const auto& [h, fn] : leaveHandlers) handles.push_back(h);
+    for (int h : handles) {
+      auto it = leaveHandlers.find(h);
+      if (it == leaveHandlers.end()) continue;
+      auto fn = it->second;
+      fn(*e.leaver);
+    }
+    return;
+  }
   if (int seat = SeatOf(e.code, e.content); seat >= 0)
     engine::Log::Info("Turn event " + std::to_string(e.code) + " of seat " + std::to_string(seat) + " applied");
   std::vector<int> handles;

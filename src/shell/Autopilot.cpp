@@ -11,6 +11,8 @@
 #include "engine/Widgets.h"
 #include "matchmaking/ControlAvatars.h"
 #include "rules/LudoGameController.h"
+#include "rules/BoardText.h"
+#include "rules/ITableController.h"
 #include "rules/LudoPawnController.h"
 #include "scenes/GameScene.h"
 #include "services/net/RealtimeRooms.h"
@@ -161,40 +163,22 @@ void Autopilot::Observe() {
   if (scene != "GameScene") return;
   auto* table = FindComponent<table::GameGUIController>(e);
   if (!table) return;
+  auto* results = gm.table;
   if (!matchStartReported && table->AllPlayersReady) {
     matchStartReported = true;
     json::array seats;
     for (const auto& seat : gm.playerObjects) seats.emplace_back(seat->id);
     Emit({{"event", "match_start"}, {"mode", state::ToString(gm.mode)}, {"type", state::ToString(gm.type)}, {"seats", seats}});
   }
-  if (!matchEndReported && table->FinishWindowActive) {
+  if (!matchEndReported && results && results->MatchOver()) {
     matchEndReported = true;
     json::array places;
-    for (const auto& seat : table->playersFinished) places.emplace_back(seat->id);
+    for (const auto& id : results->PlaceIds()) places.emplace_back(id);
     Emit({{"event", "match_end"}, {"places", places}, {"board", BoardText(e)}, {"coins", CoinsNow()}});
   }
 }
 
-std::string Autopilot::BoardText(engine::Engine& e) {
-  auto& gm = state::GameManager::Instance();
-  std::vector<rules::LudoPawnController*> pawns;
-  for (const auto& root : e.sceneRoots()) CollectIn<rules::LudoPawnController>(*root, pawns);
-  std::map<int, std::map<int, int>> bySeat;
-  for (auto* p : pawns) bySeat[p->playerIndex][p->index] = p->currentPosition;
-  std::string text;
-  for (const auto& [seat, list] : bySeat) {
-    if (seat < 0 || seat >= static_cast<int>(gm.playerObjects.size())) continue;
-    if (!text.empty()) text += '|';
-    text += std::to_string(seat) + "=" + gm.playerObjects[seat]->id + ":";
-    bool first = true;
-    for (const auto& [index, position] : list) {
-      if (!first) text += ',';
-      first = false;
-      text += std::to_string(position);
-    }
-  }
-  return text;
-}
+std::string Autopilot::BoardText(engine::Engine&) { return rules::BoardText::Current(); }
 
 bool Autopilot::RunStep(const PlanStep& step) {
   const std::string& k = step.kind;
@@ -374,16 +358,16 @@ bool Autopilot::AutoStep() {
   if (engine().scenes().activeScene() != "GameScene") return false;
   auto* board = FindComponent<rules::LudoGameController>(engine());
   if (!board) return false;
-  if (!board->isAuto) board->IsAutoDisabled();
+  if (!board->isAuto) board->SetAutoPlay(true);
   return board->isAuto;
 }
 
 bool Autopilot::LeaveStep() {
   if (phase == 0) {
     if (!matchEndReported) return false;
-    auto* table = FindComponent<table::GameGUIController>(engine());
+    auto* table = state::GameManager::Instance().table;
     if (!table) return false;
-    table->LeaveGame(true);
+    table->LeaveResults();
     phase = 1;
     return false;
   }

@@ -73,7 +73,7 @@ int RunClient(const ClientOptions& options, render::Renderer* renderer) {
   }
   engine.random().Seed(options.seed.value_or(SystemSeed()));
 
-  OnlineClient client(address, engine);
+  OnlineClient client(address);
   RegisterOnlineScenes(engine, client.services());
   scenes::RegisterGameScene(engine);
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/Engine.h"
 #include "matchmaking/SeatEventGate.h"
 #include "services/net/BackendClient.h"
 #include "services/net/ChatClient.h"
 #include "services/net/RealtimeNetClient.h"
 #include "services/net/WebBackendClient.h"
+#include "rules/IMiniGame.h"
 #include "state/GameManager.h"
 
 namespace shell {
@@ -17,22 +17,18 @@ namespace {
 constexpr const char* kTitleId = "ludo-vorlo";
 }  // namespace
 
-OnlineClient::OnlineClient(services::net::ServerAddress address, engine::Engine& engine)
+OnlineClient::OnlineClient(services::net::ServerAddress address)
     : where(address),
       realtime(std::make_unique<services::net::RealtimeNetClient>(address)),
       backend(std::make_unique<services::net::BackendClient>(address, kTitleId)),
       web(std::make_unique<services::net::WebBackendClient>(address)),
       chat(std::make_unique<services::net::ChatClient>(address)) {
   matchmaking::SeatEventGate::BoardView view;
-  view.currentSeat = [] {
-    auto& gm = state::GameManager::Instance();
-    if (!gm.currentPlayer) return -1;
-    for (size_t i = 0; i < gm.playerObjects.size(); ++i)
-      if (gm.playerObjects[i].get() == gm.currentPlayer) return static_cast<int>(i);
-    return -1;
+  // The board says exactly when a seat waits for its roll, its pawn choice or its hand-over.
+  view.readyFor = [](uint8_t code, int seat) {
+    auto* board = state::GameManager::Instance().miniGame;
+    return board != nullptr && board->ReadyFor(code, seat);
   };
-  // A pawn still walking on this device: the next roll or move waits until it has arrived.
-  view.boardBusy = [&engine] { return engine.tweens().running() > 0; };
   gate = std::make_unique<matchmaking::SeatEventGate>(*realtime, view);
 }
 

@@ -14,9 +14,6 @@ class ChatClient;
 namespace matchmaking {
 class SeatEventGate;
 }
-namespace engine {
-class Engine;
-}
 
 namespace shell {
 
@@ -24,8 +21,8 @@ namespace shell {
 /// kept for the whole run: the session managers come and go, the connections' owners stay.
 class OnlineClient {
  public:
-  /// Clients for `address`; the board's gate reads the turn from the game state and `engine`.
-  OnlineClient(services::net::ServerAddress address, engine::Engine& engine);
+  /// Clients for `address`; the board's gate asks the running board when a seat's event applies.
+  explicit OnlineClient(services::net::ServerAddress address);
   ~OnlineClient();
   accounts::OnlineServices services() const;
   /// Delivers every client's callbacks on this (the game's) thread.

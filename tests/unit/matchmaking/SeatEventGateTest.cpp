@@ -16,8 +16,10 @@ struct Seen {
 /// The board sees the room through the gate; the test moves the turn by hand.
 class Gate : public ::testing::Test {
  protected:
-  Gate() : gate(room, SeatEventGate::BoardView{[this] { return currentSeat; }, [this] { return busy; }}) {
+  // The board is ready for a seat's turn event when that seat has the turn and nothing plays out.
+  Gate() : gate(room, SeatEventGate::BoardView{[this](uint8_t, int seat) { return seat == currentSeat && !busy; }}) {
     room.inRoom = true;
+    gate.AddLeaveHandler([this](const services::RoomPlayer& p) { seen.push_back({0, "left:" + p.nickName, p.actorNumber}); });
     gate.AddEventHandler([this](uint8_t code, const services::EventContent& c, int sender) {
       auto* t = std::get_if<std::string>(&c);
       auto* i = std::get_if<int32_t>(&c);
@@ -75,31 +77,25 @@ TEST_F(Gate, AHandOverForAnotherSeatWaitsAndMalformedEventsGoStraightToTheBoardT
   EXPECT_EQ(gate.heldCount(), 0u);
 }
 
-TEST_F(Gate, AHandOverFollowedByTheSameSeatsAutomaticRollIsDroppedAndTheTurnsEndIsSentOnce) {
-  // A normal end of turn: sent at the next frame, in order after what came before it.
-  gate.RaiseEvent(51, std::string("1;0;3"), true);
-  gate.RaiseEvent(172, int32_t{0}, false);
-  ASSERT_EQ(room.sent.size(), 1u);
+TEST_F(Gate, ADepartureWaitsBehindTheLeaversHeldEventsWhichStillCountAsTheirs) {
+  // This device is a few bot turns behind: the leaver's last move and finish are still held when
+  // the service reports the departure.
+  room.players = {{3, "P1"}, {9, "P2"}};
+  currentSeat = 1;
+  room.Deliver(50, std::string("5;2"), 9);
+  room.Deliver(51, std::string("1;2;5"), 9);
+  room.Deliver(178, std::string("P2"), 9);
+  room.PlayerLeaves(9);
+  EXPECT_TRUE(seen.empty());
+  // The held events are still judged as the leaver's: the gate lists the leaver until then.
+  EXPECT_EQ(gate.NickNameOf(9), "P2");
+  currentSeat = 2;
   gate.Release();
-  ASSERT_EQ(room.sent.size(), 2u);
-  EXPECT_EQ(room.sent[1].code, 172);
-  // A time-out: the table announces the hand-over, then rolls for the seat in the same call.
-  room.sent.clear();
-  gate.RaiseEvent(172, int32_t{1}, false);
-  gate.RaiseEvent(50, std::string("4;1"), true);
-  gate.RaiseEvent(51, std::string("0;1;4"), true);
-  gate.Release();
-  gate.RaiseEvent(172, int32_t{1}, false);
-  gate.Release();
-  std::string codes;
-  for (const auto& s : room.sent) codes += std::to_string(s.code) + " ";
-  EXPECT_EQ(codes, "50 51 172 ");
-  // Another seat's roll does not cancel a hand-over (it goes out first, keeping the order).
-  room.sent.clear();
-  gate.RaiseEvent(172, int32_t{1}, false);
-  gate.RaiseEvent(50, std::string("4;2"), true);
-  ASSERT_EQ(room.sent.size(), 2u);
-  EXPECT_EQ(room.sent[0].code, 172);
+  EXPECT_EQ(Seq(), "50(5;2)51(1;2;5)178(P2)0(left:P2)");
+  EXPECT_EQ(gate.NickNameOf(9), "");
+  // A departure with nothing held passes at once.
+  room.PlayerLeaves(3);
+  EXPECT_EQ(seen.back().text, "left:P1");
 }
 
 TEST_F(Gate, SeatNumbersAreReadFromEachEventsOwnField) {
