@@ -11,6 +11,7 @@ namespace {
 constexpr uint8_t kDiceRoll = 50;
 constexpr uint8_t kPawnMove = 51;
 constexpr uint8_t kNextPlayerTurn = 172;
+constexpr uint8_t kFinishedGame = 178;
 
 /// The decimal integer after the `field`-th ";" of `text`, or -1.
 int Field(const std::string& text, int field) {
@@ -83,7 +84,13 @@ int SeatEventGate::SeatOf(uint8_t code, const services::EventContent& content) {
 }
 
 bool SeatEventGate::Ready(const Held& e) const {
-  if (e.leaver) return true;  // a departure waits only behind its sender's earlier events
+  if (e.leaver) {
+    // A player who finished on its own device and then left: the table here may still be playing
+    // out the bot turns before that finish applies; taking the seat out first would lose its place.
+    const std::string& id = e.leaver->nickName;
+    bool running = view.matchRunning && view.matchRunning();
+    return !(running && finishedSenders.count(id) && view.placed && !view.placed(id));
+  }
   int seat = SeatOf(e.code, e.content);
   if (seat < 0) return true;  // not a turn event, or one the board will refuse anyway
   return view.readyFor && view.readyFor(e.code, seat);
@@ -122,6 +129,9 @@ void SeatEventGate::Release() {
 }
 
 void SeatEventGate::Deliver(const Held& e) {
+  if (e.code == kFinishedGame)
+    if (auto* text = std::get_if<std::string>(&e.content))
+      if (auto nick = NickNameOf(e.sender); !nick.empty() && nick == *text) finishedSenders.insert(*text);
   if (e.leaver) {
     std::vector<int> handles;
     for (const auto& [h, fn] : leaveHandlers) handles.push_back(h);

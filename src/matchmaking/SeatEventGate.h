@@ -2,6 +2,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "services/RealtimeClient.h"
@@ -22,6 +23,11 @@ class SeatEventGate : public services::RealtimeClient {
   /// has the turn and waits to roll, to choose a pawn, or to hand on. False while no board runs.
   struct BoardView {
     std::function<bool(uint8_t code, int seat)> readyFor;
+    /// Whether the table here has placed the player with that id already; and whether a match
+    /// is running (its results not yet shown). A departure of a player who finished on its own
+    /// device waits until this device has placed it too.
+    std::function<bool(const std::string& id)> placed;
+    std::function<bool()> matchRunning;
   };
 
   SeatEventGate(services::RealtimeClient& inner, BoardView view);
@@ -45,7 +51,10 @@ class SeatEventGate : public services::RealtimeClient {
   /// Hands on every held event whose turn has begun (called once a frame).
   void Release();
   /// Drops every held event (a new room, a new match).
-  void Clear() { held.clear(); }
+  void Clear() {
+    held.clear();
+    finishedSenders.clear();
+  }
   size_t heldCount() const { return held.size(); }
 
   /// The seat a turn event names, or -1 when the event is not a turn event (or is malformed, which
@@ -72,6 +81,7 @@ class SeatEventGate : public services::RealtimeClient {
   std::map<int, EventHandler> handlers;
   std::map<int, LeaveHandler> leaveHandlers;
   std::deque<Held> held;
+  std::set<std::string> finishedSenders;  // players whose own finish (178) reached the board
 };
 
 }  // namespace matchmaking

@@ -8,6 +8,7 @@
 #include "services/net/RealtimeNetClient.h"
 #include "services/net/WebBackendClient.h"
 #include "rules/IMiniGame.h"
+#include "rules/ITableController.h"
 #include "state/GameManager.h"
 
 namespace shell {
@@ -28,6 +29,16 @@ OnlineClient::OnlineClient(services::net::ServerAddress address)
   view.readyFor = [](uint8_t code, int seat) {
     auto* board = state::GameManager::Instance().miniGame;
     return board != nullptr && board->ReadyFor(code, seat);
+  };
+  view.placed = [](const std::string& id) {
+    auto* table = state::GameManager::Instance().table;
+    if (!table) return true;
+    auto places = table->PlaceIds();
+    return std::find(places.begin(), places.end(), id) != places.end();
+  };
+  view.matchRunning = [] {
+    auto* table = state::GameManager::Instance().table;
+    return table != nullptr && !table->MatchOver();
   };
   gate = std::make_unique<matchmaking::SeatEventGate>(*realtime, view);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "matchmaking/SeatEventGate.h"
 #include "services/InMemoryRealtimeClient.h"
 
@@ -17,7 +19,10 @@ struct Seen {
 class Gate : public ::testing::Test {
  protected:
   // The board is ready for a seat's turn event when that seat has the turn and nothing plays out.
-  Gate() : gate(room, SeatEventGate::BoardView{[this](uint8_t, int seat) { return seat == currentSeat && !busy; }}) {
+  Gate()
+      : gate(room, SeatEventGate::BoardView{[this](uint8_t, int seat) { return seat == currentSeat && !busy; },
+                                            [this](const std::string& id) { return placedIds.count(id) > 0; },
+                                            [this] { return running; }}) {
     room.inRoom = true;
     gate.AddLeaveHandler([this](const services::RoomPlayer& p) { seen.push_back({0, "left:" + p.nickName, p.actorNumber}); });
     gate.AddEventHandler([this](uint8_t code, const services::EventContent& c, int sender) {
@@ -32,6 +37,8 @@ class Gate : public ::testing::Test {
     return s;
   }
   services::InMemoryRealtimeClient room;
+  std::set<std::string> placedIds;
+  bool running = true;
   int currentSeat = 0;
   bool busy = false;
   SeatEventGate gate;
@@ -90,12 +97,26 @@ TEST_F(Gate, ADepartureWaitsBehindTheLeaversHeldEventsWhichStillCountAsTheirs) {
   // The held events are still judged as the leaver's: the gate lists the leaver until then.
   EXPECT_EQ(gate.NickNameOf(9), "P2");
   currentSeat = 2;
+  placedIds.insert("P2");  // on its turn here the finish places it at once
   gate.Release();
   EXPECT_EQ(Seq(), "50(5;2)51(1;2;5)178(P2)0(left:P2)");
   EXPECT_EQ(gate.NickNameOf(9), "");
   // A departure with nothing held passes at once.
   room.PlayerLeaves(3);
   EXPECT_EQ(seen.back().text, "left:P1");
+}
+
+TEST_F(Gate, APlayerWhoFinishedAndLeftStaysUntilThisDevicePlacesIt) {
+  room.players = {{4, "P3"}};
+  currentSeat = 1;
+  // P3 finished on its own device as the last one left; here the bots still play.
+  room.Deliver(178, std::string("P3"), 4);
+  room.PlayerLeaves(4);
+  gate.Release();
+  EXPECT_EQ(Seq(), "178(P3)");
+  placedIds.insert("P3");  // the table here has caught up and placed it
+  gate.Release();
+  EXPECT_EQ(Seq(), "178(P3)0(left:P3)");
 }
 
 TEST_F(Gate, SeatNumbersAreReadFromEachEventsOwnField) {
