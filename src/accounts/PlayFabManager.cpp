@@ -390,6 +390,7 @@ void PlayFabManager::CreatePrivateRoom() {
   services::net::RoomCreateOptions options;
   options.maxPlayers = 4;
   options.customProperties[matchmaking::kStakeProperty] = static_cast<int32_t>(gm.payoutCoins);
+  options.customProperties[matchmaking::kModeProperty] = static_cast<int32_t>(gm.mode);
   options.customProperties[matchmaking::kBotScriptProperty] =
       matchmaking::generateBotMoves(engine().random(), gm.playerTime);
   options.lobbyProperties = {matchmaking::kStakeProperty};
@@ -539,6 +540,11 @@ void PlayFabManager::OnJoinedRoom() {
     auto pc = room.customProperties.find(matchmaking::kStakeProperty);
     if (pc != room.customProperties.end())
       if (auto* stake = std::get_if<int32_t>(&pc->second)) gm.payoutCoins = *stake;
+    // ... and by the room's rules: every device of a room must play the same mode.
+    auto md = room.customProperties.find(matchmaking::kModeProperty);
+    if (md != room.customProperties.end())
+      if (auto* mode = std::get_if<int32_t>(&md->second); mode && *mode >= 0 && *mode <= 2)
+        gm.mode = static_cast<state::MyGameMode>(*mode);
     int coins = gm.myPlayerData ? gm.myPlayerData->GetCoins() : 0;
     if (coins < gm.payoutCoins) {
       LeaveRoom();

@@ -15,6 +15,9 @@ inline std::string MatchKey(state::MyGameMode mode, state::MyGameType type, int 
 /// Room property keys (the only definition of their names).
 inline constexpr const char* kMatchKeyProperty = "m";
 inline constexpr const char* kStakeProperty = "pc";
+/// Rule mode of a private room (a MyGameMode value), so that a player joining by code plays the
+/// creator's rules rather than whatever mode was last picked on the joiner's own screen.
+inline constexpr const char* kModeProperty = "md";
 inline constexpr const char* kBotScriptProperty = "bt";
 inline constexpr const char* kFirstPlayerProperty = "fp";
 

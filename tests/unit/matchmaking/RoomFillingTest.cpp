@@ -168,6 +168,7 @@ TEST_F(RoomFilling, APrivateRoomNeverGetsBotsAndShowsItsCode) {
   EXPECT_EQ(code.size(), 8u);
   EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos);
   EXPECT_EQ(std::get<int32_t>(rt.lastOptions.customProperties.at("pc")), 1);
+  EXPECT_EQ(std::get<int32_t>(rt.lastOptions.customProperties.at("md")), static_cast<int32_t>(gm.mode));
   rt.EnterRoom(code, true);
   EXPECT_EQ(gm.privateRoomID, code);
   clock.Advance(20.0);
@@ -175,7 +176,7 @@ TEST_F(RoomFilling, APrivateRoomNeverGetsBotsAndShowsItsCode) {
   EXPECT_TRUE(gm.opponentsIDs[0].empty());
 }
 
-TEST_F(RoomFilling, AJoinerByCodePlaysForTheRoomsStakeOrLeavesWhenItCannotPay) {
+TEST_F(RoomFilling, AJoinerByCodePlaysForTheRoomsStakeAndRulesOrLeavesWhenItCannotPay) {
   auto& gm = GameManager::Instance();
   SetUpTable(state::MyGameType::Private);
   screen->FailedToJoinRoomWindow = e.CreateObject("JoinFailed");
@@ -185,11 +186,13 @@ TEST_F(RoomFilling, AJoinerByCodePlaysForTheRoomsStakeOrLeavesWhenItCannotPay) {
   for (auto c : {Case{10, true}, Case{4, false}}) {
     gm.JoinedByID = true;
     gm.payoutCoins = 0;
+    gm.mode = state::MyGameMode::Classic;
     gm.myPlayerData = std::make_shared<accounts::MyPlayerData>(
         std::make_shared<services::UserData>(services::UserData{{"Coins", std::to_string(c.coins)}}), false);
     int leaves = rt.leaveCalls;
-    rt.EnterRoom("12345678", false, {{1, "HOST", "HOST", false}}, {{"pc", int32_t{5}}});
+    rt.EnterRoom("12345678", false, {{1, "HOST", "HOST", false}}, {{"pc", int32_t{5}}, {"md", int32_t{2}}});
     EXPECT_EQ(gm.payoutCoins, 5) << c.coins;
+    EXPECT_EQ(gm.mode, state::MyGameMode::Quick) << c.coins;
     EXPECT_EQ(rt.leaveCalls - leaves, c.stays ? 0 : 1) << c.coins;
     EXPECT_EQ(screen->FailedToJoinRoomWindow->activeSelf(), !c.stays) << c.coins;
   }
