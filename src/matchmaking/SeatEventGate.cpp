@@ -1,5 +1,6 @@
 #include "matchmaking/SeatEventGate.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/Log.h"
@@ -96,6 +97,14 @@ bool SeatEventGate::Ready(const Held& e) const {
   return view.readyFor && view.readyFor(e.code, seat);
 }
 
+bool SeatEventGate::Stranded(const Held& e) const {
+  if (e.leaver || !view.waitsForInput) return false;
+  bool departed = std::any_of(held.begin(), held.end(), [&](const Held& h) { return h.leaver && h.sender == e.sender; });
+  if (!departed) return false;
+  int seat = SeatOf(e.code, e.content);
+  return seat >= 0 && view.waitsForInput(seat) && !Ready(e);
+}
+
 void SeatEventGate::Arrive(Held e) {
   bool senderWaiting = false;
   for (const auto& h : held) senderWaiting = senderWaiting || h.sender == e.sender;
@@ -115,6 +124,13 @@ void SeatEventGate::Release() {
     std::map<int, bool> blocked;
     for (auto it = held.begin(); it != held.end(); ++it) {
       if (blocked[it->sender]) continue;
+      if (Stranded(*it)) {
+        // Holding it would hold the player's departure behind it for ever and stall the match.
+        engine::Log::Info("Turn event " + std::to_string(it->code) + " of a departed player dropped");
+        held.erase(it);
+        progress = true;
+        break;
+      }
       if (!Ready(*it)) {
         blocked[it->sender] = true;
         continue;

@@ -28,6 +28,9 @@ class SeatEventGate : public services::RealtimeClient {
     /// device waits until this device has placed it too.
     std::function<bool(const std::string& id)> placed;
     std::function<bool()> matchRunning;
+    /// Whether that seat has the turn here and the board stands still waiting for its roll, its
+    /// pawn choice or its hand-over (no roll animating, no pawn walking).
+    std::function<bool(int seat)> waitsForInput;
   };
 
   SeatEventGate(services::RealtimeClient& inner, BoardView view);
@@ -71,6 +74,9 @@ class SeatEventGate : public services::RealtimeClient {
   };
   void Arrive(Held e);
   bool Ready(const Held& e) const;
+  /// A held turn event of a player who has left that the board can never take: its seat waits for
+  /// something else, and no later event of that player can come to change that.
+  bool Stranded(const Held& e) const;
   void Deliver(const Held& e);
 
   services::RealtimeClient& inner;

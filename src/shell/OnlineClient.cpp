@@ -40,6 +40,11 @@ OnlineClient::OnlineClient(services::net::ServerAddress address)
     auto* table = state::GameManager::Instance().table;
     return table != nullptr && !table->MatchOver();
   };
+  view.waitsForInput = [](int seat) {
+    auto* board = state::GameManager::Instance().miniGame;
+    return board != nullptr && board->TurnSeat() == seat &&
+           (board->AwaitsRoll(seat) || board->AwaitsMove(seat) || board->AwaitsHandOver(seat));
+  };
   gate = std::make_unique<matchmaking::SeatEventGate>(*realtime, view);
 }
 

@@ -128,3 +128,29 @@ TEST_F(Gate, SeatNumbersAreReadFromEachEventsOwnField) {
 }
 
 }  // namespace
+
+TEST(GateStranded, ALeaversMoveThatItsWaitingSeatCanNeverTakeIsDroppedSoTheDepartureGoesThrough) {
+  // The board's view: seat 2 has the turn and waits for its roll, so only a roll of seat 2 applies.
+  services::InMemoryRealtimeClient room;
+  room.inRoom = true;
+  room.players = {{3, "P1"}, {9, "P2"}};
+  int turnSeat = 1;
+  SeatEventGate::BoardView view;
+  view.readyFor = [&](uint8_t code, int seat) { return seat == turnSeat && code == 50; };
+  view.placed = [](const std::string&) { return true; };
+  view.matchRunning = [] { return true; };
+  view.waitsForInput = [&](int seat) { return seat == turnSeat; };
+  SeatEventGate gate(room, view);
+  std::vector<std::string> seen;
+  gate.AddEventHandler([&](uint8_t code, const services::EventContent&, int) { seen.push_back(std::to_string(code)); });
+  gate.AddLeaveHandler([&](const services::RoomPlayer& p) { seen.push_back("left:" + p.nickName); });
+
+  room.Deliver(51, std::string("1;2;5"), 9);  // a move with no roll before it
+  gate.Release();
+  turnSeat = 2;
+  gate.Release();
+  EXPECT_TRUE(seen.empty()) << "a player still in the room may yet roll, so the move waits";
+  room.PlayerLeaves(9);
+  gate.Release();
+  EXPECT_EQ(seen, (std::vector<std::string>{"left:P2"}));
+}
