@@ -22,7 +22,7 @@ class Gate : public ::testing::Test {
   Gate()
       : gate(room, SeatEventGate::BoardView{[this](uint8_t, int seat) { return seat == currentSeat && !busy; },
                                             [this](const std::string& id) { return placedIds.count(id) > 0; },
-                                            [this] { return running; }}) {
+                                            [this] { return running; }, nullptr}) {
     room.inRoom = true;
     gate.AddLeaveHandler([this](const services::RoomPlayer& p) { seen.push_back({0, "left:" + p.nickName, p.actorNumber}); });
     gate.AddEventHandler([this](uint8_t code, const services::EventContent& c, int sender) {
