@@ -46,13 +46,15 @@ bool IsBotId(const std::string& id) { return id.find(PlayerObject::kBotMarker) !
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-std::vector<int> GameGUIController::ScreenSlots(int seats, bool secondPlayerOnDiagonal) {
-  switch (seats) {
-    case 1: return {0};
-    case 2: return secondPlayerOnDiagonal ? std::vector<int>{0, 2} : std::vector<int>{0, 1};
-    case 3: return {0, 1, 2};
-    default: return {0, 1, 2, 3};
-  }
+std::vector<int> GameGUIController::ScreenSlots(int seats, bool secondPlayerOnDiagonal, int myIndex) {
+  if (seats == 1) return {0};
+  if (seats == 2 && secondPlayerOnDiagonal) return {0, 2};
+  if (seats >= 4) return {0, 1, 2, 3};
+  // Slot = player index minus the local index, around all four slots: only a turn of the board
+  // between devices, so the distances between the seats' start squares are the same everywhere.
+  std::vector<int> slots;
+  for (int k = 0; k < seats; ++k) slots.push_back((((myIndex + k) % seats) - myIndex + 4) % 4);
+  return slots;
 }
 
 std::pair<int, int> GameGUIController::Prizes(int seats, int stake) {
@@ -99,19 +101,19 @@ void GameGUIController::Start() {
 
   BuildSeats();
   ActivePlayersInRoom = static_cast<int>(playerObjects.size());
-  std::vector<int> slots = ScreenSlots(static_cast<int>(playerObjects.size()), SecondPlayerOnDiagonal);
+  myIndex = 0;
+  for (size_t i = 0; i < playerObjects.size(); ++i)
+    if (playerObjects[i]->id == myId) myIndex = static_cast<int>(i);
+  std::vector<int> slots = ScreenSlots(static_cast<int>(playerObjects.size()), SecondPlayerOnDiagonal, myIndex);
   for (int s = 0; s < 4; ++s) {
     bool used = std::find(slots.begin(), slots.end(), s) != slots.end();
-    if (used || playerObjects.size() == 3) continue;  // three seats: slot 3 keeps its designed look
+    if (used || playerObjects.size() == 3) continue;  // three seats: the free slot keeps its designed look
     Show(Players[s], false);
     for (auto* pawn : PlayersPawns[s].objectsArray) Show(pawn, false);
   }
   ActivePlayers.clear();
   for (int s : slots) ActivePlayers.push_back(Players[s]);
 
-  myIndex = 0;
-  for (size_t i = 0; i < playerObjects.size(); ++i)
-    if (playerObjects[i]->id == myId) myIndex = static_cast<int>(i);
   gm.myPlayerIndex = myIndex;
   WireSeats(slots);
 

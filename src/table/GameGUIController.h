@@ -154,8 +154,11 @@ class GameGUIController : public engine::Component, public rules::ITableControll
   /// Whether the board picture was drawn as turned this match (see docs/OFFLINE.md).
   bool boardTurned = false;
 
-  /// The screen slots used by `seats` seats, in seat order from the local player.
-  static std::vector<int> ScreenSlots(int seats, bool secondPlayerOnDiagonal);
+  /// The screen slots used by `seats` seats, in seat order from the local player (whose player
+  /// index is `myIndex`). Every device of a room must see the same seat order around the board,
+  /// since each seat's path starts at its slot's start square: with three seats, the seat before
+  /// the local one in turn order sits at slot 3 rather than slot 2.
+  static std::vector<int> ScreenSlots(int seats, bool secondPlayerOnDiagonal, int myIndex = 0);
   /// First and second prize for the number of seats at the start and the stake.
   static std::pair<int, int> Prizes(int seats, int stake);
   /// Sorts seats by id as every device does (bubble sort by character code).

@@ -27,6 +27,26 @@ TEST(TableTest, TurnOrderSortsIdsAndPlacesTheLocalSeatAtSlotZero) {
   EXPECT_EQ(GameGUIController::ScreenSlots(4, true), (std::vector<int>{0, 1, 2, 3}));
 }
 
+TEST(TableTest, EveryDeviceOfARoomSeesTheSameSeatOrderAroundTheBoard) {
+  // slotOf[device][player]: where that device draws that player. The board is only turned between
+  // devices, so the slot distance between two players must be the same everywhere.
+  struct Case { int seats; bool diagonal; };
+  for (auto c : {Case{2, true}, Case{2, false}, Case{3, true}, Case{4, true}}) {
+    int slotOf[4][4] = {};
+    for (int device = 0; device < c.seats; ++device) {
+      auto slots = GameGUIController::ScreenSlots(c.seats, c.diagonal, device);
+      ASSERT_EQ(slots.size(), static_cast<size_t>(c.seats));
+      EXPECT_EQ(slots[0], 0) << "the local player sits at slot 0";
+      for (int k = 0; k < c.seats; ++k) slotOf[device][(device + k) % c.seats] = slots[static_cast<size_t>(k)];
+    }
+    for (int device = 1; device < c.seats; ++device)
+      for (int a = 0; a < c.seats; ++a)
+        for (int b = 0; b < c.seats; ++b)
+          EXPECT_EQ((slotOf[device][a] - slotOf[device][b] + 4) % 4, (slotOf[0][a] - slotOf[0][b] + 4) % 4)
+              << c.seats << " seats, device " << device << ", players " << a << " and " << b;
+  }
+}
+
 TEST(TableTest, PrizesBySeatCount) {
   EXPECT_EQ(GameGUIController::Prizes(2, 100), (std::pair<int, int>{200, 0}));
   EXPECT_EQ(GameGUIController::Prizes(3, 100), (std::pair<int, int>{200, 100}));
