@@ -94,6 +94,12 @@ bool SeatEventGate::Ready(const Held& e) const {
   }
   int seat = SeatOf(e.code, e.content);
   if (seat < 0) return true;  // not a turn event, or one the board will refuse anyway
+  // An event naming a seat that is not its sender's is refused by the board whenever it comes:
+  // holding it for that seat's turn would only hold the sender's later events and departure.
+  if (view.seatId) {
+    std::string owner = view.seatId(seat);
+    if (!owner.empty() && owner != NickNameOf(e.sender)) return true;
+  }
   return view.readyFor && view.readyFor(e.code, seat);
 }
 

@@ -31,6 +31,8 @@ class SeatEventGate : public services::RealtimeClient {
     /// Whether that seat has the turn here and the board stands still waiting for its roll, its
     /// pawn choice or its hand-over (no roll animating, no pawn walking).
     std::function<bool(int seat)> waitsForInput;
+    /// The id of the player at that seat ("" before the match has its seats).
+    std::function<std::string(int seat)> seatId;
   };
 
   SeatEventGate(services::RealtimeClient& inner, BoardView view);

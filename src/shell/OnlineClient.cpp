@@ -45,6 +45,10 @@ OnlineClient::OnlineClient(services::net::ServerAddress address)
     return board != nullptr && board->TurnSeat() == seat &&
            (board->AwaitsRoll(seat) || board->AwaitsMove(seat) || board->AwaitsHandOver(seat));
   };
+  view.seatId = [](int seat) {
+    const auto& seats = state::GameManager::Instance().playerObjects;
+    return seat >= 0 && seat < static_cast<int>(seats.size()) && seats[seat] ? seats[seat]->id : std::string();
+  };
   gate = std::make_unique<matchmaking::SeatEventGate>(*realtime, view);
 }
 

@@ -22,7 +22,7 @@ class Gate : public ::testing::Test {
   Gate()
       : gate(room, SeatEventGate::BoardView{[this](uint8_t, int seat) { return seat == currentSeat && !busy; },
                                             [this](const std::string& id) { return placedIds.count(id) > 0; },
-                                            [this] { return running; }, nullptr}) {
+                                            [this] { return running; }, nullptr, nullptr}) {
     room.inRoom = true;
     gate.AddLeaveHandler([this](const services::RoomPlayer& p) { seen.push_back({0, "left:" + p.nickName, p.actorNumber}); });
     gate.AddEventHandler([this](uint8_t code, const services::EventContent& c, int sender) {
@@ -153,4 +153,26 @@ TEST(GateStranded, ALeaversMoveThatItsWaitingSeatCanNeverTakeIsDroppedSoTheDepar
   room.PlayerLeaves(9);
   gate.Release();
   EXPECT_EQ(seen, (std::vector<std::string>{"left:P2"}));
+}
+
+TEST(GateForged, AnotherSeatsEventGoesStraightToTheBoardAndHoldsNothingBehindIt) {
+  // Seat 0 (P1) has the turn. P2 sits at seat 1 and forges a roll for seat 2 (P3).
+  services::InMemoryRealtimeClient room;
+  room.inRoom = true;
+  room.players = {{3, "P1"}, {9, "P2"}, {5, "P3"}};
+  SeatEventGate::BoardView view;
+  view.readyFor = [](uint8_t, int seat) { return seat == 0; };
+  view.placed = [](const std::string&) { return true; };
+  view.matchRunning = [] { return true; };
+  view.waitsForInput = [](int seat) { return seat == 0; };
+  view.seatId = [](int seat) { return std::string(seat == 0 ? "P1" : seat == 1 ? "P2" : "P3"); };
+  SeatEventGate gate(room, view);
+  std::vector<std::string> seen;
+  gate.AddEventHandler([&](uint8_t code, const services::EventContent& c, int) {
+    seen.push_back(std::to_string(code) + "(" + std::get<std::string>(c) + ")");
+  });
+  gate.AddLeaveHandler([&](const services::RoomPlayer& p) { seen.push_back("left:" + p.nickName); });
+  room.Deliver(50, std::string("6;2"), 9);  // another seat's roll: the board refuses it, now
+  room.PlayerLeaves(9);                     // nothing of P2's waits, so its departure passes too
+  EXPECT_EQ(seen, (std::vector<std::string>{"50(6;2)", "left:P2"}));
 }
