@@ -50,12 +50,6 @@ bool TimerQueue::IsPending(TimerId id) const {
   return id.valid() && id.slot < slots.size() && slots[id.slot].live && slots[id.slot].generation == id.generation;
 }
 
-const std::string& TimerQueue::NameOf(TimerId id) const {
-  static const std::string none;
-  if (!IsPending(id) || slots[id.slot].nameId == kNoName) return none;
-  return names[slots[id.slot].nameId];
-}
-
 void TimerQueue::Release(uint32_t slot) {
   Slot& s = slots[slot];
   if (s.owner) {

@@ -36,7 +36,6 @@ class TimerQueue {
   /// Runs, in order, every call due at or before `now`, including calls scheduled meanwhile.
   void RunDue(double now);
   size_t pendingCount() const { return pending; }
-  const std::string& NameOf(TimerId id) const;
   void Clear();
 
   /// Names are kept as small numbers so that scheduling never copies a string.
