@@ -14,6 +14,9 @@ constexpr uint8_t kPawnMove = 51;
 constexpr uint8_t kNextPlayerTurn = 172;
 constexpr uint8_t kFinishedGame = 178;
 
+/// How many ";"-separated fields `text` has.
+int FieldCount(const std::string& text) { return 1 + static_cast<int>(std::count(text.begin(), text.end(), ';')); }
+
 /// The decimal integer after the `field`-th ";" of `text`, or -1.
 int Field(const std::string& text, int field) {
   size_t start = 0;
@@ -84,6 +87,17 @@ int SeatEventGate::SeatOf(uint8_t code, const services::EventContent& content) {
   return -1;
 }
 
+bool SeatEventGate::WellFormed(uint8_t code, const services::EventContent& content) {
+  if (code == kNextPlayerTurn) return std::holds_alternative<int32_t>(content);
+  auto* text = std::get_if<std::string>(&content);
+  if (!text) return false;
+  auto within = [](int v, int low, int high) { return v >= low && v <= high; };
+  if (code == kDiceRoll) return FieldCount(*text) == 2 && within(Field(*text, 0), 1, 6);
+  if (code == kPawnMove)
+    return FieldCount(*text) == 3 && within(Field(*text, 0), 0, 3) && within(Field(*text, 2), 1, 6);
+  return true;
+}
+
 bool SeatEventGate::Ready(const Held& e) const {
   if (e.leaver) {
     // A player who finished on its own device and then left: the table here may still be playing
@@ -94,10 +108,14 @@ bool SeatEventGate::Ready(const Held& e) const {
   }
   int seat = SeatOf(e.code, e.content);
   if (seat < 0) return true;  // not a turn event, or one the board will refuse anyway
-  // An event naming a seat that is not its sender's is refused by the board whenever it comes:
-  // holding it for that seat's turn would only hold the sender's later events and departure.
+  // An event the board refuses whenever it comes goes out at once: holding it for its seat's turn
+  // would only hold the sender's later events and departure behind it. So do a malformed one, one
+  // for a seat that nobody holds, and one naming a seat that is not its sender's.
+  if (!WellFormed(e.code, e.content)) return true;
   if (view.seatId) {
     std::string owner = view.seatId(seat);
+    bool seated = !view.seatId(0).empty();  // the match has its seats once the first one is held
+    if (owner.empty() && seated) return true;
     if (!owner.empty() && owner != NickNameOf(e.sender)) return true;
   }
   return view.readyFor && view.readyFor(e.code, seat);

@@ -31,7 +31,8 @@ class SeatEventGate : public services::RealtimeClient {
     /// Whether that seat has the turn here and the board stands still waiting for its roll, its
     /// pawn choice or its hand-over (no roll animating, no pawn walking).
     std::function<bool(int seat)> waitsForInput;
-    /// The id of the player at that seat ("" before the match has its seats).
+    /// The id of the player at that seat ("" before the match has its seats, and for a seat
+    /// number that no player holds).
     std::function<std::string(int seat)> seatId;
   };
 
@@ -65,6 +66,10 @@ class SeatEventGate : public services::RealtimeClient {
   /// The seat a turn event names, or -1 when the event is not a turn event (or is malformed, which
   /// the board itself refuses).
   static int SeatOf(uint8_t code, const services::EventContent& content);
+  /// Whether a turn event's content could ever be taken by a board: a die value of 1 to 6, a pawn
+  /// of 0 to 3, and no extra fields. One that could not is handed on at once for the board to
+  /// refuse; held, it would hold every later event of its sender, the departure too.
+  static bool WellFormed(uint8_t code, const services::EventContent& content);
 
  private:
   /// A held event, or (`leaver` set) a departure of the sender.

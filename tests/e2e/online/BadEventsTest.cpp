@@ -69,10 +69,6 @@ class Intruder {
 };
 
 TEST(OnlineBadEvents, EventsThatBreakTheRulesChangeNothingAndThePlayersStillAgree) {
-  GTEST_SKIP() << "Known fault: after the intruder's forged events and its departure the three "
-                  "real players' boards all wait for a turn that never comes (the match stalls "
-                  "instead of ending); the board-level checks of bad events pass in "
-                  "DevicesInStepTest and the gate's in SeatEventGateTest";
   // A private room (no bots) that waits for four: three players and the intruder. (Four seats:
   // every device places them alike; see docs/ONLINE-REQUESTS.md entry 0 for three.)
   std::string dir = e2e::TestDir("BadEvents");

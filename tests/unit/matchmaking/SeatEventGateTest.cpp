@@ -176,3 +176,47 @@ TEST(GateForged, AnotherSeatsEventGoesStraightToTheBoardAndHoldsNothingBehindIt)
   room.PlayerLeaves(9);                     // nothing of P2's waits, so its departure passes too
   EXPECT_EQ(seen, (std::vector<std::string>{"50(6;2)", "left:P2"}));
 }
+
+TEST(GateForged, EventsNoBoardCouldTakeGoStraightToTheBoardSoTheSendersDepartureIsNotHeld) {
+  // Seat 0 (P1) has the turn. P2 (seat 1) sends, for its own seat or none, events whose content
+  // no board takes at any time, then leaves: nothing of it may wait for seat 1's turn.
+  services::InMemoryRealtimeClient room;
+  room.inRoom = true;
+  room.players = {{3, "P1"}, {9, "P2"}};
+  SeatEventGate::BoardView view;
+  view.readyFor = [](uint8_t, int seat) { return seat == 0; };
+  view.placed = [](const std::string&) { return true; };
+  view.matchRunning = [] { return true; };
+  view.waitsForInput = [](int seat) { return seat == 0; };
+  view.seatId = [](int seat) { return std::string(seat == 0 ? "P1" : seat == 1 ? "P2" : ""); };
+  SeatEventGate gate(room, view);
+  int delivered = 0;
+  std::vector<std::string> left;
+  gate.AddEventHandler([&](uint8_t, const services::EventContent&, int) { ++delivered; });
+  gate.AddLeaveHandler([&](const services::RoomPlayer& p) { left.push_back(p.nickName); });
+  const std::vector<std::pair<uint8_t, std::string>> refused = {
+      {50, "3;99"},  {50, "3;2"},   {50, "0;1"}, {50, "7;1"},   {50, "3;1;1"},
+      {51, "9;1;3"}, {51, "0;1;60"}, {51, "0;1;0"}, {51, "-1;1;3"}, {51, "0;1"}};
+  for (const auto& [code, text] : refused) room.Deliver(code, text, 9);
+  room.PlayerLeaves(9);
+  EXPECT_EQ(delivered, static_cast<int>(refused.size()));
+  EXPECT_EQ(left, (std::vector<std::string>{"P2"}));
+  EXPECT_EQ(gate.heldCount(), 0u);
+}
+
+TEST(GateForged, BeforeTheSeatsAreKnownEveryTurnEventWaits) {
+  // The board is not yet built: an event for seat 3 may well be real and must wait for it.
+  services::InMemoryRealtimeClient room;
+  room.inRoom = true;
+  room.players = {{3, "P1"}, {9, "P2"}};
+  SeatEventGate::BoardView view;
+  view.readyFor = [](uint8_t, int) { return false; };
+  view.seatId = [](int) { return std::string(); };
+  SeatEventGate gate(room, view);
+  int delivered = 0;
+  gate.AddEventHandler([&](uint8_t, const services::EventContent&, int) { ++delivered; });
+  room.Deliver(50, std::string("4;3"), 9);
+  gate.Release();
+  EXPECT_EQ(delivered, 0);
+  EXPECT_EQ(gate.heldCount(), 1u);
+}
