@@ -12,6 +12,7 @@
 #include "rules/LudoGameController.h"
 #include "rules/LudoPathObjectController.h"
 #include "rules/LudoPawnController.h"
+#include "scenes/GameInitScript.h"
 #include "scenes/GameSceneLayout.h"
 #include "state/GameManager.h"
 #include "table/ClockCheck.h"
@@ -393,6 +394,7 @@ void Build(engine::Engine& e) {
   });
   for (int slot = 0; slot < 4; ++slot)
     s.dice[slot]->SetAsLastSibling();  // dice above the panels' name texts
+  root->AddComponent<GameInitScript>();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // device runs its frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <deque>
 #include <memory>
@@ -65,6 +66,7 @@ struct Device {
     gm.firstPlayerInGame = 0;
     gm.playerTime = 20.0f;
     gm.myPlayFabId = gm.nameMy = id;
+    gm.roomOwner = id == "A";  // A created the room
     gm.realtime = &realtime;
     gm.profileBackend = &backend;
     gm.ads = &ads;
@@ -134,8 +136,15 @@ struct Outcome {
   std::vector<services::InMemoryRealtimeClient::Sent> sentByA;
 };
 
-/// Plays one room to its results on both devices (or until `maxSeconds` of game time).
-Outcome PlayRoom(state::MyGameMode mode, bool autoB, const std::vector<int>& script, double maxSeconds) {
+/// Events that no device acts on, with their own content and with the wrong kind of content.
+const std::vector<Device::Arrival> kUnnamedEvents{
+    {192, int32_t{1}}, {198, std::monostate{}}, {199, std::string("0-0")},
+    {192, std::string("1")}, {198, int32_t{7}}, {199, std::string("3;1")}};
+
+/// Plays one room to its results on both devices (or until `maxSeconds` of game time). With
+/// `noise`, the unnamed events reach both devices every second of the match.
+Outcome PlayRoom(state::MyGameMode mode, bool autoB, const std::vector<int>& script, double maxSeconds,
+                 bool noise = false) {
   engine::Log::SetSink(nullptr);
   const GameManager before = GameManager::Instance();
   Outcome out;
@@ -155,6 +164,9 @@ Outcome PlayRoom(state::MyGameMode mode, bool autoB, const std::vector<int>& scr
     };
     const int frames = static_cast<int>(maxSeconds / engine::VirtualClock::kFrame);
     for (int f = 0; f < frames && !(a->Over() && b->Over()); ++f) {
+      if (noise && f % 60 == 0)
+        for (auto* device : {a.get(), b.get()})
+          device->inbox.insert(device->inbox.end(), kUnnamedEvents.begin(), kUnnamedEvents.end());
       run(*a, *b);
       run(*b, *a);
     }
@@ -254,6 +266,22 @@ TEST(DevicesInStepTest, ARemoteSeatsTurnWaitsForItsEventsAndItsClockMovesNothing
     a.Leave();
   }
   GameManager::Instance() = before;
+}
+
+TEST(DevicesInStepTest, OnlyTheRoomsCreatorAnnouncesTheBoardAndUnnamedEventsChangeNothing) {
+  Outcome quiet = PlayRoom(state::MyGameMode::Quick, true, kScript, 3 * 3600.0);
+  Outcome noisy = PlayRoom(state::MyGameMode::Quick, true, kScript, 3 * 3600.0, true);
+  ASSERT_TRUE(quiet.over && noisy.over);
+  EXPECT_EQ(noisy.boardA, quiet.boardA);
+  EXPECT_EQ(noisy.boardB, quiet.boardB);
+  EXPECT_EQ(noisy.placesA, quiet.placesA);
+  auto announced = [](const std::vector<services::InMemoryRealtimeClient::Sent>& sent) {
+    return std::count_if(sent.begin(), sent.end(), [](const auto& s) {
+      return s.code == 198 && std::holds_alternative<std::monostate>(s.content) && s.reliable;
+    });
+  };
+  EXPECT_EQ(announced(quiet.sentByA), 1);
+  EXPECT_EQ(announced(quiet.sentByB), 0);
 }
 
 TEST(DevicesInStepTest, WithoutTheScriptEachDeviceRollsItsOwnBots) {
