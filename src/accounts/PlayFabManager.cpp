@@ -449,11 +449,15 @@ void PlayFabManager::AddBot(int i) {
   });
 }
 
-void PlayFabManager::StartGame() {
+void PlayFabManager::StartGameAfter(double seconds) {
   CloseRoom();
   CancelStartWithBots();
   CancelInvoke("startGameScene");
-  Invoke("startGameScene", 3.0, [this] { startGameScene(); });
+  Invoke("startGameScene", seconds, [this] { startGameScene(); });
+}
+
+void PlayFabManager::RaiseRoomEvent(uint8_t code, const services::EventContent& content) {
+  if (online.realtime) online.realtime->RaiseEvent(code, content, true);
 }
 
 void PlayFabManager::startGameScene() {
@@ -533,6 +537,7 @@ void PlayFabManager::OnJoinedRoom() {
   auto fp = room.customProperties.find(matchmaking::kFirstPlayerProperty);
   if (fp != room.customProperties.end())
     if (auto* v = std::get_if<int32_t>(&fp->second)) gm.firstPlayerInGame = *v;
+  gm.avatarOpponent.clear();
   gm.currentPlayersCount = 1;
   auto* screen = matchmaking::ControlAvatars::Current();
   if (gm.type == state::MyGameType::Private && gm.JoinedByID) {

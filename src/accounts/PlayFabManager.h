@@ -81,7 +81,7 @@ class PlayFabManager : public engine::Component,
 
   // --- RoomHost ---
   void WaitForNewPlayer() override;
-  void StartGame() override;
+  void StartGameAfter(double seconds) override;
   void startGameScene() override;
   void CancelStartWithBots() override;
   void CloseRoom() override;
@@ -90,6 +90,7 @@ class PlayFabManager : public engine::Component,
   int RoomPlayerCount() const override;
   void SetKeepAliveInBackground(double seconds) override;
   void SetImReady(bool ready) override { imReady = ready; }
+  void RaiseRoomEvent(uint8_t code, const services::EventContent& content) override;
 
   // --- realtime callbacks ---
   void OnConnectedToMaster() override;

@@ -28,6 +28,7 @@ std::string UsageText() {
          "  --headless                       run without a window or sound\n"
          "  --autopilot PLAN                 play the steps of PLAN by itself, printing one JSON line a step,\n"
          "                                   e.g. \"guest;table:Classic:TwoPlayer:1;auto;leave;quit\"\n"
+         "  --two-seat-show                  at tables of two, show the stakes going into the pot (remembered)\n"
          "Tools:\n"
          "  --demo 2|4                       start an offline match against bots (your seat plays itself)\n"
          "  --preview                        show the board with every piece of table art\n"

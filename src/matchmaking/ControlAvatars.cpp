@@ -6,6 +6,7 @@
 #include "engine/Platform.h"
 #include "engine/Widgets.h"
 #include "matchmaking/RoomHost.h"
+#include "matchmaking/TwoSeatPresentation.h"
 #include "state/GameManager.h"
 #include "state/StaticStrings.h"
 
@@ -30,6 +31,10 @@ void ControlAvatars::OnDestroy() {
 bool ControlAvatars::CreatesPrivateRoom() const {
   auto& gm = state::GameManager::Instance();
   return gm.type == state::MyGameType::Private && !gm.JoinedByID;
+}
+
+bool ControlAvatars::Presents() const {
+  return foundPlayer && presentation && state::GameManager::Instance().requiredPlayers == 2;
 }
 
 void ControlAvatars::reset() {
@@ -71,6 +76,15 @@ void ControlAvatars::reset() {
     }
   }
   if (seatRoot[0]) seatRoot[0]->transform.position.x = gm.requiredPlayers == 2 ? 0.0f : seatSpacing * -1.0f;
+  if (presentation) {
+    presentation->Stop();
+    presentation->gameObject()->SetActive(Presents());
+  }
+  if (Presents()) {
+    // The show's spinning avatar takes the searching seat's place.
+    Show(OppoProgressBar[0], false);
+    presentation->Begin();
+  }
   UpdateStatus();
 }
 
@@ -92,12 +106,14 @@ void ControlAvatars::PlayerJoined(int index, const std::string& id) {
   engine().audio().Play("join");
   Show(InviteToJoinButtons[index], false);
   Show(OppoProgressBar[index], false);
-  Show(OppoAvatar[index], true);
+  Show(OppoAvatar[index], !Presents());
+  if (Presents()) presentation->OpponentFound();
   if (OppoAvatarImage[index] && !gm.opponentsAvatars[index].empty()) OppoAvatarImage[index]->sprite = gm.opponentsAvatars[index];
   if (OppoName[index]) OppoName[index]->text = gm.opponentsNames[index];
   UpdateStatus();
   if (!host || !host->IsMasterClient()) return;
   if (gm.currentPlayersCount < gm.requiredPlayers) host->WaitForNewPlayer();
+  else if (Presents()) host->StartGameAfter(TwoSeatPresentation::kLength);  // the show ends first
   else host->StartGame();
 }
 

@@ -14,6 +14,7 @@ class GameObject;
 namespace matchmaking {
 
 class RoomHost;
+class TwoSeatPresentation;
 
 /// The match-up screen: the player's own avatar, up to three opponent seats that fill as players or
 /// bots join and empty as they leave, the private room's code, and the cancel controls. The master
@@ -77,11 +78,14 @@ class ControlAvatars : public engine::Component {
   /// Horizontal distance between the opponent seats of a four-seat table.
   float seatSpacing = 210;
   bool GameSceneLoaded = false;
-  /// The two-seat presentation is not built; nothing sets this.
+  /// Runs the two-seat show (`presentation`) at tables of two. Off unless the build or the
+  /// player's settings turn it on (see docs/ONLINE.md).
   bool foundPlayer = false;
+  TwoSeatPresentation* presentation = nullptr;
 
  private:
   bool CreatesPrivateRoom() const;
+  bool Presents() const;
   void UpdateStatus();
 };
 

@@ -1,4 +1,7 @@
 #pragma once
+#include <cstdint>
+
+#include "services/RealtimeClient.h"
 
 namespace matchmaking {
 
@@ -10,7 +13,9 @@ class RoomHost {
   /// Re-arms the five-second countdown that fills the room with bots (master client only).
   virtual void WaitForNewPlayer() = 0;
   /// Closes the room, cancels the countdown and loads the board 3 seconds later (master client).
-  virtual void StartGame() = 0;
+  void StartGame() { StartGameAfter(3.0); }
+  /// The same, with the board loaded `seconds` later.
+  virtual void StartGameAfter(double seconds) = 0;
   /// Loads the board now if enough players are there (or the room is private).
   virtual void startGameScene() = 0;
   /// Cancels a pending start with bots.
@@ -23,6 +28,8 @@ class RoomHost {
   virtual int RoomPlayerCount() const = 0;
   virtual void SetKeepAliveInBackground(double seconds) = 0;
   virtual void SetImReady(bool ready) = 0;
+  /// Raises a match event to the room (nothing while not in one).
+  virtual void RaiseRoomEvent(uint8_t code, const services::EventContent& content) = 0;
 };
 
 }  // namespace matchmaking

@@ -10,6 +10,7 @@
 #include "engine/Engine.h"
 #include "engine/Widgets.h"
 #include "matchmaking/ControlAvatars.h"
+#include "matchmaking/TwoSeatPresentation.h"
 #include "rules/LudoGameController.h"
 #include "rules/BoardText.h"
 #include "rules/ITableController.h"
@@ -135,6 +136,9 @@ void Autopilot::Observe() {
                       !Visible(e.Find("MatchPlayers")));
     Shoot("menu-config", scene == "MenuScene" && Visible(e.Find("GameConfiguration")));
     Shoot("matchup", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) && gm.currentPlayersCount >= 2);
+    auto* matchUp = matchmaking::ControlAvatars::Current();
+    Shoot("matchup-two-seat", scene == "MenuScene" && matchUp && matchUp->presentation &&
+                                  matchUp->presentation->showsStakes());
   }
   if (scene != lastScene) {
     lastScene = scene;
@@ -210,7 +214,7 @@ bool Autopilot::SignInStep(const PlanStep& step) {
   if (engine().scenes().activeScene() != "LoginSplash" || phase > 0) return false;
   auto* screen = accounts::SignInScreen::Current();
   // A remembered sign-in runs by itself; act only when the choices are on screen.
-  if (!screen || !Visible(screen->loginCanvas)) return false;
+  if (!screen || !(Visible(screen->loginCanvas) || Visible(screen->idRegisterDialog))) return false;
   if (screenshot && !shotSeen.count("signin-lingered")) {
     shotSeen["signin-lingered"] = -1;
     Linger();
@@ -224,10 +228,16 @@ bool Autopilot::SignInStep(const PlanStep& step) {
     screen->loginPassword->SetText(step.args[1]);
     if (Tap("LoginSubmit")) phase = 1;
   } else {
-    if (!Tap("RegisterOpenButton")) return false;
-    screen->regiterEmail->SetText(step.args[0]);
-    screen->registerPassword->SetText(step.args[1]);
-    screen->registerNickname->SetText(step.args[2]);
+    if (!Visible(screen->idRegisterDialog)) {
+      if (!Tap("RegisterOpenButton")) return false;
+      screen->regiterEmail->SetText(step.args[0]);
+      screen->registerPassword->SetText(step.args[1]);
+      screen->registerNickname->SetText(step.args[2]);
+      if (screenshot) {
+        Linger();  // the filled-in form's picture
+        return false;
+      }
+    }
     if (Tap("RegisterSubmit")) phase = 1;
   }
   return false;

@@ -49,6 +49,8 @@ std::optional<ClientOptions> ParseClientOptions(const std::vector<std::string>& 
       auto v = value("a folder");
       if (!v) return std::nullopt;
       o.screenshotDir = *v;
+    } else if (a == "--two-seat-show") {
+      o.twoSeatShow = true;
     } else if (a == "--seed") {
       auto v = value("a number");
       if (!v) return std::nullopt;

@@ -25,6 +25,9 @@ struct ClientOptions {
   /// `--screenshot-dir DIR`: save signin.png, menu.png, menu-config.png, matchup.png there as the
   /// autopilot reaches those screens (needs a window).
   std::string screenshotDir;
+  /// `--two-seat-show`: turn on (and remember in the preferences) the match-up screen's show of
+  /// the stakes going into the pot at tables of two.
+  bool twoSeatShow = false;
 };
 
 /// Reads the arguments after the program name; `error` is set (and nullopt returned) when they

@@ -22,6 +22,7 @@
 #include "shell/EmbeddedServer.h"
 #include "shell/OnlineClient.h"
 #include "shell/scenes/OnlineScenes.h"
+#include "state/StaticStrings.h"
 
 namespace shell {
 
@@ -72,6 +73,7 @@ int RunClient(const ClientOptions& options, render::Renderer* renderer) {
     engine.SetSecureStore(std::make_unique<engine::SecureStore>(options.home + "/secure"));
   }
   engine.random().Seed(options.seed.value_or(SystemSeed()));
+  if (options.twoSeatShow) engine.prefs().SetInt(state::StaticStrings::TwoSeatShowKey, 1);
 
   OnlineClient client(address);
   RegisterOnlineScenes(engine, client.services());

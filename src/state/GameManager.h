@@ -83,6 +83,11 @@ class GameManager {
   bool opponentDisconnected = false;
   int cueIndex = 0;
   int cueTime = 0;
+  /// The single opponent's picture and name of the two-seat match-up show. Nothing fills them in
+  /// this game (the picture is emptied when a room is entered); the show falls back to the seat's
+  /// profile.
+  std::string avatarOpponent;
+  std::string nameOpponent;
 
   // --- profile ---
   std::shared_ptr<accounts::MyPlayerData> myPlayerData;

@@ -65,7 +65,7 @@ float Note(int semitonesFromA4) { return 440.0f * std::pow(2.0f, semitonesFromA4
 const std::vector<std::string_view>& SoundSynth::Clips() {
   static const std::vector<std::string_view> names{"step",      "capture",       "home",          "win",
                                                    "your_turn", "opponent_turn", "clock_warning", "dice_roll",
-                                                   "join",      "leave",         "click"};
+                                                   "join",      "leave",         "click",         "coins"};
   return names;
 }
 
@@ -98,6 +98,9 @@ std::vector<int16_t> SoundSynth::Make(std::string_view clip) {
     t.Tone(0, 0.28f, 440, 880, 0.4f, 8, 0.2f);
   } else if (clip == "leave") {
     t.Tone(0, 0.28f, 700, 300, 0.4f, 8, 0.2f);
+  } else if (clip == "coins") {
+    // A short run of bright clinks, like coins poured onto a pile.
+    for (int i = 0; i < 6; ++i) t.Tone(i * 0.06f, 0.09f, 2100.0f + 180 * (i % 3), 1900, 0.3f, 40, 0.4f);
   } else if (clip == "click") {
     t.Tone(0, 0.03f, 1800, 1500, 0.3f, 120);
     t.Noise(0, 0.015f, 0.2f, 300, 5);

@@ -218,12 +218,6 @@ void SdlRenderer::DrawText(const DrawItem& item, double time) {
     if (chosen >= 0 && chosen < int(options.size())) shown = options[size_t(chosen)];
     color = {40, 40, 50, 255};
   }
-  if (item.dropdown && !item.text) {
-    const auto& options = item.dropdown->options;
-    int chosen = item.dropdown->value();
-    if (chosen >= 0 && chosen < int(options.size())) shown = options[size_t(chosen)];
-    color = {40, 40, 50, 255};
-  }
   if (item.field) {
     shown = item.field->DisplayText();
     bool focused = item.object->engine().focusedField() == item.field;
@@ -237,14 +231,16 @@ void SdlRenderer::DrawText(const DrawItem& item, double time) {
   }
   if (shown.empty() || color.a == 0) return;
   int align = alignment == engine::TextAlignment::Left ? 0 : alignment == engine::TextAlignment::Right ? 2 : 1;
-  int wrap = item.size.x > 0 ? int(item.size.x * box.scale) : 0;
+  // A field's text keeps off its edges, as typed text does in any text box.
+  const float inset = item.field ? 14 * box.scale : 0;
+  int wrap = item.size.x > 0 ? int(item.size.x * box.scale - 2 * inset) : 0;
   int pixelSize = int(std::lround(fontSize * box.scale * item.object->WorldScale().y));
   TextTexture t = texts.Text(shown, pixelSize, bold, wrap, align);
   if (!t.texture) return;
   engine::Vec2 c = box.ToWindow(item.center);
-  float halfBox = item.size.x * box.scale / 2;
+  float halfBox = item.size.x * box.scale / 2 - inset;
   float x = c.x - t.width / 2.0f;
-  if (item.size.x > 0 && t.width <= item.size.x * box.scale + 1) {
+  if (item.size.x > 0 && t.width <= 2 * halfBox + 1) {
     if (align == 0)
       x = c.x - halfBox;
     else if (align == 2)

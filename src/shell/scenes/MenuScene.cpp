@@ -2,7 +2,9 @@
 #include "economy/GameConfigrationController.h"
 #include "economy/SelectedTabluButtonClicked.h"
 #include "economy/UpdateCoinsFrameValue.h"
+#include "engine/PlayerPrefs.h"
 #include "matchmaking/ControlAvatars.h"
+#include "matchmaking/TwoSeatPresentation.h"
 #include "scenes/GameScene.h"
 #include "scenes/OfflineMatch.h"
 #include "shell/InitMenuScript.h"
@@ -116,6 +118,37 @@ void Tables(engine::Engine& e, GameObject* root, InitMenuScript* menu, GameObjec
   c->SetActive(false);
 }
 
+/// The two-seat show of the match-up screen: a spinning avatar in the opponent's seat, both
+/// stakes beside the avatars and the pot between them. Built always, run only when turned on.
+void TwoSeatShow(engine::Engine& e, GameObject* panel, matchmaking::ControlAvatars* control) {
+  GameObject* holder = e.CreateObject("TwoSeatShow", panel);
+  auto* show = holder->AddComponent<matchmaking::TwoSeatPresentation>();
+  show->screen = control;
+  show->host = control->host;
+  control->presentation = show;
+  control->foundPlayer = e.prefs().GetInt(state::StaticStrings::TwoSeatShowKey, 0) != 0;
+  GameObject* avatar = Panel(e, "ShowAvatar", {0, 0}, {140, 140}, holder, {255, 255, 255, 255}, "avatar:0");
+  Panel(e, "ShowAvatarFrame", {0, 0}, {150, 150}, avatar, {255, 255, 255, 255}, "avatar_frame");
+  show->spinningAvatar = avatar->GetComponent<engine::Image>();
+  show->opponentName = Label(e, "ShowOpponentName", "", {0, 100}, {300, 40}, 24, holder, kInk);
+  GameObject* piles = e.CreateObject("CoinPiles", holder);
+  show->coinPiles = piles;
+  Panel(e, "MyStakeCoin", {-240, -330}, {52, 52}, piles, {255, 255, 255, 255}, "coin");
+  show->myStakeText = Label(e, "MyStakeText", "", {-240, -280}, {160, 40}, 28, piles, kInk, true);
+  Panel(e, "OppoStakeCoin", {-240, -30}, {52, 52}, piles, {255, 255, 255, 255}, "coin");
+  show->oppoStakeText = Label(e, "OppoStakeText", "", {-240, 20}, {160, 40}, 28, piles, kInk, true);
+  GameObject* coin = Panel(e, "PotCoin", {220, -170}, {80, 80}, piles, {255, 255, 255, 255}, "coin");
+  show->potCoin = coin->GetComponent<engine::Image>();
+  Label(e, "PotLabel", "Pot", {220, -230}, {160, 36}, 22, piles, kMuted);
+  show->potText = Label(e, "PotText", "0", {220, -100}, {200, 44}, 32, piles, kInk, true);
+  show->cantPlayNowOppo =
+      Label(e, "CantPlayNowOppo", "Your opponent can't play now. Back to the menu in a moment.", {0, 230}, {620, 70},
+            24, holder, kError)
+          ->gameObject();
+  show->cantPlayNowOppo->SetActive(false);
+  holder->SetActive(false);
+}
+
 void MatchUp(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   GameObject* panel = nullptr;
   GameObject* screen = Dialog(e, "MatchPlayers", {680, 1100}, root, &panel);
@@ -143,6 +176,7 @@ void MatchUp(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
     control->InviteToJoinButtons[i] = Label(e, "InviteSeat" + std::to_string(i), "Share the code", {0, 60}, {190, 36}, 20, seat, kMuted)->gameObject();
   }
   control->statusText = Label(e, "MatchStatus", "", {0, 170}, {640, 40}, 26, panel, kInk);
+  TwoSeatShow(e, panel, control);
   control->RoomIDObject = Panel(e, "RoomCode", {0, 260}, {460, 110}, panel, {24, 30, 50, 255}, "panel");
   Label(e, "RoomCodeLabel", "Room code", {0, -30}, {440, 34}, 20, control->RoomIDObject, kMuted);
   control->RoomIDText = Label(e, "RoomCodeText", "Fetching...", {0, 18}, {440, 56}, 40, control->RoomIDObject, kInk, true);

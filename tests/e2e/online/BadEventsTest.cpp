@@ -69,8 +69,7 @@ class Intruder {
 };
 
 TEST(OnlineBadEvents, EventsThatBreakTheRulesChangeNothingAndThePlayersStillAgree) {
-  // A private room (no bots) that waits for four: three players and the intruder. (Four seats:
-  // every device places them alike; see docs/ONLINE-REQUESTS.md entry 0 for three.)
+  // A private room (no bots) that waits for four: three players and the intruder.
   std::string dir = e2e::TestDir("BadEvents");
   e2e::Server server(dir);
   Client a(dir, "a", server.address(), "register:ann@example.com:secret1:Ann;private-create:Quick:1:4;auto;leave;quit", 8.0);

@@ -1,0 +1,157 @@
+// The two-seat show of the match-up screen, on one device whose room the test plays by hand.
+#include <gtest/gtest.h>
+
+#include "FakeServices.h"
+#include "accounts/PlayFabManager.h"
+#include "engine/Clock.h"
+#include "engine/Engine.h"
+#include "engine/Widgets.h"
+#include "matchmaking/ControlAvatars.h"
+#include "matchmaking/TwoSeatPresentation.h"
+#include "state/GameManager.h"
+
+namespace {
+
+using matchmaking::TwoSeatPresentation;
+using state::GameManager;
+
+class TwoSeatShow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& gm = GameManager::Instance();
+    gm.resetAllData();
+    gm.type = state::MyGameType::TwoPlayer;
+    gm.mode = state::MyGameMode::Classic;
+    gm.payoutCoins = 1500;
+    gm.JoinedByID = false;
+    gm.roomOwner = false;
+    gm.botDiceValues.clear();
+    for (const char* name : {"LoginSplash", "MenuScene", "GameScene"})
+      e.scenes().Register(name, [this, name](engine::Engine&) { loads.push_back(name); });
+    manager = e.CreateObject("PlayFabManager")
+                  ->AddComponent<accounts::PlayFabManager>(accounts::OnlineServices{&rt, &be, nullptr, nullptr, nullptr});
+    engine::GameObject* canvas = e.CreateObject("MatchPlayers");
+    screen = canvas->AddComponent<matchmaking::ControlAvatars>();
+    screen->host = manager;
+    screen->matchPlayersCanvas = canvas;
+    screen->foundPlayer = true;
+    show = e.CreateObject("TwoSeatShow", canvas)->AddComponent<TwoSeatPresentation>();
+    show->screen = screen;
+    show->host = manager;
+    screen->presentation = show;
+    auto text = [&](const char* name) { return e.CreateObject(name, show->gameObject())->AddComponent<engine::Text>(); };
+    show->spinningAvatar = e.CreateObject("Avatar", show->gameObject())->AddComponent<engine::Image>();
+    show->opponentName = text("Name");
+    show->myStakeText = text("Mine");
+    show->oppoStakeText = text("Theirs");
+    show->potText = text("Pot");
+    show->potCoin = e.CreateObject("PotCoin", show->gameObject())->AddComponent<engine::Image>();
+    show->coinPiles = e.CreateObject("Piles", show->gameObject());
+    show->cantPlayNowOppo = e.CreateObject("CantPlay", show->gameObject());
+    manager->PlayFabId = rt.nick = "ME";
+    be.records["P2"] = {{"LoggedType", "Guest"}, {"PlayerName", "Bob"}, {"AvatarIndex", "3"}};
+    rt.ReachLobby();
+    screen->reset();
+    manager->JoinRoomAndStartGame();
+    rt.EnterRoom("r1", true);
+  }
+  int Loads(const std::string& name) const { return static_cast<int>(std::count(loads.begin(), loads.end(), name)); }
+
+  fakes::FakeRealtime rt;
+  fakes::FakeBackend be;
+  engine::Engine e;
+  engine::VirtualClock clock{e};
+  accounts::PlayFabManager* manager = nullptr;
+  matchmaking::ControlAvatars* screen = nullptr;
+  TwoSeatPresentation* show = nullptr;
+  std::vector<std::string> loads;
+};
+
+TEST_F(TwoSeatShow, TheStakesSlideIntoThePotAndTheMatchStartsOnceTheShowHasEnded) {
+  clock.Frames(10);
+  const std::string spun = show->spinningAvatar->sprite;
+  clock.Frames(10);
+  EXPECT_NE(show->spinningAvatar->sprite, spun) << "the avatars spin while the search runs";
+  rt.PlayerEnters("P2");
+  clock.Advance(TwoSeatPresentation::kSpinAfterFound + 0.02);
+  EXPECT_EQ(show->spinningAvatar->sprite, "avatar:3");
+  EXPECT_EQ(show->opponentName->text, "Bob");
+  EXPECT_EQ(show->myStakeText->text, "1.5k");
+  EXPECT_EQ(show->oppoStakeText->text, "1.5k");
+  EXPECT_EQ(show->potText->text, "0");
+  // Step by step the pot gains what the stakes lose, and the stake labels fade out.
+  clock.Advance(TwoSeatPresentation::kPauseBeforeTransfer - 0.05);
+  EXPECT_EQ(show->potText->text, "0");
+  const double transferFrom = e.time();
+  int steps = 0;
+  std::string lastPot = show->potText->text;
+  while (show->potText->text != "3k" && e.time() < transferFrom + 3.0) {
+    clock.Frames(1);
+    if (show->potText->text == lastPot || show->potText->text == "3k") continue;
+    ++steps;
+    lastPot = show->potText->text;
+    EXPECT_EQ(std::stoi(show->potText->text) + 2 * std::stoi(show->myStakeText->text), 3000);
+    EXPECT_EQ(show->myStakeText->text, show->oppoStakeText->text);
+  }
+  EXPECT_EQ(steps, TwoSeatPresentation::kTransferSteps - 1) << "the last step writes the pot in its short form";
+  EXPECT_NEAR(e.time() - transferFrom, 0.05 + 49 * TwoSeatPresentation::kTransferStep, 0.04)
+      << "the steps keep their pace";
+  EXPECT_EQ(show->myStakeText->text, "0");
+  EXPECT_LE(show->myStakeText->color.a, 1);
+  EXPECT_EQ(Loads("GameScene"), 0) << "the board waits for the end of the show";
+  EXPECT_EQ(rt.CountRaised(199), 0);
+  clock.Advance(0.25);
+  EXPECT_TRUE(show->matchStarted());
+  EXPECT_EQ(show->potCoin->color.a, 255);
+  ASSERT_EQ(rt.CountRaised(199), 1);
+  for (const auto& r : rt.raised)
+    if (r.code == 199) EXPECT_EQ(std::get<std::string>(r.content), "0-0");
+  clock.Advance(0.2);
+  EXPECT_EQ(Loads("GameScene"), 1);
+  EXPECT_FALSE(show->gaveUp());
+}
+
+TEST_F(TwoSeatShow, ThePotEndsHoldingBothStakesWhateverTheStake) {
+  struct Case { int stake; const char* shown; const char* pot; };
+  // The opponent sits in the room; the show is driven here directly, one stake after another.
+  rt.state.players.push_back({7, "P2", "P2", false});
+  for (auto c : {Case{1, "1", "2"}, Case{7, "7", "14"}, Case{999, "999", "2k"}, Case{1000000, "1M", "2M"}}) {
+    GameManager::Instance().payoutCoins = c.stake;
+    screen->reset();
+    show->OpponentFound();
+    clock.Advance(TwoSeatPresentation::kSpinAfterFound + 0.02);
+    EXPECT_EQ(show->myStakeText->text, c.shown) << c.stake;
+    clock.Advance(TwoSeatPresentation::kPauseBeforeTransfer + TwoSeatPresentation::kTransferSteps * TwoSeatPresentation::kTransferStep);
+    EXPECT_EQ(show->potText->text, c.pot) << c.stake;
+    EXPECT_EQ(show->myStakeText->text, "0") << c.stake;
+  }
+}
+
+TEST_F(TwoSeatShow, AnOpponentGoneWhenTheSpinEndsMakesTheScreenGiveUpAndClose) {
+  rt.PlayerEnters("P2");
+  rt.PlayerLeaves("P2");
+  clock.Advance(TwoSeatPresentation::kSpinAfterFound + 0.02);
+  EXPECT_TRUE(show->gaveUp());
+  EXPECT_TRUE(show->cantPlayNowOppo->activeSelf());
+  EXPECT_FALSE(show->coinPiles->activeSelf());
+  const int leaves = rt.leaveCalls;
+  clock.Advance(TwoSeatPresentation::kGiveUpDelay - 0.1);
+  EXPECT_EQ(rt.leaveCalls, leaves);
+  clock.Advance(0.2);
+  EXPECT_EQ(rt.leaveCalls, leaves + 1);
+  EXPECT_FALSE(screen->matchPlayersCanvas->activeSelf());
+  EXPECT_EQ(rt.keepAlive, 3000.0);
+  EXPECT_EQ(rt.CountRaised(199), 0);
+}
+
+TEST_F(TwoSeatShow, OffItChangesNothingAndTheBoardLoadsAfterThreeSeconds) {
+  screen->foundPlayer = false;
+  screen->reset();
+  EXPECT_FALSE(show->gameObject()->activeSelf());
+  rt.PlayerEnters("P2");
+  clock.Advance(3.1);
+  EXPECT_EQ(Loads("GameScene"), 1);
+  EXPECT_FALSE(show->running());
+}
+
+}  // namespace
