@@ -113,7 +113,7 @@ void ControlAvatars::PlayerJoined(int index, const std::string& id) {
   UpdateStatus();
   if (!host || !host->IsMasterClient()) return;
   if (gm.currentPlayersCount < gm.requiredPlayers) host->WaitForNewPlayer();
-  else if (Presents()) host->StartGameAfter(TwoSeatPresentation::kLength);  // the show ends first
+  else if (Presents()) host->StartGameAfter(TwoSeatPresentation::kBoardDelay);  // the show ends first
   else host->StartGame();
 }
 

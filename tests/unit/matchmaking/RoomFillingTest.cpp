@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FakeServices.h"
+#include "MatchUpDevice.h"
 #include "accounts/PlayFabManager.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
@@ -12,43 +12,12 @@ namespace {
 
 using state::GameManager;
 
-/// One device with the session manager and the match-up screen, in the lobby, against a room the
-/// test plays by hand.
-class RoomFilling : public ::testing::Test {
+class RoomFilling : public MatchUpDevice {
  protected:
   void SetUpTable(state::MyGameType type) {
-    auto& gm = GameManager::Instance();
-    gm.resetAllData();
-    gm.type = type;
-    gm.mode = state::MyGameMode::Classic;
-    gm.payoutCoins = 1;
-    gm.JoinedByID = false;
-    gm.roomOwner = false;
-    gm.botDiceValues.clear();
-    for (const char* name : {"LoginSplash", "MenuScene", "GameScene"})
-      e.scenes().Register(name, [this, name](engine::Engine&) { loads.push_back(name); });
-    manager = e.CreateObject("PlayFabManager")
-                  ->AddComponent<accounts::PlayFabManager>(accounts::OnlineServices{&rt, &be, nullptr, nullptr, nullptr});
-    screen = e.CreateObject("MatchPlayers")->AddComponent<matchmaking::ControlAvatars>();
-    screen->host = manager;
-    manager->PlayFabId = rt.nick = "ME";
-    rt.ReachLobby();
-    screen->reset();
-    manager->JoinRoomAndStartGame();
+    MakeDevice(type);
+    Search();
   }
-  int Loads(const std::string& name) const { return static_cast<int>(std::count(loads.begin(), loads.end(), name)); }
-  static services::UserData Guest(const std::string& name, const std::string& avatar) {
-    return {{"LoggedType", "Guest"}, {"PlayerName", name}, {"AvatarIndex", avatar}};
-  }
-
-  // The services outlive the engine, whose objects still talk to them while it tears down.
-  fakes::FakeRealtime rt;
-  fakes::FakeBackend be;
-  engine::Engine e;
-  engine::VirtualClock clock{e};
-  accounts::PlayFabManager* manager = nullptr;
-  matchmaking::ControlAvatars* screen = nullptr;
-  std::vector<std::string> loads;
 };
 
 TEST_F(RoomFilling, SearchFiltersOnTheMatchKeyAndCreatesARoomWithTheTableSizeAndABotScript) {

@@ -1,41 +1,21 @@
 // The two-seat show of the match-up screen, on one device whose room the test plays by hand.
 #include <gtest/gtest.h>
 
-#include "FakeServices.h"
-#include "accounts/PlayFabManager.h"
-#include "engine/Clock.h"
-#include "engine/Engine.h"
+#include "MatchUpDevice.h"
 #include "engine/Widgets.h"
-#include "matchmaking/ControlAvatars.h"
 #include "matchmaking/TwoSeatPresentation.h"
-#include "state/GameManager.h"
 
 namespace {
 
 using matchmaking::TwoSeatPresentation;
 using state::GameManager;
 
-class TwoSeatShow : public ::testing::Test {
+class TwoSeatShow : public MatchUpDevice {
  protected:
   void SetUp() override {
-    auto& gm = GameManager::Instance();
-    gm.resetAllData();
-    gm.type = state::MyGameType::TwoPlayer;
-    gm.mode = state::MyGameMode::Classic;
-    gm.payoutCoins = 1500;
-    gm.JoinedByID = false;
-    gm.roomOwner = false;
-    gm.botDiceValues.clear();
-    for (const char* name : {"LoginSplash", "MenuScene", "GameScene"})
-      e.scenes().Register(name, [this, name](engine::Engine&) { loads.push_back(name); });
-    manager = e.CreateObject("PlayFabManager")
-                  ->AddComponent<accounts::PlayFabManager>(accounts::OnlineServices{&rt, &be, nullptr, nullptr, nullptr});
-    engine::GameObject* canvas = e.CreateObject("MatchPlayers");
-    screen = canvas->AddComponent<matchmaking::ControlAvatars>();
-    screen->host = manager;
-    screen->matchPlayersCanvas = canvas;
+    MakeDevice(state::MyGameType::TwoPlayer, 1500);
     screen->foundPlayer = true;
-    show = e.CreateObject("TwoSeatShow", canvas)->AddComponent<TwoSeatPresentation>();
+    show = e.CreateObject("TwoSeatShow", screen->gameObject())->AddComponent<TwoSeatPresentation>();
     show->screen = screen;
     show->host = manager;
     screen->presentation = show;
@@ -48,23 +28,12 @@ class TwoSeatShow : public ::testing::Test {
     show->potCoin = e.CreateObject("PotCoin", show->gameObject())->AddComponent<engine::Image>();
     show->coinPiles = e.CreateObject("Piles", show->gameObject());
     show->cantPlayNowOppo = e.CreateObject("CantPlay", show->gameObject());
-    manager->PlayFabId = rt.nick = "ME";
-    be.records["P2"] = {{"LoggedType", "Guest"}, {"PlayerName", "Bob"}, {"AvatarIndex", "3"}};
-    rt.ReachLobby();
-    screen->reset();
-    manager->JoinRoomAndStartGame();
+    be.records["P2"] = Guest("Bob", "3");
+    Search();
     rt.EnterRoom("r1", true);
   }
-  int Loads(const std::string& name) const { return static_cast<int>(std::count(loads.begin(), loads.end(), name)); }
 
-  fakes::FakeRealtime rt;
-  fakes::FakeBackend be;
-  engine::Engine e;
-  engine::VirtualClock clock{e};
-  accounts::PlayFabManager* manager = nullptr;
-  matchmaking::ControlAvatars* screen = nullptr;
   TwoSeatPresentation* show = nullptr;
-  std::vector<std::string> loads;
 };
 
 TEST_F(TwoSeatShow, TheStakesSlideIntoThePotAndTheMatchStartsOnceTheShowHasEnded) {
@@ -106,9 +75,10 @@ TEST_F(TwoSeatShow, TheStakesSlideIntoThePotAndTheMatchStartsOnceTheShowHasEnded
   ASSERT_EQ(rt.CountRaised(199), 1);
   for (const auto& r : rt.raised)
     if (r.code == 199) EXPECT_EQ(std::get<std::string>(r.content), "0-0");
-  clock.Advance(0.2);
-  EXPECT_EQ(Loads("GameScene"), 1);
   EXPECT_FALSE(show->gaveUp());
+  EXPECT_EQ(Loads("GameScene"), 0);
+  clock.Advance(0.5);
+  EXPECT_EQ(Loads("GameScene"), 1);  // (which takes the menu's objects, the show with them)
 }
 
 TEST_F(TwoSeatShow, ThePotEndsHoldingBothStakesWhateverTheStake) {
@@ -149,9 +119,11 @@ TEST_F(TwoSeatShow, OffItChangesNothingAndTheBoardLoadsAfterThreeSeconds) {
   screen->reset();
   EXPECT_FALSE(show->gameObject()->activeSelf());
   rt.PlayerEnters("P2");
-  clock.Advance(3.1);
-  EXPECT_EQ(Loads("GameScene"), 1);
+  clock.Advance(2.9);
   EXPECT_FALSE(show->running());
+  EXPECT_EQ(Loads("GameScene"), 0);
+  clock.Advance(0.2);
+  EXPECT_EQ(Loads("GameScene"), 1);
 }
 
 }  // namespace
