@@ -192,6 +192,7 @@ bool Autopilot::RunStep(const PlanStep& step) {
     scenes::NextGameSceneOptions().localAutoPlay = autoNext;
   }
   if (k == "guest" || k == "register" || k == "email") return SignInStep(step);
+  if (k == "reset") return ResetStep(step);
   if (k == "table") return TableStep(step);
   if (k == "private-create") return PrivateCreateStep(step);
   if (k == "private-join") return PrivateJoinStep(step);
@@ -211,8 +212,16 @@ void Autopilot::Linger() {
 
 bool Autopilot::SignInStep(const PlanStep& step) {
   if (signedInReported && InMenu()) return true;
-  if (engine().scenes().activeScene() != "LoginSplash" || phase > 0) return false;
+  if (engine().scenes().activeScene() != "LoginSplash") return false;
   auto* screen = accounts::SignInScreen::Current();
+  if (phase > 0) {
+    // A refusal stays on the dialog for the player to mend; a plan cannot, so it ends there.
+    for (auto* refusal : {screen ? screen->loginInvalidEmailorPassword : nullptr,
+                          screen ? screen->registerInvalidInput : nullptr})
+      if (refusal && Visible(refusal->gameObject()) && !refusal->text.empty())
+        Fail("sign-in refused: " + refusal->text);
+    return false;
+  }
   // A remembered sign-in runs by itself; act only when the choices are on screen.
   if (!screen || !(Visible(screen->loginCanvas) || Visible(screen->idRegisterDialog))) return false;
   if (screenshot && !shotSeen.count("signin-lingered")) {
@@ -241,6 +250,24 @@ bool Autopilot::SignInStep(const PlanStep& step) {
     if (Tap("RegisterSubmit")) phase = 1;
   }
   return false;
+}
+
+bool Autopilot::ResetStep(const PlanStep& step) {
+  auto* screen = accounts::SignInScreen::Current();
+  if (engine().scenes().activeScene() != "LoginSplash" || !screen) return false;
+  auto* info = screen->resetPasswordInformationText;
+  if (phase == 0) {
+    // Through the e-mail dialog's "Forgot your password?", as a player gets there.
+    if (!Visible(screen->loginCanvas) || !Tap("EmailButton") || !Tap("LoginForgot")) return false;
+    screen->resetPasswordEmail->SetText(step.args[0]);
+    if (Tap("ResetSubmit")) phase = 1;
+    return false;
+  }
+  if (!info || !Visible(info->gameObject()) || info->text.empty()) return false;
+  Emit({{"event", "reset"}, {"info", info->text}});
+  Tap("ResetClose");
+  Tap("LoginClose");
+  return true;
 }
 
 bool Autopilot::ChooseModeAndStake(const std::string& mode, const std::string& stake) {

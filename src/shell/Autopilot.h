@@ -39,6 +39,7 @@ class Autopilot : public engine::Component {
   void Observe();
   bool RunStep(const PlanStep& step);
   bool SignInStep(const PlanStep& step);
+  bool ResetStep(const PlanStep& step);
   bool TableStep(const PlanStep& step);
   bool PrivateCreateStep(const PlanStep& step);
   bool PrivateJoinStep(const PlanStep& step);

@@ -106,8 +106,8 @@ std::optional<boost::json::object> Client::WaitFor(const std::string& event, dou
     auto value = boost::json::parse(*line, ec);
     if (ec || !value.is_object()) continue;
     const auto& o = value.as_object();
-    if (Str(o, "event") == "error") return std::nullopt;
     if (Str(o, "event") == event && (!also || also(o))) return o;
+    if (Str(o, "event") == "error") return std::nullopt;  // the client gave up: what was awaited never comes
   }
   return std::nullopt;
 }

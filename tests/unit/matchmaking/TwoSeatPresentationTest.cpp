@@ -73,8 +73,11 @@ TEST_F(TwoSeatShow, TheStakesSlideIntoThePotAndTheMatchStartsOnceTheShowHasEnded
   EXPECT_TRUE(show->matchStarted());
   EXPECT_EQ(show->potCoin->color.a, 255);
   ASSERT_EQ(rt.CountRaised(199), 1);
-  for (const auto& r : rt.raised)
-    if (r.code == 199) EXPECT_EQ(std::get<std::string>(r.content), "0-0");
+  for (const auto& r : rt.raised) {
+    if (r.code == 199) {
+      EXPECT_EQ(std::get<std::string>(r.content), "0-0");
+    }
+  }
   EXPECT_FALSE(show->gaveUp());
   EXPECT_EQ(Loads("GameScene"), 0);
   clock.Advance(0.5);
