@@ -71,7 +71,8 @@ TEST(AutopilotPlan, ReadsStepsAndRefusesUnknownOrMiscountedOnes) {
   ASSERT_EQ(plan->size(), 5u);
   EXPECT_EQ((*plan)[1].args, (std::vector<std::string>{"Classic", "TwoPlayer", "5"}));
   ASSERT_TRUE(shell::ParsePlan("register:a@b.co:secret1:Ann;private-create:Quick:1:3", error));
-  for (const char* bad : {"guest;dance", "table:Classic:TwoPlayer", "email:a@b.co", "quit:now", "private-join"}) {
+  ASSERT_TRUE(shell::ParsePlan("reset:a@b.co;email:a@b.co:secret2", error));
+  for (const char* bad : {"guest;dance", "table:Classic:TwoPlayer", "email:a@b.co", "quit:now", "private-join", "reset"}) {
     EXPECT_FALSE(shell::ParsePlan(bad, error)) << bad;
     EXPECT_FALSE(error.empty());
   }
