@@ -47,13 +47,7 @@ void ShowText(engine::Text* t, bool on, const std::string& text = {}) {
 
 std::string FieldText(engine::InputField* field) { return field ? field->text() : std::string(); }
 
-std::vector<std::string> AvatarTable(engine::Engine& e) {
-  if (auto* holder = e.Find(state::StaticGameVariablesController::kObjectName))
-    if (auto* c = holder->GetComponent<state::StaticGameVariablesController>()) return c->avatars;
-  std::vector<std::string> table;
-  for (int i = 0; i < 16; ++i) table.push_back("avatar:" + std::to_string(i));
-  return table;
-}
+std::vector<std::string> AvatarTable(engine::Engine& e) { return state::StaticGameVariablesController::Tables(e).avatars; }
 
 }  // namespace
 

@@ -117,7 +117,9 @@ class LayoutGroup : public Component {
   Vec2 padding{0, 0};
   bool scrollable = false;
   float scrollOffset = 0;
-  void Awake() override { SetUpdating(true); }
+  // Arranged every frame while shown; a hidden list (a closed window) costs nothing.
+  void OnEnable() override { SetUpdating(true); }
+  void OnDisable() override { SetUpdating(false); }
   void Update() override { Arrange(); }
   /// Places the children now.
   void Arrange();

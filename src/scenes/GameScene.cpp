@@ -14,6 +14,8 @@
 #include "rules/LudoPawnController.h"
 #include "scenes/GameInitScript.h"
 #include "scenes/GameSceneLayout.h"
+#include "social/ChatBubble.h"
+#include "social/ChatWindowController.h"
 #include "state/GameManager.h"
 #include "table/ClockCheck.h"
 #include "table/GameFinishWindowController.h"
@@ -204,6 +206,7 @@ void BuildPanels(Builder& b, GameObject* root, table::GameGUIController& table, 
     table.PlayersChatBubbles[slot] = bubble;
     table.PlayersChatBubblesText[slot] = b.Label("Text", bubble, {0, 0}, {190, 56}, "", 22);
     table.PlayersChatBubblesImage[slot] = b.Picture("Emoji", bubble, {0, 0}, {52, 52}, "");
+    bubble->AddComponent<social::ChatBubble>();
 
     // The lock sits on the second square of the slot's home stretch; Classic matches have none.
     if (state::GameManager::Instance().mode != state::MyGameMode::Classic) {
@@ -326,6 +329,51 @@ void BuildControls(Builder& b, GameObject* root, table::GameGUIController& table
   b.Label("Text", table.TIPObject, {0, 0}, {480, 160}, "You have finished. Watch the others, or leave: your prize is paid.", 24);
 }
 
+/// The chat button under the board and the chat window over its lower half: three columns of
+/// phrases and a row of emojis, both scrolling when they hold more than fits.
+void BuildChat(Builder& b, GameObject* root, table::GameGUIController& table) {
+  GameObject* button = b.Picture("ChatButton", root, GameSceneLayout::kChatButton, {150, 48}, "button", {70, 110, 170, 255});
+  auto* label = b.Label("Text", button, {0, 0}, {140, 40}, social::ChatWindowController::kClosedLabel, 24)
+                    ->GetComponent<engine::Text>();
+  label->bold = true;
+  button->AddComponent<engine::Button>()->onClick.AddListener([&table] { table.ShowHideChatWindow(); });
+
+  GameObject* window = b.Hidden(b.Picture("ChatWindow", root, GameSceneLayout::kChatWindow, {680, 540}, "panel"));
+  window->GetComponent<engine::Image>()->raycastTarget = true;
+  GameObject* grid = b.Make("Phrases", window, {0, -50}, {660, 400});
+  auto* phrases = grid->AddComponent<engine::LayoutGroup>(engine::LayoutKind::Grid);
+  phrases->columns = 3;
+  phrases->cellSize = {212, 52};
+  phrases->spacing = 8;
+  phrases->scrollable = true;
+  GameObject* row = b.Make("Emojis", window, {0, 210}, {660, 76});
+  auto* emojis = row->AddComponent<engine::LayoutGroup>(engine::LayoutKind::Horizontal);
+  emojis->spacing = 10;
+  emojis->scrollable = true;
+
+  // The controller sits on an object that stays active, so it starts while the window is closed.
+  auto* chat = b.Make("ChatController", root, {0, 0}, {0, 0})->AddComponent<social::ChatWindowController>();
+  chat->gridView = grid;
+  chat->horizontalEmojiView = row;
+  chat->chatWindow = window;
+  chat->ChatButton = label;
+  chat->myChatBubble = table.PlayersChatBubbles[0];
+  chat->myChatBubbleText = table.PlayersChatBubblesText[0]->GetComponent<engine::Text>();
+  chat->myChatBubbleImage = table.PlayersChatBubblesImage[0];
+  chat->makePhraseButton = [b](GameObject* container, const std::string& phrase) mutable {
+    GameObject* o = b.Picture("Phrase", container, {0, 0}, {212, 52}, "button", {60, 70, 100, 255});
+    b.Label("Text", o, {0, 0}, {200, 46}, phrase, 20);
+    return o->AddComponent<engine::Button>();
+  };
+  chat->makeEmojiButton = [b](GameObject* container, const std::string& sprite) mutable {
+    GameObject* o = b.Picture("Emoji", container, {0, 0}, {64, 64}, sprite);
+    return o->AddComponent<engine::Button>();
+  };
+  table.ChatWindow = window;
+  table.ChatButton = button;
+  table.chat = chat;
+}
+
 void Build(engine::Engine& e) {
   Builder b{e};
   Scene s;
@@ -376,6 +424,7 @@ void Build(engine::Engine& e) {
   table->ludoBoard = board;
 
   BuildControls(b, root, *table, *ludo);
+  BuildChat(b, root, *table);
   if (ludo->isAuto) ludo->autoToggle->SetIsOnWithoutNotify(true);
   if (ludo->isAuto) root->FindChild("AutoToggle")->GetComponent<engine::Image>()->sprite = "toggle_on";
   BuildResultsWindow(b, root, *table);

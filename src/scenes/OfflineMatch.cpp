@@ -28,10 +28,7 @@ StandIns& Stand() {
 }
 
 const std::vector<std::string>& AvatarTable(engine::Engine& e) {
-  if (auto* holder = e.Find(state::StaticGameVariablesController::kObjectName))
-    if (auto* tables = holder->GetComponent<state::StaticGameVariablesController>()) return tables->avatars;
-  static const std::vector<std::string> defaults = state::StaticGameVariablesController().avatars;  // made once
-  return defaults;
+  return state::StaticGameVariablesController::Tables(e).avatars;
 }
 
 void InstallStandIns(GameManager& gm, const OfflineMatchOptions& options) {

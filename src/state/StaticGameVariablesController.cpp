@@ -10,6 +10,13 @@ StaticGameVariablesController::StaticGameVariablesController() {
   for (int i = 0; i < emojiPerPack * packsCount; ++i) emoji.push_back("emoji:" + std::to_string(i));
 }
 
+const StaticGameVariablesController& StaticGameVariablesController::Tables(engine::Engine& e) {
+  if (auto* holder = e.Find(kObjectName))
+    if (auto* tables = holder->GetComponent<StaticGameVariablesController>()) return *tables;
+  static const StaticGameVariablesController defaults;  // made once
+  return defaults;
+}
+
 void StaticGameVariablesController::Start() { gameObject()->DontDestroyOnLoad(); }
 
 void StaticGameVariablesController::destroy() { engine().Destroy(gameObject()); }

@@ -4,6 +4,10 @@
 
 #include "engine/Component.h"
 
+namespace engine {
+class Engine;
+}
+
 namespace state {
 
 /// Holds the avatar and emoji picture tables (sprite keys) across scene loads. Found under the
@@ -13,6 +17,9 @@ class StaticGameVariablesController : public engine::Component {
   static constexpr const char* kObjectName = "StaticGameVariablesContainer";
   /// A controller with the game's tables: 16 avatars and 6 packs of 12 emojis.
   StaticGameVariablesController();
+  /// The tables of the scene's holder, or the game's own tables when no holder is there (the
+  /// offline tools and tests start without the sign-in scene that makes it).
+  static const StaticGameVariablesController& Tables(engine::Engine& e);
   /// Keeps its object alive across scene loads.
   void Start() override;
   /// Removes the holder at once (sign-out).

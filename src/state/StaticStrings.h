@@ -51,12 +51,12 @@ struct StaticStrings {
 
   // Local preference keys. The five switches store 0 for on and 1 for off.
   static constexpr const char* SoundsKey = "EnableSounds";
-  /// "1": the match-up screen runs its two-seat show (off unless turned on).
-  static constexpr const char* TwoSeatShowKey = "TwoSeatShow";
   static constexpr const char* VibrationsKey = "EnableVibrations";
   static constexpr const char* NotificationsKey = "EnableNotifications";
   static constexpr const char* FriendsRequestesKey = "EnableFriendsRequestes";
   static constexpr const char* PrivateRoomKey = "EnablePrivateRoomRequestes";
+  /// "1": the match-up screen runs its two-seat show (off unless turned on).
+  static constexpr const char* TwoSeatShowKey = "TwoSeatShow";
   static constexpr const char* PrefsPlayerRemovedAds = "UserRemovedAds";
 };
 

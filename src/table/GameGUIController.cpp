@@ -1,6 +1,7 @@
 #include "table/GameGUIController.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "engine/Audio.h"
 #include "engine/Engine.h"
@@ -14,6 +15,8 @@
 #include "rules/IMiniGame.h"
 #include "rules/LudoPawnController.h"
 #include "services/InterstitialAds.h"
+#include "social/ChatBubble.h"
+#include "social/ChatWindowController.h"
 #include "state/GameManager.h"
 #include "state/StaticGameVariablesController.h"
 #include "state/StaticStrings.h"
@@ -95,8 +98,7 @@ void GameGUIController::Start() {
                                      {MyPlayerData::GamesPlayedKey, std::to_string(gm.myPlayerData->GetPlayedGamesCount() + 1)}});
   }
   currentPlayerIndex = 0;
-  if (auto* holder = engine().Find(state::StaticGameVariablesController::kObjectName))
-    if (auto* tables = holder->GetComponent<state::StaticGameVariablesController>()) emojiSprites = tables->emoji;
+  emojiSprites = state::StaticGameVariablesController::Tables(engine()).emoji;
   myId = gm.myPlayFabId;
 
   BuildSeats();
@@ -605,20 +607,7 @@ void GameGUIController::OnEvent(uint8_t eventcode, const services::EventContent&
     return;
   }
   if (eventcode == SendChatMessage || eventcode == SendChatEmojiMessage) {
-    size_t cut = text->rfind(';');
-    if (cut == std::string::npos || text->substr(cut + 1) != sender) return;
-    int seat = GetPlayerPosition(sender);
-    if (seat < 0) return;
-    std::string message = text->substr(0, cut);
-    PlayerObject& s = *playerObjects[seat];
-    if (eventcode == SendChatMessage) {
-      SetText(s.ChatBubbleText, message);
-    } else if (s.ChatbubbleImage) {
-      int number = std::atoi(message.c_str());
-      if (number >= 0 && number < static_cast<int>(emojiSprites.size()))
-        if (auto* image = s.ChatbubbleImage->GetComponent<engine::Image>()) image->sprite = emojiSprites[number];
-    }
-    Show(s.ChatBubble, true);
+    ShowChat(eventcode == SendChatEmojiMessage, *text, sender);
     return;
   }
   if (eventcode == AddFriend) {
@@ -632,6 +621,33 @@ void GameGUIController::OnEvent(uint8_t eventcode, const services::EventContent&
     if (text->substr(0, a) != sender || text->substr(b + 1) != myId) return;
     Show(invitiationDialog, true);
     if (invitiationDialog) SetText(invitiationDialog->FindChild("Text"), text->substr(a + 1, b - a - 1) + " want to add you to Friends");
+  }
+}
+
+void GameGUIController::ShowChat(bool emoji, const std::string& payload, const std::string& sender) {
+  // The sender's id follows the last ";", so a phrase may hold ";" itself.
+  size_t cut = payload.rfind(';');
+  if (cut == std::string::npos || payload.substr(cut + 1) != sender) return;
+  const std::string message = payload.substr(0, cut);
+  engine::Log::Info("Received message " + message + " from " + sender);
+  int number = 0;
+  if (emoji) {
+    auto [end, ec] = std::from_chars(message.data(), message.data() + message.size(), number);
+    if (ec != std::errc() || end != message.data() + message.size() || number < 0 || emojiSprites.empty()) return;
+    number = std::min(number, static_cast<int>(emojiSprites.size()) - 1);
+  }
+  for (const auto& seat : playerObjects) {
+    if (!seat || seat->id != sender) continue;
+    Show(seat->ChatBubbleText, !emoji);
+    Show(seat->ChatbubbleImage, emoji);
+    if (emoji) {
+      if (auto* image = seat->ChatbubbleImage ? seat->ChatbubbleImage->GetComponent<engine::Image>() : nullptr)
+        image->sprite = emojiSprites[static_cast<size_t>(number)];
+    } else {
+      SetText(seat->ChatBubbleText, message);
+    }
+    if (auto* bubble = seat->ChatBubble ? seat->ChatBubble->GetComponent<social::ChatBubble>() : nullptr) bubble->Play();
+    else Show(seat->ChatBubble, true);
   }
 }
 
@@ -665,6 +681,10 @@ void GameGUIController::AddFriendButtonClick() {
 }
 
 void GameGUIController::ShowHideChatWindow() {
+  if (chat) {
+    chat->ShowHide();
+    return;
+  }
   if (ChatWindow) Show(ChatWindow, !ChatWindow->activeSelf());
 }
 

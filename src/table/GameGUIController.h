@@ -13,6 +13,9 @@
 namespace engine {
 class GameObject;
 }
+namespace social {
+class ChatWindowController;
+}
 namespace rules {
 class GameDiceController;
 }
@@ -87,6 +90,9 @@ class GameGUIController : public engine::Component, public rules::ITableControll
 
   // --- events and small controls ---
   void OnEvent(uint8_t eventcode, const services::EventContent& content, int senderid);
+  /// A phrase (175) or emoji (176) from `sender`: shown in that seat's bubble when the payload
+  /// names the sender after its last ";".
+  void ShowChat(bool emoji, const std::string& payload, const std::string& sender);
   /// Player index of the seat with that id, or -1.
   int GetPlayerPosition(const std::string& id) const;
   /// An avatar was tapped: opens the information window of an active seat.
@@ -126,6 +132,8 @@ class GameGUIController : public engine::Component, public rules::ITableControll
   engine::GameObject* addedFriendWindow = nullptr;
   engine::GameObject* PlayerInfoWindow = nullptr;
   engine::GameObject* ChatWindow = nullptr;
+  /// The chat window's controller (opens and closes the window, and sends).
+  social::ChatWindowController* chat = nullptr;
   engine::GameObject* ChatButton = nullptr;
   bool SecondPlayerOnDiagonal = true;
   std::vector<std::string> PlayersIDs;
