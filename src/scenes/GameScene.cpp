@@ -330,7 +330,8 @@ void BuildControls(Builder& b, GameObject* root, table::GameGUIController& table
 }
 
 /// The chat button under the board and the chat window over its lower half: three columns of
-/// phrases and a row of emojis, both scrolling when they hold more than fits.
+/// phrases and a row of emojis, both scrolling when they hold more than fits. The window is
+/// built when it first opens, which most matches never do.
 void BuildChat(Builder& b, GameObject* root, table::GameGUIController& table) {
   GameObject* button = b.Picture("ChatButton", root, GameSceneLayout::kChatButton, {150, 48}, "button", {70, 110, 170, 255});
   auto* label = b.Label("Text", button, {0, 0}, {140, 40}, social::ChatWindowController::kClosedLabel, 24)
@@ -338,28 +339,30 @@ void BuildChat(Builder& b, GameObject* root, table::GameGUIController& table) {
   label->bold = true;
   button->AddComponent<engine::Button>()->onClick.AddListener([&table] { table.ShowHideChatWindow(); });
 
-  GameObject* window = b.Hidden(b.Picture("ChatWindow", root, GameSceneLayout::kChatWindow, {680, 540}, "panel"));
-  window->GetComponent<engine::Image>()->raycastTarget = true;
-  GameObject* grid = b.Make("Phrases", window, {0, -50}, {660, 400});
-  auto* phrases = grid->AddComponent<engine::LayoutGroup>(engine::LayoutKind::Grid);
-  phrases->columns = 3;
-  phrases->cellSize = {212, 52};
-  phrases->spacing = 8;
-  phrases->scrollable = true;
-  GameObject* row = b.Make("Emojis", window, {0, 210}, {660, 76});
-  auto* emojis = row->AddComponent<engine::LayoutGroup>(engine::LayoutKind::Horizontal);
-  emojis->spacing = 10;
-  emojis->scrollable = true;
-
   // The controller sits on an object that stays active, so it starts while the window is closed.
   auto* chat = b.Make("ChatController", root, {0, 0}, {0, 0})->AddComponent<social::ChatWindowController>();
-  chat->gridView = grid;
-  chat->horizontalEmojiView = row;
-  chat->chatWindow = window;
   chat->ChatButton = label;
   chat->myChatBubble = table.PlayersChatBubbles[0];
   chat->myChatBubbleText = table.PlayersChatBubblesText[0]->GetComponent<engine::Text>();
   chat->myChatBubbleImage = table.PlayersChatBubblesImage[0];
+  chat->buildWindow = [b, root, chat, &table]() mutable {
+    GameObject* window = b.Hidden(b.Picture("ChatWindow", root, GameSceneLayout::kChatWindow, {680, 540}, "panel"));
+    window->GetComponent<engine::Image>()->raycastTarget = true;
+    GameObject* grid = b.Make("Phrases", window, {0, -50}, {660, 400});
+    auto* phrases = grid->AddComponent<engine::LayoutGroup>(engine::LayoutKind::Grid);
+    phrases->columns = 3;
+    phrases->cellSize = {212, 52};
+    phrases->spacing = 8;
+    phrases->scrollable = true;
+    GameObject* row = b.Make("Emojis", window, {0, 210}, {660, 76});
+    auto* emojis = row->AddComponent<engine::LayoutGroup>(engine::LayoutKind::Horizontal);
+    emojis->spacing = 10;
+    emojis->scrollable = true;
+    chat->gridView = grid;
+    chat->horizontalEmojiView = row;
+    chat->chatWindow = window;
+    table.ChatWindow = window;
+  };
   chat->makePhraseButton = [b](GameObject* container, const std::string& phrase) mutable {
     GameObject* o = b.Picture("Phrase", container, {0, 0}, {212, 52}, "button", {60, 70, 100, 255});
     b.Label("Text", o, {0, 0}, {200, 46}, phrase, 20);
@@ -369,7 +372,6 @@ void BuildChat(Builder& b, GameObject* root, table::GameGUIController& table) {
     GameObject* o = b.Picture("Emoji", container, {0, 0}, {64, 64}, sprite);
     return o->AddComponent<engine::Button>();
   };
-  table.ChatWindow = window;
   table.ChatButton = button;
   table.chat = chat;
 }

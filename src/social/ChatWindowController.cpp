@@ -39,6 +39,7 @@ void ChatWindowController::MakeButtons() {
   Build();
   if (buttonsMade) return;
   buttonsMade = true;
+  if (!chatWindow && buildWindow) buildWindow();
   for (const auto& phrase : offeredPhrases)
     if (makePhraseButton)
       if (auto* button = makePhraseButton(gridView, phrase))

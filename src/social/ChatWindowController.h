@@ -39,6 +39,9 @@ class ChatWindowController : public engine::Component {
   /// the scene's look, supplied by the scene.
   std::function<engine::Button*(engine::GameObject* container, const std::string& label)> makePhraseButton;
   std::function<engine::Button*(engine::GameObject* container, const std::string& sprite)> makeEmojiButton;
+  /// Makes the window itself and sets `chatWindow`, `gridView` and `horizontalEmojiView` (run when
+  /// it first opens; a scene may instead set them up front).
+  std::function<void()> buildWindow;
 
   engine::GameObject* gridView = nullptr;
   engine::GameObject* horizontalEmojiView = nullptr;

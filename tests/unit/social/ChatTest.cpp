@@ -70,8 +70,9 @@ TEST(ChatWindow, ATapSendsThePhraseWithTheSendersNameClosesTheWindowAndShowsOwnB
   EXPECT_EQ(t.chat->phrases().size(), 18u);
   EXPECT_EQ(t.chat->emojis().size(), 12u);
   EXPECT_EQ(t.chat->ChatButton->text, "CHAT");
-  EXPECT_FALSE(t.chat->chatWindow->activeSelf());
+  EXPECT_EQ(t.chat->chatWindow, nullptr) << "the window is made when it first opens";
   t.table->ShowHideChatWindow();
+  ASSERT_NE(t.chat->chatWindow, nullptr);
   EXPECT_TRUE(t.chat->chatWindow->activeSelf());
   EXPECT_EQ(t.chat->ChatButton->text, "X");
   EXPECT_EQ(t.chat->gridView->children().size(), 18u);
