@@ -17,6 +17,7 @@
 #include "rules/LudoPawnController.h"
 #include "scenes/GameScene.h"
 #include "services/net/RealtimeRooms.h"
+#include "social/ChatWindowController.h"
 #include "state/GameManager.h"
 #include "table/GameGUIController.h"
 
@@ -144,7 +145,10 @@ void Autopilot::Observe() {
     lastScene = scene;
     Emit({{"event", "scene"}, {"name", scene}});
     if (scene == "LoginSplash") signedInReported = false;
-    if (scene == "GameScene") matchStartReported = matchEndReported = false;
+    if (scene == "GameScene") {
+      matchStartReported = matchEndReported = false;
+      chatSeen.clear();
+    }
   }
   auto* manager = accounts::PlayFabManager::Current();
   if (!signedInReported && scene == "MenuScene" && gm.myPlayerData && gm.myPlayerData->hasData()) {
@@ -174,6 +178,7 @@ void Autopilot::Observe() {
     for (const auto& seat : gm.playerObjects) seats.emplace_back(seat->id);
     Emit({{"event", "match_start"}, {"mode", state::ToString(gm.mode)}, {"type", state::ToString(gm.type)}, {"seats", seats}});
   }
+  ReportChat();
   if (!matchEndReported && results && results->MatchOver()) {
     matchEndReported = true;
     json::array places;
@@ -193,6 +198,7 @@ bool Autopilot::RunStep(const PlanStep& step) {
   }
   if (k == "guest" || k == "register" || k == "email") return SignInStep(step);
   if (k == "reset") return ResetStep(step);
+  if (k == "chat") return ChatStep(step);
   if (k == "table") return TableStep(step);
   if (k == "private-create") return PrivateCreateStep(step);
   if (k == "private-join") return PrivateJoinStep(step);
@@ -397,6 +403,38 @@ bool Autopilot::AutoStep() {
   if (!board) return false;
   if (!board->isAuto) board->SetAutoPlay(true);
   return board->isAuto;
+}
+
+bool Autopilot::ChatStep(const PlanStep& step) {
+  if (!matchStartReported) return false;
+  auto* table = FindComponent<table::GameGUIController>(engine());
+  if (!table || !table->chat) return false;
+  // Through the chat button and the phrase's own button, as a player sends it.
+  if (!table->chat->chatWindow || !table->chat->chatWindow->activeSelf()) Tap("ChatButton");
+  if (!table->chat->gridView) return false;
+  for (const auto& child : table->chat->gridView->children()) {
+    auto* label = child->children().empty() ? nullptr : child->children().front()->GetComponent<engine::Text>();
+    if (!label || label->text != step.args[0]) continue;
+    auto* button = child->GetComponent<engine::Button>();
+    return button && button->Click();
+  }
+  Fail("the chat window offers no phrase \"" + step.args[0] + "\"");
+  return false;
+}
+
+void Autopilot::ReportChat() {
+  // A remote seat's bubble showing something new: a message arrived.
+  auto& gm = state::GameManager::Instance();
+  for (const auto& seat : gm.playerObjects) {
+    if (!seat || seat->id == gm.myPlayFabId || !seat->ChatBubble || !seat->ChatBubble->activeSelf()) continue;
+    auto* text = seat->ChatBubbleText ? seat->ChatBubbleText->GetComponent<engine::Text>() : nullptr;
+    auto* image = seat->ChatbubbleImage ? seat->ChatbubbleImage->GetComponent<engine::Image>() : nullptr;
+    bool picture = seat->ChatbubbleImage && seat->ChatbubbleImage->activeSelf();
+    std::string shown = picture ? (image ? image->sprite : "") : (text ? text->text : "");
+    if (chatSeen[seat->id] == shown) continue;
+    chatSeen[seat->id] = shown;
+    Emit({{"event", "chat"}, {"from", seat->id}, {picture ? "emoji" : "text", shown}});
+  }
 }
 
 bool Autopilot::LeaveStep() {

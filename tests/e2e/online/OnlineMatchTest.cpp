@@ -31,7 +31,8 @@ class OnlineMatch : public ::testing::Test {
 
 TEST_F(OnlineMatch, TwoGuestsAtOneTablePlayToTheResultsAndAgreeOnPlacesBoardAndCoins) {
   const std::string plan = "guest;table:Quick:TwoPlayer:1;auto;leave;quit";
-  Client a(dir, "a", server->address(), plan);
+  // A also says something at the table, through its chat window.
+  Client a(dir, "a", server->address(), "guest;table:Quick:TwoPlayer:1;auto;chat:Well played;leave;quit");
   Client b(dir, "b", server->address(), plan);
   auto signedA = a.WaitFor("signed_in", kSignIn);
   auto signedB = b.WaitFor("signed_in", kSignIn);
@@ -41,6 +42,10 @@ TEST_F(OnlineMatch, TwoGuestsAtOneTablePlayToTheResultsAndAgreeOnPlacesBoardAndC
   auto startB = b.WaitFor("match_start", 60);
   ASSERT_TRUE(startA && startB) << a.Dump() << b.Dump();
   EXPECT_EQ(boost::json::serialize(startA->at("seats")), boost::json::serialize(startB->at("seats")));
+  auto heard = b.WaitFor("chat", 60);
+  ASSERT_TRUE(heard) << b.Dump();
+  EXPECT_EQ(Str(*heard, "from"), Str(*signedA, "id"));
+  EXPECT_EQ(Str(*heard, "text"), "Well played");
   auto endA = a.WaitFor("match_end", kMatch);
   auto endB = b.WaitFor("match_end", kMatch);
   ASSERT_TRUE(endA && endB) << a.Dump() << b.Dump();
@@ -115,7 +120,8 @@ TEST_F(OnlineMatch, APrivateRoomCreatedByOneIsJoinedByCodeByAnotherAndPlayed) {
 
 TEST_F(OnlineMatch, KillingOneClientMidMatchEndsTheMatchForTheOther) {
   const std::string plan = "guest;table:Quick:TwoPlayer:1;auto;leave;quit";
-  Client a(dir, "a", server->address(), plan);
+  // A also says something at the table, through its chat window.
+  Client a(dir, "a", server->address(), "guest;table:Quick:TwoPlayer:1;auto;chat:Well played;leave;quit");
   Client b(dir, "b", server->address(), plan);
   auto signedA = a.WaitFor("signed_in", kSignIn);
   ASSERT_TRUE(signedA);
