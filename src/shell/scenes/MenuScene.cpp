@@ -8,6 +8,7 @@
 #include "scenes/GameScene.h"
 #include "scenes/OfflineMatch.h"
 #include "shell/InitMenuScript.h"
+#include "shell/scenes/MenuSettings.h"
 #include "shell/scenes/OnlineScenes.h"
 #include "shell/scenes/ScreenKit.h"
 #include "state/GameManager.h"
@@ -249,6 +250,8 @@ void BuildMenuScene(engine::Engine& e) {
   Configuration(e, root, menu, coinsDialog);
   MatchUp(e, root, menu);
   RenameDialog(e, root, menu);
+  BuildSettings(e, root, menu);
+  BuildEditProfile(e, root, menu);
   RateWindow(e, root, menu);
   coinsDialog->SetAsLastSibling();
 }
