@@ -1,4 +1,8 @@
 #pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "services/net/ChatConnection.h"
 
 namespace accounts {
@@ -12,7 +16,14 @@ class ChatPresence : public services::net::ChatListener {
   explicit ChatPresence(services::net::ChatConnection& chat) : chat(chat) { chat.SetListener(this); }
   ~ChatPresence() override { chat.SetListener(nullptr); }
   void OnConnected() override;
+  void OnSubscribed(const std::string& channel) override;
   void OnDisconnected(const std::string& cause) override;
+  /// Keeps the latest status of each friend and shows it on the friends screen when it is open.
+  void OnStatusUpdate(const std::string& user, int status, bool gotMessage, const std::string& message) override;
+  /// Replaces the ids registered for their status (the friends screen's list).
+  void RegisterFriends(const std::vector<std::string>& ids);
+  /// Called with (id, status) after every status update (the friends screen, while it is open).
+  std::function<void(int status, const std::string& id)> onStatus;
 
  private:
   services::net::ChatConnection& chat;

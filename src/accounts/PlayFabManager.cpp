@@ -81,6 +81,7 @@ void PlayFabManager::Awake() {
   auto& gm = state::GameManager::Instance();
   gm.realtime = online.gate ? static_cast<services::RealtimeClient*>(online.gate) : online.realtime;
   gm.profileBackend = online.backend;
+  gm.friends = online.backend;
 }
 
 void PlayFabManager::Start() { SetKeepAliveInBackground(state::StaticStrings::photonDisconnectTimeoutLong); }

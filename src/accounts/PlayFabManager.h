@@ -127,6 +127,8 @@ class PlayFabManager : public engine::Component,
   double signInRetrySeconds = 2.0;
 
   const OnlineServices& services() const { return online; }
+  /// The chat presence of this run (nullptr before the chat connection).
+  ChatPresence* Presence() const { return presence.get(); }
 
  private:
   void AfterSignIn(const std::string& kind);

@@ -16,6 +16,7 @@
 #include "scenes/GameSceneLayout.h"
 #include "social/ChatBubble.h"
 #include "social/ChatWindowController.h"
+#include "social/PhotonChatListener2.h"
 #include "state/GameManager.h"
 #include "table/ClockCheck.h"
 #include "table/GameFinishWindowController.h"
@@ -307,6 +308,22 @@ void BuildInfoWindow(Builder& b, GameObject* root, table::GameGUIController& tab
   table.addedFriendWindow = added;
 }
 
+/// The friend-request dialog, built when the first request arrives.
+void BuildFriendRequestDialog(Builder& b, GameObject* root, table::GameGUIController& table) {
+  GameObject* dialog = b.Hidden(b.Picture("FriendRequestDialog", root, GameSceneLayout::kCentre, {520, 260}, "panel"));
+  dialog->GetComponent<engine::Image>()->raycastTarget = true;
+  auto* request = dialog->AddComponent<social::PhotonChatListener2>();
+  request->text = b.Label("Text", dialog, {0, -50}, {480, 90}, "", 26)->GetComponent<engine::Text>();
+  request->acceptButton = b.Picture("Accept", dialog, {-110, 70}, {190, 64}, "button", {46, 160, 90, 255});
+  b.Label("Text", request->acceptButton, {0, 0}, {170, 50}, "Accept", 26);
+  request->acceptButton->AddComponent<engine::Button>()->onClick.AddListener([request] { request->accept(); });
+  request->rejectButton = b.Picture("Reject", dialog, {110, 70}, {190, 64}, "button", {90, 90, 110, 255});
+  b.Label("Text", request->rejectButton, {0, 0}, {170, 50}, "No, thanks", 26);
+  request->rejectButton->AddComponent<engine::Button>()->onClick.AddListener([request] { request->hideDialog(); });
+  request->addedFriendWindow = table.addedFriendWindow;
+  table.invitiationDialog = dialog;
+}
+
 void BuildControls(Builder& b, GameObject* root, table::GameGUIController& table, rules::LudoGameController& ludo) {
   GameObject* toggle = b.Picture("AutoToggle", root, GameSceneLayout::kAutoToggle, {120, 60}, "toggle_off");
   b.Label("Label", toggle, {0, -52}, {160, 36}, "Auto", 24);
@@ -436,6 +453,11 @@ void Build(engine::Engine& e) {
     Builder later{e};
     BuildInfoWindow(later, root, *table);
     e.FlushStarts();  // started at once: the tap that built it shows it in the same frame
+  };
+  table->buildFriendRequestDialog = [&e, root, table] {
+    Builder later{e};
+    table->EnsureInfoWindow();  // the friend-added window the dialog opens lives there
+    BuildFriendRequestDialog(later, root, *table);
   };
 
   // Avatar taps open the information window; the local panel shows the player's own record.

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "accounts/MyPlayerData.h"
@@ -11,6 +12,7 @@
 namespace services {
 class RealtimeClient;
 class InterstitialAds;
+class FriendsBackend;
 }  // namespace services
 
 namespace accounts {
@@ -111,6 +113,12 @@ class GameManager {
 
   // --- services (registered by whoever owns them; tests put doubles here) ---
   services::ProfileBackend* profileBackend = nullptr;
+  /// The friends list of the signed-in account (nullptr offline and before sign-in).
+  services::FriendsBackend* friends = nullptr;
+  /// The ids registered with the chat service for their status, and every status reported this
+  /// run: [id, status as a decimal], one pair an id, in the order first reported.
+  std::vector<std::string> friendsIDForStatus;
+  std::vector<std::pair<std::string, std::string>> friendsStatuses;
   services::RealtimeClient* realtime = nullptr;
   services::InterstitialAds* ads = nullptr;
 

@@ -14,9 +14,11 @@
 #include "rules/GameDiceController.h"
 #include "rules/IMiniGame.h"
 #include "rules/LudoPawnController.h"
+#include "services/FriendsBackend.h"
 #include "services/InterstitialAds.h"
 #include "social/ChatBubble.h"
 #include "social/ChatWindowController.h"
+#include "social/PhotonChatListener2.h"
 #include "state/GameManager.h"
 #include "state/StaticGameVariablesController.h"
 #include "state/StaticStrings.h"
@@ -619,8 +621,9 @@ void GameGUIController::OnEvent(uint8_t eventcode, const services::EventContent&
     size_t b = a == std::string::npos ? a : text->find(';', a + 1);
     if (b == std::string::npos || text->find(';', b + 1) != std::string::npos) return;
     if (text->substr(0, a) != sender || text->substr(b + 1) != myId) return;
-    Show(invitiationDialog, true);
-    if (invitiationDialog) SetText(invitiationDialog->FindChild("Text"), text->substr(a + 1, b - a - 1) + " want to add you to Friends");
+    if (!invitiationDialog && buildFriendRequestDialog) buildFriendRequestDialog();
+    if (auto* dialog = invitiationDialog ? invitiationDialog->GetComponent<social::PhotonChatListener2>() : nullptr)
+      dialog->showInvitationDialog(text->substr(0, a), text->substr(a + 1, b - a - 1), "");
   }
 }
 
@@ -675,9 +678,34 @@ void GameGUIController::AddFriendButtonClick() {
     Show(addedFriendWindow, true);
     return;
   }
+  auto& gm = GameManager::Instance();
   // Friend requests need the online friends service, which an offline match does not have.
-  engine::Log::Info("Error adding friend: NotConnected");
-  Show(addedFriendWindow, true);
+  if (!gm.friends || gm.offlineMode) {
+    engine::Log::Info("Error adding friend: NotConnected");
+    Show(addedFriendWindow, true);
+    return;
+  }
+  const std::string added = CurrentPlayerID;
+  // The answer may come after this scene has gone: act only while this table is the current one.
+  auto stillHere = [this] { return GameManager::Instance().table == this; };
+  gm.friends->AddFriend(
+      added,
+      [this, added, stillHere] {
+        if (!stillHere()) return;
+        auto& state = GameManager::Instance();
+        if (state.realtime) {
+          std::string nick = state.realtime->LocalNickName();
+          if (nick.empty()) nick = myId;
+          state.realtime->RaiseEvent(AddFriend, nick + ";" + state.nameMy + ";" + added, true);
+        }
+        Show(addedFriendWindow, true);
+        engine::Log::Info("Added friend successfully");
+      },
+      [this, stillHere](const std::string& code, const std::string&) {
+        if (!stillHere()) return;
+        Show(addedFriendWindow, true);
+        engine::Log::Info("Error adding friend: " + code);
+      });
 }
 
 void GameGUIController::ShowHideChatWindow() {

@@ -105,6 +105,8 @@ class GameGUIController : public engine::Component, public rules::ITableControll
   /// Builds the information window and its add-friend confirmation; set by the board scene, run
   /// once on the first avatar tap.
   std::function<void()> buildInfoWindow;
+  /// Builds the friend-request dialog (`invitiationDialog`) when the first request arrives.
+  std::function<void()> buildFriendRequestDialog;
   void ShareScreenShot();
   void TIPButton();
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "protocol/ErrorCode.h"
+#include "services/FriendsBackend.h"
 #include "services/ProfileBackend.h"
 
 namespace services::net {
@@ -20,10 +21,11 @@ struct SignInResult {
   bool newlyCreated = false;
 };
 
-/// The backend client: the profile seam of the board (services::ProfileBackend: user data) plus
+/// The backend client: the profile seam of the board (services::ProfileBackend: user data), the
+/// friends list (services::FriendsBackend), plus
 /// sign-in, registration, recovery e-mail, display name and the realtime token. The session of
 /// the last sign-in authorises every later call.
-class AccountBackend : public services::ProfileBackend {
+class AccountBackend : public services::ProfileBackend, public services::FriendsBackend {
  public:
   ~AccountBackend() override = default;
   virtual void LoginWithCustomID(const std::string& customId, bool createAccount,

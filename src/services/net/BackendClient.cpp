@@ -111,6 +111,43 @@ void BackendClient::GetUserData(const std::string& playFabId, std::function<void
        fail);
 }
 
+namespace {
+BackendFail FriendsFail(services::FriendsBackend::FriendsFailure fail) {
+  return [fail = std::move(fail)](const BackendError& e) { fail(std::string(e.Name()), e.message); };
+}
+}  // namespace
+
+void BackendClient::GetFriendsList(bool includeFacebookFriends,
+                                   std::function<void(const std::vector<services::FriendEntry>&)> ok,
+                                   FriendsFailure fail) {
+  be::GetFriendsListRequest req;
+  req.includeFacebookFriends = includeFacebookFriends;
+  BackendFail failed = FriendsFail(std::move(fail));
+  Call(be::kGetFriendsList, be::EncodeBody(req),
+       [ok = std::move(ok), failed](const std::string& data) {
+         be::FriendsListResult result;
+         if (!DecodeData(data, result, failed)) return;
+         std::vector<services::FriendEntry> friends;
+         for (const auto& f : result.friends) friends.push_back({f.friendPlayFabId, f.titleDisplayName, f.facebookId});
+         ok(friends);
+       },
+       failed);
+}
+
+void BackendClient::AddFriend(const std::string& friendPlayFabId, std::function<void()> ok, FriendsFailure fail) {
+  be::FriendRequest req;
+  req.friendPlayFabId = friendPlayFabId;
+  Call(be::kAddFriend, be::EncodeBody(req), [ok = std::move(ok)](const std::string&) { ok(); },
+       FriendsFail(std::move(fail)));
+}
+
+void BackendClient::RemoveFriend(const std::string& friendPlayFabId, std::function<void()> ok, FriendsFailure fail) {
+  be::FriendRequest req;
+  req.friendPlayFabId = friendPlayFabId;
+  Call(be::kRemoveFriend, be::EncodeBody(req), [ok = std::move(ok)](const std::string&) { ok(); },
+       FriendsFail(std::move(fail)));
+}
+
 void BackendClient::UpdateUserData(const UserData& data, UserDataPermission permission,
                                    std::function<void()> onSuccess, Failure onFailure) {
   be::UpdateUserDataRequest req;

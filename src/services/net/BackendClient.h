@@ -26,6 +26,10 @@ class BackendClient : public AccountBackend {
                                   BackendFail fail) override;
   void GetPhotonAuthenticationToken(const std::string& applicationId,
                                     std::function<void(const std::string& token)> ok, BackendFail fail) override;
+  void GetFriendsList(bool includeFacebookFriends, std::function<void(const std::vector<services::FriendEntry>&)> ok,
+                      FriendsFailure fail) override;
+  void AddFriend(const std::string& friendPlayFabId, std::function<void()> ok, FriendsFailure fail) override;
+  void RemoveFriend(const std::string& friendPlayFabId, std::function<void()> ok, FriendsFailure fail) override;
   void ForgetSession() override { ticket.clear(); }
   void Service() override { io->Service(); }
 

@@ -50,6 +50,14 @@ void ChatClient::SetOnlineStatus(int status) {
   if (channel && connected) channel->Send(chat::Encode(chat::Request{set}));
 }
 
+void ChatClient::AddFriends(const std::vector<std::string>& ids) {
+  if (channel && connected && !ids.empty()) channel->Send(chat::Encode(chat::Request{chat::AddFriends{ids}}));
+}
+
+void ChatClient::RemoveFriends(const std::vector<std::string>& ids) {
+  if (channel && connected && !ids.empty()) channel->Send(chat::Encode(chat::Request{chat::RemoveFriends{ids}}));
+}
+
 void ChatClient::Disconnect() {
   if (!channel) return;
   channel->Close();
@@ -70,6 +78,8 @@ void ChatClient::HandleText(const std::string& text) {
   } else if (auto* s = std::get_if<chat::Subscribed>(&*decoded)) {
     if (listener)
       for (const auto& name : s->channels) listener->OnSubscribed(name);
+  } else if (auto* u = std::get_if<chat::StatusUpdate>(&*decoded)) {
+    if (listener) listener->OnStatusUpdate(u->user, u->status, u->gotMessage, u->message);
   } else if (auto* d = std::get_if<chat::Disconnected>(&*decoded)) {
     Closed(d->cause);
   } else if (auto* e = std::get_if<chat::ErrorMessage>(&*decoded)) {

@@ -15,6 +15,8 @@ class ChatClient : public ChatConnection {
   void Connect(const std::string& userId, const std::string& token, const std::string& appVersion) override;
   void Subscribe(const std::string& channel) override;
   void SetOnlineStatus(int status) override;
+  void AddFriends(const std::vector<std::string>& ids) override;
+  void RemoveFriends(const std::vector<std::string>& ids) override;
   void Disconnect() override;
   bool IsConnected() const override { return connected; }
   void Service() override { io->Service(); }

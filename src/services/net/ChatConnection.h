@@ -1,8 +1,9 @@
 #pragma once
 // The chat and presence service as the game uses it here: connect with the backend's token,
-// subscribe to the invitations channel and say "online". Friends and messages build on it later.
+// subscribe to the invitations channel, say "online", and follow the registered friends' status.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace services::net {
 
@@ -13,6 +14,8 @@ class ChatListener {
   virtual void OnConnected() {}
   virtual void OnSubscribed(const std::string& channel) {}
   virtual void OnDisconnected(const std::string& cause) {}
+  /// A registered friend's status changed (0 offline, 2 online, ...).
+  virtual void OnStatusUpdate(const std::string& user, int status, bool gotMessage, const std::string& message) {}
 };
 
 class ChatConnection {
@@ -23,6 +26,9 @@ class ChatConnection {
   virtual void Subscribe(const std::string& channel) = 0;
   /// Sets the own status (2 = online).
   virtual void SetOnlineStatus(int status) = 0;
+  /// Registers (or forgets) the ids whose status this client is told about.
+  virtual void AddFriends(const std::vector<std::string>& ids) = 0;
+  virtual void RemoveFriends(const std::vector<std::string>& ids) = 0;
   virtual void Disconnect() = 0;
   virtual bool IsConnected() const = 0;
   virtual void Service() = 0;

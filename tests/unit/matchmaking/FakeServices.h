@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 // Doubles of the online services for the session manager's tests: a room the test fills by hand
 // and a backend whose answers the test releases.
 #include <functional>
@@ -209,9 +210,30 @@ class FakeBackend : public services::net::AccountBackend {
                                     services::net::BackendFail) override {
     ok("token-" + current);
   }
+  void GetFriendsList(bool, std::function<void(const std::vector<services::FriendEntry>&)> ok,
+                      FriendsFailure fail) override {
+    if (down) return fail("ServiceUnavailable", "service down");
+    std::vector<services::FriendEntry> list;
+    for (const auto& id : friends[current]) list.push_back({id, id, ""});
+    ok(list);
+  }
+  void AddFriend(const std::string& id, std::function<void()> ok, FriendsFailure fail) override {
+    addFriendCalls.push_back(id);
+    if (down || !records.count(id)) return fail("AccountNotFound", "no such player");
+    friends[current].push_back(id);
+    ok();
+  }
+  void RemoveFriend(const std::string& id, std::function<void()> ok, FriendsFailure fail) override {
+    auto& mine = friends[current];
+    if (std::find(mine.begin(), mine.end(), id) == mine.end()) return fail("FriendNotFound", "not a friend");
+    std::erase(mine, id);
+    ok();
+  }
   void ForgetSession() override { current.clear(); }
   void Service() override {}
 
+  std::map<std::string, std::vector<std::string>> friends;  // account id -> friend ids, in order
+  std::vector<std::string> addFriendCalls;
   bool down = false;
   bool deferWrites = false;
   std::vector<std::function<void()>> heldWrites;

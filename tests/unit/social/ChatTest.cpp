@@ -1,14 +1,18 @@
-// The table's chat: what a profile may send, sending from the window, and the bubbles on the
-// receiving side, in a real board scene on the virtual clock.
+// The table's chat and friend requests: what a profile may send, sending from the window, the
+// bubbles on the receiving side, and adding a player met at the table, in a real board scene on
+// the virtual clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "MatchFixture.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/Widgets.h"
+#include "services/FriendsBackend.h"
 #include "social/ChatBubble.h"
 #include "social/ChatCatalogue.h"
 #include "social/ChatWindowController.h"
+#include "social/PhotonChatListener2.h"
 
 namespace {
 
@@ -133,6 +137,86 @@ TEST(ChatReceived, MessagesShowOverTheSendersSeatAndBadOnesShowNothing) {
     EXPECT_FALSE(t.Bubble(1)->activeSelf());
     EXPECT_FALSE(t.Bubble(0)->activeSelf());
   }
+}
+
+}  // namespace
+
+namespace {
+
+/// The friends list of the signed-in player, answering at once.
+struct FakeFriends : services::FriendsBackend {
+  std::vector<std::string> added;
+  bool fails = false;
+  void GetFriendsList(bool, std::function<void(const std::vector<services::FriendEntry>&)> ok, FriendsFailure) override {
+    std::vector<services::FriendEntry> list;
+    for (const auto& id : added) list.push_back({id, id, ""});
+    ok(list);
+  }
+  void AddFriend(const std::string& id, std::function<void()> ok, FriendsFailure fail) override {
+    added.push_back(id);
+    if (fails) fail("AccountNotFound", "no such player");
+    else ok();
+  }
+  void RemoveFriend(const std::string&, std::function<void()> ok, FriendsFailure) override { ok(); }
+};
+
+struct FriendTable : ChatTable {
+  FakeFriends friends;
+  FriendTable() : ChatTable(true) {
+    gm().friends = &friends;
+    realtime.players.push_back({3, "B"});
+    table->EnsureInfoWindow();
+  }
+  ~FriendTable() { gm().friends = nullptr; }
+};
+
+TEST(FriendAtTheTable, AddingAPlayerAsksTheBackendThenTellsThemAndABotIsNeverAsked) {
+  FriendTable t;
+  t.table->CurrentPlayerID = "_BOT1";
+  t.table->AddFriendButtonClick();
+  EXPECT_TRUE(t.friends.added.empty());
+  EXPECT_TRUE(t.table->addedFriendWindow->activeSelf());
+  t.table->addedFriendWindow->SetActive(false);
+  t.realtime.sent.clear();
+  t.table->CurrentPlayerID = "B";
+  t.table->AddFriendButtonClick();
+  EXPECT_EQ(t.friends.added, std::vector<std::string>{"B"});
+  ASSERT_EQ(t.realtime.sent.size(), 1u);
+  EXPECT_EQ(t.realtime.sent[0].code, 177);
+  EXPECT_EQ(std::get<std::string>(t.realtime.sent[0].content), "LOCAL;Me;B");
+  EXPECT_TRUE(t.table->addedFriendWindow->activeSelf());
+  // A refused request opens the window too, and tells nobody.
+  t.friends.fails = true;
+  t.realtime.sent.clear();
+  t.table->addedFriendWindow->SetActive(false);
+  t.table->AddFriendButtonClick();
+  EXPECT_TRUE(t.realtime.sent.empty());
+  EXPECT_TRUE(t.table->addedFriendWindow->activeSelf());
+}
+
+TEST(FriendAtTheTable, ARequestForThisPlayerOpensTheDialogAndAcceptingAddsTheAsker) {
+  FriendTable t;
+  struct Case {
+    std::string payload;
+    int sender;
+    int switchedOff;
+    bool shown;
+  };
+  for (const auto& c : {Case{"B;Bob;SOMEONE", 3, 0, false}, Case{"B;Bob;LOCAL", 3, 1, false},
+                        Case{"X;Bob;LOCAL", 3, 0, false}, Case{"B;Bo;b;LOCAL", 3, 0, false},
+                        Case{"B;Bob;LOCAL", 3, 0, true}}) {
+    t.e.prefs().SetInt("EnableFriendsRequestes", c.switchedOff);
+    t.realtime.Deliver(177, c.payload, c.sender);
+    auto* dialog = t.table->invitiationDialog;
+    EXPECT_EQ(dialog != nullptr && dialog->activeSelf(), c.shown) << c.payload << " off=" << c.switchedOff;
+  }
+  auto* request = t.table->invitiationDialog->GetComponent<social::PhotonChatListener2>();
+  EXPECT_EQ(request->text->text, "Bob want to add you to Friends");
+  t.table->addedFriendWindow->SetActive(false);
+  request->accept();
+  EXPECT_EQ(t.friends.added, std::vector<std::string>{"B"});
+  EXPECT_FALSE(t.table->invitiationDialog->activeSelf());
+  EXPECT_TRUE(t.table->addedFriendWindow->activeSelf());
 }
 
 }  // namespace

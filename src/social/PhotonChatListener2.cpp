@@ -1,0 +1,52 @@
+#include "social/PhotonChatListener2.h"
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Widgets.h"
+#include "services/FriendsBackend.h"
+#include "state/GameManager.h"
+
+namespace social {
+
+void PhotonChatListener2::showInvitationDialog(const std::string& name, const std::string& id, const std::string& room) {
+  friendID = name;
+  if (rejectButton) rejectButton->SetActive(true);
+  if (acceptButton) acceptButton->SetActive(true);
+  senderID = id;
+  roomName = room;
+  type = "invited";
+  if (text) text->text = id + " want to add you to Friends";
+  gameObject()->SetActive(true);
+}
+
+void PhotonChatListener2::accept() {
+  auto* friends = state::GameManager::Instance().friends;
+  hideDialog();
+  engine::GameObject* window = addedFriendWindow;
+  if (!friends) {
+    engine::Log::Info("Error adding friend: NotConnected");
+    if (window) window->SetActive(true);
+    return;
+  }
+  // The answer may come after the board scene has gone; the window is only touched while the
+  // table that owns it is still the current one.
+  const void* table = state::GameManager::Instance().table;
+  auto open = [window, table] {
+    if (window && state::GameManager::Instance().table == table) window->SetActive(true);
+  };
+  friends->AddFriend(
+      friendID,
+      [open] {
+        open();
+        engine::Log::Info("Added friend successfully");
+      },
+      [open](const std::string& code, const std::string&) {
+        open();
+        engine::Log::Info("Error adding friend: " + code);
+      });
+}
+
+void PhotonChatListener2::hideDialog() { gameObject()->SetActive(false); }
+
+}  // namespace social
