@@ -23,6 +23,7 @@
 #include "matchmaking/SeatEventGate.h"
 #include "services/net/ChatConnection.h"
 #include "services/net/WebBackend.h"
+#include "social/FacebookFriendsMenu.h"
 #include "state/GameManager.h"
 #include "state/StaticGameVariablesController.h"
 #include "state/StaticStrings.h"
@@ -228,6 +229,41 @@ void PlayFabManager::resetPassword() {
       });
 }
 
+void PlayFabManager::GetPlayfabFriends() {
+  engine::Log::Info("IND");
+  auto* friends = state::GameManager::Instance().friends;
+  if (!friends) return;
+  friends->GetFriendsList(
+      true,
+      [this](const std::vector<services::FriendEntry>& list) {
+        engine::Log::Info("Friends list Playfab: " + std::to_string(list.size()));
+        auto* screen = social::FacebookFriendsMenu::Current();
+        std::vector<std::string> ids, names;
+        for (const auto& f : list) {
+          ids.push_back(f.FriendPlayFabId);
+          names.emplace_back();  // filled when the friend's record arrives
+        }
+        if (presence) presence->RegisterFriends(ids);
+        else state::GameManager::Instance().friendsIDForStatus = ids;
+        if (!screen) return;
+        screen->addPlayFabFriends(ids, names);
+        for (size_t i = 0; i < list.size(); ++i) {
+          const std::string display = list[i].TitleDisplayName;
+          engine::Log::Info("Title: " + display);
+          online.backend->GetUserData(
+              display,
+              [i, display](const services::UserData& record) {
+                auto name = record.find("PlayerName");
+                if (name == record.end()) return;  // a friend without a name stays hidden
+                engine::Log::Info("Added " + name->second);
+                if (auto* s = social::FacebookFriendsMenu::Current()) s->updateName(static_cast<int>(i), name->second, display);
+              },
+              [](const std::string& message) { engine::Log::Info("Data updated error " + message); });
+        }
+      },
+      [](const std::string&, const std::string& message) { engine::Log::Info("Playfab Error: " + message); });
+}
+
 void PlayFabManager::CheckIfFirstTitleLogin(const std::string& id, bool fb) {
   ++pendingSignInWrites;
   online.backend->GetUserData(
@@ -299,7 +335,12 @@ void PlayFabManager::OnPhotonAuthenticationSuccess(const std::string& token) {
   if (online.realtime) online.realtime->ConnectWithToken(PlayFabId, token);
   getPlayerDataRequest();
   if (online.chat) {
-    if (!presence) presence = std::make_unique<ChatPresence>(*online.chat);
+    if (!presence) {
+      presence = std::make_unique<ChatPresence>(*online.chat);
+      presence->onStatus = [](int status, const std::string& id) {
+        if (auto* screen = social::FacebookFriendsMenu::Current()) screen->updateFriendStatus(status, id);
+      };
+    }
     online.chat->Connect(PlayFabId, token, "1.0");
   }
 }

@@ -43,6 +43,10 @@ class PlayFabManager : public engine::Component,
   void RegisterNewAccountWithID();
   /// Sends the recovery e-mail for the address in the reset dialog.
   void resetPassword();
+
+  // --- friends ---
+  /// Opens the friends screen with the friends list fetched anew (the menu's friends button).
+  void GetPlayfabFriends();
   /// Writes the initial record for an account that has none.
   void CheckIfFirstTitleLogin(const std::string& id, bool fb);
   void GetPhotonToken();

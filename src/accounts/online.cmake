@@ -14,4 +14,4 @@ add_library(ludo_signin STATIC
   ${_signin}/PlayFabManager.cpp
 )
 target_include_directories(ludo_signin PUBLIC ${LUDO_SOURCE_ROOT}/src)
-target_link_libraries(ludo_signin PUBLIC ludo_matchmaking ludo_state ludo_services_net ludo_engine PRIVATE PkgConfig::SODIUM_SIGNIN)
+target_link_libraries(ludo_signin PUBLIC ludo_social ludo_matchmaking ludo_state ludo_services_net ludo_engine PRIVATE PkgConfig::SODIUM_SIGNIN)

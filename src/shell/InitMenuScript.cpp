@@ -71,6 +71,10 @@ void InitMenuScript::showChangeDialog() {
   Show(changeDialog, true);
 }
 
+void InitMenuScript::showFacebookFriends() {
+  if (auto* manager = accounts::PlayFabManager::Current()) manager->GetPlayfabFriends();
+}
+
 void InitMenuScript::changeUserName() {
   std::string name = inputNewName ? inputNewName->text() : std::string();
   auto* manager = accounts::PlayFabManager::Current();

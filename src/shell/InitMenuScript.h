@@ -29,6 +29,8 @@ class InitMenuScript : public engine::Component {
   void ShowGameConfiguration(int index);
   void showSelectTableScene(bool challengeFriend);
   void playOffline();
+  /// The friends button: opens the friends screen with the list fetched anew.
+  void showFacebookFriends();
   void backToMenuFromTableSelect();
   void startQuickGameTableNumer(int tableNumer, int fee);
   /// Opens the match-up screen (SetMyData.MatchPlayer).

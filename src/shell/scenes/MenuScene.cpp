@@ -8,6 +8,7 @@
 #include "scenes/GameScene.h"
 #include "scenes/OfflineMatch.h"
 #include "shell/InitMenuScript.h"
+#include "shell/scenes/MenuFriends.h"
 #include "shell/scenes/MenuSettings.h"
 #include "shell/scenes/OnlineScenes.h"
 #include "shell/scenes/ScreenKit.h"
@@ -252,6 +253,7 @@ void BuildMenuScene(engine::Engine& e) {
   RenameDialog(e, root, menu);
   BuildSettings(e, root, menu);
   BuildEditProfile(e, root, menu);
+  BuildFriends(e, root, menu);
   RateWindow(e, root, menu);
   coinsDialog->SetAsLastSibling();
 }

@@ -1,0 +1,61 @@
+#include "shell/scenes/MenuFriends.h"
+
+#include "engine/Engine.h"
+#include "engine/GameObject.h"
+#include "engine/Widgets.h"
+#include "shell/InitMenuScript.h"
+#include "shell/scenes/ScreenKit.h"
+#include "social/FacebookFriendsMenu.h"
+
+namespace shell {
+
+using namespace ui;
+
+void BuildFriends(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
+  GameObject* panel = nullptr;
+  GameObject* screen = Dialog(e, "FriendsScreen", {660, 1080}, root, &panel);
+  auto* friends = screen->AddComponent<social::FacebookFriendsMenu>();
+  friends->friendsMenu = screen;
+  Label(e, "FriendsTitle", "Friends", {0, -480}, {600, 60}, 36, panel, kInk, true);
+  friends->filterInputField = Field(e, "FriendsFilter", "find a friend by name", {0, -400}, panel,
+                                    engine::InputContentType::Standard, 20);
+  friends->filterInputField->onValueChanged.AddListener([friends](const std::string&) { friends->FilterFriends(); });
+  GameObject* list = e.CreateObject("FriendsList", panel);
+  list->transform.position = {0, 20};
+  list->transform.size = {620, 760};
+  auto* layout = list->AddComponent<engine::LayoutGroup>(engine::LayoutKind::Vertical);
+  layout->spacing = 10;
+  layout->scrollable = true;
+  friends->list = list;
+  friends->makePlayFabEntry = [&e](GameObject* container) {
+    social::FacebookFriendsMenu::Entry entry;
+    entry.root = Panel(e, "FriendEntry", {0, 0}, {600, 96}, container, {44, 54, 86, 255}, "button");
+    GameObject* avatar = Panel(e, "FriendAvatar", {-250, 0}, {80, 80}, entry.root, {255, 255, 255, 255}, "avatar:0");
+    avatar->SetActive(false);  // shown once the friend's picture is known
+    entry.avatar = avatar->GetComponent<engine::Image>();
+    entry.name = Label(e, "FriendName", "", {-80, -16}, {240, 40}, 26, entry.root, kInk, true);
+    entry.name->alignment = engine::TextAlignment::Left;
+    entry.statusIndicator = Panel(e, "StatusMarker", {-190, 24}, {18, 18}, entry.root, {150, 150, 150, 255}, "coin")
+                                ->GetComponent<engine::Image>();
+    entry.statusIndicatorText = Label(e, "StatusText", "", {-110, 24}, {140, 30}, 20, entry.root, kMuted);
+    entry.invite = MakeButton(e, "InviteFriendButton", "Play", {150, 0}, {120, 64}, entry.root, kPrimary, [] {});
+    entry.remove = MakeButton(e, "DeleteFriend", "Remove", {250, 0}, {90, 64}, entry.root, kNeutral, [] {});
+    return entry;
+  };
+  MakeButton(e, "FriendsClose", "Back", {0, 470}, {240, 80}, panel, kNeutral, [friends] { friends->hideFriends(); });
+
+  GameObject* confirmPanel = nullptr;
+  friends->confirmDialog = Dialog(e, "RemoveFriendDialog", {560, 340}, screen, &confirmPanel);
+  friends->confirmDialog->transform.position = {0, 0};
+  friends->confirmDialogText = Label(e, "RemoveFriendText", "", {0, -60}, {520, 120}, 28, confirmPanel, kInk);
+  friends->confirmDialogButton = MakeButton(e, "RemoveFriendYes", "Remove", {-120, 100}, {200, 76}, confirmPanel, kError, [] {});
+  GameObject* dialog = friends->confirmDialog;
+  MakeButton(e, "RemoveFriendNo", "Keep", {120, 100}, {200, 76}, confirmPanel, kNeutral, [dialog] { dialog->SetActive(false); });
+  friends->confirmDialog->SetActive(false);
+  screen->SetActive(false);
+  if (menu->menuCanvas)
+    MakeButton(e, "FriendsButton", "Friends", {120, 1180}, {190, 70}, menu->menuCanvas, kSecondary,
+               [menu] { menu->showFacebookFriends(); });
+}
+
+}  // namespace shell

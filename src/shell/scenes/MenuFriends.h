@@ -1,0 +1,15 @@
+#pragma once
+
+namespace engine {
+class Engine;
+class GameObject;
+}  // namespace engine
+
+namespace shell {
+
+class InitMenuScript;
+
+/// The friends screen of the menu (list, filter, remove confirmation) and its "Friends" button.
+void BuildFriends(engine::Engine& e, engine::GameObject* root, InitMenuScript* menu);
+
+}  // namespace shell

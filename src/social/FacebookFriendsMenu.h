@@ -1,0 +1,68 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+
+namespace engine {
+class Button;
+class GameObject;
+class Image;
+class InputField;
+class Text;
+}  // namespace engine
+
+namespace social {
+
+/// The menu's friends screen: the signed-in player's friends with their picture, name and whether
+/// they are online, a filter by name, and removing a friend after a confirmation. The list is
+/// fetched anew each time the screen opens; entries stay hidden until their name has arrived.
+class FacebookFriendsMenu : public engine::Component {
+ public:
+  /// The parts of one friend's entry, made by the scene.
+  struct Entry {
+    engine::GameObject* root = nullptr;
+    engine::Text* name = nullptr;
+    engine::Button* invite = nullptr;
+    engine::Button* remove = nullptr;
+    engine::Image* avatar = nullptr;
+    engine::Image* statusIndicator = nullptr;
+    engine::Text* statusIndicatorText = nullptr;
+  };
+
+  static FacebookFriendsMenu* Current();
+  void Awake() override;
+  void OnDestroy() override;
+
+  /// A name as an entry first shows it: longer than 13 characters, its first 12 and "...".
+  static std::string ShortName(const std::string& name);
+
+  void addPlayFabFriends(const std::vector<std::string>& playfabIDs, const std::vector<std::string>& names);
+  void updateName(int i, const std::string& text, const std::string& id);
+  /// 0 shows "Offline" in red, 2 "Online" in green; other statuses change nothing.
+  void updateFriendStatus(int status, const std::string& id);
+  void showFriends();
+  void hideFriends();
+  void FilterFriends();
+  void RemoveFriend(const std::string& id, const std::string& name, engine::GameObject* entry);
+  void removeFriendRequest(const std::string& id, engine::GameObject* entry);
+  void ChallengeFriend(const std::string& id);
+
+  std::function<Entry(engine::GameObject* list)> makePlayFabEntry;
+  engine::GameObject* list = nullptr;
+  engine::GameObject* friendsMenu = nullptr;
+  engine::InputField* filterInputField = nullptr;
+  engine::GameObject* confirmDialog = nullptr;
+  engine::Text* confirmDialogText = nullptr;
+  engine::Button* confirmDialogButton = nullptr;
+  std::vector<engine::GameObject*> friendsObjects;
+  std::vector<std::string> playersAvatars;
+
+ private:
+  void getFriendImageUrl(const std::string& id, engine::Image* image);
+  engine::Text* NameOf(engine::GameObject* entry) const;
+  std::vector<Entry> entries;
+};
+
+}  // namespace social
