@@ -18,6 +18,8 @@
 #include "scenes/GameScene.h"
 #include "services/net/RealtimeRooms.h"
 #include "social/ChatWindowController.h"
+#include "social/FacebookFriendsMenu.h"
+#include "social/PlayFabFriendScript.h"
 #include "state/GameManager.h"
 #include "table/GameGUIController.h"
 
@@ -137,6 +139,9 @@ void Autopilot::Observe() {
                       !Visible(e.Find("MatchPlayers")));
     Shoot("menu-config", scene == "MenuScene" && Visible(e.Find("GameConfiguration")));
     Shoot("matchup", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) && gm.currentPlayersCount >= 2);
+    auto* friendsScreen = social::FacebookFriendsMenu::Current();
+    Shoot("friends", scene == "MenuScene" && friendsScreen && Visible(friendsScreen->friendsMenu) &&
+                         !friendsScreen->friendsObjects.empty());
     auto* matchUp = matchmaking::ControlAvatars::Current();
     Shoot("matchup-two-seat", scene == "MenuScene" && matchUp && matchUp->presentation &&
                                   matchUp->presentation->showsStakes());
@@ -199,6 +204,7 @@ bool Autopilot::RunStep(const PlanStep& step) {
   if (k == "guest" || k == "register" || k == "email") return SignInStep(step);
   if (k == "reset") return ResetStep(step);
   if (k == "chat") return ChatStep(step);
+  if (k == "friends") return FriendsStep();
   if (k == "table") return TableStep(step);
   if (k == "private-create") return PrivateCreateStep(step);
   if (k == "private-join") return PrivateJoinStep(step);
@@ -420,6 +426,31 @@ bool Autopilot::ChatStep(const PlanStep& step) {
   }
   Fail("the chat window offers no phrase \"" + step.args[0] + "\"");
   return false;
+}
+
+bool Autopilot::FriendsStep() {
+  auto* screen = social::FacebookFriendsMenu::Current();
+  if (phase == 0) {
+    if (!InMenu() || !signedInReported || !screen || !Tap("FriendsButton")) return false;
+    phase = 1;
+    friendsOpenedAt = engine().time();
+    return false;
+  }
+  if (!screen || !screen->friendsMenu || !screen->friendsMenu->activeSelf()) return false;
+  // Done when every friend shows its name and status (or, with no friends, after a moment).
+  json::array list;
+  for (auto* entry : screen->friendsObjects) {
+    auto* script = entry->GetComponent<social::PlayFabFriendScript>();
+    auto* name = entry->FindChild("FriendName") ? entry->FindChild("FriendName")->GetComponent<engine::Text>() : nullptr;
+    const std::string status = script && script->statusIndicatorText ? script->statusIndicatorText->text : "";
+    if (!entry->activeSelf() || !name || name->text.empty() || status.empty()) return false;
+    list.push_back(json::object{{"id", script->playfabID}, {"name", name->text}, {"status", status}});
+  }
+  if (list.empty() && engine().time() - friendsOpenedAt < 3.0) return false;
+  if (screenshot && engine().time() - friendsOpenedAt < 1.5) return false;  // on screen for its picture
+  Emit({{"event", "friends"}, {"friends", list}});
+  screen->hideFriends();
+  return true;
 }
 
 void Autopilot::ReportChat() {

@@ -41,6 +41,7 @@ class Autopilot : public engine::Component {
   bool SignInStep(const PlanStep& step);
   bool ResetStep(const PlanStep& step);
   bool ChatStep(const PlanStep& step);
+  bool FriendsStep();
   void ReportChat();
   bool TableStep(const PlanStep& step);
   bool PrivateCreateStep(const PlanStep& step);
@@ -74,7 +75,8 @@ class Autopilot : public engine::Component {
   std::string reportedRoom;
   bool matchStartReported = false;
   bool matchEndReported = false;
-  std::map<std::string, std::string> chatSeen;  // seat id -> the bubble content last reported
+  std::map<std::string, std::string> chatSeen;
+  double friendsOpenedAt = 0;  // seat id -> the bubble content last reported
   bool profileRequested = false;
   std::map<std::string, double> shotSeen;  // screen name -> game time it was first seen
   void Shoot(const std::string& name, bool condition);

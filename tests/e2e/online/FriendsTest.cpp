@@ -1,0 +1,63 @@
+// Friends between devices: a friend added on the backend shows on the friends screen with the
+// name from their profile, online while their client is connected and offline once it quits.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include "Processes.h"
+#include "services/net/BackendClient.h"
+
+namespace {
+
+using e2e::Client;
+using e2e::Str;
+
+std::string FriendStatus(const boost::json::object& line, const std::string& id) {
+  for (const auto& f : line.at("friends").as_array())
+    if (Str(f.as_object(), "id") == id) return Str(f.as_object(), "status");
+  return "";
+}
+
+TEST(OnlineFriends, AFriendShowsOnlineWhileConnectedAndOfflineOnceGone) {
+  std::string dir = e2e::TestDir("Friends");
+  e2e::Server server(dir);
+  std::string annId;
+  {
+    Client ann(dir, "a", server.address(), "register:ann@example.com:secret1:Ann;quit");
+    auto signedIn = ann.WaitFor("signed_in", 30);
+    ASSERT_TRUE(signedIn) << ann.Dump();
+    annId = Str(*signedIn, "id");
+    ASSERT_EQ(ann.process().Wait(std::chrono::seconds(30)), 0);
+  }
+  auto bo = std::make_unique<Client>(dir, "b", server.address(), "register:bo@example.com:secret2:Bo");
+  auto boIn = bo->WaitFor("signed_in", 30);
+  ASSERT_TRUE(boIn) << bo->Dump();
+  const std::string boId = Str(*boIn, "id");
+
+  // Ann befriends Bo on the backend, as the table's add-friend button does.
+  services::net::BackendClient backend(*services::net::ServerAddress::Parse(server.address()), "ludo-vorlo");
+  bool done = false, added = false;
+  backend.LoginWithEmailAddress("ann@example.com", "secret1", [&](const services::net::SignInResult&) {
+    backend.AddFriend(boId, [&] { added = done = true; }, [&](const std::string&, const std::string&) { done = true; });
+  }, [&](const services::net::BackendError&) { done = true; });
+  for (int i = 0; i < 1000 && !done; ++i) {
+    backend.Service();
+    pollfd none{-1, 0, 0};
+    poll(&none, 0, 10);
+  }
+  ASSERT_TRUE(added);
+
+  Client annAgain(dir, "a", server.address(), "friends");
+  auto list = annAgain.WaitFor("friends", 60);
+  ASSERT_TRUE(list) << annAgain.Dump();
+  ASSERT_EQ(list->at("friends").as_array().size(), 1u) << annAgain.Dump();
+  EXPECT_EQ(Str(list->at("friends").as_array()[0].as_object(), "name"), "Bo");
+  EXPECT_EQ(FriendStatus(*list, boId), "Online");
+  bo.reset();  // Bo's client ends
+
+  Client annLater(dir, "c", server.address(), "email:ann@example.com:secret1;friends;quit");
+  auto later = annLater.WaitFor("friends", 60);
+  ASSERT_TRUE(later) << annLater.Dump();
+  EXPECT_EQ(FriendStatus(*later, boId), "Offline");
+}
+
+}  // namespace
