@@ -17,12 +17,12 @@ void BuildFriends(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   auto* friends = screen->AddComponent<social::FacebookFriendsMenu>();
   friends->friendsMenu = screen;
   Label(e, "FriendsTitle", "Friends", {0, -480}, {600, 60}, 36, panel, kInk, true);
-  friends->filterInputField = Field(e, "FriendsFilter", "find a friend by name", {0, -400}, panel,
+  friends->filterInputField = Field(e, "FriendsFilter", "find a friend by name", {0, -370}, panel,
                                     engine::InputContentType::Standard, 20);
   friends->filterInputField->onValueChanged.AddListener([friends](const std::string&) { friends->FilterFriends(); });
   GameObject* list = e.CreateObject("FriendsList", panel);
-  list->transform.position = {0, 20};
-  list->transform.size = {620, 760};
+  list->transform.position = {0, 40};
+  list->transform.size = {620, 720};
   auto* layout = list->AddComponent<engine::LayoutGroup>(engine::LayoutKind::Vertical);
   layout->spacing = 10;
   layout->scrollable = true;
@@ -33,13 +33,14 @@ void BuildFriends(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
     GameObject* avatar = Panel(e, "FriendAvatar", {-250, 0}, {80, 80}, entry.root, {255, 255, 255, 255}, "avatar:0");
     avatar->SetActive(false);  // shown once the friend's picture is known
     entry.avatar = avatar->GetComponent<engine::Image>();
-    entry.name = Label(e, "FriendName", "", {-80, -16}, {240, 40}, 26, entry.root, kInk, true);
+    entry.name = Label(e, "FriendName", "", {-60, -16}, {240, 40}, 26, entry.root, kInk, true);
     entry.name->alignment = engine::TextAlignment::Left;
     entry.statusIndicator = Panel(e, "StatusMarker", {-190, 24}, {18, 18}, entry.root, {150, 150, 150, 255}, "coin")
                                 ->GetComponent<engine::Image>();
-    entry.statusIndicatorText = Label(e, "StatusText", "", {-110, 24}, {140, 30}, 20, entry.root, kMuted);
-    entry.invite = MakeButton(e, "InviteFriendButton", "Play", {150, 0}, {120, 64}, entry.root, kPrimary, [] {});
-    entry.remove = MakeButton(e, "DeleteFriend", "Remove", {250, 0}, {90, 64}, entry.root, kNeutral, [] {});
+    entry.statusIndicatorText = Label(e, "StatusText", "", {-100, 24}, {160, 30}, 20, entry.root, kMuted);
+    entry.statusIndicatorText->alignment = engine::TextAlignment::Left;
+    entry.invite = MakeButton(e, "InviteFriendButton", "Play", {110, 0}, {110, 64}, entry.root, kPrimary, [] {});
+    entry.remove = MakeButton(e, "DeleteFriend", "Remove", {232, 0}, {124, 64}, entry.root, kNeutral, [] {});
     return entry;
   };
   MakeButton(e, "FriendsClose", "Back", {0, 470}, {240, 80}, panel, kNeutral, [friends] { friends->hideFriends(); });
