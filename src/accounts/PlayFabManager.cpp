@@ -1,6 +1,7 @@
 #include "accounts/PlayFabManager.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "accounts/ChatPresence.h"
 #include "accounts/Credentials.h"
@@ -24,6 +25,7 @@
 #include "services/net/ChatConnection.h"
 #include "services/net/WebBackend.h"
 #include "social/FacebookFriendsMenu.h"
+#include "social/PhotonChatListener.h"
 #include "state/GameManager.h"
 #include "state/StaticGameVariablesController.h"
 #include "state/StaticStrings.h"
@@ -229,6 +231,31 @@ void PlayFabManager::resetPassword() {
       });
 }
 
+void PlayFabManager::challengeFriend(const std::string& id, const std::string& message) {
+  if (!presence) return;
+  presence->SendPrivateMessage(id, std::string(kInvitation) + ";" + state::GameManager::Instance().nameMy + ";" + message);
+  engine::Log::Info("Send invitation to: " + id);
+}
+
+void PlayFabManager::OnPrivateMessage(const std::string& sender, const std::string& message, const std::string&) {
+  if (sender == PlayFabId || message.find(kInvitation) == std::string::npos) return;
+  auto& gm = state::GameManager::Instance();
+  if (!gm.invitationDialog) return;  // not in the menu: the invitation is dropped
+  std::vector<std::string> fields;
+  for (size_t start = 0;;) {
+    size_t cut = message.find(';', start);
+    fields.push_back(message.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+    if (cut == std::string::npos) break;
+    start = cut + 1;
+  }
+  if (fields.size() < 4) return;
+  int stake = 0;
+  auto [end, ec] = std::from_chars(fields[2].data(), fields[2].data() + fields[2].size(), stake);
+  if (ec != std::errc() || end != fields[2].data() + fields[2].size() || stake < 0) return;
+  gm.payoutCoins = stake;
+  gm.invitationDialog->showInvitationDialog(0, fields[1], fields[2], fields[3], 0);
+}
+
 void PlayFabManager::GetPlayfabFriends() {
   engine::Log::Info("IND");
   auto* friends = state::GameManager::Instance().friends;
@@ -339,6 +366,9 @@ void PlayFabManager::OnPhotonAuthenticationSuccess(const std::string& token) {
       presence = std::make_unique<ChatPresence>(*online.chat);
       presence->onStatus = [](int status, const std::string& id) {
         if (auto* screen = social::FacebookFriendsMenu::Current()) screen->updateFriendStatus(status, id);
+      };
+      presence->onPrivateMessage = [this](const std::string& sender, const std::string& text, const std::string& channel) {
+        OnPrivateMessage(sender, text, channel);
       };
     }
     online.chat->Connect(PlayFabId, token, "1.0");
@@ -540,6 +570,8 @@ void PlayFabManager::SetKeepAliveInBackground(double seconds) {
 void PlayFabManager::OnConnectedToMaster() {
   isInMaster = true;
   online.realtime->JoinLobby();
+  // An accepted invitation that first had to leave the room waited for this to join.
+  if (auto* invitation = state::GameManager::Instance().invitationDialog) invitation->OnConnectedToMaster();
 }
 
 void PlayFabManager::OnJoinedLobby() { isInLobby = true; }
@@ -555,6 +587,13 @@ void PlayFabManager::OnCreatedRoom() {
   gm.roomOwner = true;
   gm.currentPlayersCount = 1;
   if (auto* screen = matchmaking::ControlAvatars::Current()) screen->updateRoomID(online.realtime->CurrentRoom().name);
+  // A private room opened to play a friend: the invitation names it and its stake.
+  if (gm.type == state::MyGameType::Private && gm.inviteFriendActivated && !gm.challengedFriendID.empty()) {
+    challengeFriend(gm.challengedFriendID,
+                    std::to_string(gm.payoutCoins) + ";" + online.realtime->CurrentRoom().name);
+    gm.inviteFriendActivated = false;
+    gm.challengedFriendID.clear();
+  }
 }
 
 void PlayFabManager::OnCreateRoomFailed(int code, const std::string& message) {

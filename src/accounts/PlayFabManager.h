@@ -47,6 +47,11 @@ class PlayFabManager : public engine::Component,
   // --- friends ---
   /// Opens the friends screen with the friends list fetched anew (the menu's friends button).
   void GetPlayfabFriends();
+  /// Invites the player with that id to a private room: `message` is "STAKE;ROOM".
+  void challengeFriend(const std::string& id, const std::string& message);
+  /// A private message from the chat service: an invitation opens the menu's invitation dialog.
+  void OnPrivateMessage(const std::string& sender, const std::string& message, const std::string& channelName);
+  static constexpr const char* kInvitation = "INVITE_TO_PLAY_PRIVATE";
   /// Writes the initial record for an account that has none.
   void CheckIfFirstTitleLogin(const std::string& id, bool fb);
   void GetPhotonToken();

@@ -19,6 +19,7 @@
 #include "services/net/RealtimeRooms.h"
 #include "social/ChatWindowController.h"
 #include "social/FacebookFriendsMenu.h"
+#include "social/PhotonChatListener.h"
 #include "social/PlayFabFriendScript.h"
 #include "state/GameManager.h"
 #include "table/GameGUIController.h"
@@ -205,6 +206,8 @@ bool Autopilot::RunStep(const PlanStep& step) {
   if (k == "reset") return ResetStep(step);
   if (k == "chat") return ChatStep(step);
   if (k == "friends") return FriendsStep();
+  if (k == "challenge") return ChallengeStep(step);
+  if (k == "accept-invite") return AcceptInviteStep();
   if (k == "table") return TableStep(step);
   if (k == "private-create") return PrivateCreateStep(step);
   if (k == "private-join") return PrivateJoinStep(step);
@@ -451,6 +454,37 @@ bool Autopilot::FriendsStep() {
   Emit({{"event", "friends"}, {"friends", list}});
   screen->hideFriends();
   return true;
+}
+
+bool Autopilot::ChallengeStep(const PlanStep& step) {
+  auto* screen = social::FacebookFriendsMenu::Current();
+  if (phase == 0) {
+    if (!InMenu() || !signedInReported || !screen || !Tap("FriendsButton")) return false;
+    phase = 1;
+    return false;
+  }
+  if (phase == 2) return Visible(engine().Find("GameConfiguration"));
+  if (!screen) return false;
+  // The friend's Play button, once its entry is on the screen.
+  for (auto* entry : screen->friendsObjects) {
+    auto* script = entry->GetComponent<social::PlayFabFriendScript>();
+    if (!script || script->playfabID != step.args[0] || !entry->activeSelf()) continue;
+    auto* play = entry->FindChild("InviteFriendButton");
+    if (play && play->GetComponent<engine::Button>()->Click()) phase = 2;
+    return false;
+  }
+  return false;
+}
+
+bool Autopilot::AcceptInviteStep() {
+  auto* dialog = engine().Find("InvitationDialog");
+  if (!InMenu() || !signedInReported || !Visible(dialog)) return false;
+  auto* invitation = dialog->GetComponent<social::PhotonChatListener>();
+  Emit({{"event", "invitation"},
+        {"text", invitation && invitation->text ? invitation->text->text : ""},
+        {"stake", state::GameManager::Instance().payoutCoins},
+        {"room", invitation ? invitation->roomName : ""}});
+  return Tap("InvitationAccept");
 }
 
 void Autopilot::ReportChat() {

@@ -42,6 +42,8 @@ class Autopilot : public engine::Component {
   bool ResetStep(const PlanStep& step);
   bool ChatStep(const PlanStep& step);
   bool FriendsStep();
+  bool ChallengeStep(const PlanStep& step);
+  bool AcceptInviteStep();
   void ReportChat();
   bool TableStep(const PlanStep& step);
   bool PrivateCreateStep(const PlanStep& step);

@@ -17,7 +17,9 @@ struct PlanStep {
 /// (MODE STAKE, and optionally the number of players to wait for before starting, default 2),
 /// private-join 1 (CODE), offline 2 (SEATS FEE), chat 1 (PHRASE: sent through the chat window once
 /// the match runs), friends 0 (opens the friends screen and prints each friend's name and
-/// status), auto 0, idle 0, leave 0, quit 0.
+/// status), challenge 1 (FRIEND-ID: the friend's Play button, which opens a private room's
+/// configuration; a private-create step then creates it and the invitation goes out),
+/// accept-invite 0 (waits for an invitation, prints it, accepts), auto 0, idle 0, leave 0, quit 0.
 /// nullopt with `error` set when a step is unknown or has the wrong number of arguments.
 std::optional<std::vector<PlanStep>> ParsePlan(const std::string& text, std::string& error);
 

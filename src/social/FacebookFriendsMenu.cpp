@@ -144,6 +144,7 @@ void FacebookFriendsMenu::removeFriendRequest(const std::string& id, engine::Gam
 void FacebookFriendsMenu::ChallengeFriend(const std::string& id) {
   engine::Log::Info("Challenge friend: " + id);
   hideFriends();
+  if (onChallenge) onChallenge(id);
 }
 
 void FacebookFriendsMenu::getFriendImageUrl(const std::string& id, engine::Image* image) {

@@ -50,6 +50,8 @@ class FacebookFriendsMenu : public engine::Component {
   void ChallengeFriend(const std::string& id);
 
   std::function<Entry(engine::GameObject* list)> makePlayFabEntry;
+  /// What a challenge then does (the menu opens a private room for the friend).
+  std::function<void(const std::string& id)> onChallenge;
   engine::GameObject* list = nullptr;
   engine::GameObject* friendsMenu = nullptr;
   engine::InputField* filterInputField = nullptr;

@@ -20,6 +20,10 @@ class PlayFabManager;
 class FacebookManager;
 }  // namespace accounts
 
+namespace social {
+class PhotonChatListener;
+}  // namespace social
+
 namespace matchmaking {
 class ControlAvatars;
 class ConnectionLostController;
@@ -102,6 +106,8 @@ class GameManager {
   /// The local player's backend id (the realtime nickname).
   std::string myPlayFabId;
   std::string invitationID;
+  /// The menu's invitation dialog while the menu is shown (invitations are dropped otherwise).
+  social::PhotonChatListener* invitationDialog = nullptr;
 
   // --- live components of the menu and sign-in screens (each registers itself while it lives) ---
   /// True once the social start-up sequence has run in this process.

@@ -58,6 +58,10 @@ void ChatClient::RemoveFriends(const std::vector<std::string>& ids) {
   if (channel && connected && !ids.empty()) channel->Send(chat::Encode(chat::Request{chat::RemoveFriends{ids}}));
 }
 
+void ChatClient::SendPrivateMessage(const std::string& target, const std::string& message) {
+  if (channel && connected) channel->Send(chat::Encode(chat::Request{chat::SendPrivate{target, message}}));
+}
+
 void ChatClient::Disconnect() {
   if (!channel) return;
   channel->Close();
@@ -80,6 +84,8 @@ void ChatClient::HandleText(const std::string& text) {
       for (const auto& name : s->channels) listener->OnSubscribed(name);
   } else if (auto* u = std::get_if<chat::StatusUpdate>(&*decoded)) {
     if (listener) listener->OnStatusUpdate(u->user, u->status, u->gotMessage, u->message);
+  } else if (auto* m = std::get_if<chat::PrivateMessage>(&*decoded)) {
+    if (listener) listener->OnPrivateMessage(m->sender, m->message, m->channelName);
   } else if (auto* d = std::get_if<chat::Disconnected>(&*decoded)) {
     Closed(d->cause);
   } else if (auto* e = std::get_if<chat::ErrorMessage>(&*decoded)) {

@@ -17,6 +17,7 @@ class ChatClient : public ChatConnection {
   void SetOnlineStatus(int status) override;
   void AddFriends(const std::vector<std::string>& ids) override;
   void RemoveFriends(const std::vector<std::string>& ids) override;
+  void SendPrivateMessage(const std::string& target, const std::string& message) override;
   void Disconnect() override;
   bool IsConnected() const override { return connected; }
   void Service() override { io->Service(); }

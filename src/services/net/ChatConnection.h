@@ -16,6 +16,8 @@ class ChatListener {
   virtual void OnDisconnected(const std::string& cause) {}
   /// A registered friend's status changed (0 offline, 2 online, ...).
   virtual void OnStatusUpdate(const std::string& user, int status, bool gotMessage, const std::string& message) {}
+  /// A private message to this user (the sender gets a copy of its own, as the service does).
+  virtual void OnPrivateMessage(const std::string& sender, const std::string& message, const std::string& channelName) {}
 };
 
 class ChatConnection {
@@ -29,6 +31,7 @@ class ChatConnection {
   /// Registers (or forgets) the ids whose status this client is told about.
   virtual void AddFriends(const std::vector<std::string>& ids) = 0;
   virtual void RemoveFriends(const std::vector<std::string>& ids) = 0;
+  virtual void SendPrivateMessage(const std::string& target, const std::string& message) = 0;
   virtual void Disconnect() = 0;
   virtual bool IsConnected() const = 0;
   virtual void Service() = 0;

@@ -1,11 +1,15 @@
 #include "shell/scenes/MenuFriends.h"
 
+#include "accounts/PlayFabManager.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
+#include "matchmaking/ControlAvatars.h"
 #include "shell/InitMenuScript.h"
 #include "shell/scenes/ScreenKit.h"
 #include "social/FacebookFriendsMenu.h"
+#include "social/PhotonChatListener.h"
+#include "state/GameManager.h"
 
 namespace shell {
 
@@ -53,10 +57,51 @@ void BuildFriends(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   GameObject* dialog = friends->confirmDialog;
   MakeButton(e, "RemoveFriendNo", "Keep", {120, 100}, {200, 76}, confirmPanel, kNeutral, [dialog] { dialog->SetActive(false); });
   friends->confirmDialog->SetActive(false);
+  // A challenge opens a private room; the invitation goes out once the room has its code.
+  friends->onChallenge = [menu](const std::string& id) {
+    auto& gm = state::GameManager::Instance();
+    gm.challengedFriendID = id;
+    gm.inviteFriendActivated = true;
+    menu->ShowGameConfiguration(2);
+  };
   screen->SetActive(false);
   if (menu->menuCanvas)
     MakeButton(e, "FriendsButton", "Friends", {120, 1180}, {190, 70}, menu->menuCanvas, kSecondary,
                [menu] { menu->showFacebookFriends(); });
+}
+
+void BuildInvitationDialog(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
+  GameObject* panel = nullptr;
+  GameObject* window = Dialog(e, "InvitationDialog", {600, 420}, root, &panel);
+  auto* invitation = window->AddComponent<social::PhotonChatListener>();
+  invitation->text = Label(e, "InvitationText", "", {0, -120}, {560, 80}, 30, panel, kInk, true);
+  Label(e, "InvitationStakeLabel", "Stake", {-60, -30}, {160, 44}, 26, panel, kMuted);
+  invitation->payoutCoinsText = Label(e, "InvitationStake", "0", {60, -30}, {160, 44}, 30, panel, kInk, true);
+  invitation->acceptButton = MakeButton(e, "InvitationAccept", "Play", {-130, 110}, {220, 84}, panel, kPrimary,
+                                        [invitation] { invitation->hideDialog(social::PhotonChatListener::kAccepted); })
+                                 ->gameObject();
+  invitation->rejectButton = MakeButton(e, "InvitationDecline", "Not now", {130, 110}, {220, 84}, panel, kNeutral,
+                                        [invitation] { invitation->hideDialog("declined"); })
+                                 ->gameObject();
+  invitation->inRoom = [] {
+    auto* manager = accounts::PlayFabManager::Current();
+    return manager && manager->services().realtime && manager->services().realtime->InRoom();
+  };
+  invitation->leaveRoom = [] {
+    if (auto* manager = accounts::PlayFabManager::Current()) manager->LeaveRoom();
+    if (auto* matchUp = matchmaking::ControlAvatars::Current()) matchUp->Hide();
+  };
+  invitation->joinRoom = [menu](const std::string& room) {
+    auto* manager = accounts::PlayFabManager::Current();
+    if (!manager) return;
+    manager->roomname = room;
+    menu->MatchPlayer();
+    manager->join();
+  };
+  invitation->notEnoughCoins = [menu] {
+    if (menu->dialog) menu->dialog->SetActive(true);
+  };
+  window->SetActive(false);
 }
 
 }  // namespace shell

@@ -254,6 +254,7 @@ void BuildMenuScene(engine::Engine& e) {
   BuildSettings(e, root, menu);
   BuildEditProfile(e, root, menu);
   BuildFriends(e, root, menu);
+  BuildInvitationDialog(e, root, menu);
   RateWindow(e, root, menu);
   coinsDialog->SetAsLastSibling();
 }

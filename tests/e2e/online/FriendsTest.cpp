@@ -11,6 +11,23 @@ namespace {
 using e2e::Client;
 using e2e::Str;
 
+/// Makes `friendId` a friend of the account with that e-mail, on the backend, as the table's
+/// add-friend button does.
+bool Befriend(const std::string& server, const std::string& email, const std::string& password,
+              const std::string& friendId) {
+  services::net::BackendClient backend(*services::net::ServerAddress::Parse(server), "ludo-vorlo");
+  bool done = false, added = false;
+  backend.LoginWithEmailAddress(email, password, [&](const services::net::SignInResult&) {
+    backend.AddFriend(friendId, [&] { added = done = true; }, [&](const std::string&, const std::string&) { done = true; });
+  }, [&](const services::net::BackendError&) { done = true; });
+  for (int i = 0; i < 1000 && !done; ++i) {
+    backend.Service();
+    pollfd none{-1, 0, 0};
+    poll(&none, 0, 10);
+  }
+  return added;
+}
+
 std::string FriendStatus(const boost::json::object& line, const std::string& id) {
   for (const auto& f : line.at("friends").as_array())
     if (Str(f.as_object(), "id") == id) return Str(f.as_object(), "status");
@@ -33,18 +50,7 @@ TEST(OnlineFriends, AFriendShowsOnlineWhileConnectedAndOfflineOnceGone) {
   ASSERT_TRUE(boIn) << bo->Dump();
   const std::string boId = Str(*boIn, "id");
 
-  // Ann befriends Bo on the backend, as the table's add-friend button does.
-  services::net::BackendClient backend(*services::net::ServerAddress::Parse(server.address()), "ludo-vorlo");
-  bool done = false, added = false;
-  backend.LoginWithEmailAddress("ann@example.com", "secret1", [&](const services::net::SignInResult&) {
-    backend.AddFriend(boId, [&] { added = done = true; }, [&](const std::string&, const std::string&) { done = true; });
-  }, [&](const services::net::BackendError&) { done = true; });
-  for (int i = 0; i < 1000 && !done; ++i) {
-    backend.Service();
-    pollfd none{-1, 0, 0};
-    poll(&none, 0, 10);
-  }
-  ASSERT_TRUE(added);
+  ASSERT_TRUE(Befriend(server.address(), "ann@example.com", "secret1", boId));
 
   Client annAgain(dir, "a", server.address(), "friends");
   auto list = annAgain.WaitFor("friends", 60);
@@ -58,6 +64,34 @@ TEST(OnlineFriends, AFriendShowsOnlineWhileConnectedAndOfflineOnceGone) {
   auto later = annLater.WaitFor("friends", 60);
   ASSERT_TRUE(later) << annLater.Dump();
   EXPECT_EQ(FriendStatus(*later, boId), "Offline");
+}
+
+TEST(OnlineFriends, AChallengedFriendAcceptsTheInvitationAndBothPlayThePrivateRoom) {
+  std::string dir = e2e::TestDir("Challenge");
+  e2e::Server server(dir);
+  {
+    Client ann(dir, "a", server.address(), "register:ann@example.com:secret1:Ann;quit");
+    ASSERT_TRUE(ann.WaitFor("signed_in", 30)) << ann.Dump();
+    ASSERT_EQ(ann.process().Wait(std::chrono::seconds(30)), 0);
+  }
+  Client bo(dir, "b", server.address(), "register:bo@example.com:secret2:Bo;accept-invite;auto;leave;quit", 8.0);
+  auto boIn = bo.WaitFor("signed_in", 30);
+  ASSERT_TRUE(boIn) << bo.Dump();
+  const std::string boId = Str(*boIn, "id");
+  ASSERT_TRUE(Befriend(server.address(), "ann@example.com", "secret1", boId));
+
+  Client ann(dir, "a", server.address(), "challenge:" + boId + ";private-create:Quick:1;auto;leave;quit", 8.0);
+  auto room = ann.WaitFor("room", 60, [](const boost::json::object& o) { return o.at("code").is_string(); });
+  ASSERT_TRUE(room) << ann.Dump();
+  auto invitation = bo.WaitFor("invitation", 60);
+  ASSERT_TRUE(invitation) << bo.Dump();
+  EXPECT_EQ(Str(*invitation, "text"), "Ann invite you to private room.");
+  EXPECT_EQ(Str(*invitation, "room"), Str(*room, "code"));
+  EXPECT_EQ(invitation->at("stake").to_number<int64_t>(), 1);
+  auto endA = ann.WaitFor("match_end", 300);
+  auto endB = bo.WaitFor("match_end", 300);
+  ASSERT_TRUE(endA && endB) << ann.Dump() << bo.Dump();
+  EXPECT_EQ(Str(*endA, "board"), Str(*endB, "board"));
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ struct FakeChat : services::net::ChatConnection {
   void RemoveFriends(const std::vector<std::string>& ids) override {
     removed.insert(removed.end(), ids.begin(), ids.end());
   }
+  void SendPrivateMessage(const std::string& target, const std::string& message) override {
+    sent.push_back(target + ":" + message);
+  }
+  std::vector<std::string> sent;
   void Disconnect() override {}
   bool IsConnected() const override { return true; }
   void Service() override {}
