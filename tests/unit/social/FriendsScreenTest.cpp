@@ -1,4 +1,5 @@
-// The menu's friends screen, filled the way the session manager fills it, against fake services.
+// The menu's friends screen and invitation dialog, driven the way the session manager drives
+// them, against fake services.
 #include <gtest/gtest.h>
 
 #include "FakeServices.h"
@@ -6,8 +7,10 @@
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/Widgets.h"
 #include "social/FacebookFriendsMenu.h"
+#include "social/PhotonChatListener.h"
 #include "social/PlayFabFriendScript.h"
 #include "state/GameManager.h"
 
@@ -108,6 +111,90 @@ TEST_F(FriendsScreen, RemovingAsksFirstThenHidesTheEntryOnlyWhenTheBackendAgrees
   screen->confirmDialogButton->Click();
   EXPECT_TRUE(be.friends["ME"].empty());
   EXPECT_FALSE(screen->friendsObjects[0]->activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+class Invitation : public FriendsScreen {
+ protected:
+  void SetUp() override {
+    FriendsScreen::SetUp();
+    dialog = e.CreateObject("InvitationDialog")->AddComponent<social::PhotonChatListener>();
+    dialog->gameObject()->SetActive(false);
+    dialog->text = e.CreateObject("Text")->AddComponent<engine::Text>();
+    dialog->inRoom = [this] { return waiting; };
+    dialog->leaveRoom = [this] { ++leaves; };
+    dialog->joinRoom = [this](const std::string& room) { joined.push_back(room); };
+    dialog->notEnoughCoins = [this] { ++tooFew; };
+    manager->PlayFabId = "ME";
+    auto& gm = state::GameManager::Instance();
+    gm.myPlayerData = std::make_shared<accounts::MyPlayerData>(
+        std::make_shared<services::UserData>(services::UserData{{"Coins", "10"}}), false);
+  }
+  void TearDown() override {
+    state::GameManager::Instance().myPlayerData.reset();
+    FriendsScreen::TearDown();
+  }
+  social::PhotonChatListener* dialog = nullptr;
+  bool waiting = false;
+  int leaves = 0, tooFew = 0;
+  std::vector<std::string> joined;
+};
+
+TEST_F(Invitation, OnlyAWellFormedInvitationFromSomeoneElseOpensTheDialog) {
+  auto& gm = state::GameManager::Instance();
+  struct Case {
+    const char* sender;
+    const char* text;
+    int blocked;
+    bool shown;
+  };
+  for (auto c : {Case{"ME", "INVITE_TO_PLAY_PRIVATE;Me;5;12345678", 0, false},
+                 Case{"A1", "hello;there;5;12345678", 0, false},
+                 Case{"A1", "INVITE_TO_PLAY_PRIVATE;Ann;5", 0, false},
+                 Case{"A1", "INVITE_TO_PLAY_PRIVATE;Ann;five;12345678", 0, false},
+                 Case{"A1", "INVITE_TO_PLAY_PRIVATE;Ann;5;12345678", 1, false},
+                 Case{"A1", "INVITE_TO_PLAY_PRIVATE;Ann;5;12345678", 0, true}}) {
+    e.prefs().SetInt("EnablePrivateRoomRequestes", c.blocked);
+    dialog->gameObject()->SetActive(false);
+    manager->OnPrivateMessage(c.sender, c.text, "A1:ME");
+    EXPECT_EQ(dialog->gameObject()->activeSelf(), c.shown) << c.sender << " " << c.text << " " << c.blocked;
+  }
+  EXPECT_EQ(dialog->text->text, "Ann invite you to private room.");
+  EXPECT_EQ(gm.payoutCoins, 5);
+  EXPECT_EQ(dialog->roomName, "12345678");
+}
+
+TEST_F(Invitation, AcceptingFromAWaitingRoomLeavesFirstAndJoinsOnceBackOnTheMasterServer) {
+  auto& gm = state::GameManager::Instance();
+  manager->OnPrivateMessage("A1", "INVITE_TO_PLAY_PRIVATE;Ann;5;12345678", "A1:ME");
+  waiting = true;
+  dialog->hideDialog("accepted");
+  EXPECT_EQ(leaves, 1);
+  EXPECT_TRUE(joined.empty());
+  EXPECT_EQ(gm.type, state::MyGameType::Private);
+  EXPECT_TRUE(gm.JoinedByID);
+  manager->OnConnectedToMaster();
+  manager->OnConnectedToMaster();
+  EXPECT_EQ(joined, std::vector<std::string>{"12345678"});
+}
+
+TEST_F(Invitation, DecliningChangesNothingAndTooFewCoinsJoinNothing) {
+  auto& gm = state::GameManager::Instance();
+  gm.type = state::MyGameType::TwoPlayer;
+  gm.JoinedByID = false;
+  manager->OnPrivateMessage("A1", "INVITE_TO_PLAY_PRIVATE;Ann;5;12345678", "A1:ME");
+  dialog->hideDialog("declined");
+  EXPECT_FALSE(dialog->gameObject()->activeSelf());
+  EXPECT_EQ(gm.type, state::MyGameType::TwoPlayer);
+  EXPECT_FALSE(gm.JoinedByID);
+  EXPECT_TRUE(joined.empty());
+  manager->OnPrivateMessage("A1", "INVITE_TO_PLAY_PRIVATE;Ann;50;87654321", "A1:ME");
+  dialog->hideDialog("accepted");
+  EXPECT_EQ(tooFew, 1);
+  EXPECT_TRUE(joined.empty());
 }
 
 }  // namespace
