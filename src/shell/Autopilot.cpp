@@ -134,9 +134,11 @@ void Autopilot::Observe() {
     Shoot("signin", scene == "LoginSplash" && signIn && Visible(signIn->loginCanvas));
     Shoot("signin-register", scene == "LoginSplash" && signIn && Visible(signIn->idRegisterDialog));
     Shoot("menu", scene == "MenuScene" && Visible(e.Find("MenuCanvas")) && !Visible(e.Find("GameConfiguration")) &&
-                      !Visible(e.Find("MatchPlayers")));
+                      !Visible(e.Find("MatchPlayers")) && !Visible(e.Find("ShopWindow")));
     Shoot("menu-config", scene == "MenuScene" && Visible(e.Find("GameConfiguration")));
     Shoot("matchup", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) && gm.currentPlayersCount >= 2);
+    for (const char* tab : {"Phrases", "Emojis", "Coins"})
+      Shoot(std::string("shop-") + tab, scene == "MenuScene" && Visible(e.Find(std::string("ShopPage") + tab)));
     auto* matchUp = matchmaking::ControlAvatars::Current();
     Shoot("matchup-two-seat", scene == "MenuScene" && matchUp && matchUp->presentation &&
                                   matchUp->presentation->showsStakes());
@@ -199,6 +201,7 @@ bool Autopilot::RunStep(const PlanStep& step) {
   if (k == "guest" || k == "register" || k == "email") return SignInStep(step);
   if (k == "reset") return ResetStep(step);
   if (k == "chat") return ChatStep(step);
+  if (k == "shop") return ShopStep();
   if (k == "table") return TableStep(step);
   if (k == "private-create") return PrivateCreateStep(step);
   if (k == "private-join") return PrivateJoinStep(step);
@@ -419,6 +422,23 @@ bool Autopilot::ChatStep(const PlanStep& step) {
     return button && button->Click();
   }
   Fail("the chat window offers no phrase \"" + step.args[0] + "\"");
+  return false;
+}
+
+bool Autopilot::ShopStep() {
+  // Opens the shop from the menu, shows each tab in turn and closes it again.
+  if (!InMenu() || !signedInReported) return false;
+  static const char* const tabs[] = {"ShopTabPhrases", "ShopTabEmojis", "ShopTabCoins"};
+  if (phase == 0) {
+    if (Tap("ShopButton")) phase = 1;
+  } else if (phase <= 3) {
+    // A hidden tab (the coins tab can be) is skipped.
+    Tap(tabs[phase - 1]);
+    ++phase;
+  } else {
+    return Tap("ShopClose");
+  }
+  Linger();
   return false;
 }
 

@@ -41,6 +41,7 @@ class Autopilot : public engine::Component {
   bool SignInStep(const PlanStep& step);
   bool ResetStep(const PlanStep& step);
   bool ChatStep(const PlanStep& step);
+  bool ShopStep();
   void ReportChat();
   bool TableStep(const PlanStep& step);
   bool PrivateCreateStep(const PlanStep& step);

@@ -27,7 +27,6 @@ constexpr const char* kShopName = "ShopWindow";
 constexpr Vec2 kEntrySize{660, 148};
 constexpr Color kEntry{40, 50, 82, 255};
 constexpr Color kPreview{232, 238, 250, 255};
-constexpr Color kPreviewInk{30, 36, 60, 255};
 
 /// Points the stand-in store's confirmation step at this scene's dialog, and takes it back when
 /// the scene goes, so a purchase can never be confirmed through a dialog that is gone.
@@ -65,7 +64,7 @@ economy::IAPController* StoreController(engine::Engine& e) {
 /// The price line of an entry: the coin icon and the amount.
 engine::Text* PriceTag(engine::Engine& e, GameObject* entry, Vec2 at) {
   Panel(e, "PriceCoin", {at.x - 60, at.y}, {36, 36}, entry, {255, 255, 255, 255}, "coin");
-  auto* price = Label(e, "PriceText", "", {at.x + 20, at.y}, {130, 40}, 26, entry, kInk, true);
+  auto* price = Label(e, "PriceText", "", {at.x + 32, at.y}, {130, 40}, 26, entry, kInk, true);
   price->alignment = engine::TextAlignment::Left;
   return price;
 }
@@ -88,7 +87,7 @@ economy::ChatShopController* PhraseEntry(engine::Engine& e, GameObject* list, Ga
   for (int k = 0; k < 6; ++k) {
     Vec2 at{-216.0f + 216.0f * static_cast<float>(k % 3), 14.0f + 44.0f * static_cast<float>(k / 3)};
     GameObject* bubble = Panel(e, "Preview" + std::to_string(k), at, {208, 38}, entry, kPreview, "bubble");
-    Label(e, "PreviewText", "", {0, 0}, {200, 36}, 20, bubble, kPreviewInk);
+    Label(e, "PreviewText", "", {0, -2}, {200, 34}, 18, bubble, kInk);
     c->bubbles.push_back(bubble);
   }
   return c;
