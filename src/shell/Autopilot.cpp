@@ -137,12 +137,14 @@ void Autopilot::Observe() {
     Shoot("signin", scene == "LoginSplash" && signIn && Visible(signIn->loginCanvas));
     Shoot("signin-register", scene == "LoginSplash" && signIn && Visible(signIn->idRegisterDialog));
     Shoot("menu", scene == "MenuScene" && Visible(e.Find("MenuCanvas")) && !Visible(e.Find("GameConfiguration")) &&
-                      !Visible(e.Find("MatchPlayers")));
+                      !Visible(e.Find("MatchPlayers")) && !Visible(e.Find("ShopWindow")));
     Shoot("menu-config", scene == "MenuScene" && Visible(e.Find("GameConfiguration")));
     Shoot("matchup", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) && gm.currentPlayersCount >= 2);
     auto* friendsScreen = social::FacebookFriendsMenu::Current();
     Shoot("friends", scene == "MenuScene" && friendsScreen && Visible(friendsScreen->friendsMenu) &&
                          !friendsScreen->friendsObjects.empty());
+    for (const char* tab : {"Phrases", "Emojis", "Coins"})
+      Shoot(std::string("shop-") + tab, scene == "MenuScene" && Visible(e.Find(std::string("ShopPage") + tab)));
     auto* matchUp = matchmaking::ControlAvatars::Current();
     Shoot("matchup-two-seat", scene == "MenuScene" && matchUp && matchUp->presentation &&
                                   matchUp->presentation->showsStakes());
@@ -208,6 +210,7 @@ bool Autopilot::RunStep(const PlanStep& step) {
   if (k == "friends") return FriendsStep();
   if (k == "challenge") return ChallengeStep(step);
   if (k == "accept-invite") return AcceptInviteStep();
+  if (k == "shop") return ShopStep();
   if (k == "table") return TableStep(step);
   if (k == "private-create") return PrivateCreateStep(step);
   if (k == "private-join") return PrivateJoinStep(step);
@@ -485,6 +488,23 @@ bool Autopilot::AcceptInviteStep() {
         {"stake", state::GameManager::Instance().payoutCoins},
         {"room", invitation ? invitation->roomName : ""}});
   return Tap("InvitationAccept");
+}
+
+bool Autopilot::ShopStep() {
+  // Opens the shop from the menu, shows each tab in turn and closes it again.
+  if (!InMenu() || !signedInReported) return false;
+  static const char* const tabs[] = {"ShopTabPhrases", "ShopTabEmojis", "ShopTabCoins"};
+  if (phase == 0) {
+    if (Tap("ShopButton")) phase = 1;
+  } else if (phase <= 3) {
+    // A hidden tab (the coins tab can be) is skipped.
+    Tap(tabs[phase - 1]);
+    ++phase;
+  } else {
+    return Tap("ShopClose");
+  }
+  Linger();
+  return false;
 }
 
 void Autopilot::ReportChat() {

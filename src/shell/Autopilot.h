@@ -44,6 +44,7 @@ class Autopilot : public engine::Component {
   bool FriendsStep();
   bool ChallengeStep(const PlanStep& step);
   bool AcceptInviteStep();
+  bool ShopStep();
   void ReportChat();
   bool TableStep(const PlanStep& step);
   bool PrivateCreateStep(const PlanStep& step);

@@ -10,6 +10,7 @@
 #include "shell/InitMenuScript.h"
 #include "shell/scenes/MenuFriends.h"
 #include "shell/scenes/MenuSettings.h"
+#include "shell/scenes/MenuShop.h"
 #include "shell/scenes/OnlineScenes.h"
 #include "shell/scenes/ScreenKit.h"
 #include "state/GameManager.h"
@@ -47,6 +48,7 @@ void MainButtons(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   Label(e, "PrivateHint", "Private rooms need an account (not a guest)", {360, 850}, {600, 36}, 20, c, kMuted);
   MakeButton(e, "OfflineButton", "Play offline vs bots", {360, 950}, {560, 110}, c, kNeutral,
              [menu] { menu->playOffline(); });
+  MakeButton(e, "ShopButton", "Shop", {360, 1075}, {400, 90}, c, kSecondary, [&e] { ShowShop(e); });
   MakeButton(e, "SignOutButton", "Sign out", {360, 1180}, {260, 70}, c, kNeutral, [menu] { menu->switchUser(); });
 }
 
@@ -256,6 +258,7 @@ void BuildMenuScene(engine::Engine& e) {
   BuildFriends(e, root, menu);
   BuildInvitationDialog(e, root, menu);
   RateWindow(e, root, menu);
+  BuildShop(e, root, menu);
   coinsDialog->SetAsLastSibling();
 }
 
