@@ -29,6 +29,8 @@ class InitMenuScript : public engine::Component {
   void ShowGameConfiguration(int index);
   void showSelectTableScene(bool challengeFriend);
   void playOffline();
+  /// Opens the coin redemption screen; guests get no reaction.
+  void OnClickRedeem();
   void backToMenuFromTableSelect();
   void startQuickGameTableNumer(int tableNumer, int fee);
   /// Opens the match-up screen (SetMyData.MatchPlayer).
@@ -67,6 +69,7 @@ class InitMenuScript : public engine::Component {
   engine::InputField* inputNewName = nullptr;
   engine::GameObject* tooShortText = nullptr;
   engine::GameObject* rateWindow = nullptr;
+  engine::GameObject* reedeemCanvas = nullptr;
 };
 
 }  // namespace shell
