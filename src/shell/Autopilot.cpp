@@ -16,6 +16,7 @@
 #include "rules/ITableController.h"
 #include "rules/LudoPawnController.h"
 #include "scenes/GameScene.h"
+#include "shell/InitMenuScript.h"
 #include "services/net/RealtimeRooms.h"
 #include "social/ChatWindowController.h"
 #include "state/GameManager.h"
@@ -136,6 +137,7 @@ void Autopilot::Observe() {
     Shoot("menu", scene == "MenuScene" && Visible(e.Find("MenuCanvas")) && !Visible(e.Find("GameConfiguration")) &&
                       !Visible(e.Find("MatchPlayers")));
     Shoot("menu-config", scene == "MenuScene" && Visible(e.Find("GameConfiguration")));
+    Shoot("redeem", scene == "MenuScene" && Visible(e.Find("ReedeemCanvas")));
     Shoot("matchup", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) && gm.currentPlayersCount >= 2);
     auto* matchUp = matchmaking::ControlAvatars::Current();
     Shoot("matchup-two-seat", scene == "MenuScene" && matchUp && matchUp->presentation &&
@@ -205,6 +207,13 @@ bool Autopilot::RunStep(const PlanStep& step) {
   if (k == "offline") return OfflineStep(step);
   if (k == "auto") return AutoStep();
   if (k == "idle") return true;
+  if (k == "redeem") {
+    // As the menu's button: a guest sees nothing, so for a guest the step runs out of time.
+    auto* menu = InitMenuScript::Current();
+    if (!InMenu() || !signedInReported || !menu) return false;
+    menu->OnClickRedeem();
+    return Visible(menu->reedeemCanvas);
+  }
   if (k == "leave") return LeaveStep();
   if (k == "quit") return QuitStep();
   Fail("unknown step " + k);

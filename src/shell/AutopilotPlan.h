@@ -16,7 +16,8 @@ struct PlanStep {
 /// mail and prints what the dialog answers), table 3 (MODE TYPE STAKE), private-create 2
 /// (MODE STAKE, and optionally the number of players to wait for before starting, default 2),
 /// private-join 1 (CODE), offline 2 (SEATS FEE), chat 1 (PHRASE: sent through the chat window once
-/// the match runs), auto 0, idle 0, leave 0, quit 0.
+/// the match runs), auto 0, idle 0, redeem 0 (opens the coin redemption screen from the menu),
+/// leave 0, quit 0.
 /// nullopt with `error` set when a step is unknown or has the wrong number of arguments.
 std::optional<std::vector<PlanStep>> ParsePlan(const std::string& text, std::string& error);
 

@@ -25,36 +25,36 @@ void Form(engine::Engine& e, GameObject* panel, economy::ApiRequestManager* m) {
   GameObject* form = View(e, "WithdrawlPanel", panel);
   m->withdrawlPanel = form;
   Label(e, "RedeemHint", "Turn coins into a payout to your mobile wallet: at least 2000, less than your balance.",
-        {0, -390}, {620, 70}, 22, form, kMuted);
-  Label(e, "RedeemBalanceLabel", "Your coins", {-120, -320}, {240, 44}, 26, form, kMuted);
-  Panel(e, "RedeemCoinIcon", {40, -320}, {44, 44}, form, {255, 255, 255, 255}, "coin");
-  auto* balance = Label(e, "RedeemBalance", "0", {150, -320}, {180, 44}, 30, form, kInk, true);
+        {0, -345}, {620, 70}, 22, form, kMuted);
+  Label(e, "RedeemBalanceLabel", "Your coins", {-120, -285}, {240, 44}, 26, form, kMuted);
+  Panel(e, "RedeemCoinIcon", {40, -285}, {44, 44}, form, {255, 255, 255, 255}, "coin");
+  auto* balance = Label(e, "RedeemBalance", "0", {150, -285}, {180, 44}, 30, form, kInk, true);
   balance->gameObject()->AddComponent<economy::UpdateCoinsFrameValue>(balance);
 
-  Label(e, "RedeemCoinsLabel", "Coins to redeem", {0, -255}, {520, 36}, 24, form, kMuted);
-  m->coinsField = Field(e, "RedeemCoinsField", "2000 or more", {0, -205}, form,
+  Label(e, "RedeemCoinsLabel", "Coins to redeem", {0, -225}, {520, 36}, 24, form, kMuted);
+  m->coinsField = Field(e, "RedeemCoinsField", "2000 or more", {0, -175}, form,
                         engine::InputContentType::IntegerNumber, kCoinsDigits);
   m->coinsField->onValueChanged.AddListener([m](const std::string&) { m->OnCoinsValueChange(); });
   m->coinsField->onEndEdit.AddListener([m](const std::string&) { m->OnCoinsValueChangeEnd(); });
 
-  Label(e, "RedeemWalletLabel", "Wallet (tap to change)", {0, -135}, {520, 36}, 24, form, kMuted);
-  GameObject* wallet = Panel(e, "RedeemWalletDropDown", {0, -85}, {520, 72}, form, kSecondary, "button");
+  Label(e, "RedeemWalletLabel", "Wallet (tap to change)", {0, -110}, {520, 36}, 24, form, kMuted);
+  GameObject* wallet = Panel(e, "RedeemWalletDropDown", {0, -60}, {520, 72}, form, {245, 247, 252, 255}, "panel");
   m->accountTypeDropDown = wallet->AddComponent<engine::Dropdown>();
   m->accountTypeDropDown->options = {"JazzCash", "EasyPaise"};
   m->accountTypeDropDown->onValueChanged.AddListener([m](int) { m->OnDropDownValueChange(); });
 
-  Label(e, "RedeemNumberLabel", "Account number (" + std::to_string(kAccountNumberLength) + " digits)", {0, -15},
+  Label(e, "RedeemNumberLabel", "Account number (" + std::to_string(kAccountNumberLength) + " digits)", {0, 5},
         {520, 36}, 24, form, kMuted);
-  m->accountNumberField = Field(e, "RedeemNumberField", "03001234567", {0, 35}, form,
+  m->accountNumberField = Field(e, "RedeemNumberField", "e.g. 03001234567", {0, 55}, form,
                                 engine::InputContentType::IntegerNumber, kAccountNumberLength);
   m->accountNumberField->onEndEdit.AddListener([m](const std::string&) { m->OnAccountNumberEndsEdit(); });
 
-  Label(e, "RedeemTitleLabel", "Account title (the holder's name)", {0, 105}, {520, 36}, 24, form, kMuted);
-  m->accountTitlefield = Field(e, "RedeemTitleField", "name on the wallet", {0, 155}, form,
+  Label(e, "RedeemTitleLabel", "Account title (the holder's name)", {0, 120}, {520, 36}, 24, form, kMuted);
+  m->accountTitlefield = Field(e, "RedeemTitleField", "name on the wallet", {0, 170}, form,
                                engine::InputContentType::Standard, kTitleLength);
 
-  m->lastDecisionText = Label(e, "RedeemLastDecision", "", {0, 225}, {620, 36}, 22, form, kInk);
-  MakeButton(e, "RedeemSend", "Send request", {0, 310}, {420, 100}, form, kPrimary, [m] { m->SendDataToAPI(); });
+  m->lastDecisionText = Label(e, "RedeemLastDecision", "", {0, 240}, {620, 36}, 22, form, kInk);
+  MakeButton(e, "RedeemSend", "Send request", {0, 330}, {420, 100}, form, kPrimary, [m] { m->SendDataToAPI(); });
 }
 
 /// A view of one text in the middle of the panel.
