@@ -72,8 +72,9 @@ std::optional<int> AcceptedId(const std::string& body) {
 }
 
 std::string FailureText(const char* what, int status) {
-  if (status == 0) return std::string("No answer from the server while ") + what +
-                            ". Check your connection, close this window and try again.";
+  if (status == 0)
+    return std::string("No answer from the server while ") + what +
+           ". Check your connection, close this window and try again.";
   return std::string("The server refused ") + what + " (status " + std::to_string(status) +
          "). No coins were taken. Close this window and try again later.";
 }
@@ -174,7 +175,8 @@ void ApiRequestManager::OnCheckAnswered(int id, int status, const std::string& b
   engine::Log::Info("Result of Shipmentjson check status" + body);
   if (state == web::kStatusPending) {
     if (pendingText)
-      pendingText->text = "Your request #" + std::to_string(id) + (coins > 0 ? " for " + CoinFormat::Grouped(coins) + " coins" : "") +
+      pendingText->text = "Your request #" + std::to_string(id) +
+                          (coins > 0 ? " for " + CoinFormat::Grouped(coins) + " coins" : "") +
                           " is waiting for approval. You can send a new one once it is decided.";
     ShowOnly(pendingWithDrawlPanel);
     return;
@@ -189,7 +191,8 @@ std::optional<std::string> ApiRequestManager::FormProblem(std::optional<int> amo
   if (!amount) return std::string("Type how many coins to redeem: 2000 or more, below your balance.");
   if (*amount < ludo::protocol::kMinRedeemCoins) return std::string(kMinimumText);
   if (*amount >= balance)
-    return "You can redeem less than your balance of " + CoinFormat::Grouped(balance) + " coins. Type a smaller amount.";
+    return "You can redeem less than your balance of " + CoinFormat::Grouped(balance) +
+           " coins. Type a smaller amount.";
   std::string number = accountNumberField ? accountNumberField->text() : std::string();
   int length = accountNumberField ? accountNumberField->characterLimit : 0;
   if (!IsDigits(number) || (length > 0 && static_cast<int>(number.size()) != length))
@@ -211,8 +214,8 @@ void ApiRequestManager::SendDataToAPI() {
   ShowLoading("Sending your request...");
   auto* profile = state::GameManager::Instance().myPlayerData.get();
   RedeemSession s = CurrentSession();
-  data = MakeReedeemData(profile ? profile->GetPlayerName() : "Error", s.playerID, *amount,
-                         accountNumberField->text(), type, Trimmed(accountTitlefield->text()), now());
+  data = MakeReedeemData(profile ? profile->GetPlayerName() : "Error", s.playerID, *amount, accountNumberField->text(),
+                         type, Trimmed(accountTitlefield->text()), now());
   PostData(data);
 }
 
@@ -239,7 +242,8 @@ void ApiRequestManager::PostData(const ReedeemData& request) {
                        auto id = AcceptedId(body);
                        if (!id) {
                          engine::Log::Info("Redeem answer unreadable");
-                         if (shown) ShowLoading("The server's answer could not be read. Close this window and try again later.");
+                         if (shown)
+                           ShowLoading("The server's answer could not be read. Close this window and try again later.");
                          return;
                        }
                        // The amount sent, not the field's text: the field may have changed meanwhile.

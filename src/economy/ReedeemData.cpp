@@ -5,9 +5,7 @@
 
 namespace economy {
 
-std::string_view AccountTypeName(accountType type) {
-  return type == accountType::easyPaise ? "easyPaise" : "jazzCash";
-}
+std::string_view AccountTypeName(accountType type) { return type == accountType::easyPaise ? "easyPaise" : "jazzCash"; }
 
 ReedeemData MakeReedeemData(const std::string& playerName, const std::string& playerID, int coins,
                             const std::string& accountNumber, accountType type, const std::string& accountTitle,

@@ -91,7 +91,8 @@ TEST_F(RedeemFlowTest, ARequestIsSentSeenPendingDecidedByTheOperatorAndItsOutcom
 
   // Another web account's token does not see this request: the screen stays waiting with the reason.
   std::optional<std::string> otherToken;
-  client->Register("Bob", "bob@example.test", "secret6", [&](std::optional<std::string> t) { otherToken = std::move(t); });
+  client->Register("Bob", "bob@example.test", "secret6",
+                   [&](std::optional<std::string> t) { otherToken = std::move(t); });
   ASSERT_TRUE(Until([&] { return otherToken.has_value(); }));
   token = otherToken;
   Open();

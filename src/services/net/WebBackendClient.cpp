@@ -29,8 +29,8 @@ void WebBackendClient::Login(const std::string& email, const std::string& passwo
   PostForToken(web::kLoginPath, web::EncodeBody(data), std::move(done));
 }
 
-void WebBackendClient::CallWithToken(const char* method, std::string target, const std::string& token,
-                                     std::string body, CoinsDone done) {
+void WebBackendClient::CallWithToken(const char* method, std::string target, const std::string& token, std::string body,
+                                     CoinsDone done) {
   // The token goes as it is held, empty or not: the backend decides whether it counts.
   io->Http(method, address, target, {{"Authorization", "Bearer " + token}}, std::move(body),
            [done = std::move(done)](HttpResponse response) {

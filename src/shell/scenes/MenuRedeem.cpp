@@ -32,8 +32,8 @@ void Form(engine::Engine& e, GameObject* panel, economy::ApiRequestManager* m) {
   balance->gameObject()->AddComponent<economy::UpdateCoinsFrameValue>(balance);
 
   Label(e, "RedeemCoinsLabel", "Coins to redeem", {0, -225}, {520, 36}, 24, form, kMuted);
-  m->coinsField = Field(e, "RedeemCoinsField", "2000 or more", {0, -175}, form,
-                        engine::InputContentType::IntegerNumber, kCoinsDigits);
+  m->coinsField = Field(e, "RedeemCoinsField", "2000 or more", {0, -175}, form, engine::InputContentType::IntegerNumber,
+                        kCoinsDigits);
   m->coinsField->onValueChanged.AddListener([m](const std::string&) { m->OnCoinsValueChange(); });
   m->coinsField->onEndEdit.AddListener([m](const std::string&) { m->OnCoinsValueChangeEnd(); });
 

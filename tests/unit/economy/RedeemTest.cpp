@@ -83,20 +83,18 @@ TEST_F(Redeem, TheFormChecksTheAmountAgainstTheMinimumAndTheBalanceAndTheAccount
     int balance;
     const char* field;  // "coins" or "number"
     const char* typed;
-    bool leave;         // editing ends after typing
+    bool leave;  // editing ends after typing
     const char* kept;
     bool error;
   };
   const Case cases[] = {
-      {5000, "coins", "1999", true, "", true},      // below the minimum
+      {5000, "coins", "1999", true, "", true},       // below the minimum
       {2001, "coins", "2000", true, "2000", false},  // the minimum, just below the balance
       {2000, "coins", "2000", false, "", false},     // the whole balance: emptied while typing
-      {5000, "coins", "5000", false, "", false},
-      {5000, "coins", "4999", true, "4999", false},
-      {5000, "coins", "-2500", true, "", true},      // a negative amount is below the minimum too
-      {5000, "coins", "-", true, "-", false},        // not a number: left as it is
-      {5000, "number", "0300123456", true, "", false},
-      {5000, "number", "03001234567", true, "03001234567", false},
+      {5000, "coins", "5000", false, "", false},       {5000, "coins", "4999", true, "4999", false},
+      {5000, "coins", "-2500", true, "", true},  // a negative amount is below the minimum too
+      {5000, "coins", "-", true, "-", false},    // not a number: left as it is
+      {5000, "number", "0300123456", true, "", false}, {5000, "number", "03001234567", true, "03001234567", false},
   };
   for (const auto& c : cases) {
     SetCoins(c.balance);
@@ -129,9 +127,9 @@ TEST_F(Redeem, TheCoinsLeaveTheProfileOnlyWhenTheBackendAcceptsAndTheIdIsRemembe
   auto body = boost::json::parse(web.calls[0].body).as_object();
   std::vector<std::string> members;
   for (const auto& m : body) members.emplace_back(m.key());
-  EXPECT_EQ(members, (std::vector<std::string>{"id", "playerName", "playerID", "timeSpan", "coins", "accountNumber",
-                                               "accounttype", "bankAccoutName", "accountTitle", "time", "status",
-                                               "detail"}));
+  EXPECT_EQ(members,
+            (std::vector<std::string>{"id", "playerName", "playerID", "timeSpan", "coins", "accountNumber",
+                                      "accounttype", "bankAccoutName", "accountTitle", "time", "status", "detail"}));
   EXPECT_EQ(body.at("id").as_int64(), 0);
   EXPECT_EQ(body.at("playerName").as_string(), "Ann");
   EXPECT_EQ(body.at("playerID").as_string(), playerID);
@@ -166,7 +164,11 @@ TEST_F(Redeem, TheCoinsLeaveTheProfileOnlyWhenTheBackendAcceptsAndTheIdIsRemembe
 }
 
 TEST_F(Redeem, ARefusedOrUnreadableAnswerTakesNothingAndLeavesTheWaitingViewWithTheReason) {
-  struct Case { int status; const char* body; const char* says; };
+  struct Case {
+    int status;
+    const char* body;
+    const char* says;
+  };
   const Case cases[] = {
       {400, R"({"error":"InvalidRequest","errorCode":3,"message":"at least 2000 coins"})", "status 400"},
       {401, R"({"error":"Unauthorized"})", "status 401"},
@@ -190,7 +192,13 @@ TEST_F(Redeem, ARefusedOrUnreadableAnswerTakesNothingAndLeavesTheWaitingViewWith
 }
 
 TEST_F(Redeem, AFormThatIsIncompleteAtSendingIsNotSent) {
-  struct Case { const char* coins; int balanceAtSend; const char* number; const char* title; const char* says; };
+  struct Case {
+    const char* coins;
+    int balanceAtSend;
+    const char* number;
+    const char* title;
+    const char* says;
+  };
   const Case cases[] = {
       {"", 5000, "03001234567", "Ann", "Type how many coins"},
       {"2500", 2400, "03001234567", "Ann", "less than your balance of 2 400"},  // spent meanwhile
@@ -214,7 +222,11 @@ TEST_F(Redeem, AFormThatIsIncompleteAtSendingIsNotSent) {
 
 TEST_F(Redeem, OpeningWithARecordedRequestAsksForItsStateAndShowsTheFormOnceItIsDecided) {
   (*record)["activeWithDrawlID"] = "57";
-  struct Case { int status; const char* body; const char* shown; };
+  struct Case {
+    int status;
+    const char* body;
+    const char* shown;
+  };
   const Case cases[] = {
       {200, R"({"id":57,"status":"Pending","coins":2500,"detail":""})", "pending"},
       {200, R"({"id":57,"status":"Approved","coins":2500,"detail":""})", "form"},
