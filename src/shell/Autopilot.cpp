@@ -17,6 +17,7 @@
 #include "rules/LudoPawnController.h"
 #include "scenes/GameScene.h"
 #include "services/net/RealtimeRooms.h"
+#include "shell/InitMenuScript.h"
 #include "social/ChatWindowController.h"
 #include "social/FacebookFriendsMenu.h"
 #include "social/PhotonChatListener.h"
@@ -139,6 +140,7 @@ void Autopilot::Observe() {
     Shoot("menu", scene == "MenuScene" && Visible(e.Find("MenuCanvas")) && !Visible(e.Find("GameConfiguration")) &&
                       !Visible(e.Find("MatchPlayers")) && !Visible(e.Find("ShopWindow")));
     Shoot("menu-config", scene == "MenuScene" && Visible(e.Find("GameConfiguration")));
+    Shoot("redeem", scene == "MenuScene" && Visible(e.Find("ReedeemCanvas")));
     Shoot("matchup", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) && gm.currentPlayersCount >= 2);
     auto* friendsScreen = social::FacebookFriendsMenu::Current();
     Shoot("friends", scene == "MenuScene" && friendsScreen && Visible(friendsScreen->friendsMenu) &&
@@ -217,6 +219,13 @@ bool Autopilot::RunStep(const PlanStep& step) {
   if (k == "offline") return OfflineStep(step);
   if (k == "auto") return AutoStep();
   if (k == "idle") return true;
+  if (k == "redeem") {
+    // As the menu's button: a guest sees nothing, so for a guest the step runs out of time.
+    auto* menu = InitMenuScript::Current();
+    if (!InMenu() || !signedInReported || !menu) return false;
+    menu->OnClickRedeem();
+    return Visible(menu->reedeemCanvas);
+  }
   if (k == "leave") return LeaveStep();
   if (k == "quit") return QuitStep();
   Fail("unknown step " + k);

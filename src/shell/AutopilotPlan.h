@@ -19,7 +19,9 @@ struct PlanStep {
 /// the match runs), friends 0 (opens the friends screen and prints each friend's name and
 /// status), challenge 1 (FRIEND-ID: the friend's Play button, which opens a private room's
 /// configuration; a private-create step then creates it and the invitation goes out),
-/// accept-invite 0 (waits for an invitation, prints it, accepts), auto 0, idle 0, leave 0, quit 0.
+/// accept-invite 0 (waits for an invitation, prints it, accepts), shop 0 (shows each tab of the
+/// shop), redeem 0 (opens the coin redemption screen from the menu), auto 0, idle 0, leave 0,
+/// quit 0.
 /// nullopt with `error` set when a step is unknown or has the wrong number of arguments.
 std::optional<std::vector<PlanStep>> ParsePlan(const std::string& text, std::string& error);
 

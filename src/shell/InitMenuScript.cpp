@@ -149,6 +149,11 @@ void InitMenuScript::playOffline() {
   showSelectTableScene(false);
 }
 
+void InitMenuScript::OnClickRedeem() {
+  if (engine().prefs().GetString("LoggedType") == "Guest") return;
+  Show(reedeemCanvas, true);
+}
+
 void InitMenuScript::backToMenuFromTableSelect() {
   state::GameManager::Instance().offlineMode = false;
   Show(tablesCanvas, false);

@@ -31,6 +31,8 @@ class InitMenuScript : public engine::Component {
   void playOffline();
   /// The friends button: opens the friends screen with the list fetched anew.
   void showFacebookFriends();
+  /// Opens the coin redemption screen; guests get no reaction.
+  void OnClickRedeem();
   void backToMenuFromTableSelect();
   void startQuickGameTableNumer(int tableNumer, int fee);
   /// Opens the match-up screen (SetMyData.MatchPlayer).
@@ -69,6 +71,7 @@ class InitMenuScript : public engine::Component {
   engine::InputField* inputNewName = nullptr;
   engine::GameObject* tooShortText = nullptr;
   engine::GameObject* rateWindow = nullptr;
+  engine::GameObject* reedeemCanvas = nullptr;
 };
 
 }  // namespace shell

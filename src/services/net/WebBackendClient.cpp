@@ -29,4 +29,22 @@ void WebBackendClient::Login(const std::string& email, const std::string& passwo
   PostForToken(web::kLoginPath, web::EncodeBody(data), std::move(done));
 }
 
+void WebBackendClient::CallWithToken(const char* method, std::string target, const std::string& token, std::string body,
+                                     CoinsDone done) {
+  // The token goes as it is held, empty or not: the backend decides whether it counts.
+  io->Http(method, address, target, {{"Authorization", "Bearer " + token}}, std::move(body),
+           [done = std::move(done)](HttpResponse response) {
+             if (!response.ok()) return done(0, std::string());
+             done(response.status, std::move(response.body));
+           });
+}
+
+void WebBackendClient::ReedemCoins(const std::string& token, std::string body, CoinsDone done) {
+  CallWithToken("POST", std::string(web::kRedeemPath), token, std::move(body), std::move(done));
+}
+
+void WebBackendClient::CheckStatus(const std::string& token, int id, CoinsDone done) {
+  CallWithToken("GET", std::string(web::kCheckStatusPath) + "?id=" + std::to_string(id), token, {}, std::move(done));
+}
+
 }  // namespace services::net

@@ -14,9 +14,13 @@ class WebBackendClient : public WebBackend {
                 std::function<void(std::optional<std::string> token)> done) override;
   void Login(const std::string& email, const std::string& password,
              std::function<void(std::optional<std::string> token)> done) override;
+  void ReedemCoins(const std::string& token, std::string body, CoinsDone done) override;
+  void CheckStatus(const std::string& token, int id, CoinsDone done) override;
   void Service() override { io->Service(); }
 
  private:
+  void CallWithToken(const char* method, std::string target, const std::string& token, std::string body,
+                     CoinsDone done);
   void PostForToken(std::string_view path, std::string body, std::function<void(std::optional<std::string>)> done);
   ServerAddress address;
   std::unique_ptr<NetIo> io;

@@ -11,6 +11,7 @@
 #include "shell/scenes/MenuFriends.h"
 #include "shell/scenes/MenuSettings.h"
 #include "shell/scenes/MenuShop.h"
+#include "shell/scenes/MenuRedeem.h"
 #include "shell/scenes/OnlineScenes.h"
 #include "shell/scenes/ScreenKit.h"
 #include "state/GameManager.h"
@@ -48,7 +49,9 @@ void MainButtons(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   Label(e, "PrivateHint", "Private rooms need an account (not a guest)", {360, 850}, {600, 36}, 20, c, kMuted);
   MakeButton(e, "OfflineButton", "Play offline vs bots", {360, 950}, {560, 110}, c, kNeutral,
              [menu] { menu->playOffline(); });
-  MakeButton(e, "ShopButton", "Shop", {360, 1075}, {400, 90}, c, kSecondary, [&e] { ShowShop(e); });
+  MakeButton(e, "ShopButton", "Shop", {220, 1075}, {270, 84}, c, kSecondary, [&e] { ShowShop(e); });
+  MakeButton(e, "RedeemButton", "Redeem coins", {500, 1075}, {270, 84}, c, kSecondary,
+             [menu] { menu->OnClickRedeem(); });
   MakeButton(e, "SignOutButton", "Sign out", {360, 1180}, {260, 70}, c, kNeutral, [menu] { menu->switchUser(); });
 }
 
@@ -259,6 +262,7 @@ void BuildMenuScene(engine::Engine& e) {
   BuildInvitationDialog(e, root, menu);
   RateWindow(e, root, menu);
   BuildShop(e, root, menu);
+  BuildRedeem(e, root, menu);
   coinsDialog->SetAsLastSibling();
 }
 
