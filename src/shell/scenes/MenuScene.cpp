@@ -8,6 +8,7 @@
 #include "scenes/GameScene.h"
 #include "scenes/OfflineMatch.h"
 #include "shell/InitMenuScript.h"
+#include "shell/scenes/MenuWheel.h"
 #include "shell/scenes/OnlineScenes.h"
 #include "shell/scenes/ScreenKit.h"
 #include "state/GameManager.h"
@@ -45,6 +46,7 @@ void MainButtons(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   Label(e, "PrivateHint", "Private rooms need an account (not a guest)", {360, 850}, {600, 36}, 20, c, kMuted);
   MakeButton(e, "OfflineButton", "Play offline vs bots", {360, 950}, {560, 110}, c, kNeutral,
              [menu] { menu->playOffline(); });
+  MakeButton(e, "FortuneWheelButton", "Fortune wheel", {360, 1070}, {560, 90}, c, kSecondary, [root] { OpenFortuneWheel(root); });
   MakeButton(e, "SignOutButton", "Sign out", {360, 1180}, {260, 70}, c, kNeutral, [menu] { menu->switchUser(); });
 }
 
@@ -250,6 +252,7 @@ void BuildMenuScene(engine::Engine& e) {
   MatchUp(e, root, menu);
   RenameDialog(e, root, menu);
   RateWindow(e, root, menu);
+  BuildFortuneWheel(e, root, menu);
   coinsDialog->SetAsLastSibling();
 }
 

@@ -11,6 +11,7 @@
 #include "engine/Random.h"
 #include "engine/Widgets.h"
 #include "services/InMemoryProfileBackend.h"
+#include "shell/scenes/MenuWheel.h"
 #include "state/GameManager.h"
 
 namespace {
@@ -359,6 +360,40 @@ TEST_F(FortuneWheel, OpeningShowsTheLabelsAndHidesTheLastDelta) {
   screen->SetActive(false);
   screen->SetActive(true);
   EXPECT_FALSE(wheel->DeltaCoinsText->gameObject()->activeSelf());
+}
+
+TEST_F(FortuneWheel, OnTheBuiltScreenTheWinningSectorStopsUnderThePointer) {
+  Profile(5, kTenOClock - 2 * 3600 * kTicksPerSecond);
+  engine::GameObject* root = e.CreateObject("MenuScene");
+  shell::BuildFortuneWheel(e, root, nullptr);
+  engine::GameObject* wheelScreen = root->FindChild("FortuneWheel");
+  ASSERT_NE(wheelScreen, nullptr);
+  EXPECT_FALSE(wheelScreen->activeSelf());
+  shell::OpenFortuneWheel(root);
+  auto* built = wheelScreen->GetComponent<FortuneWheelManager>();
+  built->utcNow = wheel->utcNow;
+  clock.Frames(2);
+  ASSERT_TRUE(built->_isFreeTurnAvailable);
+  const int count = static_cast<int>(built->Sectors.size());
+  for (int winner : {0, 3, count - 1}) {
+    for (int i = 0; i < count; ++i) built->Sectors[size_t(i)].Probability = i == winner ? 1 : 0;
+    built->_isFreeTurnAvailable = true;  // one free spin a round, without waiting for the interval
+    clock.Frames(1);
+    int before = Coins();
+    built->FreeTurnButton->Click();
+    clock.Advance(1.0);
+    root->FindChild("WheelClose")->GetComponent<engine::Button>()->Click();
+    EXPECT_TRUE(wheelScreen->activeSelf()) << "closed during the turn";
+    clock.Advance(3.2);
+    ASSERT_FALSE(built->_isStarted);
+    const auto& sector = built->Sectors[size_t(winner)];
+    engine::Vec2 at = sector.ValueTextObject->gameObject()->transform.position;
+    EXPECT_NEAR(at.x, 0, 0.5) << "sector " << winner;
+    EXPECT_LT(at.y, -100) << "sector " << winner << " is not on top";
+    EXPECT_EQ(Coins() - before, std::stoi(sector.RewardValue)) << "sector " << winner;
+  }
+  root->FindChild("WheelClose")->GetComponent<engine::Button>()->Click();
+  EXPECT_FALSE(wheelScreen->activeSelf());
 }
 
 }  // namespace
