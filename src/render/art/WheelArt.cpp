@@ -46,7 +46,8 @@ void WheelArt::Disk(PixelCanvas& canvas, int sectors) {
                    Color base = kPalette[size_t(wedge) % std::size(kPalette)];
                    if (n % 2 == 1 && wedge == n - 1 && n > 1) base = kPalette[2];  // no two neighbours alike
                    // Darker towards the rim, so the disk reads as slightly domed.
-                   Color shaded = Mix(Mix(base, kWhite, 0.12f), Darker(base, 0.25f), std::clamp(radius / face, 0.0f, 1.0f));
+                   Color shaded =
+                       Mix(Mix(base, kWhite, 0.12f), Darker(base, 0.25f), std::clamp(radius / face, 0.0f, 1.0f));
                    float offset = std::fmod(a, step);
                    float toSpoke = std::min(offset, step - offset) * radius;
                    float line = std::clamp(spokeHalf + 0.5f - toSpoke, 0.0f, 1.0f);

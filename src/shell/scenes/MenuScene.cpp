@@ -46,7 +46,8 @@ void MainButtons(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   Label(e, "PrivateHint", "Private rooms need an account (not a guest)", {360, 850}, {600, 36}, 20, c, kMuted);
   MakeButton(e, "OfflineButton", "Play offline vs bots", {360, 950}, {560, 110}, c, kNeutral,
              [menu] { menu->playOffline(); });
-  MakeButton(e, "FortuneWheelButton", "Fortune wheel", {360, 1070}, {560, 90}, c, kSecondary, [root] { OpenFortuneWheel(root); });
+  MakeButton(e, "FortuneWheelButton", "Fortune wheel", {360, 1070}, {560, 90}, c, kSecondary,
+             [root] { OpenFortuneWheel(root); });
   MakeButton(e, "SignOutButton", "Sign out", {360, 1180}, {260, 70}, c, kNeutral, [menu] { menu->switchUser(); });
 }
 

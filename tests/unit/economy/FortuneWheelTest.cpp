@@ -84,8 +84,8 @@ class FortuneWheel : public ::testing::Test {
   }
   /// Signs the player in with `coins` and the last free spin at `lastFree` ticks.
   void Profile(int coins, int64_t lastFree) {
-    auto record = std::make_shared<services::UserData>(services::UserData{
-        {"Coins", std::to_string(coins)}, {"FortuneWheelLastFreeTime", std::to_string(lastFree)}});
+    auto record = std::make_shared<services::UserData>(
+        services::UserData{{"Coins", std::to_string(coins)}, {"FortuneWheelLastFreeTime", std::to_string(lastFree)}});
     GameManager::Instance().myPlayerData = std::make_shared<accounts::MyPlayerData>(record, false, &backend);
   }
   /// Opens the screen: its set-up runs in the first frame.
@@ -118,14 +118,14 @@ TEST(FortuneWheelDraw, EachDrawLandsOnTheFirstSectorWhoseRunningWeightReachesIt)
     int sector;
   };
   const Case cases[] = {
-      {Weights({100, 100}), 1, 0},   {Weights({100, 100}), 100, 0}, {Weights({100, 100}), 101, 1},
-      {Weights({100, 100}), 200, 1}, {Weights({100, 1}), 100, 0},   {Weights({100, 1}), 101, 1},
-      {Weights({0, 5, 5}), 1, 1},    {Weights({0, 5, 5}), 6, 2},    {Weights({0, 5, 5}), 10, 2},
-      {Weights({50, 150, 100}), 51, 1}, {Weights({50, 150, 100}), 201, 2},
-      {Weights({10, 10}), 21, 0},  // beyond the sum: the first sector is kept
+      {Weights({100, 100}), 1, 0},       {Weights({100, 100}), 100, 0},
+      {Weights({100, 100}), 101, 1},     {Weights({100, 100}), 200, 1},
+      {Weights({100, 1}), 100, 0},       {Weights({100, 1}), 101, 1},
+      {Weights({0, 5, 5}), 1, 1},        {Weights({0, 5, 5}), 6, 2},
+      {Weights({0, 5, 5}), 10, 2},       {Weights({50, 150, 100}), 51, 1},
+      {Weights({50, 150, 100}), 201, 2}, {Weights({10, 10}), 21, 0},  // beyond the sum: the first sector is kept
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(FortuneWheelManager::SectorForDraw(c.sectors, c.r), c.sector) << "r = " << c.r;
+  for (const auto& c : cases) EXPECT_EQ(FortuneWheelManager::SectorForDraw(c.sectors, c.r), c.sector) << "r = " << c.r;
 }
 
 TEST_F(FortuneWheel, EverySectorCanComeUpAndAWeightOfZeroNever) {
@@ -237,7 +237,8 @@ TEST_F(FortuneWheel, CountdownShowsHoursMinutesAndSeconds) {
 }
 
 TEST_F(FortuneWheel, TheProfilesLastFreeTimeReplacesTheDevicesCopy) {
-  e.prefs().SetString(FortuneWheelManager::LastFreeTurnTimeTicksKey, std::to_string(kTenOClock - 3600 * kTicksPerSecond));
+  e.prefs().SetString(FortuneWheelManager::LastFreeTurnTimeTicksKey,
+                      std::to_string(kTenOClock - 3600 * kTicksPerSecond));
   Profile(0, kTenOClock);  // another device took the free spin just now
   Open();
   EXPECT_EQ(e.prefs().GetString(FortuneWheelManager::LastFreeTurnTimeTicksKey), std::to_string(kTenOClock));
@@ -259,7 +260,7 @@ TEST_F(FortuneWheel, FreeSpinStoresItsTimeAndPaysTheRewardOnceWhenTheTurnEnds) {
   EXPECT_EQ(backend.writes[0].data, (services::UserData{{"FortuneWheelLastFreeTime", takenAt}}));
   EXPECT_EQ(backend.writes[0].permission, services::UserDataPermission::Public);
   EXPECT_FALSE(wheel->_isFreeTurnAvailable);  // waiting again from the start of the turn
-  EXPECT_EQ(Coins(), 7);                       // a free spin costs nothing
+  EXPECT_EQ(Coins(), 7);                      // a free spin costs nothing
 
   clock.Advance(3.9);
   EXPECT_TRUE(CoinWrites().empty());
