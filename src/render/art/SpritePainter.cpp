@@ -7,6 +7,7 @@
 #include "render/art/PawnArt.h"
 #include "render/art/PixelCanvas.h"
 #include "render/art/UiArt.h"
+#include "render/art/WheelArt.h"
 
 namespace render {
 
@@ -61,6 +62,12 @@ bool SpritePainter::Paint(std::string_view key, PixelCanvas& canvas) {
     UiArt::Coin(canvas);
   else if (n == "dim")
     UiArt::Dim(canvas);
+  else if (n == "wheel" && k.param >= 1)
+    WheelArt::Disk(canvas, k.param);
+  else if (n == "wheel_pointer")
+    WheelArt::Pointer(canvas);
+  else if (n == "wheel_button")
+    WheelArt::SpinButton(canvas);
   else
     return false;
   return true;

@@ -12,6 +12,7 @@
 #include "shell/scenes/MenuSettings.h"
 #include "shell/scenes/MenuShop.h"
 #include "shell/scenes/MenuRedeem.h"
+#include "shell/scenes/MenuWheel.h"
 #include "shell/scenes/OnlineScenes.h"
 #include "shell/scenes/ScreenKit.h"
 #include "state/GameManager.h"
@@ -38,20 +39,22 @@ void TopBar(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
 void MainButtons(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   GameObject* c = e.CreateObject("MenuCanvas", root);
   menu->menuCanvas = c;
-  MakeButton(e, "TwoPlayerButton", "2 Players online", {360, 520}, {560, 110}, c, kPrimary,
+  MakeButton(e, "TwoPlayerButton", "2 Players online", {360, 460}, {560, 110}, c, kPrimary,
              [menu] { menu->ShowGameConfiguration(0); });
-  menu->FourPlayerMenuButton = MakeButton(e, "FourPlayerButton", "4 Players online", {360, 650}, {560, 110}, c,
+  menu->FourPlayerMenuButton = MakeButton(e, "FourPlayerButton", "4 Players online", {360, 580}, {560, 110}, c,
                                           kPrimary, [menu] { menu->ShowGameConfiguration(1); })
                                    ->gameObject();
-  menu->PrivateMenuButton = MakeButton(e, "PrivateButton", "Private room", {360, 780}, {560, 110}, c, kSecondary,
+  menu->PrivateMenuButton = MakeButton(e, "PrivateButton", "Private room", {360, 700}, {560, 110}, c, kSecondary,
                                        [menu] { menu->ShowGameConfiguration(2); })
                                 ->gameObject();
-  Label(e, "PrivateHint", "Private rooms need an account (not a guest)", {360, 850}, {600, 36}, 20, c, kMuted);
-  MakeButton(e, "OfflineButton", "Play offline vs bots", {360, 950}, {560, 110}, c, kNeutral,
+  Label(e, "PrivateHint", "Private rooms need an account (not a guest)", {360, 770}, {600, 36}, 20, c, kMuted);
+  MakeButton(e, "OfflineButton", "Play offline vs bots", {360, 870}, {560, 110}, c, kNeutral,
              [menu] { menu->playOffline(); });
-  MakeButton(e, "ShopButton", "Shop", {220, 1075}, {270, 84}, c, kSecondary, [&e] { ShowShop(e); });
-  MakeButton(e, "RedeemButton", "Redeem coins", {500, 1075}, {270, 84}, c, kSecondary,
+  MakeButton(e, "ShopButton", "Shop", {220, 990}, {270, 84}, c, kSecondary, [&e] { ShowShop(e); });
+  MakeButton(e, "RedeemButton", "Redeem coins", {360, 1085}, {270, 84}, c, kSecondary,
              [menu] { menu->OnClickRedeem(); });
+  MakeButton(e, "FortuneWheelButton", "Fortune wheel", {500, 990}, {270, 84}, c, kSecondary,
+             [root] { OpenFortuneWheel(root); });
   MakeButton(e, "SignOutButton", "Sign out", {360, 1180}, {260, 70}, c, kNeutral, [menu] { menu->switchUser(); });
 }
 
@@ -263,6 +266,7 @@ void BuildMenuScene(engine::Engine& e) {
   RateWindow(e, root, menu);
   BuildShop(e, root, menu);
   BuildRedeem(e, root, menu);
+  BuildFortuneWheel(e, root, menu);
   coinsDialog->SetAsLastSibling();
 }
 
