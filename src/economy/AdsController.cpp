@@ -137,7 +137,7 @@ bool AdsController::LocationSwitchedOn(AdLocation location) {
 }
 
 void AdsController::loadAd(AdLocation location) {
-  if (!LocationSwitchedOn(location)) return;
+  if (isDuplicate || !LocationSwitchedOn(location)) return;
   if (engine().prefs().GetInt(state::StaticStrings::PrefsPlayerRemovedAds) != 0) return;
   // With every network switched off there is nobody to ask.
   if (activeNetworks < 1) return;
@@ -154,6 +154,7 @@ void AdsController::LoadCurrent() {
 }
 
 void AdsController::loadNextNetwork() {
+  if (isDuplicate) return;
   displayAttempts += 1;
   if (displayAttempts >= activeNetworks || activeNetworks < 1) return;
   // At most one full turn: the priorities may all lack an adapter.

@@ -16,8 +16,9 @@ class FakeBanner : public BannerView {
     ++record->loadRequests;
     service.Load(record, events);
   }
+  // Records every Show, loaded or not, so a test sees a banner shown before it loaded.
   void Show() override {
-    if (!record->destroyed && record->loaded) record->visible = true;
+    if (!record->destroyed) record->visible = true;
   }
   void Hide() override { record->visible = false; }
   void Destroy() override {

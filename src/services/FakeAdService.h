@@ -11,7 +11,7 @@ namespace services {
 /// A test double of the ad service. It records every ad it made (the records outlive the ads) and
 /// answers loads when the test says so: at once by default, or held until AnswerLoads() while
 /// `holdLoads` is set; loads fail with `failLoadsWith` when that is not empty. A banner is visible
-/// as soon as it loads, as the real service's are.
+/// as soon as it loads, as the real service's are, and whenever it was told to Show.
 class FakeAdService : public AdService {
  public:
   /// What happened to one ad object.
