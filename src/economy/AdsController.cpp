@@ -21,8 +21,10 @@ AdsController* current = nullptr;
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts(1);
   for (char c : text) {
-    if (c == separator) parts.emplace_back();
-    else parts.back() += c;
+    if (c == separator)
+      parts.emplace_back();
+    else
+      parts.back() += c;
   }
   return parts;
 }
@@ -125,13 +127,20 @@ bool AdsController::LocationSwitchedOn(AdLocation location) {
       }
       engine::Log::Info("Load AD Game start");
       return true;
-    case AdLocation::GameOver: return ShowAdOnGameOver;
-    case AdLocation::LevelComplete: return ShowAdOnLevelFinish;
-    case AdLocation::Pause: return ShowAdOnPause;
-    case AdLocation::FacebookFriends: return ShowAdOnFacebookFriends;
-    case AdLocation::GameFinishWindow: return ShowAdOnGameFinishWindow;
-    case AdLocation::StoreWindow: return ShowAdOnStoreWindow;
-    case AdLocation::GamePropertiesWindow: return ShowAdOnGamePropertiesWindow;
+    case AdLocation::GameOver:
+      return ShowAdOnGameOver;
+    case AdLocation::LevelComplete:
+      return ShowAdOnLevelFinish;
+    case AdLocation::Pause:
+      return ShowAdOnPause;
+    case AdLocation::FacebookFriends:
+      return ShowAdOnFacebookFriends;
+    case AdLocation::GameFinishWindow:
+      return ShowAdOnGameFinishWindow;
+    case AdLocation::StoreWindow:
+      return ShowAdOnStoreWindow;
+    case AdLocation::GamePropertiesWindow:
+      return ShowAdOnGamePropertiesWindow;
   }
   return false;
 }
@@ -149,8 +158,10 @@ void AdsController::loadAd(AdLocation location) {
 
 void AdsController::LoadCurrent() {
   adNetwork* network = networks[static_cast<size_t>(currentAdIndex)];
-  if (network) network->loadAd();
-  else loadNextNetwork();
+  if (network)
+    network->loadAd();
+  else
+    loadNextNetwork();
 }
 
 void AdsController::loadNextNetwork() {

@@ -84,8 +84,10 @@ std::unique_ptr<InterstitialAd> FakeAdService::CreateInterstitial(const std::str
 }
 
 void FakeAdService::Load(const std::shared_ptr<Record>& record, AdEvents& events) {
-  if (holdLoads) held.push_back({record, &events});
-  else Answer(*record, events);
+  if (holdLoads)
+    held.push_back({record, &events});
+  else
+    Answer(*record, events);
 }
 
 void FakeAdService::Answer(Record& record, AdEvents& events) {

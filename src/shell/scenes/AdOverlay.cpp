@@ -18,13 +18,20 @@ constexpr float kPointScale = 2.0f;
 Vec2 BannerCentre(services::AdPosition position, Vec2 size) {
   const float left = size.x / 2, right = 720 - size.x / 2, top = size.y / 2, bottom = 1280 - size.y / 2;
   switch (position) {
-    case services::AdPosition::Top: return {360, top};
-    case services::AdPosition::Bottom: return {360, bottom};
-    case services::AdPosition::TopLeft: return {left, top};
-    case services::AdPosition::TopRight: return {right, top};
-    case services::AdPosition::BottomLeft: return {left, bottom};
-    case services::AdPosition::BottomRight: return {right, bottom};
-    case services::AdPosition::Center: return {360, 640};
+    case services::AdPosition::Top:
+      return {360, top};
+    case services::AdPosition::Bottom:
+      return {360, bottom};
+    case services::AdPosition::TopLeft:
+      return {left, top};
+    case services::AdPosition::TopRight:
+      return {right, top};
+    case services::AdPosition::BottomLeft:
+      return {left, bottom};
+    case services::AdPosition::BottomRight:
+      return {right, bottom};
+    case services::AdPosition::Center:
+      return {360, 640};
   }
   return {360, bottom};
 }

@@ -28,7 +28,8 @@ void MakeAdManagers(engine::Engine& e) {
       service->presenter = overlay;
       overlay->onGone = [service] { service->presenter = nullptr; };
     }
-    e.CreateObject(economy::GoogleMobileAdsManager::kObjectName)->AddComponent<economy::GoogleMobileAdsManager>(service);
+    e.CreateObject(economy::GoogleMobileAdsManager::kObjectName)
+        ->AddComponent<economy::GoogleMobileAdsManager>(service);
   }
   if (!economy::AdsController::Instance())
     e.CreateObject(economy::AdsController::kObjectName)->AddComponent<economy::AdsController>();

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "economy/AddChatBubbles.h"
-#include "economy/AdsController.h"
 #include "economy/AddEmojiBubbles.h"
+#include "economy/AdsController.h"
 #include "economy/BuyItemControl.h"
 #include "economy/ChangeStoreTabsColor.h"
 #include "economy/ChatShopController.h"

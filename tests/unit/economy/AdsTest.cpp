@@ -43,8 +43,10 @@ class LogLines {
   std::vector<std::string> Loads() const {
     std::vector<std::string> loads;
     for (const auto& l : lines)
-      if (l == "Loading AdMob") loads.push_back("AdMob");
-      else if (l == "Loading Chartboost") loads.push_back("Chartboost");
+      if (l == "Loading AdMob")
+        loads.push_back("AdMob");
+      else if (l == "Loading Chartboost")
+        loads.push_back("Chartboost");
     return loads;
   }
   std::vector<std::string> lines;
@@ -63,7 +65,9 @@ struct Mediation {
       names.push_back(!n ? "-" : dynamic_cast<economy::AdMobAdNetwork*>(n) ? "AdMob" : "Chartboost");
     return names;
   }
-  void AdMobFails() { dynamic_cast<economy::AdMobAdNetwork&>(*controller->networksInit[1]).OnAdFailedToLoad("no fill"); }
+  void AdMobFails() {
+    dynamic_cast<economy::AdMobAdNetwork&>(*controller->networksInit[1]).OnAdFailedToLoad("no fill");
+  }
   void ChartboostFails() {
     dynamic_cast<economy::ChartboostAdNetwork&>(*controller->networksInit[2]).didFailToLoadInterstitial("no fill");
   }
@@ -105,11 +109,11 @@ TEST(AdsMediation, TheConfigurationOrdersTheNetworks) {
       {"0;1;2", {"AdMob", "Chartboost", "-"}, 2, false},
       {" 2 ; 1 ;0", {"AdMob", "-", "-"}, 2, false},
       {"0;0;0", {"-", "-", "-"}, 0, false},
-      {"2;1", {"-", "AdMob", "Chartboost"}, 3, false},        // wrong count: left as at start
+      {"2;1", {"-", "AdMob", "Chartboost"}, 3, false},  // wrong count: left as at start
       {"1;2;3;4", {"-", "AdMob", "Chartboost"}, 3, false},
-      {"2;x;1", {"-", "-", "Chartboost"}, 3, true},           // the parts before the error stay
+      {"2;x;1", {"-", "-", "Chartboost"}, 3, true},  // the parts before the error stay
       {"1;2.5;3", {"-", "AdMob", "Chartboost"}, 3, true},
-      {"1;4;2", {"-", "AdMob", "Chartboost"}, 3, true},       // no fourth priority to put it in
+      {"1;4;2", {"-", "AdMob", "Chartboost"}, 3, true},  // no fourth priority to put it in
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.config);
@@ -390,7 +394,8 @@ TEST(AdsStandIn, DrawsTheAdsInAWindowAndServesNoneHeadless) {
   manager->ShowInterstitial();
   EXPECT_FALSE(manager->SmallBannerOnceLoaded);
   EXPECT_TRUE(headless->initialized);
-  EXPECT_EQ(headless->RefusalFor(economy::AdSettings::FromBuild().interstitialID), "No fill: this build shows ads only in a window");
+  EXPECT_EQ(headless->RefusalFor(economy::AdSettings::FromBuild().interstitialID),
+            "No fill: this build shows ads only in a window");
   EXPECT_NE(headless->RefusalFor("12345").find("Invalid ad unit id"), std::string::npos);
 }
 
