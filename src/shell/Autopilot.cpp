@@ -18,6 +18,7 @@
 #include "scenes/GameScene.h"
 #include "services/net/RealtimeRooms.h"
 #include "shell/InitMenuScript.h"
+#include "shell/scenes/AdOverlay.h"
 #include "social/ChatWindowController.h"
 #include "social/FacebookFriendsMenu.h"
 #include "social/PhotonChatListener.h"
@@ -147,6 +148,7 @@ void Autopilot::Observe() {
                          !friendsScreen->friendsObjects.empty());
     for (const char* tab : {"Phrases", "Emojis", "Coins"})
       Shoot(std::string("shop-") + tab, scene == "MenuScene" && Visible(e.Find(std::string("ShopPage") + tab)));
+    Shoot("interstitial", scene == "GameScene" && Visible(e.Find(AdOverlay::kInterstitialName)));
     auto* matchUp = matchmaking::ControlAvatars::Current();
     Shoot("matchup-two-seat", scene == "MenuScene" && matchUp && matchUp->presentation &&
                                   matchUp->presentation->showsStakes());
@@ -534,6 +536,12 @@ void Autopilot::ReportChat() {
 bool Autopilot::LeaveStep() {
   if (phase == 0) {
     if (!matchEndReported) return false;
+    // As a player, close the ad over the results first (with a camera, once it has its picture).
+    if (Visible(engine().Find(AdOverlay::kInterstitialName))) {
+      auto shot = shotSeen.find("interstitial");
+      if (!screenshot || (shot != shotSeen.end() && shot->second < 0)) Tap(AdOverlay::kCloseName);
+      return false;
+    }
     auto* table = state::GameManager::Instance().table;
     if (!table) return false;
     table->LeaveResults();

@@ -21,6 +21,7 @@
 #include "shell/Autopilot.h"
 #include "shell/EmbeddedServer.h"
 #include "shell/OnlineClient.h"
+#include "shell/scenes/AdOverlay.h"
 #include "shell/scenes/OnlineScenes.h"
 #include "state/StaticStrings.h"
 
@@ -88,6 +89,7 @@ int RunClient(const ClientOptions& options, render::Renderer* renderer) {
       renderer->SaveScreenshot(engine, dir + "/" + name + ".png");
     };
   }
+  if (renderer) AdOverlay::Install(engine);
   engine.scenes().LoadScene("LoginSplash");
 
   // The frame loop: 60 frames a second of wall time, since the other devices and the server run

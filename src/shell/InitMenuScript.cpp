@@ -2,6 +2,7 @@
 
 #include "accounts/FacebookManager.h"
 #include "accounts/PlayFabManager.h"
+#include "economy/AdsController.h"
 #include "economy/GameConfigrationController.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
@@ -45,6 +46,7 @@ void InitMenuScript::Start() {
       if (auto* image = PrivateMenuButton->GetComponent<engine::Image>(); image && !b->interactable) image->color.a = 110;
     }
   MaybeAskForRating();
+  if (gm.adsController) gm.adsController->loadAd(economy::AdLocation::GameStart);
 }
 
 void InitMenuScript::MaybeAskForRating() {

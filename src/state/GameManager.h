@@ -24,6 +24,10 @@ namespace social {
 class PhotonChatListener;
 }  // namespace social
 
+namespace economy {
+class AdsController;
+}  // namespace economy
+
 namespace matchmaking {
 class ControlAvatars;
 class ConnectionLostController;
@@ -116,6 +120,8 @@ class GameManager {
   accounts::FacebookManager* facebookManager = nullptr;
   matchmaking::ControlAvatars* controlAvatars = nullptr;
   matchmaking::ConnectionLostController* connectionLost = nullptr;
+  /// The ad mediation front (one per run, while it lives).
+  economy::AdsController* adsController = nullptr;
 
   // --- services (registered by whoever owns them; tests put doubles here) ---
   services::ProfileBackend* profileBackend = nullptr;

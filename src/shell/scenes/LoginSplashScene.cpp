@@ -1,8 +1,12 @@
 #include "accounts/FacebookManager.h"
 #include "accounts/PlayFabManager.h"
 #include "accounts/SignInScreen.h"
+#include "economy/AdsController.h"
+#include "economy/GoogleMobileAdsManager.h"
 #include "engine/PlayerPrefs.h"
 #include "matchmaking/ConnectionLostController.h"
+#include "services/StandInAdService.h"
+#include "shell/scenes/AdOverlay.h"
 #include "shell/scenes/OnlineScenes.h"
 #include "shell/scenes/ScreenKit.h"
 #include "state/StaticGameVariablesController.h"
@@ -15,6 +19,21 @@ using namespace ui;
 namespace {
 
 accounts::FacebookManager* Fb() { return accounts::FacebookManager::Current(); }
+
+// The ads live for the whole run; a window client draws them on its overlay, a headless one has none.
+void MakeAdManagers(engine::Engine& e) {
+  if (!economy::GoogleMobileAdsManager::Instance) {
+    auto service = std::make_shared<services::StandInAdService>();
+    if (AdOverlay* overlay = AdOverlay::Current()) {
+      service->presenter = overlay;
+      overlay->onGone = [service] { service->presenter = nullptr; };
+    }
+    e.CreateObject(economy::GoogleMobileAdsManager::kObjectName)
+        ->AddComponent<economy::GoogleMobileAdsManager>(service);
+  }
+  if (!economy::AdsController::Instance())
+    e.CreateObject(economy::AdsController::kObjectName)->AddComponent<economy::AdsController>();
+}
 
 void MakeManagers(engine::Engine& e, const accounts::OnlineServices& services) {
   if (!e.Find(state::StaticGameVariablesController::kObjectName)) {
@@ -37,6 +56,7 @@ void MakeManagers(engine::Engine& e, const accounts::OnlineServices& services) {
                [controller] { controller->closeApp(); });
     dialog->SetActive(false);
   }
+  MakeAdManagers(e);
   if (!accounts::PlayFabManager::Current()) {
     GameObject* o = e.CreateObject(accounts::PlayFabManager::kObjectName);
     o->AddComponent<accounts::PlayFabManager>(services);

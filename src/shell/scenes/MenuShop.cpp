@@ -5,6 +5,7 @@
 
 #include "economy/AddChatBubbles.h"
 #include "economy/AddEmojiBubbles.h"
+#include "economy/AdsController.h"
 #include "economy/BuyItemControl.h"
 #include "economy/ChangeStoreTabsColor.h"
 #include "economy/ChatShopController.h"
@@ -204,6 +205,7 @@ void ShowShop(engine::Engine& e) {
     if ((shop = root->FindChild(kShopName))) break;
   if (!shop) return;
   shop->SetActive(true);
+  if (auto* ads = economy::AdsController::Instance()) ads->loadAd(economy::AdLocation::StoreWindow);
   auto* tabs = shop->GetComponentInChildren<economy::ShopTabs>();
   if (tabs && tabs->started()) tabs->ShowTab(tabs->openingTab());
 }

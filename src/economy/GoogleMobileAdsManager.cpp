@@ -1,0 +1,161 @@
+#include "economy/GoogleMobileAdsManager.h"
+
+#include <exception>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "state/GameManager.h"
+
+namespace economy {
+
+GoogleMobileAdsManager* GoogleMobileAdsManager::Instance = nullptr;
+
+GoogleMobileAdsManager::GoogleMobileAdsManager(std::shared_ptr<services::AdService> service, AdSettings settings)
+    : AD_IDType(settings.AD_IDType),
+      appID(settings.appID),
+      bannerID(settings.bannerID),
+      interstitialID(settings.interstitialID),
+      rewardBasedVideoID(settings.rewardBasedVideoID),
+      androidGameID(settings.androidGameID),
+      service(std::move(service)) {}
+
+// The ad objects go before the service that made them.
+GoogleMobileAdsManager::~GoogleMobileAdsManager() {
+  smallbannerView.reset();
+  interstitial.reset();
+  closedInterstitial.reset();
+}
+
+void GoogleMobileAdsManager::Awake() {
+  if (Instance && Instance != this) {
+    isDuplicate = true;
+    engine().Destroy(gameObject());
+    return;
+  }
+  Instance = this;
+  gameObject()->DontDestroyOnLoad();
+  state::GameManager::Instance().ads = this;
+}
+
+void GoogleMobileAdsManager::Start() {
+  if (isDuplicate) return;
+  SmallBannerOnceLoaded = false;
+  LargeBannerOnceLoaded = false;
+  CheckInternetAndRequestForBannersIfNotRequestedBefore();
+}
+
+void GoogleMobileAdsManager::OnDestroy() {
+  if (isDuplicate) return;
+  DestroyAds();
+  if (Instance == this) Instance = nullptr;
+  auto& gm = state::GameManager::Instance();
+  if (gm.ads == this) gm.ads = nullptr;
+}
+
+void GoogleMobileAdsManager::Swallow(const char* what, const std::exception& error) {
+  // The service's failures are not the player's concern; the game goes on without the ad.
+  engine::Log::Info(std::string("Ad service error while ") + what + ": " + error.what());
+}
+
+void GoogleMobileAdsManager::CheckInternetAndRequestForBannersIfNotRequestedBefore() {
+  if (!engine().platform().IsInternetReachable()) return;
+  if (!IsAdsInitaize) {
+    try {
+      service->Initialize(appID);
+    } catch (const std::exception& error) {
+      Swallow("initializing", error);
+    }
+    RequestInterstitial();
+    IsAdsInitaize = true;
+  }
+  if (!SmallBannerOnceLoaded) RequestBanner();
+}
+
+void GoogleMobileAdsManager::RequestBanner() {
+  if (smallbannerView) return;
+  try {
+    smallbannerView = service->CreateBanner(bannerID, services::AdSize::Banner(), bannerSmallPosition);
+    auto& events = smallbannerView->events;
+    events.OnAdLoaded = [this] { HandleOnSmallBannerLoaded(); };
+    events.OnAdFailedToLoad = [this](const std::string& message) { HandleOnAdFailedToLoad(message); };
+    events.OnAdOpening = [this] { HandleOnAdOpened(); };
+    events.OnAdClosed = [this] { HandleOnAdClosed(); };
+    smallbannerView->LoadAd(CreateAdRequest());
+  } catch (const std::exception& error) {
+    Swallow("requesting the banner", error);
+  }
+}
+
+void GoogleMobileAdsManager::HandleOnSmallBannerLoaded() {
+  // The service puts a loaded banner on the screen; it stays hidden until a screen asks for it.
+  if (!SmallBannerOnceLoaded && smallbannerView) smallbannerView->Hide();
+  SmallBannerOnceLoaded = true;
+}
+
+void GoogleMobileAdsManager::HandleOnAdFailedToLoad(const std::string&) {}
+
+void GoogleMobileAdsManager::ShowSmallAdmobBanner() {
+  if (SmallBannerOnceLoaded && smallbannerView) smallbannerView->Show();
+}
+
+void GoogleMobileAdsManager::HideSmallAdmobBanner() {
+  if (SmallBannerOnceLoaded && smallbannerView) smallbannerView->Hide();
+}
+
+void GoogleMobileAdsManager::DestroySmallBanner() {
+  if (!SmallBannerOnceLoaded || !smallbannerView) return;
+  smallbannerView->Hide();
+  smallbannerView->events.Clear();
+  smallbannerView->Destroy();
+  smallbannerView.reset();
+  SmallBannerOnceLoaded = false;
+}
+
+void GoogleMobileAdsManager::RequestInterstitial() {
+  try {
+    auto next = service->CreateInterstitial(interstitialID);
+    auto& events = next->events;
+    events.OnAdLoaded = [this] { HandleOnInterstitialLoaded(); };
+    events.OnAdFailedToLoad = [this](const std::string& message) { HandleOnInterstitialFailedToLoad(message); };
+    events.OnAdOpening = [this] { HandleOnInterstitialOpened(); };
+    events.OnAdClosed = [this] { HandleOnInterstitialClosed(); };
+    if (interstitial) interstitial->Destroy();
+    interstitial = std::move(next);
+    interstitial->LoadAd(CreateAdRequest());
+  } catch (const std::exception& error) {
+    Swallow("requesting the interstitial", error);
+  }
+}
+
+void GoogleMobileAdsManager::HandleOnInterstitialFailedToLoad(const std::string&) {}
+
+void GoogleMobileAdsManager::HandleOnInterstitialClosed() {
+  // This runs inside the closed ad's own event: keep it alive until the next close.
+  closedInterstitial = std::move(interstitial);
+  RequestInterstitial();
+}
+
+void GoogleMobileAdsManager::ShowInterstitial() {
+  if (AdsDestroyed) return;
+  if (interstitial && interstitial->IsLoaded()) interstitial->Show();
+}
+
+void GoogleMobileAdsManager::DestroyAds() {
+  if (smallbannerView) {
+    smallbannerView->events.Clear();
+    smallbannerView->Destroy();
+    smallbannerView.reset();
+    SmallBannerOnceLoaded = false;
+  }
+  if (interstitial) {
+    interstitial->events.Clear();
+    interstitial->Destroy();
+    interstitial.reset();
+  }
+  AdsDestroyed = true;
+}
+
+bool GoogleMobileAdsManager::CheckInternet(const std::string&) { return engine().platform().IsInternetReachable(); }
+
+}  // namespace economy

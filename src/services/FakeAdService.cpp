@@ -1,0 +1,120 @@
+#include "services/FakeAdService.h"
+
+namespace services {
+
+namespace {
+
+class FakeBanner : public BannerView {
+ public:
+  FakeBanner(FakeAdService& service, std::shared_ptr<FakeAdService::Record> record)
+      : service(service), record(std::move(record)) {
+    this->record->banner = this;
+  }
+  ~FakeBanner() override { record->banner = nullptr; }
+  void LoadAd(const AdRequest&) override {
+    if (record->destroyed) return;
+    ++record->loadRequests;
+    service.Load(record, events);
+  }
+  // Records every Show, loaded or not, so a test sees a banner shown before it loaded.
+  void Show() override {
+    if (!record->destroyed) record->visible = true;
+  }
+  void Hide() override { record->visible = false; }
+  void Destroy() override {
+    record->visible = false;
+    record->destroyed = true;
+  }
+
+ private:
+  FakeAdService& service;
+  std::shared_ptr<FakeAdService::Record> record;
+};
+
+class FakeInterstitial : public InterstitialAd {
+ public:
+  FakeInterstitial(FakeAdService& service, std::shared_ptr<FakeAdService::Record> record)
+      : service(service), record(std::move(record)) {
+    this->record->interstitial = this;
+  }
+  ~FakeInterstitial() override { record->interstitial = nullptr; }
+  void LoadAd(const AdRequest&) override {
+    if (record->destroyed) return;
+    ++record->loadRequests;
+    service.Load(record, events);
+  }
+  bool IsLoaded() const override { return record->loaded && !record->destroyed; }
+  void Show() override {
+    if (!IsLoaded() || record->visible) return;
+    record->loaded = false;
+    record->visible = true;
+    ++record->shows;
+    if (events.OnAdOpening) events.OnAdOpening();
+  }
+  void Destroy() override {
+    record->visible = false;
+    record->destroyed = true;
+  }
+
+ private:
+  FakeAdService& service;
+  std::shared_ptr<FakeAdService::Record> record;
+};
+
+}  // namespace
+
+void FakeAdService::Initialize(const std::string&) {
+  ++initializeCalls;
+  if (throwOnInitialize) throw std::runtime_error("ad service unavailable");
+}
+
+std::unique_ptr<BannerView> FakeAdService::CreateBanner(const std::string& adUnitId, AdSize, AdPosition position) {
+  auto record = std::make_shared<Record>();
+  record->adUnitId = adUnitId;
+  record->position = position;
+  banners.push_back(record);
+  return std::make_unique<FakeBanner>(*this, record);
+}
+
+std::unique_ptr<InterstitialAd> FakeAdService::CreateInterstitial(const std::string& adUnitId) {
+  auto record = std::make_shared<Record>();
+  record->adUnitId = adUnitId;
+  interstitials.push_back(record);
+  return std::make_unique<FakeInterstitial>(*this, record);
+}
+
+void FakeAdService::Load(const std::shared_ptr<Record>& record, AdEvents& events) {
+  if (holdLoads)
+    held.push_back({record, &events});
+  else
+    Answer(*record, events);
+}
+
+void FakeAdService::Answer(Record& record, AdEvents& events) {
+  if (!failLoadsWith.empty()) {
+    if (events.OnAdFailedToLoad) events.OnAdFailedToLoad(failLoadsWith);
+    return;
+  }
+  record.loaded = true;
+  if (record.banner) record.visible = true;  // banners appear as soon as they load
+  if (events.OnAdLoaded) events.OnAdLoaded();
+}
+
+void FakeAdService::AnswerLoads() {
+  auto answers = std::move(held);
+  held.clear();
+  for (auto& h : answers)
+    if (auto record = h.record.lock(); record && !record->destroyed && (record->banner || record->interstitial))
+      Answer(*record, *h.events);
+}
+
+void FakeAdService::CloseInterstitial() {
+  for (auto& record : interstitials) {
+    if (!record->visible || !record->interstitial) continue;
+    record->visible = false;
+    if (auto& closed = record->interstitial->events.OnAdClosed) closed();
+    return;
+  }
+}
+
+}  // namespace services
