@@ -1,3 +1,4 @@
+#include "accounts/FacebookManager.h"
 #include "accounts/PlayFabManager.h"
 #include "economy/GameConfigrationController.h"
 #include "economy/SelectedTabluButtonClicked.h"
@@ -52,6 +53,7 @@ void MainButtons(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   MakeButton(e, "ShopButton", "Shop", {220, 1075}, {270, 84}, c, kSecondary, [&e] { ShowShop(e); });
   MakeButton(e, "RedeemButton", "Redeem coins", {500, 1075}, {270, 84}, c, kSecondary,
              [menu] { menu->OnClickRedeem(); });
+  menu->FacebookLinkButton = MakeButton(e, "FacebookLinkButton", "Link account  +" + std::to_string(state::StaticStrings::CoinsForLinkToFacebook) + " coins", {360, 408}, {420, 64}, c, {59, 89, 152, 255}, [] { if (auto* fb = accounts::FacebookManager::Current()) fb->FBLinkAccount(); })->gameObject();
   MakeButton(e, "SignOutButton", "Sign out", {360, 1180}, {260, 70}, c, kNeutral, [menu] { menu->switchUser(); });
 }
 
