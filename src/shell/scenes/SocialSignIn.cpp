@@ -18,15 +18,19 @@ void MakeSocialIdentityDialog(engine::Engine& e, services::SocialSdk* sdk) {
   GameObject* dialog = Dialog(e, "SocialIdentityDialog", {620, 860}, root, &panel);
   Label(e, "SocialIdentityTitle", "Sign in with your social account", {0, -370}, {580, 56}, 32, panel, kInk, true);
   Label(e, "SocialIdentityHint", "Choose the account to continue as", {0, -315}, {580, 40}, 24, panel, kMuted);
+  // A scrolling list: identities.json may hold more test identities than fit.
   GameObject* list = e.CreateObject("SocialIdentityList", panel);
-  list->transform.position = {0, -230};
+  list->transform.position = {0, 10};
+  list->transform.size = {560, 560};
+  auto* layout = list->AddComponent<engine::LayoutGroup>(engine::LayoutKind::Vertical);
+  layout->spacing = 12;
+  layout->scrollable = true;
   auto* controller = root->AddComponent<SocialIdentityDialog>(sdk);
   controller->canvas = dialog;
   controller->list = list;
   controller->makeIdentityButton = [&e](GameObject* container, const services::SocialIdentityChoice& identity,
                                         std::function<void()> onTap) {
-    float y = 110.0f * static_cast<float>(container->children().size());
-    MakeButton(e, "SocialIdentity:" + identity.id, identity.name, {0, y}, {520, 92}, container, kSecondary,
+    MakeButton(e, "SocialIdentity:" + identity.id, identity.name, {0, 0}, {520, 92}, container, kSecondary,
                std::move(onTap));
   };
   MakeButton(e, "SocialIdentityCancel", "Cancel", {0, 360}, {240, 76}, panel, kNeutral,
