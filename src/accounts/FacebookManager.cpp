@@ -256,9 +256,10 @@ void FacebookManager::StartFacebookSession() {
     return;
   }
   gm.facebookIDMy = token->userId;
+  // Set before the requests: their answers (a failed picture or link) may take it back.
+  LoggedIn = true;
   callApiToGetName();
   WebBackendSignIn();
-  LoggedIn = true;
 }
 
 void FacebookManager::callApiToGetName() {

@@ -56,7 +56,9 @@ void InMemorySocialSdk::API(const std::string& query, std::function<void(const S
   path = path.substr(0, path.find('?'));
   SocialGraphResult result;
   auto me = token ? identities.find(token->userId) : identities.end();
-  if (failingPaths.count(path) || me == identities.end()) {
+  bool failing = false;
+  for (const auto& text : failingQueries) failing = failing || query.find(text) != std::string::npos;
+  if (failing || me == identities.end()) {
     result.error = "graph request failed";
     return done(result);
   }

@@ -37,8 +37,8 @@ class InMemorySocialSdk : public SocialSdk {
   std::optional<std::string> nextPick;
   /// When false, Init leaves the SDK uninitialised.
   bool initSucceeds = true;
-  /// Graph paths (the part before "?") that answer with an error.
-  std::set<std::string> failingPaths;
+  /// A graph request whose query contains one of these texts answers with an error.
+  std::set<std::string> failingQueries;
   std::vector<std::string> queries;
   std::vector<std::vector<std::string>> loginPermissions;
   int activations = 0;
