@@ -75,8 +75,8 @@ void InMemorySocialSdk::API(const std::string& query, std::function<void(const S
       auto it = identities.find(f);
       if (it == identities.end()) continue;
       if (!data.empty()) data += ",";
-      data += "{\"id\":" + Quote(f) + ",\"name\":" + Quote(it->second.name) + ",\"picture\":{\"data\":{\"url\":" +
-              Quote(PictureUrl(f, 100)) + "}}}";
+      data += "{\"id\":" + Quote(f) + ",\"name\":" + Quote(it->second.name) +
+              ",\"picture\":{\"data\":{\"url\":" + Quote(PictureUrl(f, 100)) + "}}}";
     }
     result.rawResult = "{\"data\":[" + data + "],\"paging\":{}}";
   } else {

@@ -14,10 +14,9 @@ SocialIdentityDialog* SocialIdentityDialog::Current() { return current; }
 void SocialIdentityDialog::Awake() {
   current = this;
   if (sdk)
-    sdk->SetIdentityChooser([this](const std::vector<services::SocialIdentityChoice>& identities,
-                                   std::function<void(std::optional<std::string>)> pick) {
-      Show(identities, std::move(pick));
-    });
+    sdk->SetIdentityChooser(
+        [this](const std::vector<services::SocialIdentityChoice>& identities,
+               std::function<void(std::optional<std::string>)> pick) { Show(identities, std::move(pick)); });
 }
 
 void SocialIdentityDialog::OnDestroy() {

@@ -19,8 +19,8 @@ namespace shell {
 class SocialIdentityDialog : public engine::Component {
  public:
   /// Makes the button of one identity in `list`; `onTap` picks it.
-  using MakeIdentityButton = std::function<void(engine::GameObject* list, const services::SocialIdentityChoice& identity,
-                                                std::function<void()> onTap)>;
+  using MakeIdentityButton = std::function<void(
+      engine::GameObject* list, const services::SocialIdentityChoice& identity, std::function<void()> onTap)>;
 
   explicit SocialIdentityDialog(services::SocialSdk* sdk) : sdk(sdk) {}
   static SocialIdentityDialog* Current();

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/RemotePictures.h"
 #include "render/art/PixelCanvas.h"
 #include "render/art/SpritePainter.h"
 #include "render/art/UiArt.h"
-#include "engine/RemotePictures.h"
 
 namespace render {
 namespace {

@@ -1,9 +1,9 @@
 #include "services/net/SocialSdkClient.h"
 
 #include <boost/json.hpp>
-#include <chrono>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 
 #include "engine/RemotePictures.h"
 #include "engine/SecureStore.h"
@@ -197,7 +197,8 @@ void SocialSdkClient::Fetch(const std::string& url, std::function<void(std::stri
   const std::string scheme = "http://";
   if (url.rfind(scheme, 0) != 0) return done({});
   size_t slash = url.find('/', scheme.size());
-  auto where = ServerAddress::Parse(url.substr(scheme.size(), slash == std::string::npos ? slash : slash - scheme.size()));
+  auto where =
+      ServerAddress::Parse(url.substr(scheme.size(), slash == std::string::npos ? slash : slash - scheme.size()));
   if (!where) return done({});
   std::string target = slash == std::string::npos ? "/" : url.substr(slash);
   io->Http("GET", *where, target, {}, {}, [done = std::move(done)](HttpResponse response) {

@@ -188,8 +188,11 @@ TEST_F(SocialSignIn, ALaterSignInKeepsANameChosenInTheGameAndGivesANamelessRecor
     std::string avatar;  // and the avatar
   };
   const Case cases[] = {
-      {{{"TitleFirstLogin", "1"}, {"PlayerName", "Renamed"}, {"AvatarIndex", "3"}, {"Coins", "40"}}, "Renamed", "avatar:3"},
-      {{{"TitleFirstLogin", "1"}, {"AvatarIndex", "0"}, {"Coins", "40"}}, "Ada Tester",
+      {{{"TitleFirstLogin", "1"}, {"PlayerName", "Renamed"}, {"AvatarIndex", "3"}, {"Coins", "40"}},
+       "Renamed",
+       "avatar:3"},
+      {{{"TitleFirstLogin", "1"}, {"AvatarIndex", "0"}, {"Coins", "40"}},
+       "Ada Tester",
        engine::RemotePictures::KeyFor(kAdaPicture)},
   };
   for (const auto& c : cases) {
