@@ -388,14 +388,24 @@ void FacebookManager::getFacebookInvitableFriends() {
 }
 
 void FacebookManager::FbLogout() {
-  if (auto* social = sdk()) social->LogOut();
+  ForgetSocialSession();
   engine().prefs().SetString(kLoggedType, "");
   engine().prefs().Save();
-  LoggedIn = false;
   // Back to the sign-in scene as after a lost connection: the session ends, and with the remembered
   // kind empty the reloaded scene shows the sign-in choices.
   if (auto* manager = PlayFabManager::Current()) manager->switchUser();
   else engine().scenes().LoadScene("LoginSplash");
+}
+
+void FacebookManager::ForgetSocialSession() {
+  if (auto* social = sdk()) social->LogOut();
+  auto& gm = state::GameManager::Instance();
+  gm.facebookAvatar.clear();
+  gm.avatarMyUrl.clear();
+  gm.facebookIDMy.clear();
+  gm.emailID.clear();
+  gm.LinkFbAccount = false;
+  LoggedIn = false;
 }
 
 void FacebookManager::startRandomGame() {

@@ -68,6 +68,9 @@ class FacebookManager : public engine::Component {
   void getFacebookInvitableFriends();
   /// Logs out of the social account, forgets the remembered kind and returns to the sign-in scene.
   void FbLogout();
+  /// Forgets the social session and the social name, picture and address of this run (sign-out),
+  /// so the next player of the device does not inherit them.
+  void ForgetSocialSession();
   /// Searches a random match for the chosen table.
   void startRandomGame();
   /// The password this device uses with the web backend for its social sign-in (a random secret

@@ -216,7 +216,10 @@ void InitMenuScript::switchUser() {
     if (services.chat) services.chat->Disconnect();
     manager->destroy();
   }
-  if (auto* fb = accounts::FacebookManager::Current()) fb->destroy();
+  if (auto* fb = accounts::FacebookManager::Current()) {
+    fb->ForgetSocialSession();
+    fb->destroy();
+  }
   gm.avatarMy.clear();
   // Every local preference and stored credential goes, the guest id too: this device will make a
   // new guest account next time.

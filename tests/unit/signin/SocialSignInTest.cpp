@@ -323,6 +323,20 @@ TEST_F(SocialSignIn, AStartWithoutAWorkingSdkOrAKeptSessionSignsNothingIn) {
   EXPECT_TRUE(ButtonsUsable());
 }
 
+TEST_F(SocialSignIn, TheSocialSignOutForgetsTheSessionAndReturnsToTheSignInScene) {
+  fb->FBLoginWithoutLink();
+  ASSERT_FALSE(GameManager::Instance().facebookAvatar.empty());
+  fb->FbLogout();
+  clock.Advance(0.05);
+  EXPECT_EQ(Loads("LoginSplash"), 1);
+  EXPECT_TRUE(e.prefs().HasKey("LoggedType"));
+  EXPECT_EQ(e.prefs().GetString("LoggedType"), "");
+  EXPECT_FALSE(sdk.IsLoggedIn());
+  // The next player of this device does not inherit the social picture or address.
+  EXPECT_TRUE(GameManager::Instance().facebookAvatar.empty());
+  EXPECT_TRUE(GameManager::Instance().emailID.empty());
+}
+
 TEST_F(SocialSignIn, TheFriendsScreenOfASocialPlayerListsTheInvitableFriendsWithoutPresence) {
   auto* menu = e.CreateObject("FriendsMenu")->AddComponent<social::FacebookFriendsMenu>();
   menu->friendsMenu = e.CreateObject("FriendsScreen");
