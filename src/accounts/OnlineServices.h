@@ -7,6 +7,10 @@ class WebBackend;
 class ChatConnection;
 }  // namespace services::net
 
+namespace services {
+class SocialSdk;
+}
+
 namespace matchmaking {
 class SeatEventGate;
 }
@@ -22,6 +26,8 @@ struct OnlineServices {
   services::net::ChatConnection* chat = nullptr;
   /// The board's view of the room (turn events held until their turn begins); may be null.
   matchmaking::SeatEventGate* gate = nullptr;
+  /// The social sign-in SDK; may be null (no social sign-in then).
+  services::SocialSdk* social = nullptr;
   /// Delivers every service's callbacks (called once a frame).
   void Service();
 };

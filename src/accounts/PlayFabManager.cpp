@@ -22,6 +22,7 @@
 #include "matchmaking/ControlAvatars.h"
 #include "matchmaking/MatchKey.h"
 #include "matchmaking/SeatEventGate.h"
+#include "services/SocialSdk.h"
 #include "services/net/ChatConnection.h"
 #include "services/net/WebBackend.h"
 #include "social/FacebookFriendsMenu.h"
@@ -60,6 +61,7 @@ void OnlineServices::Service() {
   if (web) web->Service();
   if (chat) chat->Service();
   if (gate) gate->Release();
+  if (social) social->Service();
 }
 
 PlayFabManager* PlayFabManager::Current() { return current; }
@@ -231,6 +233,82 @@ void PlayFabManager::resetPassword() {
       });
 }
 
+void PlayFabManager::LoginWithFacebook() {
+  auto token = online.social ? online.social->CurrentAccessToken() : std::nullopt;
+  if (!token) return;
+  const std::string socialId = token->userId;
+  online.backend->LoginWithFacebook(
+      token->tokenString, true,
+      [this, socialId](const services::net::SignInResult& result) {
+        auto& gm = state::GameManager::Instance();
+        PlayFabId = result.playFabId;
+        services::UserData data;
+        if (result.newlyCreated) {
+          data = MyPlayerData::InitialUserData(true, MyPlayerData::UtcNowTicks());  // "AvatarIndex" "fb" included
+          data["PlayerName"] = gm.nameMy;
+        } else {
+          CheckIfFirstTitleLogin(PlayFabId, true);
+        }
+        online.backend->UpdateUserTitleDisplayName(PlayFabId, [] {}, [this](const auto& e) { OnPlayFabError(e.message); });
+        data[kLoggedType] = "Facebook";
+        data["FacebookID"] = socialId;
+        data["PlayerAvatarUrl"] = gm.avatarMyUrl;
+        WriteSignInRecord(data);
+        if (!result.newlyCreated) {
+          // A name chosen in the game wins over the social name.
+          ++pendingSignInWrites;
+          online.backend->GetUserData(
+              PlayFabId,
+              [this](const services::UserData& record) {
+                auto& g = state::GameManager::Instance();
+                auto name = record.find("PlayerName");
+                if (name == record.end()) WriteSignInRecord({{"PlayerName", g.nameMy}, {"AvatarIndex", "fb"}});
+                else g.nameMy = name->second;
+                SignInWriteDone();
+              },
+              [this](const std::string& message) {
+                OnPlayFabError(message);
+                SignInWriteDone();
+              });
+        }
+        AfterSignIn("Facebook");
+      },
+      [this](const services::net::BackendError& error) {
+        engine::Log::Info("Error logging in player with custom ID: " + error.message + " " + std::string(error.Name()));
+        if (auto* dialog = matchmaking::ConnectionLostController::Current()) dialog->showDialog();
+      });
+}
+
+void PlayFabManager::LinkFacebookAccount() {
+  auto token = online.social ? online.social->CurrentAccessToken() : std::nullopt;
+  if (!token) return;
+  online.backend->LinkFacebookAccount(
+      token->tokenString, true,
+      [this] {
+        auto& gm = state::GameManager::Instance();
+        int coins = (gm.myPlayerData ? gm.myPlayerData->GetCoins() : 0) + state::StaticStrings::CoinsForLinkToFacebook;
+        services::UserData data{{kLoggedType, "Facebook"},
+                                {"PlayerAvatarUrl", gm.avatarMyUrl},
+                                {"PlayerName", gm.nameMy},
+                                {"AvatarIndex", "fb"},
+                                {MyPlayerData::CoinsKey, std::to_string(coins)}};
+        if (gm.myPlayerData) gm.myPlayerData->UpdateUserData(data);
+        // Only now does the next start sign in socially: it reaches this (linked) account.
+        engine().prefs().SetString(kLoggedType, "Facebook");
+        engine().prefs().Save();
+        if (!gm.facebookAvatar.empty()) gm.avatarMy = gm.facebookAvatar;
+        if (gm.myAvatarGameObject && !gm.facebookAvatar.empty()) gm.myAvatarGameObject->sprite = gm.facebookAvatar;
+        if (gm.myNameGameObject) gm.myNameGameObject->text = gm.nameMy;
+        if (gm.FacebookLinkButton) gm.FacebookLinkButton->SetActive(false);
+        engine::Log::Info("Linked the account to the social sign-in");
+      },
+      [this](const services::net::BackendError& error) {
+        engine::Log::Info("Error linking facebook account: " + error.message + " " + std::string(error.Name()));
+        if (auto* fb = FacebookManager::Current()) fb->LoggedIn = false;
+        if (auto* dialog = matchmaking::ConnectionLostController::Current()) dialog->showDialog();
+      });
+}
+
 void PlayFabManager::challengeFriend(const std::string& id, const std::string& message) {
   if (!presence) return;
   presence->SendPrivateMessage(id, std::string(kInvitation) + ";" + state::GameManager::Instance().nameMy + ";" + message);
@@ -274,6 +352,8 @@ void PlayFabManager::GetPlayfabFriends() {
         else state::GameManager::Instance().friendsIDForStatus = ids;
         if (!screen) return;
         screen->addPlayFabFriends(ids, names);
+        if (engine().prefs().GetString(kLoggedType) == "Facebook")
+          if (auto* fb = FacebookManager::Current()) fb->getFacebookInvitableFriends();
         for (size_t i = 0; i < list.size(); ++i) {
           const std::string display = list[i].TitleDisplayName;
           engine::Log::Info("Title: " + display);

@@ -43,6 +43,10 @@ class PlayFabManager : public engine::Component,
   void RegisterNewAccountWithID();
   /// Sends the recovery e-mail for the address in the reset dialog.
   void resetPassword();
+  /// Signs in with the social SDK's current access token (a new account when none is linked).
+  void LoginWithFacebook();
+  /// Links the social SDK's current identity to the signed-in account, with the link reward.
+  void LinkFacebookAccount();
 
   // --- friends ---
   /// Opens the friends screen with the friends list fetched anew (the menu's friends button).

@@ -2,6 +2,7 @@
 #include "engine/Component.h"
 
 namespace engine {
+class Button;
 class GameObject;
 class InputField;
 class Text;
@@ -35,6 +36,8 @@ class SignInScreen : public engine::Component {
   engine::Text* guestCoinsLabel = nullptr;
   engine::Text* facebookCoinsLabel = nullptr;
   engine::Text* splashStatus = nullptr;
+  engine::Button* facebookLoginButton = nullptr;  ///< the social sign-in button
+  engine::Button* guestLoginButton = nullptr;
 };
 
 }  // namespace accounts

@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 #include <map>
 
+#include "accounts/FacebookManager.h"
 #include "accounts/PlayFabManager.h"
 #include "accounts/SignInScreen.h"
 #include "engine/Engine.h"
@@ -19,6 +20,7 @@
 #include "services/net/RealtimeRooms.h"
 #include "shell/InitMenuScript.h"
 #include "shell/scenes/AdOverlay.h"
+#include "shell/SocialIdentityDialog.h"
 #include "social/ChatWindowController.h"
 #include "social/FacebookFriendsMenu.h"
 #include "social/PhotonChatListener.h"
@@ -138,6 +140,8 @@ void Autopilot::Observe() {
     auto* signIn = accounts::SignInScreen::Current();
     Shoot("signin", scene == "LoginSplash" && signIn && Visible(signIn->loginCanvas));
     Shoot("signin-register", scene == "LoginSplash" && signIn && Visible(signIn->idRegisterDialog));
+    auto* identities = SocialIdentityDialog::Current();
+    Shoot("social-signin", identities && identities->shown());
     Shoot("menu", scene == "MenuScene" && Visible(e.Find("MenuCanvas")) && !Visible(e.Find("GameConfiguration")) &&
                       !Visible(e.Find("MatchPlayers")) && !Visible(e.Find("ShopWindow")));
     Shoot("menu-config", scene == "MenuScene" && Visible(e.Find("GameConfiguration")));
@@ -208,7 +212,8 @@ bool Autopilot::RunStep(const PlanStep& step) {
     bool autoNext = stepIndex + 1 < plan.size() && plan[stepIndex + 1].kind == "auto";
     scenes::NextGameSceneOptions().localAutoPlay = autoNext;
   }
-  if (k == "guest" || k == "register" || k == "email") return SignInStep(step);
+  if (k == "guest" || k == "register" || k == "email" || k == "social") return SignInStep(step);
+  if (k == "link") return LinkStep(step);
   if (k == "reset") return ResetStep(step);
   if (k == "chat") return ChatStep(step);
   if (k == "friends") return FriendsStep();
@@ -243,6 +248,7 @@ bool Autopilot::SignInStep(const PlanStep& step) {
   if (signedInReported && InMenu()) return true;
   if (engine().scenes().activeScene() != "LoginSplash") return false;
   auto* screen = accounts::SignInScreen::Current();
+  if (step.kind == "social" && phase == 2) return PickIdentity(step.args[0], 1);
   if (phase > 0) {
     // A refusal stays on the dialog for the player to mend; a plan cannot, so it ends there.
     for (auto* refusal : {screen ? screen->loginInvalidEmailorPassword : nullptr,
@@ -260,6 +266,8 @@ bool Autopilot::SignInStep(const PlanStep& step) {
   }
   if (step.kind == "guest") {
     if (Tap("GuestButton")) phase = 1;
+  } else if (step.kind == "social") {
+    if (Tap("FbLoginButton")) phase = 2;
   } else if (step.kind == "email") {
     if (!Tap("EmailButton")) return false;
     screen->loginEmail->SetText(step.args[0]);
@@ -279,6 +287,36 @@ bool Autopilot::SignInStep(const PlanStep& step) {
     if (Tap("RegisterSubmit")) phase = 1;
   }
   return false;
+}
+
+bool Autopilot::PickIdentity(const std::string& id, int nextPhase) {
+  auto* dialog = SocialIdentityDialog::Current();
+  if (!dialog || !dialog->shown()) return false;
+  if (screenshot && !shotSeen.count("social-lingered")) {
+    shotSeen["social-lingered"] = -1;
+    Linger();  // the identity choice's picture
+    return false;
+  }
+  if (Tap("SocialIdentity:" + id)) {
+    phase = nextPhase;
+    return false;
+  }
+  Fail("the social sign-in offers no test identity \"" + id + "\"");
+  return false;
+}
+
+bool Autopilot::LinkStep(const PlanStep& step) {
+  if (phase == 0) {
+    if (!InMenu() || !signedInReported || !Tap("FacebookLinkButton")) return false;
+    phase = 1;
+    return false;
+  }
+  if (phase == 1) return PickIdentity(step.args[0], 2);
+  // Linked once the menu no longer offers the link.
+  if (Visible(engine().Find("FacebookLinkButton"))) return false;
+  auto& gm = state::GameManager::Instance();
+  Emit({{"event", "linked"}, {"coins", CoinsNow()}, {"name", gm.nameMy}});
+  return true;
 }
 
 bool Autopilot::ResetStep(const PlanStep& step) {
@@ -459,11 +497,16 @@ bool Autopilot::FriendsStep() {
   for (auto* entry : screen->friendsObjects) {
     auto* script = entry->GetComponent<social::PlayFabFriendScript>();
     auto* name = entry->FindChild("FriendName") ? entry->FindChild("FriendName")->GetComponent<engine::Text>() : nullptr;
+    if (!script) {  // an invitable social friend: a name, no presence
+      if (name) list.push_back(json::object{{"name", name->text}, {"social", true}});
+      continue;
+    }
     const std::string status = script && script->statusIndicatorText ? script->statusIndicatorText->text : "";
     if (!entry->activeSelf() || !name || name->text.empty() || status.empty()) return false;
     list.push_back(json::object{{"id", script->playfabID}, {"name", name->text}, {"status", status}});
   }
   if (list.empty() && engine().time() - friendsOpenedAt < 3.0) return false;
+  if (auto* fb = accounts::FacebookManager::Current(); fb && fb->alreadyGotFriends) return false;  // social ones coming
   if (screenshot && engine().time() - friendsOpenedAt < 1.5) return false;  // on screen for its picture
   Emit({{"event", "friends"}, {"friends", list}});
   screen->hideFriends();

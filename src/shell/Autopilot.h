@@ -40,6 +40,9 @@ class Autopilot : public engine::Component {
   bool RunStep(const PlanStep& step);
   bool SignInStep(const PlanStep& step);
   bool ResetStep(const PlanStep& step);
+  bool LinkStep(const PlanStep& step);
+  /// Taps the identity `id` in the social sign-in's choice once it is shown, then goes to `nextPhase`.
+  bool PickIdentity(const std::string& id, int nextPhase);
   bool ChatStep(const PlanStep& step);
   bool FriendsStep();
   bool ChallengeStep(const PlanStep& step);

@@ -31,6 +31,10 @@ InitMenuScript* InitMenuScript::Current() { return current; }
 void InitMenuScript::Awake() { current = this; }
 void InitMenuScript::OnDestroy() {
   if (current == this) current = nullptr;
+  auto& gm = state::GameManager::Instance();
+  if (gm.myNameGameObject == playerName) gm.myNameGameObject = nullptr;
+  if (gm.myAvatarGameObject == playerAvatar) gm.myAvatarGameObject = nullptr;
+  if (gm.FacebookLinkButton == FacebookLinkButton) gm.FacebookLinkButton = nullptr;
 }
 
 void InitMenuScript::Start() {
@@ -39,6 +43,12 @@ void InitMenuScript::Start() {
   Show(FourPlayerMenuButton, state::StaticStrings::isFourPlayerModeEnabled);
   if (playerName) playerName->text = gm.nameMy;
   if (playerAvatar && !gm.avatarMy.empty()) playerAvatar->sprite = gm.avatarMy;
+  gm.myNameGameObject = playerName;
+  gm.myAvatarGameObject = playerAvatar;
+  gm.FacebookLinkButton = FacebookLinkButton;
+  // Only guests are offered the link to a social sign-in.
+  const std::string kind = engine().prefs().GetString("LoggedType");
+  if (kind == "Facebook" || kind == "EmailAccount") Show(FacebookLinkButton, false);
   // Private rooms are for signed-up players; guests see the button greyed out.
   if (PrivateMenuButton)
     if (auto* b = PrivateMenuButton->GetComponent<engine::Button>()) {
@@ -208,7 +218,10 @@ void InitMenuScript::switchUser() {
     if (services.chat) services.chat->Disconnect();
     manager->destroy();
   }
-  if (auto* fb = accounts::FacebookManager::Current()) fb->destroy();
+  if (auto* fb = accounts::FacebookManager::Current()) {
+    fb->ForgetSocialSession();
+    fb->destroy();
+  }
   gm.avatarMy.clear();
   // Every local preference and stored credential goes, the guest id too: this device will make a
   // new guest account next time.

@@ -72,6 +72,8 @@ class InitMenuScript : public engine::Component {
   engine::GameObject* tooShortText = nullptr;
   engine::GameObject* rateWindow = nullptr;
   engine::GameObject* reedeemCanvas = nullptr;
+  /// The guest's button that links the account to a social sign-in (hidden for the other kinds).
+  engine::GameObject* FacebookLinkButton = nullptr;
 };
 
 }  // namespace shell

@@ -6,6 +6,7 @@
 #include "services/net/BackendClient.h"
 #include "services/net/ChatClient.h"
 #include "services/net/RealtimeNetClient.h"
+#include "services/net/SocialSdkClient.h"
 #include "services/net/WebBackendClient.h"
 #include "rules/IMiniGame.h"
 #include "rules/ITableController.h"
@@ -23,7 +24,8 @@ OnlineClient::OnlineClient(services::net::ServerAddress address)
       realtime(std::make_unique<services::net::RealtimeNetClient>(address)),
       backend(std::make_unique<services::net::BackendClient>(address, kTitleId)),
       web(std::make_unique<services::net::WebBackendClient>(address)),
-      chat(std::make_unique<services::net::ChatClient>(address)) {
+      chat(std::make_unique<services::net::ChatClient>(address)),
+      social(std::make_unique<services::net::SocialSdkClient>(address)) {
   matchmaking::SeatEventGate::BoardView view;
   // The board says exactly when a seat waits for its roll, its pawn choice or its hand-over.
   view.readyFor = [](uint8_t code, int seat) {
@@ -55,7 +57,7 @@ OnlineClient::OnlineClient(services::net::ServerAddress address)
 OnlineClient::~OnlineClient() = default;
 
 accounts::OnlineServices OnlineClient::services() const {
-  return accounts::OnlineServices{realtime.get(), backend.get(), web.get(), chat.get(), gate.get()};
+  return accounts::OnlineServices{realtime.get(), backend.get(), web.get(), chat.get(), gate.get(), social.get()};
 }
 
 void OnlineClient::Service() { services().Service(); }

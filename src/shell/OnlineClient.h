@@ -9,6 +9,7 @@ class RealtimeNetClient;
 class BackendClient;
 class WebBackendClient;
 class ChatClient;
+class SocialSdkClient;
 }  // namespace services::net
 
 namespace matchmaking {
@@ -35,6 +36,7 @@ class OnlineClient {
   std::unique_ptr<services::net::BackendClient> backend;
   std::unique_ptr<services::net::WebBackendClient> web;
   std::unique_ptr<services::net::ChatClient> chat;
+  std::unique_ptr<services::net::SocialSdkClient> social;
   std::unique_ptr<matchmaking::SeatEventGate> gate;
 };
 

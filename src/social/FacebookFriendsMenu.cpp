@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/RemotePictures.h"
 #include "engine/Widgets.h"
 #include "services/FriendsBackend.h"
 #include "services/ProfileBackend.h"
@@ -147,6 +148,36 @@ void FacebookFriendsMenu::ChallengeFriend(const std::string& id) {
   if (onChallenge) onChallenge(id);
 }
 
+void FacebookFriendsMenu::AddFacebookFriend(const std::string& name, const std::string& id,
+                                            const std::string& pictureUrl) {
+  if (name.empty() || !makeFacebookEntry) return;
+  Entry entry = makeFacebookEntry(list);
+  if (entry.name) entry.name->text = ShortName(name);
+  if (entry.invite) entry.invite->onClick.AddListener([this, id] { InviteFriend(id); });
+  friendsObjects.push_back(entry.root);
+  entries.push_back(entry);
+  if (!pictureUrl.empty()) loadImage(pictureUrl, entry.avatar);
+}
+
+void FacebookFriendsMenu::InviteFriend(const std::string& id) { engine::Log::Info("Invite friend: " + id); }
+
+bool FacebookFriendsMenu::Shows(engine::GameObject* picture) const {
+  return Current() == this &&
+         std::find_if(friendsObjects.begin(), friendsObjects.end(), [&](engine::GameObject* entry) {
+           return picture == entry || picture->parent() == entry;
+         }) != friendsObjects.end();
+}
+
+void FacebookFriendsMenu::loadImage(const std::string& url, engine::Image* image) {
+  if (!image) return;
+  engine::GameObject* picture = image->gameObject();
+  engine::RemotePictures::Instance().Load(url, [this, picture, image](const std::string& key, bool ok) {
+    if (!ok || !Shows(picture)) return;  // failed, or the screen closed before it arrived
+    image->sprite = key;
+    picture->SetActive(true);
+  });
+}
+
 void FacebookFriendsMenu::getFriendImageUrl(const std::string& id, engine::Image* image) {
   auto* backend = state::GameManager::Instance().profileBackend;
   if (!backend || !image) return;
@@ -161,6 +192,11 @@ void FacebookFriendsMenu::getFriendImageUrl(const std::string& id, engine::Image
           return;  // the screen closed (and its entries went) before the answer came
         picture->SetActive(true);
         auto avatar = record.find("AvatarIndex");
+        auto url = record.find("PlayerAvatarUrl");
+        if (avatar != record.end() && avatar->second == "fb" && url != record.end()) {
+          loadImage(url->second, image);
+          return;
+        }
         int index = 0;
         if (avatar != record.end())
           std::from_chars(avatar->second.data(), avatar->second.data() + avatar->second.size(), index);

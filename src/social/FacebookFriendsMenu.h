@@ -48,8 +48,15 @@ class FacebookFriendsMenu : public engine::Component {
   void RemoveFriend(const std::string& id, const std::string& name, engine::GameObject* entry);
   void removeFriendRequest(const std::string& id, engine::GameObject* entry);
   void ChallengeFriend(const std::string& id);
+  /// An invitable social friend: an entry with the (shortened) name, the picture from `pictureUrl`
+  /// and an invite button; no presence marker. Nothing for an empty name.
+  void AddFacebookFriend(const std::string& name, const std::string& id, const std::string& pictureUrl);
+  /// The invite button of a social friend: only logs the id (no invitation goes out).
+  void InviteFriend(const std::string& id);
 
   std::function<Entry(engine::GameObject* list)> makePlayFabEntry;
+  /// The entry of an invitable social friend (name, invite button, picture).
+  std::function<Entry(engine::GameObject* list)> makeFacebookEntry;
   /// What a challenge then does (the menu opens a private room for the friend).
   std::function<void(const std::string& id)> onChallenge;
   engine::GameObject* list = nullptr;
@@ -63,6 +70,9 @@ class FacebookFriendsMenu : public engine::Component {
 
  private:
   void getFriendImageUrl(const std::string& id, engine::Image* image);
+  /// Downloads the picture at `url` into `image` (if its entry is still shown by then).
+  void loadImage(const std::string& url, engine::Image* image);
+  bool Shows(engine::GameObject* picture) const;
   engine::Text* NameOf(engine::GameObject* entry) const;
   std::vector<Entry> entries;
 };

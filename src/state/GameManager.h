@@ -15,6 +15,12 @@ class InterstitialAds;
 class FriendsBackend;
 }  // namespace services
 
+namespace engine {
+class GameObject;
+class Image;
+class Text;
+}  // namespace engine
+
 namespace accounts {
 class PlayFabManager;
 class FacebookManager;
@@ -107,6 +113,14 @@ class GameManager {
   std::string avatarMyUrl;
   std::string facebookAvatar;
   std::string facebookIDMy;
+  /// The social e-mail address (the web backend's sign-in after a social sign-in).
+  std::string emailID;
+  /// The current social login links the signed-in account instead of signing in.
+  bool LinkFbAccount = false;
+  /// The menu's link button, own avatar and own name while the menu is shown.
+  engine::GameObject* FacebookLinkButton = nullptr;
+  engine::Image* myAvatarGameObject = nullptr;
+  engine::Text* myNameGameObject = nullptr;
   /// The local player's backend id (the realtime nickname).
   std::string myPlayFabId;
   std::string invitationID;

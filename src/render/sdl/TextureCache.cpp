@@ -1,10 +1,12 @@
 #include "render/sdl/TextureCache.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "engine/RemotePictures.h"
 #include "render/art/PixelCanvas.h"
 #include "render/art/SpritePainter.h"
 #include "render/art/UiArt.h"
@@ -37,6 +39,15 @@ SDL_Texture* TextureCache::Get(const std::string& key, float width, float height
   id += std::to_string(h);
   auto it = entries.find(id);
   if (it == entries.end()) {
+    // A downloaded picture draws nothing until its bytes are here, and is not cached before.
+    if (engine::RemotePictures::IsRemoteKey(key)) {
+      const std::string* png = engine::RemotePictures::Instance().Bytes(key);
+      if (!png) return nullptr;
+      if (entries.size() >= kSoftLimit) DropUnused();
+      it = entries.emplace(id, Entry{Decode(*png), frame}).first;
+      it->second.lastUsed = frame;
+      return it->second.texture;
+    }
     if (entries.size() >= kSoftLimit) DropUnused();
     it = entries.emplace(id, Entry{Paint(key, w, h), frame}).first;
   }
@@ -53,6 +64,17 @@ SDL_Texture* TextureCache::Paint(const std::string& key, int width, int height) 
   if (!texture) return nullptr;
   SDL_UpdateTexture(texture, nullptr, canvas.data(), width * 4);
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  return texture;
+}
+
+SDL_Texture* TextureCache::Decode(const std::string& png) {
+  // The whole picture becomes the texture; drawing stretches it to the object's size.
+  SDL_RWops* rw = SDL_RWFromConstMem(png.data(), static_cast<int>(png.size()));
+  SDL_Surface* surface = rw ? IMG_Load_RW(rw, 1) : nullptr;
+  if (!surface) return nullptr;
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+  SDL_FreeSurface(surface);
+  if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   return texture;
 }
 

@@ -32,6 +32,8 @@ class TextureCache {
     uint64_t lastUsed = 0;
   };
   SDL_Texture* Paint(const std::string& key, int width, int height);
+  /// A texture of a downloaded PNG picture (nullptr when it cannot be read).
+  SDL_Texture* Decode(const std::string& png);
   void DropUnused();
 
   SDL_Renderer* renderer;

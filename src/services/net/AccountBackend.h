@@ -34,6 +34,12 @@ class AccountBackend : public services::ProfileBackend, public services::Friends
                                      std::function<void(const SignInResult&)> ok, BackendFail fail) = 0;
   virtual void RegisterPlayFabUser(const std::string& email, const std::string& password,
                                    std::function<void(const SignInResult&)> ok, BackendFail fail) = 0;
+  /// Signs in with a social identity's access token (a new account when none is linked to it).
+  virtual void LoginWithFacebook(const std::string& accessToken, bool createAccount,
+                                 std::function<void(const SignInResult&)> ok, BackendFail fail) = 0;
+  /// Links a social identity to the signed-in account; `forceLink` moves it from another account.
+  virtual void LinkFacebookAccount(const std::string& accessToken, bool forceLink, std::function<void()> ok,
+                                   BackendFail fail) = 0;
   virtual void SendAccountRecoveryEmail(const std::string& email, std::function<void()> ok, BackendFail fail) = 0;
   virtual void UpdateUserTitleDisplayName(const std::string& displayName, std::function<void()> ok,
                                           BackendFail fail) = 0;

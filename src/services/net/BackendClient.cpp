@@ -87,6 +87,24 @@ void BackendClient::RegisterPlayFabUser(const std::string& email, const std::str
   SignIn(be::kRegisterPlayFabUser, be::EncodeBody(req), std::move(ok), std::move(fail));
 }
 
+void BackendClient::LoginWithFacebook(const std::string& accessToken, bool createAccount,
+                                      std::function<void(const SignInResult&)> ok, BackendFail fail) {
+  be::LoginWithFacebookRequest req;
+  req.titleId = titleId;
+  req.accessToken = accessToken;
+  req.createAccount = createAccount;
+  SignIn(be::kLoginWithFacebook, be::EncodeBody(req), std::move(ok), std::move(fail));
+}
+
+void BackendClient::LinkFacebookAccount(const std::string& accessToken, bool forceLink, std::function<void()> ok,
+                                        BackendFail fail) {
+  be::LinkFacebookAccountRequest req;
+  req.accessToken = accessToken;
+  req.forceLink = forceLink;
+  Call(be::kLinkFacebookAccount, be::EncodeBody(req), [ok = std::move(ok)](const std::string&) { ok(); },
+       std::move(fail));
+}
+
 void BackendClient::SendAccountRecoveryEmail(const std::string& email, std::function<void()> ok, BackendFail fail) {
   be::SendAccountRecoveryEmailRequest req;
   req.titleId = titleId;

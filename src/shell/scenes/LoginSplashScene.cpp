@@ -9,6 +9,7 @@
 #include "shell/scenes/AdOverlay.h"
 #include "shell/scenes/OnlineScenes.h"
 #include "shell/scenes/ScreenKit.h"
+#include "shell/scenes/SocialSignIn.h"
 #include "state/StaticGameVariablesController.h"
 #include "state/StaticStrings.h"
 
@@ -66,24 +67,26 @@ void MakeManagers(engine::Engine& e, const accounts::OnlineServices& services) {
     o->DontDestroyOnLoad();
     o->AddComponent<accounts::FacebookManager>();
   }
+  MakeSocialIdentityDialog(e, services.social);
 }
 
 void Choices(engine::Engine& e, GameObject* root, accounts::SignInScreen* s) {
-  GameObject* c = Panel(e, "LoginCanvas", {360, 820}, {640, 620}, root, kPanel, "window");
+  GameObject* c = Panel(e, "LoginCanvas", {360, 830}, {640, 760}, root, kPanel, "window");
   s->loginCanvas = c;
-  Label(e, "ChoicesTitle", "Sign in to play online", {0, -250}, {600, 60}, 34, c, kInk, true);
-  MakeButton(e, "GuestButton", "Play as guest", {0, -130}, {520, 100}, c, kPrimary, [] {
+  Label(e, "ChoicesTitle", "Sign in to play online", {0, -320}, {600, 60}, 34, c, kInk, true);
+  SocialSignInButton(e, c, s, -210);
+  s->guestLoginButton = MakeButton(e, "GuestButton", "Play as guest", {0, -50}, {520, 100}, c, kPrimary, [] {
     if (Fb()) Fb()->GuestLogin();
   });
   s->guestCoinsLabel = Label(e, "GuestCoins", "Start with " + std::to_string(state::StaticStrings::initCoinsCountGuest) + " coins",
-                             {0, -60}, {520, 40}, 24, c, kMuted);
-  MakeButton(e, "EmailButton", "Sign in with e-mail", {0, 40}, {520, 100}, c, kSecondary, [] {
+                             {0, 20}, {520, 40}, 24, c, kMuted);
+  MakeButton(e, "EmailButton", "Sign in with e-mail", {0, 120}, {520, 100}, c, kSecondary, [] {
     if (Fb()) Fb()->IDLoginButtonPressed();
   });
-  MakeButton(e, "RegisterOpenButton", "Create an account", {0, 160}, {520, 90}, c, kNeutral, [] {
+  MakeButton(e, "RegisterOpenButton", "Create an account", {0, 240}, {520, 90}, c, kNeutral, [] {
     if (Fb()) Fb()->showRegisterDialog();
   });
-  Label(e, "ChoicesHint", "A guest account lives on this device only.", {0, 250}, {600, 40}, 22, c, kMuted);
+  Label(e, "ChoicesHint", "A guest account lives on this device only.", {0, 330}, {600, 40}, 22, c, kMuted);
 }
 
 void EmailDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen* s) {
@@ -161,8 +164,9 @@ void BuildLoginSplash(engine::Engine& e, const accounts::OnlineServices& service
   EmailDialog(e, root, screen);
   RegisterDialog(e, root, screen);
   ResetDialog(e, root, screen);
-  // A remembered sign-in shows the loading screen; a first start shows the choices.
-  bool remembered = e.prefs().HasKey("LoggedType");
+  // A remembered sign-in shows the loading screen; a first start shows the choices, and so does a
+  // start after a social sign-out (which leaves the remembered kind empty).
+  bool remembered = !e.prefs().GetString("LoggedType").empty();
   screen->splashCanvas->SetActive(remembered);
   screen->loginCanvas->SetActive(!remembered);
 }

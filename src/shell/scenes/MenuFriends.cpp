@@ -47,6 +47,18 @@ void BuildFriends(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
     entry.remove = MakeButton(e, "DeleteFriend", "Remove", {232, 0}, {124, 64}, entry.root, kNeutral, [] {});
     return entry;
   };
+  // An invitable social friend: picture, name and an invite button; no presence marker.
+  friends->makeFacebookEntry = [&e](GameObject* container) {
+    social::FacebookFriendsMenu::Entry entry;
+    entry.root = Panel(e, "FacebookFriendEntry", {0, 0}, {600, 96}, container, {40, 62, 110, 255}, "button");
+    GameObject* avatar = Panel(e, "FriendAvatar", {-250, 0}, {80, 80}, entry.root, {255, 255, 255, 255}, "");
+    avatar->SetActive(false);  // shown once the picture has arrived
+    entry.avatar = avatar->GetComponent<engine::Image>();
+    entry.name = Label(e, "FriendName", "", {-60, 0}, {240, 40}, 26, entry.root, kInk, true);
+    entry.name->alignment = engine::TextAlignment::Left;
+    entry.invite = MakeButton(e, "InviteFriendButton", "Invite", {170, 0}, {150, 64}, entry.root, kSecondary, [] {});
+    return entry;
+  };
   MakeButton(e, "FriendsClose", "Back", {0, 470}, {240, 80}, panel, kNeutral, [friends] { friends->hideFriends(); });
 
   GameObject* confirmPanel = nullptr;

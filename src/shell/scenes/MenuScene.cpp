@@ -1,3 +1,4 @@
+#include "accounts/FacebookManager.h"
 #include "accounts/PlayFabManager.h"
 #include "economy/GameConfigrationController.h"
 #include "economy/SelectedTabluButtonClicked.h"
@@ -55,6 +56,13 @@ void MainButtons(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
              [menu] { menu->OnClickRedeem(); });
   MakeButton(e, "FortuneWheelButton", "Fortune wheel", {500, 990}, {270, 84}, c, kSecondary,
              [root] { OpenFortuneWheel(root); });
+  // A guest links the account to a social sign-in for a coin reward.
+  const std::string linkLabel =
+      "Link account  +" + std::to_string(state::StaticStrings::CoinsForLinkToFacebook) + " coins";
+  menu->FacebookLinkButton = MakeButton(e, "FacebookLinkButton", linkLabel, {360, 362}, {420, 64}, c,
+                                        {59, 89, 152, 255}, [] {
+                                          if (auto* fb = accounts::FacebookManager::Current()) fb->FBLinkAccount();
+                                        })->gameObject();
   MakeButton(e, "SignOutButton", "Sign out", {360, 1180}, {260, 70}, c, kNeutral, [menu] { menu->switchUser(); });
 }
 
@@ -240,7 +248,7 @@ void BuildMenuScene(engine::Engine& e) {
   Panel(e, "Background", {360, 640}, {720, 1280}, root, kBackdrop, "panel");
   auto* menu = root->AddComponent<InitMenuScript>();
   TopBar(e, root, menu);
-  auto* title = Label(e, "GameTitle", "Ludo Vorlo", {360, 300}, {680, 110}, 68, root, kInk, true);
+  auto* title = Label(e, "GameTitle", "Ludo Vorlo", {360, 262}, {680, 110}, 68, root, kInk, true);
   menu->gameTitle = title->gameObject();
   MainButtons(e, root, menu);
   Tables(e, root, menu, nullptr);

@@ -178,6 +178,25 @@ class FakeBackend : public services::net::AccountBackend {
     current = accounts[email];
     ok({current, true});
   }
+  /// A social token "secret-token-of-ID" names identity ID (as the in-memory social SDK hands out).
+  void LoginWithFacebook(const std::string& accessToken, bool, std::function<void(const services::net::SignInResult&)> ok,
+                         services::net::BackendFail fail) override {
+    socialTokens.push_back(accessToken);
+    if (down) return fail({ludo::protocol::ErrorCode::ServiceUnavailable, "service down"});
+    std::string key = "social:" + accessToken;
+    bool created = !accounts.count(key);
+    if (created) accounts[key] = "ID" + std::to_string(accounts.size() + 1);
+    current = accounts[key];
+    ok({current, created});
+  }
+  void LinkFacebookAccount(const std::string& accessToken, bool forceLink, std::function<void()> ok,
+                           services::net::BackendFail fail) override {
+    socialTokens.push_back(accessToken);
+    linkForced.push_back(forceLink);
+    if (down) return fail({ludo::protocol::ErrorCode::ServiceUnavailable, "service down"});
+    accounts["social:" + accessToken] = current;
+    ok();
+  }
   void SendAccountRecoveryEmail(const std::string& email, std::function<void()> ok,
                                 services::net::BackendFail fail) override {
     if (passwords.count(email)) ok();
@@ -244,6 +263,8 @@ class FakeBackend : public services::net::AccountBackend {
   std::vector<std::string> customIds, getCalls;
   std::vector<services::UserData> writes;
   int registerCalls = 0;
+  std::vector<std::string> socialTokens;
+  std::vector<bool> linkForced;
 };
 
 }  // namespace fakes
