@@ -334,10 +334,10 @@ TEST(AdsStartUp, OneManagerForTheRunAcrossScenes) {
   Ads ads;
   ads.Start();
   auto* second = ads.e.CreateObject("Second")->AddComponent<GoogleMobileAdsManager>(ads.service, Ads::Settings());
+  EXPECT_TRUE(second->duplicate());  // (it is gone after the next frame: no use of it after that)
   ads.e.scenes().Register("Other", [](engine::Engine&) {});
   ads.e.scenes().LoadScene("Other");
   ads.clock.Frames(2);
-  EXPECT_TRUE(second->duplicate());
   EXPECT_EQ(ads.e.Find("Second"), nullptr);
   EXPECT_EQ(GoogleMobileAdsManager::Instance, ads.manager);
   EXPECT_EQ(GameManager::Instance().ads, ads.manager);
