@@ -12,7 +12,7 @@
 #include "services/InMemoryProfileBackend.h"
 #include "services/net/WebBackendClient.h"
 #include "shell/InitMenuScript.h"
-#include "shell/scenes/MenuRedeem.h"
+#include "shell/scenes/MenuScreens.h"
 #include "state/GameManager.h"
 #include "tests/integration/support/ServerFixture.h"
 

@@ -1,4 +1,4 @@
-#include "shell/scenes/MenuFriends.h"
+#include "shell/scenes/MenuScreens.h"
 
 #include "accounts/PlayFabManager.h"
 #include "engine/Engine.h"

@@ -1,4 +1,4 @@
-#include "shell/scenes/MenuRedeem.h"
+#include "shell/scenes/MenuScreens.h"
 
 #include "economy/ApiRequestManager.h"
 #include "economy/UpdateCoinsFrameValue.h"

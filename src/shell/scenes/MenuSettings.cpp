@@ -1,4 +1,4 @@
-#include "shell/scenes/MenuSettings.h"
+#include "shell/scenes/MenuScreens.h"
 
 #include "engine/Engine.h"
 #include "engine/GameObject.h"

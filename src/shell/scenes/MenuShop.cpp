@@ -1,4 +1,4 @@
-#include "shell/scenes/MenuShop.h"
+#include "shell/scenes/MenuScreens.h"
 
 #include <memory>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "shell/scenes/MenuWheel.h"
+#include "shell/scenes/MenuScreens.h"
 
 #include "economy/CoinFormat.h"
 #include "economy/FortuneWheelManager.h"

@@ -11,7 +11,7 @@
 #include "engine/Random.h"
 #include "engine/Widgets.h"
 #include "services/InMemoryProfileBackend.h"
-#include "shell/scenes/MenuWheel.h"
+#include "shell/scenes/MenuScreens.h"
 #include "state/GameManager.h"
 
 namespace {

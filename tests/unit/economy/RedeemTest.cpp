@@ -12,7 +12,7 @@
 #include "engine/Widgets.h"
 #include "services/InMemoryProfileBackend.h"
 #include "shell/InitMenuScript.h"
-#include "shell/scenes/MenuRedeem.h"
+#include "shell/scenes/MenuScreens.h"
 #include "state/GameManager.h"
 
 namespace {
