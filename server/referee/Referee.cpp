@@ -1,8 +1,8 @@
 #include "server/referee/Referee.h"
 
-#include <charconv>
 #include <chrono>
 
+#include "protocol/MatchEvents.h"
 #include "protocol/RealtimeMessages.h"
 #include "server/core/Log.h"
 
@@ -15,33 +15,28 @@ using Millis = Scheduler::Millis;
 namespace {
 
 // Event codes of the match (the board's and the table's).
-constexpr int kDiceRoll = 50;
-constexpr int kPawnMove = 51;
-constexpr int kPawnRemove = 52;
-constexpr int kNextPlayerTurn = 172;
-constexpr int kFinishedGame = 178;
-constexpr int kReadyToPlay = 179;
+constexpr int kDiceRoll = protocol::DiceRollEvent::kCode;
+constexpr int kPawnMove = protocol::PawnMoveEvent::kCode;
+constexpr int kPawnRemove = protocol::PawnRemoveEvent::kCode;
+constexpr int kNextPlayerTurn = protocol::NextPlayerTurnEvent::kCode;
+constexpr int kFinishedGame = protocol::FinishedGameEvent::kCode;
+constexpr int kReadyToPlay = protocol::ReadyToPlayEvent::kCode;
 
-/// "a;b;c" of exactly n unsigned decimal integers.
-bool SplitInts(const std::string& text, int n, int* out) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  for (int i = 0; i < n; ++i) {
-    const char* stop = p;
-    while (stop < end && *stop != ';') ++stop;
-    if (stop == p) return false;
-    for (const char* c = p; c < stop; ++c)
-      if (*c < '0' || *c > '9') return false;
-    auto [ptr, ec] = std::from_chars(p, stop, out[i]);
-    if (ec != std::errc() || ptr != stop) return false;
-    if (i + 1 < n) {
-      if (stop == end) return false;
-      p = stop + 1;
-    } else if (stop != end) {
-      return false;
-    }
+protocol::MatchEventContent ToMatch(const EventContent& c) {
+  switch (c.type) {
+    case protocol::ContentType::Int:
+      return c.intValue;
+    case protocol::ContentType::Text:
+      return c.text;
+    default:
+      return std::monostate{};
   }
-  return true;
+}
+
+EventContent FromMatch(const protocol::MatchEventContent& c) {
+  if (const auto* i = std::get_if<std::int32_t>(&c)) return EventContent::Int(*i);
+  if (const auto* t = std::get_if<std::string>(&c)) return EventContent::Text(*t);
+  return EventContent::None();
 }
 
 core::Match MakeMatch(const TableTerms& terms, const std::vector<rt::FixedSeat>& seats) {
@@ -313,7 +308,7 @@ void Referee::DrawRoll(int seat) {
   }
   record_.rolls.push_back({static_cast<std::int64_t>(nextRoll_), seat, value});
   ++nextRoll_;
-  Announce(kDiceRoll, EventContent::Text(std::to_string(value) + ";" + std::to_string(seat)));
+  Announce(kDiceRoll, FromMatch(protocol::DiceRollEvent{value, seat}.Format()));
 }
 
 void Referee::ServerMove(int seat) {
@@ -325,21 +320,21 @@ void Referee::ServerMove(int seat) {
     return;
   }
   record_.moves.push_back({seat, pawn, value});
-  Announce(kPawnMove,
-           EventContent::Text(std::to_string(pawn) + ";" + std::to_string(seat) + ";" + std::to_string(value)));
+  Announce(kPawnMove, FromMatch(protocol::PawnMoveEvent{pawn, seat, value}.Format()));
 }
 
 void Referee::ServerHandOver(int seat) {
   auto handed = match_.ApplyHandOver(seat);
   if (!handed) return;
-  Announce(kNextPlayerTurn, EventContent::Int(seat));
+  Announce(kNextPlayerTurn, FromMatch(protocol::NextPlayerTurnEvent{seat}.Format()));
 }
 
 void Referee::ServerFinish(int seat) {
   auto finished = match_.ApplyFinish(seat);
   if (!finished) return;
   // Every device counts a bot's pawns home and places it itself; a human's finish is announced.
-  if (!match_.IsBot(seat)) Announce(kFinishedGame, EventContent::Text(match_.SeatId(seat)));
+  if (!match_.IsBot(seat))
+    Announce(kFinishedGame, FromMatch(protocol::FinishedGameEvent{match_.SeatId(seat)}.Format()));
 }
 
 // ---------------------------------------------------------------- events from the members
@@ -391,13 +386,13 @@ EventVerdict Referee::Relay(int actor, int code, const EventContent& content) {
 }
 
 EventVerdict Referee::OnRoll(int actor, int seat, const EventContent& content) {
-  int parts[2]{};
-  if (content.type != protocol::ContentType::Text || !SplitInts(content.text, 2, parts)) {
+  auto roll = protocol::DiceRollEvent::Parse(ToMatch(content));
+  if (!roll) {
     Refuse(actor, "a roll request is the text value;seat");
     return EventVerdict::Refused;
   }
-  if (parts[1] != seat) {
-    Refuse(actor, "that roll names seat " + std::to_string(parts[1]) + ", but you sit at seat " + std::to_string(seat));
+  if (roll->seat != seat) {
+    Refuse(actor, "that roll names seat " + std::to_string(roll->seat) + ", but you sit at seat " + std::to_string(seat));
     return EventVerdict::Refused;
   }
   if (match_.TurnSeat() != seat) {
@@ -416,29 +411,30 @@ EventVerdict Referee::OnRoll(int actor, int seat, const EventContent& content) {
 }
 
 EventVerdict Referee::OnMove(int actor, int seat, const EventContent& content) {
-  int parts[3]{};
-  if (content.type != protocol::ContentType::Text || !SplitInts(content.text, 3, parts)) {
+  auto move = protocol::PawnMoveEvent::Parse(ToMatch(content));
+  if (!move) {
     Refuse(actor, "a pawn move is the text pawn;seat;value");
     return EventVerdict::Refused;
   }
-  if (parts[1] != seat) {
-    Refuse(actor, "that move names seat " + std::to_string(parts[1]) + "'s pawn, but you sit at seat " +
+  if (move->seat != seat) {
+    Refuse(actor, "that move names seat " + std::to_string(move->seat) + "'s pawn, but you sit at seat " +
                       std::to_string(seat) + ": only your own pawns move");
     return EventVerdict::Refused;
   }
-  auto moved = match_.ApplyMove(seat, parts[0], parts[2]);
+  auto moved = match_.ApplyMove(seat, move->pawn, move->value);
   if (!moved) {
     Refuse(actor, "move refused: " + moved.refusal().text);
     return EventVerdict::Refused;
   }
-  record_.moves.push_back({seat, parts[0], parts[2]});
+  record_.moves.push_back({seat, move->pawn, move->value});
   Relay(actor, kPawnMove, content);
   AfterStep();
   return EventVerdict::Relayed;
 }
 
 EventVerdict Referee::OnHandOver(int actor, int seat, const EventContent& content) {
-  if (content.type != protocol::ContentType::Int || content.intValue != seat) {
+  auto handOver = protocol::NextPlayerTurnEvent::Parse(ToMatch(content));
+  if (!handOver || handOver->seat != seat) {
     Refuse(actor, "a hand-over is the integer of your own seat, " + std::to_string(seat));
     return EventVerdict::Refused;
   }
@@ -453,7 +449,8 @@ EventVerdict Referee::OnHandOver(int actor, int seat, const EventContent& conten
 }
 
 EventVerdict Referee::OnFinish(int actor, int seat, const EventContent& content) {
-  if (content.type != protocol::ContentType::Text || content.text != match_.SeatId(seat)) {
+  auto finish = protocol::FinishedGameEvent::Parse(ToMatch(content));
+  if (!finish || finish->playerId != match_.SeatId(seat)) {
     Refuse(actor, "a finish names your own id, " + match_.SeatId(seat));
     return EventVerdict::Refused;
   }
