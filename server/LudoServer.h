@@ -20,7 +20,7 @@ struct ServerOptions {
   int ioThreads = 1;              ///< network threads (event loops) for the sockets
   bool quiet = false;             ///< no info log lines
   std::string publicUrl;          ///< address in mailed links and picture URLs; empty: http://bind:port
-  bool referee = false;           ///< referee every match room (seats, dice, checked events)
+  bool referee = true;            ///< referee every match room (seats, dice, checked events)
   double refereeTimeScale = 1.0;  ///< the referee's clocks and pauses run this many times faster (tests)
   int playerTimeMs = 20000;       ///< a seat's turn clock on the referee
 };

@@ -15,7 +15,7 @@ int Usage() {
   std::cerr << "usage: ludo-server --port P --db sqlite:PATH|postgresql://... [--data-dir DIR] [--bind ADDR]\n"
                "                   [--secret-file FILE] [--public-url URL] [--idle-timeout-ms N] [--workers N] "
                "[--io-threads N] [--quiet]\n"
-               "                   [--referee [--player-time-ms N] [--referee-time-scale K]]\n"
+               "                   [--player-time-ms N] [--referee-time-scale K] [--no-referee]\n"
                "       ludo-server admin redemptions list|approve ID|reject ID --db DB\n"
                "       ludo-server admin users find NAME --db DB\n"
                "       ludo-server admin matches list|show ID --db DB\n";
@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
     if (a == "--io-threads" && value(v) && ParseInt(v, options.ioThreads) && options.ioThreads > 0 &&
         options.ioThreads <= 64)
       continue;
-    if (a == "--referee") {
-      options.referee = true;
+    if (a == "--no-referee") {
+      options.referee = false;  // rooms only relay events (for comparing the referee's cost)
       continue;
     }
     if (a == "--referee-time-scale" && value(v)) {

@@ -332,9 +332,8 @@ void Referee::ServerHandOver(int seat) {
 void Referee::ServerFinish(int seat) {
   auto finished = match_.ApplyFinish(seat);
   if (!finished) return;
-  // Every device counts a bot's pawns home and places it itself; a human's finish is announced.
-  if (!match_.IsBot(seat))
-    Announce(kFinishedGame, FromMatch(protocol::FinishedGameEvent{match_.SeatId(seat)}.Format()));
+  // A bot's finish too: the devices replay a bot's moves and leave what follows to the server.
+  Announce(kFinishedGame, FromMatch(protocol::FinishedGameEvent{match_.SeatId(seat)}.Format()));
 }
 
 // ---------------------------------------------------------------- events from the members
@@ -392,7 +391,8 @@ EventVerdict Referee::OnRoll(int actor, int seat, const EventContent& content) {
     return EventVerdict::Refused;
   }
   if (roll->seat != seat) {
-    Refuse(actor, "that roll names seat " + std::to_string(roll->seat) + ", but you sit at seat " + std::to_string(seat));
+    Refuse(actor,
+           "that roll names seat " + std::to_string(roll->seat) + ", but you sit at seat " + std::to_string(seat));
     return EventVerdict::Refused;
   }
   if (match_.TurnSeat() != seat) {

@@ -11,6 +11,7 @@
 #include "accounts/ProfileWriter.h"
 #include "accounts/SignInScreen.h"
 #include "engine/Engine.h"
+#include "engine/FileUtil.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
@@ -51,7 +52,9 @@ void ShowText(engine::Text* t, bool on, const std::string& text = {}) {
 
 std::string FieldText(engine::InputField* field) { return field ? field->text() : std::string(); }
 
-std::vector<std::string> AvatarTable(engine::Engine& e) { return state::StaticGameVariablesController::Tables(e).avatars; }
+std::vector<std::string> AvatarTable(engine::Engine& e) {
+  return state::StaticGameVariablesController::Tables(e).avatars;
+}
 
 }  // namespace
 
@@ -114,7 +117,8 @@ void PlayFabManager::Login() {
           CheckIfFirstTitleLogin(PlayFabId, false);
         }
         data[kLoggedType] = "Guest";
-        online.backend->UpdateUserTitleDisplayName(PlayFabId, [] {}, [this](const auto& e) { OnPlayFabError(e.message); });
+        online.backend->UpdateUserTitleDisplayName(
+            PlayFabId, [] {}, [this](const auto& e) { OnPlayFabError(e.message); });
         WriteSignInRecord(data);
         engine().prefs().SetString(kLoggedType, "Guest");
         engine().prefs().Save();
@@ -159,8 +163,10 @@ void PlayFabManager::LoginWithEmailAccount() {
             [this](const services::UserData& record) {
               auto& gm = state::GameManager::Instance();
               auto it = record.find("PlayerName");
-              if (it != record.end()) gm.nameMy = it->second;
-              else WriteSignInRecord({{"PlayerName", gm.nameMy}});
+              if (it != record.end())
+                gm.nameMy = it->second;
+              else
+                WriteSignInRecord({{"PlayerName", gm.nameMy}});
               SignInWriteDone();
             },
             [this](const std::string& message) {
@@ -206,7 +212,8 @@ void PlayFabManager::RegisterNewAccountWithID() {
         services::UserData data = MyPlayerData::InitialUserData(false, MyPlayerData::UtcNowTicks());
         data[kLoggedType] = "EmailAccount";
         data["PlayerName"] = nickname;
-        online.backend->UpdateUserTitleDisplayName(PlayFabId, [] {}, [this](const auto& e) { OnPlayFabError(e.message); });
+        online.backend->UpdateUserTitleDisplayName(
+            PlayFabId, [] {}, [this](const auto& e) { OnPlayFabError(e.message); });
         WriteSignInRecord(data);
         AfterSignIn("EmailAccount");
       },
@@ -249,7 +256,8 @@ void PlayFabManager::LoginWithFacebook() {
         } else {
           CheckIfFirstTitleLogin(PlayFabId, true);
         }
-        online.backend->UpdateUserTitleDisplayName(PlayFabId, [] {}, [this](const auto& e) { OnPlayFabError(e.message); });
+        online.backend->UpdateUserTitleDisplayName(
+            PlayFabId, [] {}, [this](const auto& e) { OnPlayFabError(e.message); });
         data[kLoggedType] = "Facebook";
         data["FacebookID"] = socialId;
         data["PlayerAvatarUrl"] = gm.avatarMyUrl;
@@ -262,8 +270,10 @@ void PlayFabManager::LoginWithFacebook() {
               [this](const services::UserData& record) {
                 auto& g = state::GameManager::Instance();
                 auto name = record.find("PlayerName");
-                if (name == record.end()) WriteSignInRecord({{"PlayerName", g.nameMy}, {"AvatarIndex", "fb"}});
-                else g.nameMy = name->second;
+                if (name == record.end())
+                  WriteSignInRecord({{"PlayerName", g.nameMy}, {"AvatarIndex", "fb"}});
+                else
+                  g.nameMy = name->second;
                 SignInWriteDone();
               },
               [this](const std::string& message) {
@@ -311,7 +321,8 @@ void PlayFabManager::LinkFacebookAccount() {
 
 void PlayFabManager::challengeFriend(const std::string& id, const std::string& message) {
   if (!presence) return;
-  presence->SendPrivateMessage(id, std::string(kInvitation) + ";" + state::GameManager::Instance().nameMy + ";" + message);
+  presence->SendPrivateMessage(id,
+                               std::string(kInvitation) + ";" + state::GameManager::Instance().nameMy + ";" + message);
   engine::Log::Info("Send invitation to: " + id);
 }
 
@@ -348,8 +359,10 @@ void PlayFabManager::GetPlayfabFriends() {
           ids.push_back(f.FriendPlayFabId);
           names.emplace_back();  // filled when the friend's record arrives
         }
-        if (presence) presence->RegisterFriends(ids);
-        else state::GameManager::Instance().friendsIDForStatus = ids;
+        if (presence)
+          presence->RegisterFriends(ids);
+        else
+          state::GameManager::Instance().friendsIDForStatus = ids;
         if (!screen) return;
         screen->addPlayFabFriends(ids, names);
         if (engine().prefs().GetString(kLoggedType) == "Facebook")
@@ -363,7 +376,8 @@ void PlayFabManager::GetPlayfabFriends() {
                 auto name = record.find("PlayerName");
                 if (name == record.end()) return;  // a friend without a name stays hidden
                 engine::Log::Info("Added " + name->second);
-                if (auto* s = social::FacebookFriendsMenu::Current()) s->updateName(static_cast<int>(i), name->second, display);
+                if (auto* s = social::FacebookFriendsMenu::Current())
+                  s->updateName(static_cast<int>(i), name->second, display);
               },
               [](const std::string& message) { engine::Log::Info("Data updated error " + message); });
         }
@@ -447,9 +461,8 @@ void PlayFabManager::OnPhotonAuthenticationSuccess(const std::string& token) {
       presence->onStatus = [](int status, const std::string& id) {
         if (auto* screen = social::FacebookFriendsMenu::Current()) screen->updateFriendStatus(status, id);
       };
-      presence->onPrivateMessage = [this](const std::string& sender, const std::string& text, const std::string& channel) {
-        OnPrivateMessage(sender, text, channel);
-      };
+      presence->onPrivateMessage = [this](const std::string& sender, const std::string& text,
+                                          const std::string& channel) { OnPrivateMessage(sender, text, channel); };
     }
     online.chat->Connect(PlayFabId, token, "1.0");
   }
@@ -464,7 +477,8 @@ void PlayFabManager::getPlayerDataRequest() {
       PlayFabId,
       [this](const services::UserData& record) {
         auto& gm = state::GameManager::Instance();
-        gm.myPlayerData = std::make_shared<MyPlayerData>(std::make_shared<services::UserData>(record), true, online.backend);
+        gm.myPlayerData =
+            std::make_shared<MyPlayerData>(std::make_shared<services::UserData>(record), true, online.backend);
         WaitForLobbyThenMenu();
       },
       [](const std::string& message) { engine::Log::Info("Data updated error " + message); });
@@ -485,8 +499,10 @@ void PlayFabManager::RetryRememberedSignIn() {
   if (kind != "Guest" && kind != "EmailAccount") return;
   CancelInvoke("RetryRememberedSignIn");
   Invoke("RetryRememberedSignIn", signInRetrySeconds, [this, kind] {
-    if (kind == "Guest") Login();
-    else LoginWithEmailAccount();
+    if (kind == "Guest")
+      Login();
+    else
+      LoginWithEmailAccount();
   });
 }
 
@@ -567,12 +583,16 @@ void PlayFabManager::StartGameWithBots() {
 
 void PlayFabManager::LoadBots() {
   CloseRoom();
-  if (IsMasterClient()) Invoke("AddBots", 3.0, [this] { AddBots(); });
-  else AddBots();
+  if (IsMasterClient())
+    Invoke("AddBots", 3.0, [this] { AddBots(); });
+  else
+    AddBots();
 }
 
 void PlayFabManager::AddBots() {
   auto& gm = state::GameManager::Instance();
+  // A refereed table's bots are seated by the server when the room closes (OnSeatsFixed).
+  if (online.realtime->Refereed()) return;
   if (RoomPlayerCount() >= gm.requiredPlayers) return;
   if (IsMasterClient()) online.realtime->RaiseEvent(kStartWithBots, std::monostate{}, true);
   for (int i = 0; i <= gm.requiredPlayers - 2 && i < 3; ++i)
@@ -590,8 +610,10 @@ void PlayFabManager::AddBot(int i) {
     if (g.opponentsIDs[i] != bot.id) return;
     g.opponentsAvatars[i] = bot.avatar;
     g.opponentsNames[i] = bot.name;
-    if (auto* screen = matchmaking::ControlAvatars::Current()) screen->PlayerJoined(i, bot.id);
-    else g.currentPlayersCount += 1;
+    if (auto* screen = matchmaking::ControlAvatars::Current())
+      screen->PlayerJoined(i, bot.id);
+    else
+      g.currentPlayersCount += 1;
   });
 }
 
@@ -669,8 +691,7 @@ void PlayFabManager::OnCreatedRoom() {
   if (auto* screen = matchmaking::ControlAvatars::Current()) screen->updateRoomID(online.realtime->CurrentRoom().name);
   // A private room opened to play a friend: the invitation names it and its stake.
   if (gm.type == state::MyGameType::Private && gm.inviteFriendActivated && !gm.challengedFriendID.empty()) {
-    challengeFriend(gm.challengedFriendID,
-                    std::to_string(gm.payoutCoins) + ";" + online.realtime->CurrentRoom().name);
+    challengeFriend(gm.challengedFriendID, std::to_string(gm.payoutCoins) + ";" + online.realtime->CurrentRoom().name);
     gm.inviteFriendActivated = false;
     gm.challengedFriendID.clear();
   }
@@ -759,8 +780,10 @@ void PlayFabManager::FillOpponentSlot(int slot, const std::string& id, const ser
   auto table = AvatarTable(engine());
   gm.opponentsAvatars[slot] =
       avatarIndex >= 0 && avatarIndex < static_cast<int>(table.size()) ? table[avatarIndex] : table.front();
-  if (auto* screen = matchmaking::ControlAvatars::Current()) screen->PlayerJoined(slot, id);
-  else gm.currentPlayersCount += 1;
+  if (auto* screen = matchmaking::ControlAvatars::Current())
+    screen->PlayerJoined(slot, id);
+  else
+    gm.currentPlayersCount += 1;
 }
 
 void PlayFabManager::OnJoinRoomFailed(int code, const std::string& message) {
@@ -837,8 +860,92 @@ void PlayFabManager::OnDisconnected(const std::string& cause) {
   switchUser();
 }
 
-void PlayFabManager::OnEvent(int code, const services::EventContent&, int senderActor) {
+void PlayFabManager::OnSeatsFixed(const ludo::protocol::realtime::SeatsFixed& seats) {
+  auto& gm = state::GameManager::Instance();
+  auto* screen = matchmaking::ControlAvatars::Current();
+  const std::string me = online.realtime->NickName();
+  bool seated = false;
+  for (const auto& s : seats.seats) seated = seated || s.id == me;
+  if (!seated) {
+    // The table closed before this device's join counted: it is not at the table.
+    engine::Log::Info("Not seated at the table the server fixed; leaving the room");
+    LeaveRoom();
+    if (screen) screen->ShowJoinFailed("The table started without you. Pick a table to play again.");
+    return;
+  }
+  // The server's list is the table: no bot countdown, no counting of players here.
+  CancelStartWithBots();
+  CancelInvoke("AddBots");
+  gm.firstPlayerInGame = seats.firstSeat;
+  gm.diceVerdict.clear();
+  gm.diceVerified = false;
+  if (gm.matchRecordDir.empty()) gm.matchRecordDir = engine::DefaultDataDir() + "/matches";
+  if (!refereed)
+    refereed = std::make_unique<matchmaking::RefereedMatch>(
+        [this](const std::string& matchId, const std::string& seed) { online.realtime->ContributeSeed(matchId, seed); },
+        gm.matchRecordDir);
+  refereed->SeatsFixed(seats, online.realtime->CurrentRoom().name, static_cast<int>(gm.mode));
+  // Opponent slots keep the players this device has seen; a seat it has not seen yet is added,
+  // and every bot takes the slot its id names.
+  for (int i = 0; i < 3; ++i) {
+    if (gm.opponentsIDs[i].empty() || gm.opponentsIDs[i].rfind("_BOT", 0) == 0) continue;
+    bool kept = false;
+    for (const auto& s : seats.seats) kept = kept || s.id == gm.opponentsIDs[i];
+    if (!kept && screen) screen->PlayerDisconnected(i);
+    if (!kept) gm.opponentsIDs[i].clear();
+  }
+  for (const auto& s : seats.seats) {
+    if (s.id == me || std::find(gm.opponentsIDs.begin(), gm.opponentsIDs.end(), s.id) != gm.opponentsIDs.end())
+      continue;
+    int slot = GetFirstFreeSlot();
+    if (s.isBot && s.id.size() == 5 && s.id[4] >= '0' && s.id[4] <= '2' && gm.opponentsIDs[s.id[4] - '0'].empty())
+      slot = s.id[4] - '0';
+    gm.opponentsIDs[slot] = s.id;
+    if (s.isBot) {
+      SeatServerBot(slot, s);
+    } else {
+      RequestOpponentProfile(slot, s.id);
+    }
+  }
+}
+
+void PlayFabManager::SeatServerBot(int slot, const ludo::protocol::realtime::FixedSeat& bot) {
+  auto table = AvatarTable(engine());
+  std::string avatar =
+      table.empty() ? std::string() : table[std::clamp<int>(bot.avatar, 0, static_cast<int>(table.size()) - 1)];
+  double delay = slot + engine().random().RangeFloat(0.0f, 0.9f);
+  After(delay, [slot, id = bot.id, name = bot.name, avatar] {
+    auto& g = state::GameManager::Instance();
+    if (g.opponentsIDs[slot] != id) return;
+    g.opponentsAvatars[slot] = avatar;
+    g.opponentsNames[slot] = name;
+    if (auto* screen = matchmaking::ControlAvatars::Current())
+      screen->PlayerJoined(slot, id);
+    else
+      g.currentPlayersCount += 1;
+  });
+}
+
+void PlayFabManager::OnMatchSeeds(const ludo::protocol::realtime::MatchSeeds& seeds) {
+  if (refereed) refereed->Seeds(seeds);
+}
+
+void PlayFabManager::OnMatchReveal(const ludo::protocol::realtime::MatchReveal& reveal) {
+  if (!refereed) return;
+  refereed->Reveal(reveal);
+  if (!refereed->Checked()) return;
+  auto& gm = state::GameManager::Instance();
+  gm.diceVerdict = refereed->Verdict();
+  gm.diceVerified = refereed->Verified();  // an open results window picks it up
+}
+
+void PlayFabManager::OnOwnEvent(int code, const services::EventContent& content) {
+  if (refereed) refereed->Event(code, content, online.realtime->LocalActorNumber());
+}
+
+void PlayFabManager::OnEvent(int code, const services::EventContent& content, int senderActor) {
   engine::Log::Info("Received event: " + std::to_string(code) + " Sender ID: " + std::to_string(senderActor));
+  if (refereed) refereed->Event(code, content, senderActor);
   auto& gm = state::GameManager::Instance();
   switch (code) {
     case kBeginPrivateGame:

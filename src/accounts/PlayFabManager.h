@@ -4,6 +4,7 @@
 
 #include "accounts/OnlineServices.h"
 #include "engine/Component.h"
+#include "matchmaking/RefereedMatch.h"
 #include "matchmaking/RoomHost.h"
 #include "services/UserData.h"
 #include "services/net/AccountBackend.h"
@@ -19,9 +20,7 @@ class ChatPresence;
 /// into rooms, fills them with bots, starts the match on every device of a room, and returns to
 /// the sign-in scene when the realtime connection drops. Lives from the first scene until sign-out
 /// or connection loss, on the object named "PlayFabManager".
-class PlayFabManager : public engine::Component,
-                       public services::net::RealtimeListener,
-                       public matchmaking::RoomHost {
+class PlayFabManager : public engine::Component, public services::net::RealtimeListener, public matchmaking::RoomHost {
  public:
   static constexpr const char* kObjectName = "PlayFabManager";
   /// The live manager, or nullptr.
@@ -120,6 +119,12 @@ class PlayFabManager : public engine::Component,
   void OnLeftRoom() override;
   void OnRoomPropertiesUpdate(const services::net::Properties& changed) override;
   void OnDisconnected(const std::string& cause) override;
+  void OnSeatsFixed(const ludo::protocol::realtime::SeatsFixed& seats) override;
+  void OnMatchSeeds(const ludo::protocol::realtime::MatchSeeds& seeds) override;
+  void OnMatchReveal(const ludo::protocol::realtime::MatchReveal& reveal) override;
+  void OnOwnEvent(int code, const services::EventContent& content) override;
+  /// The fair dice of the running refereed match (nullptr before the first one).
+  const matchmaking::RefereedMatch* refereedMatch() const { return refereed.get(); }
   void OnEvent(int code, const services::EventContent& content, int senderActor) override;
 
   /// Fills an opponent slot from that player's record (name and avatar) and reports it joined.
@@ -155,6 +160,9 @@ class PlayFabManager : public engine::Component,
   OnlineServices online;
   std::unique_ptr<Credentials> creds;
   std::unique_ptr<ChatPresence> presence;
+  std::unique_ptr<matchmaking::RefereedMatch> refereed;
+  /// Seats a bot the server placed, shown on the match-up screen after the bots' usual pause.
+  void SeatServerBot(int slot, const ludo::protocol::realtime::FixedSeat& bot);
   int pendingSignInWrites = 0;
   bool profileWaitingForWrites = false;
 };

@@ -348,7 +348,8 @@ void LudoPawnController::ResolveArrival(bool movedAsJoint) {
 
   auto* table = ludoController->gUIController;
   auto* seat = gm.currentPlayer;
-  const bool drivesMove = myTurn || (seat && seat->isBot);
+  // A refereed match's bots are driven by the server, like a remote player.
+  const bool drivesMove = myTurn || (seat && seat->isBot && !ludoController->Refereed());
   if (table && table->MatchOver()) return;
   // Every device counts every seat's pawns home, so the board checks that read the count (the
   // stalled-lock check) agree on all of them.

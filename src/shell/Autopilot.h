@@ -81,6 +81,7 @@ class Autopilot : public engine::Component {
   std::string reportedRoom;
   bool matchStartReported = false;
   bool matchEndReported = false;
+  bool diceReported = false;
   std::map<std::string, std::string> chatSeen;
   double friendsOpenedAt = 0;  // seat id -> the bubble content last reported
   bool profileRequested = false;

@@ -23,6 +23,7 @@
 #include "shell/OnlineClient.h"
 #include "shell/scenes/AdOverlay.h"
 #include "shell/scenes/OnlineScenes.h"
+#include "state/GameManager.h"
 #include "state/StaticStrings.h"
 
 namespace shell {
@@ -72,6 +73,7 @@ int RunClient(const ClientOptions& options, render::Renderer* renderer) {
     std::filesystem::create_directories(options.home, ec);
     engine.SetPrefs(std::make_unique<engine::PlayerPrefs>(options.home + "/prefs.txt"));
     engine.SetSecureStore(std::make_unique<engine::SecureStore>(options.home + "/secure"));
+    state::GameManager::Instance().matchRecordDir = options.home + "/matches";
   }
   engine.random().Seed(options.seed.value_or(SystemSeed()));
   if (options.twoSeatShow) engine.prefs().SetInt(state::StaticStrings::TwoSeatShowKey, 1);
@@ -108,8 +110,10 @@ int RunClient(const ClientOptions& options, render::Renderer* renderer) {
     if (renderer) renderer->RenderFrame(engine);
     next += frame;
     auto now = std::chrono::steady_clock::now();
-    if (next > now) std::this_thread::sleep_until(next);
-    else next = now;
+    if (next > now)
+      std::this_thread::sleep_until(next);
+    else
+      next = now;
   }
   int code = pilot->finished() ? pilot->exitCode() : 0;
   engine.DestroyAllNow();
