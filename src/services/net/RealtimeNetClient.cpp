@@ -331,6 +331,7 @@ void RealtimeNetClient::HandleText(const std::string& text) {
           } else {
             engine::Log::Info("Realtime error " + std::string(ludo::protocol::ErrorName(m.code)) + " for " + m.op +
                               ": " + m.message);
+            Notify([&](RealtimeListener& l) { l.OnRequestRefused(m.op, code, m.message); });
           }
         } else if constexpr (std::is_same_v<T, rt::Disconnected>) {
           HandleClosed(m.cause);

@@ -70,6 +70,9 @@ class RealtimeListener {
   virtual void OnSeatsFixed(const ludo::protocol::realtime::SeatsFixed& seats) {}
   virtual void OnMatchSeeds(const ludo::protocol::realtime::MatchSeeds& seeds) {}
   virtual void OnMatchReveal(const ludo::protocol::realtime::MatchReveal& reveal) {}
+  /// The server refused a request that has no failure callback of its own (a refused match
+  /// event answers "raise" with EventRefused): the operation, the code and the server's message.
+  virtual void OnRequestRefused(const std::string& op, int code, const std::string& message) {}
   /// An event this client raised itself (events never come back to their sender).
   virtual void OnOwnEvent(int code, const EventContent& content) {}
 };

@@ -71,7 +71,7 @@ class Intruder {
 TEST(OnlineBadEvents, EventsThatBreakTheRulesChangeNothingAndThePlayersStillAgree) {
   // A private room (no bots) that waits for four: three players and the intruder.
   std::string dir = e2e::TestDir("BadEvents");
-  e2e::Server server(dir);
+  e2e::Server server(dir, 0, 8.0);
   Client a(dir, "a", server.address(), "register:ann@example.com:secret1:Ann;private-create:Quick:1:4;auto;leave;quit", 8.0);
   auto signedA = a.WaitFor("signed_in", 30);
   ASSERT_TRUE(signedA) << a.Dump();

@@ -65,7 +65,8 @@ TEST_F(OnlineMatch, TwoGuestsAtOneTablePlayToTheResultsAndAgreeOnPlacesBoardAndC
 }
 
 TEST_F(OnlineMatch, ALoneGuestAtAFourSeatTableGetsThreeBotsAndFinishes) {
-  // Bots and auto-play only: game time may run fast.
+  // Bots and auto-play only: game time may run fast, the server's bots as fast as the client.
+  server.emplace(dir, 0, 8.0);
   Client a(dir, "a", server->address(), "guest;table:Quick:FourPlayer:1;auto;leave;quit", 8.0);
   auto start = a.WaitFor("match_start", 60);
   ASSERT_TRUE(start) << a.Dump();

@@ -121,12 +121,12 @@ std::string Client::Dump() const {
   return text;
 }
 
-Server::Server(const std::string& dir, int port) {
+Server::Server(const std::string& dir, int port, double timeScale) {
   proc.emplace(
       std::vector<std::string>{LUDO_SERVER_BIN, "--port", std::to_string(port), "--db", "sqlite:" + dir + "/ludo.db",
                                "--data-dir", dir + "/data", "--bind", "127.0.0.1",
                                // The referee's clocks and the bots' pauses run as fast as the clients do.
-                               "--referee-time-scale", "4"},
+                               "--referee-time-scale", std::to_string(timeScale)},
       dir + "/server.err");
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (auto line = proc->NextLine(deadline)) {
