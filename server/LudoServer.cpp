@@ -100,6 +100,7 @@ bool LudoServer::Start(std::string& error) {
   net.workerThreads = s.options.workerThreads;
   net.ioThreads = s.options.ioThreads;
   s.realtime = std::make_unique<RealtimeService>(*s.signer, s.options.idleTimeoutMs);
+  s.net = std::make_unique<NetServer>(net, s.router);
   if (s.options.referee) {
     s.scheduler = std::make_unique<AsioScheduler>();
     // Until the wallet's settlement is wired in, the referee's results only reach the log.
@@ -114,9 +115,10 @@ bool LudoServer::Start(std::string& error) {
     rs.rollShown = scaled(static_cast<double>(rs.rollShown.count()));
     rs.perSquare = scaled(static_cast<double>(rs.perSquare.count()));
     rs.pauseUnit = scaled(1000.0);
+    TaskRunner* tasks = &s.net->tasks();
+    rs.runBlocking = [tasks](std::function<void()> fn) { tasks->RunBlocking(std::move(fn)); };
     s.realtime->EnableReferee(*s.scheduler, *s.settlement, s.store.get(), rs);
   }
-  s.net = std::make_unique<NetServer>(net, s.router);
   s.chat = std::make_unique<ChatService>(*s.context, *s.identities, s.net->tasks(), s.options.idleTimeoutMs);
   s.net->AddWsService(std::string(protocol::realtime::kPath), s.realtime.get());
   s.net->AddWsService(std::string(protocol::chat::kPath), s.chat.get());

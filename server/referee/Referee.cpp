@@ -140,12 +140,7 @@ Millis Referee::Pause(int lo, int hi) {
 
 // ---------------------------------------------------------------- start
 
-void Referee::Start() {
-  record_.startedAtMs = WallMs();
-  SendAll(rt::ServerMessage{announced_});
-  if (store_ != nullptr)
-    if (auto saved = store_->SaveMatchStart(record_); !saved)
-      LogWarning("referee: match " + record_.id + " not recorded: " + saved.error().message);
+SettledMatch Referee::Settled() const {
   SettledMatch settled;
   settled.matchId = record_.id;
   settled.room = record_.room;
@@ -153,8 +148,28 @@ void Referee::Start() {
   settled.tableType = terms_.tableType;
   settled.isPrivate = terms_.isPrivate;
   settled.stake = terms_.stake;
-  for (const auto& s : announced_.seats) settled.seats.push_back({s.id, s.isBot, 0});
-  settlement_.MatchStarted(settled);
+  for (const auto& s : record_.seats) settled.seats.push_back({s.userId, s.isBot, s.place});
+  return settled;
+}
+
+void Referee::Blocking(std::function<void()> fn) {
+  if (settings_.runBlocking)
+    settings_.runBlocking(std::move(fn));
+  else
+    fn();
+}
+
+void Referee::Start() {
+  record_.startedAtMs = WallMs();
+  SendAll(rt::ServerMessage{announced_});
+  SettledMatch settled = Settled();
+  // The database and the wallet work on a worker thread, never under the rooms' lock.
+  Blocking([store = store_, record = record_, &settlement = settlement_, settled] {
+    if (store != nullptr)
+      if (auto saved = store->SaveMatchStart(record); !saved)
+        LogWarning("referee: match " + record.id + " not recorded: " + saved.error().message);
+    settlement.MatchStarted(settled);
+  });
   startTask_ = Later(settings_.startWait, &Referee::BeginNow);
   MaybeBegin();
 }
@@ -513,18 +528,17 @@ void Referee::EndMatch() {
   SendAll(rt::ServerMessage{reveal});
   record_.serverSeed = reveal.serverSeed;
   record_.endedAtMs = WallMs();
-  if (store_ != nullptr)
-    if (auto saved = store_->SaveMatchEnd(record_); !saved)
-      LogWarning("referee: end of match " + record_.id + " not recorded: " + saved.error().message);
-  SettledMatch settled;
-  settled.matchId = record_.id;
-  settled.room = record_.room;
-  settled.mode = terms_.mode;
-  settled.tableType = terms_.tableType;
-  settled.isPrivate = terms_.isPrivate;
-  settled.stake = terms_.stake;
-  for (const auto& s : record_.seats) settled.seats.push_back({s.userId, s.isBot, s.place});
-  settlement_.MatchEnded(settled);
+  SettledMatch settled = Settled();
+  Blocking([store = store_, record = record_, &settlement = settlement_, settled] {
+    if (store != nullptr) {
+      // The start may still be on another worker: writing it first (a second time is refused
+      // harmlessly) keeps the end from finding no row.
+      (void)store->SaveMatchStart(record);
+      if (auto saved = store->SaveMatchEnd(record); !saved)
+        LogWarning("referee: end of match " + record.id + " not recorded: " + saved.error().message);
+    }
+    settlement.MatchEnded(settled);
+  });
 }
 
 }  // namespace ludo::server

@@ -8,6 +8,7 @@
 // own timed calls take that lock themselves, and one that fires after the referee is gone does
 // nothing.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,6 +44,9 @@ struct RefereeSettings {
   Scheduler::Millis perSquare{130};
   /// One "whole second" of the bots' random pauses.
   Scheduler::Millis pauseUnit{1000};
+  /// Runs the record's database writes and the settlement calls away from the caller's lock (the
+  /// server's worker pool); empty runs them at once (tests).
+  std::function<void(std::function<void()>)> runBlocking;
 };
 
 /// What the referee made of one event: relayed (as raised, to the others), answered by the
@@ -105,6 +109,9 @@ class Referee {
   /// After any accepted step: the next timed work of the turn.
   void AfterStep();
   void EndMatch();
+  void Blocking(std::function<void()> fn);
+  /// The match as the settlement sees it (places as decided so far).
+  SettledMatch Settled() const;
   Scheduler::Millis Pause(int lo, int hi);
 
   EventVerdict OnRoll(int actor, int seat, const protocol::EventContent& content);

@@ -43,12 +43,15 @@ class Cheater : public services::net::RealtimeListener {
   bool SignIn() {
     bool written = false;
     std::string token;
-    backend.LoginWithCustomID("cheater-0000-0000-0000-000000000001", true,
-                              [&](const services::net::SignInResult& r) { id = r.playFabId; }, [](auto&) {});
+    backend.LoginWithCustomID(
+        "cheater-0000-0000-0000-000000000001", true, [&](const services::net::SignInResult& r) { id = r.playFabId; },
+        [](auto&) {});
     if (!Until([&] { return !id.empty(); }, 10)) return false;
-    backend.UpdateUserData({{"LoggedType", "Guest"}, {"PlayerName", "Cheater"}, {"AvatarIndex", "0"}},
-                           services::UserDataPermission::Public, [&] { written = true; }, [](auto&) {});
-    backend.GetPhotonAuthenticationToken("ludo-vorlo", [&](const std::string& t) { token = t; }, [](auto&) {});
+    backend.UpdateUserData(
+        {{"LoggedType", "Guest"}, {"PlayerName", "Cheater"}, {"AvatarIndex", "0"}},
+        services::UserDataPermission::Public, [&] { written = true; }, [](auto&) {});
+    backend.GetPhotonAuthenticationToken(
+        "ludo-vorlo", [&](const std::string& t) { token = t; }, [](auto&) {});
     if (!Until([&] { return written && !token.empty(); }, 10)) return false;
     net.ConnectWithToken(id, token);
     if (!Until([&] { return net.IsConnected(); }, 10)) return false;
@@ -114,7 +117,8 @@ class Cheater : public services::net::RealtimeListener {
       case core::Phase::HandOver:
         net.RaiseEvent(172, int32_t{mine}, true);
         return static_cast<bool>(match->ApplyHandOver(mine));
-      case core::Phase::Over: return true;
+      case core::Phase::Over:
+        return true;
     }
     return false;
   }
@@ -205,9 +209,8 @@ TEST(RefereedMatch, EveryCheatIsRefusedAndTheMatchEndsWithTheCoresPlaces) {
   std::vector<std::string> honestPlaces;
   for (const auto& p : end->at("places").as_array()) honestPlaces.emplace_back(p.as_string());
   EXPECT_EQ(honestPlaces, x.places);
-  auto dice = honest.WaitFor("dice", 30);
-  ASSERT_TRUE(dice) << honest.Dump();
-  EXPECT_TRUE(dice->at("verified").as_bool()) << Str(*dice, "message");
+  // The honest device checked every roll (its verdict may come before or after its results).
+  EXPECT_NE(honest.Dump().find(R"("event":"dice","verified":true)"), std::string::npos) << honest.Dump();
   x.net.LeaveRoom(false);
 }
 
