@@ -434,6 +434,22 @@ Outcome<MoveResult> Match::ApplyMove(int seat, int pawn, int value) {
   return r;
 }
 
+Outcome<MoveResult> Match::ApplyRemove(int seat, int pawn) {
+  if (!ValidSeat(seat)) return Refuse(RefusalReason::NoSuchSeat, "there is no seat " + Num(seat) + " at this table");
+  if (pawn < 0 || pawn >= kPawns) return Refuse(RefusalReason::NoSuchPawn, "pawn " + Num(pawn) + " is not 0..3");
+  if (Over()) return Refuse(RefusalReason::MatchOver, "the match is over: the board stays as it is");
+  if (seats[seat].pos[pawn] < 0)
+    return Refuse(RefusalReason::IllegalMove,
+                  "pawn " + Num(pawn) + " of seat " + Num(seat) + " is in its base already");
+  MoveResult r;
+  r.seat = seat;
+  r.pawn = PawnRef{static_cast<int8_t>(seat), static_cast<int8_t>(pawn)};
+  r.from = seats[seat].pos[pawn];
+  SendHome(r.pawn, &r);
+  r.phase = phase_;
+  return r;
+}
+
 int Match::NextPlayingSeat(int after) const {
   for (int k = 1; k <= seatCount; ++k) {
     const int s = (after + k) % seatCount;
@@ -471,9 +487,9 @@ Outcome<FinishResult> Match::ApplyFinish(int seat) {
   if (!Playing(seat))
     return Refuse(RefusalReason::NotPlaying,
                   "seat " + Num(seat) + (Placed(seat) ? " has already taken its place" : " has left the match"));
-  const bool due = phase_ == Phase::Finish && turnSeat == seat;
+  const bool home = seats[seat].finishedPawns >= PawnsToFinish();
   const bool last = PlayingCount() == 1;
-  if (!due && !last)
+  if (!home && !last)
     return Refuse(RefusalReason::NotFinished, "seat " + Num(seat) + " has " + Num(seats[seat].finishedPawns) +
                                                   " pawns home of " + Num(PawnsToFinish()) + ": it has not finished");
   FinishResult r;
@@ -481,7 +497,7 @@ Outcome<FinishResult> Match::ApplyFinish(int seat) {
   seats[seat].placed = true;
   places.push_back(seat);
   r.place = static_cast<int>(places.size());
-  if (due) phase_ = Phase::HandOver;
+  if (phase_ == Phase::Finish && turnSeat == seat) phase_ = Phase::HandOver;
   EndIfOver();
   r.matchOver = Over();
   return r;

@@ -118,8 +118,12 @@ class Match {
   Outcome<MoveResult> ApplyMove(int seat, int pawn, int value);
   /// The seat whose turn is over hands it to the next seat still playing.
   Outcome<HandOverResult> ApplyHandOver(int seat);
-  /// The seat takes the next place: it has brought its pawns home, or it is the last one playing.
+  /// The seat takes the next place: it has brought its pawns home (on its turn or, for a late
+  /// report, after it), or it is the last one playing.
   Outcome<FinishResult> ApplyFinish(int seat);
+  /// A pawn of the seat on the board goes back to its base (with its joint partner), whoever has
+  /// the turn: the pawn-remove event. The pawns sent home are listed as captured.
+  Outcome<MoveResult> ApplyRemove(int seat, int pawn);
   /// The seat's player left: its pawns go back to base (unless it had a place) and, on its turn,
   /// the turn passes on.
   Outcome<LeaveResult> ApplyLeave(int seat);
