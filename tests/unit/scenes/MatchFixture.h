@@ -65,6 +65,7 @@ struct Match {
     gm.realtime = nullptr;
     gm.profileBackend = nullptr;
     gm.ads = nullptr;
+    gm.myPlayerData.reset();  // it writes to this fixture's backend, which goes with it
   }
 
   state::GameManager& gm() { return state::GameManager::Instance(); }
