@@ -51,7 +51,9 @@ void ShowText(engine::Text* t, bool on, const std::string& text = {}) {
 
 std::string FieldText(engine::InputField* field) { return field ? field->text() : std::string(); }
 
-std::vector<std::string> AvatarTable(engine::Engine& e) { return state::StaticGameVariablesController::Tables(e).avatars; }
+std::vector<std::string> AvatarTable(engine::Engine& e) {
+  return state::StaticGameVariablesController::Tables(e).avatars;
+}
 
 }  // namespace
 
@@ -100,31 +102,33 @@ void PlayFabManager::OnDestroy() {
 
 void PlayFabManager::Login() {
   std::string customId = credentials().GuestId();
-  online.backend->LoginWithCustomID(
-      customId, true,
-      [this](const services::net::SignInResult& result) {
-        PlayFabId = result.playFabId;
-        services::UserData data;
-        if (result.newlyCreated) {
-          data = MyPlayerData::InitialUserData(false, MyPlayerData::UtcNowTicks());
-          std::string name = "Guest";
-          for (int i = 0; i < 6; ++i) name += std::to_string(engine().random().RangeInclusive(0, 8));
-          data["PlayerName"] = name;
-        } else {
-          CheckIfFirstTitleLogin(PlayFabId, false);
-        }
-        data[kLoggedType] = "Guest";
-        online.backend->UpdateUserTitleDisplayName(PlayFabId, [] {}, [this](const auto& e) { OnPlayFabError(e.message); });
-        WriteSignInRecord(data);
-        engine().prefs().SetString(kLoggedType, "Guest");
-        engine().prefs().Save();
-        AfterSignIn("Guest");
-      },
-      [this](const services::net::BackendError& error) {
-        OnPlayFabError(error.message);
-        if (auto* dialog = matchmaking::ConnectionLostController::Current()) dialog->showDialog();
-        RetryRememberedSignIn();
-      });
+  online.backend->LoginWithCustomID(customId, true, Guard([this](const services::net::SignInResult& result) {
+                                      PlayFabId = result.playFabId;
+                                      services::UserData data;
+                                      if (result.newlyCreated) {
+                                        data = MyPlayerData::InitialUserData(false, MyPlayerData::UtcNowTicks());
+                                        std::string name = "Guest";
+                                        for (int i = 0; i < 6; ++i)
+                                          name += std::to_string(engine().random().RangeInclusive(0, 8));
+                                        data["PlayerName"] = name;
+                                      } else {
+                                        CheckIfFirstTitleLogin(PlayFabId, false);
+                                      }
+                                      data[kLoggedType] = "Guest";
+                                      online.backend->UpdateUserTitleDisplayName(
+                                          PlayFabId, [] {},
+                                          Guard([this](const auto& e) { OnPlayFabError(e.message); }));
+                                      WriteSignInRecord(data);
+                                      engine().prefs().SetString(kLoggedType, "Guest");
+                                      engine().prefs().Save();
+                                      AfterSignIn("Guest");
+                                    }),
+                                    Guard([this](const services::net::BackendError& error) {
+                                      OnPlayFabError(error.message);
+                                      if (auto* dialog = matchmaking::ConnectionLostController::Current())
+                                        dialog->showDialog();
+                                      RetryRememberedSignIn();
+                                    }));
 }
 
 void PlayFabManager::LoginWithEmailAccount() {
@@ -139,8 +143,7 @@ void PlayFabManager::LoginWithEmailAccount() {
     password = FieldText(screen->loginPassword);
   }
   online.backend->LoginWithEmailAddress(
-      email, password,
-      [this, email, password](const services::net::SignInResult& result) {
+      email, password, Guard([this, email, password](const services::net::SignInResult& result) {
         PlayFabId = result.playFabId;
         credentials().Set(Credentials::kEmailKey, email);
         credentials().Set(Credentials::kPasswordKey, password);
@@ -154,29 +157,29 @@ void PlayFabManager::LoginWithEmailAccount() {
         }
         // A record without a name takes the one this device knows.
         ++pendingSignInWrites;
-        online.backend->GetUserData(
-            PlayFabId,
-            [this](const services::UserData& record) {
-              auto& gm = state::GameManager::Instance();
-              auto it = record.find("PlayerName");
-              if (it != record.end()) gm.nameMy = it->second;
-              else WriteSignInRecord({{"PlayerName", gm.nameMy}});
-              SignInWriteDone();
-            },
-            [this](const std::string& message) {
-              OnPlayFabError(message);
-              SignInWriteDone();
-            });
+        online.backend->GetUserData(PlayFabId, Guard([this](const services::UserData& record) {
+                                      auto& gm = state::GameManager::Instance();
+                                      auto it = record.find("PlayerName");
+                                      if (it != record.end())
+                                        gm.nameMy = it->second;
+                                      else
+                                        WriteSignInRecord({{"PlayerName", gm.nameMy}});
+                                      SignInWriteDone();
+                                    }),
+                                    Guard([this](const std::string& message) {
+                                      OnPlayFabError(message);
+                                      SignInWriteDone();
+                                    }));
         AfterSignIn("EmailAccount");
-      },
-      [this](const services::net::BackendError& error) {
+      }),
+      Guard([this](const services::net::BackendError& error) {
         OnPlayFabError(error.message);
         if (auto* s = SignInScreen::Current()) {
           ShowText(s->loginInvalidEmailorPassword, true);
           if (FacebookManager::Current()) FacebookManager::Current()->showLoginCanvas();
         }
         if (error.code == ludo::protocol::ErrorCode::ServiceUnavailable) RetryRememberedSignIn();
-      });
+      }));
 }
 
 void PlayFabManager::RegisterNewAccountWithID() {
@@ -191,8 +194,7 @@ void PlayFabManager::RegisterNewAccountWithID() {
     return;
   }
   online.backend->RegisterPlayFabUser(
-      email, password,
-      [this, email, password, nickname](const services::net::SignInResult& result) {
+      email, password, Guard([this, email, password, nickname](const services::net::SignInResult& result) {
         PlayFabId = result.playFabId;
         if (auto* s = SignInScreen::Current()) {
           if (s->idRegisterDialog) s->idRegisterDialog->SetActive(false);
@@ -206,14 +208,15 @@ void PlayFabManager::RegisterNewAccountWithID() {
         services::UserData data = MyPlayerData::InitialUserData(false, MyPlayerData::UtcNowTicks());
         data[kLoggedType] = "EmailAccount";
         data["PlayerName"] = nickname;
-        online.backend->UpdateUserTitleDisplayName(PlayFabId, [] {}, [this](const auto& e) { OnPlayFabError(e.message); });
+        online.backend->UpdateUserTitleDisplayName(
+            PlayFabId, [] {}, Guard([this](const auto& e) { OnPlayFabError(e.message); }));
         WriteSignInRecord(data);
         AfterSignIn("EmailAccount");
-      },
-      [this](const services::net::BackendError& error) {
+      }),
+      Guard([this](const services::net::BackendError& error) {
         OnPlayFabError(error.message);
         if (auto* s = SignInScreen::Current()) ShowText(s->registerInvalidInput, true, "Email already exists!!");
-      });
+      }));
 }
 
 void PlayFabManager::resetPassword() {
@@ -226,11 +229,11 @@ void PlayFabManager::resetPassword() {
         if (auto* s = SignInScreen::Current())
           ShowText(s->resetPasswordInformationText, true, "Email sent to your address. Check your inbox");
       },
-      [this](const services::net::BackendError& e) {
+      Guard([this](const services::net::BackendError& e) {
         OnPlayFabError(e.message);
         if (auto* s = SignInScreen::Current())
           ShowText(s->resetPasswordInformationText, true, "Account with specified email doesn't exist");
-      });
+      }));
 }
 
 void PlayFabManager::LoginWithFacebook() {
@@ -238,8 +241,7 @@ void PlayFabManager::LoginWithFacebook() {
   if (!token) return;
   const std::string socialId = token->userId;
   online.backend->LoginWithFacebook(
-      token->tokenString, true,
-      [this, socialId](const services::net::SignInResult& result) {
+      token->tokenString, true, Guard([this, socialId](const services::net::SignInResult& result) {
         auto& gm = state::GameManager::Instance();
         PlayFabId = result.playFabId;
         services::UserData data;
@@ -249,7 +251,8 @@ void PlayFabManager::LoginWithFacebook() {
         } else {
           CheckIfFirstTitleLogin(PlayFabId, true);
         }
-        online.backend->UpdateUserTitleDisplayName(PlayFabId, [] {}, [this](const auto& e) { OnPlayFabError(e.message); });
+        online.backend->UpdateUserTitleDisplayName(
+            PlayFabId, [] {}, Guard([this](const auto& e) { OnPlayFabError(e.message); }));
         data[kLoggedType] = "Facebook";
         data["FacebookID"] = socialId;
         data["PlayerAvatarUrl"] = gm.avatarMyUrl;
@@ -257,34 +260,33 @@ void PlayFabManager::LoginWithFacebook() {
         if (!result.newlyCreated) {
           // A name chosen in the game wins over the social name.
           ++pendingSignInWrites;
-          online.backend->GetUserData(
-              PlayFabId,
-              [this](const services::UserData& record) {
-                auto& g = state::GameManager::Instance();
-                auto name = record.find("PlayerName");
-                if (name == record.end()) WriteSignInRecord({{"PlayerName", g.nameMy}, {"AvatarIndex", "fb"}});
-                else g.nameMy = name->second;
-                SignInWriteDone();
-              },
-              [this](const std::string& message) {
-                OnPlayFabError(message);
-                SignInWriteDone();
-              });
+          online.backend->GetUserData(PlayFabId, Guard([this](const services::UserData& record) {
+                                        auto& g = state::GameManager::Instance();
+                                        auto name = record.find("PlayerName");
+                                        if (name == record.end())
+                                          WriteSignInRecord({{"PlayerName", g.nameMy}, {"AvatarIndex", "fb"}});
+                                        else
+                                          g.nameMy = name->second;
+                                        SignInWriteDone();
+                                      }),
+                                      Guard([this](const std::string& message) {
+                                        OnPlayFabError(message);
+                                        SignInWriteDone();
+                                      }));
         }
         AfterSignIn("Facebook");
-      },
-      [this](const services::net::BackendError& error) {
+      }),
+      Guard([this](const services::net::BackendError& error) {
         engine::Log::Info("Error logging in player with custom ID: " + error.message + " " + std::string(error.Name()));
         if (auto* dialog = matchmaking::ConnectionLostController::Current()) dialog->showDialog();
-      });
+      }));
 }
 
 void PlayFabManager::LinkFacebookAccount() {
   auto token = online.social ? online.social->CurrentAccessToken() : std::nullopt;
   if (!token) return;
   online.backend->LinkFacebookAccount(
-      token->tokenString, true,
-      [this] {
+      token->tokenString, true, Guard([this] {
         auto& gm = state::GameManager::Instance();
         int coins = (gm.myPlayerData ? gm.myPlayerData->GetCoins() : 0) + state::StaticStrings::CoinsForLinkToFacebook;
         services::UserData data{{kLoggedType, "Facebook"},
@@ -301,17 +303,18 @@ void PlayFabManager::LinkFacebookAccount() {
         if (gm.myNameGameObject) gm.myNameGameObject->text = gm.nameMy;
         if (gm.FacebookLinkButton) gm.FacebookLinkButton->SetActive(false);
         engine::Log::Info("Linked the account to the social sign-in");
-      },
-      [this](const services::net::BackendError& error) {
+      }),
+      Guard([this](const services::net::BackendError& error) {
         engine::Log::Info("Error linking facebook account: " + error.message + " " + std::string(error.Name()));
         if (auto* fb = FacebookManager::Current()) fb->LoggedIn = false;
         if (auto* dialog = matchmaking::ConnectionLostController::Current()) dialog->showDialog();
-      });
+      }));
 }
 
 void PlayFabManager::challengeFriend(const std::string& id, const std::string& message) {
   if (!presence) return;
-  presence->SendPrivateMessage(id, std::string(kInvitation) + ";" + state::GameManager::Instance().nameMy + ";" + message);
+  presence->SendPrivateMessage(id,
+                               std::string(kInvitation) + ";" + state::GameManager::Instance().nameMy + ";" + message);
   engine::Log::Info("Send invitation to: " + id);
 }
 
@@ -339,8 +342,7 @@ void PlayFabManager::GetPlayfabFriends() {
   auto* friends = state::GameManager::Instance().friends;
   if (!friends) return;
   friends->GetFriendsList(
-      true,
-      [this](const std::vector<services::FriendEntry>& list) {
+      true, Guard([this](const std::vector<services::FriendEntry>& list) {
         engine::Log::Info("Friends list Playfab: " + std::to_string(list.size()));
         auto* screen = social::FacebookFriendsMenu::Current();
         std::vector<std::string> ids, names;
@@ -348,8 +350,10 @@ void PlayFabManager::GetPlayfabFriends() {
           ids.push_back(f.FriendPlayFabId);
           names.emplace_back();  // filled when the friend's record arrives
         }
-        if (presence) presence->RegisterFriends(ids);
-        else state::GameManager::Instance().friendsIDForStatus = ids;
+        if (presence)
+          presence->RegisterFriends(ids);
+        else
+          state::GameManager::Instance().friendsIDForStatus = ids;
         if (!screen) return;
         screen->addPlayFabFriends(ids, names);
         if (engine().prefs().GetString(kLoggedType) == "Facebook")
@@ -358,34 +362,32 @@ void PlayFabManager::GetPlayfabFriends() {
           const std::string display = list[i].TitleDisplayName;
           engine::Log::Info("Title: " + display);
           online.backend->GetUserData(
-              display,
-              [i, display](const services::UserData& record) {
+              display, Guard([i, display](const services::UserData& record) {
                 auto name = record.find("PlayerName");
                 if (name == record.end()) return;  // a friend without a name stays hidden
                 engine::Log::Info("Added " + name->second);
-                if (auto* s = social::FacebookFriendsMenu::Current()) s->updateName(static_cast<int>(i), name->second, display);
-              },
+                if (auto* s = social::FacebookFriendsMenu::Current())
+                  s->updateName(static_cast<int>(i), name->second, display);
+              }),
               [](const std::string& message) { engine::Log::Info("Data updated error " + message); });
         }
-      },
+      }),
       [](const std::string&, const std::string& message) { engine::Log::Info("Playfab Error: " + message); });
 }
 
 void PlayFabManager::CheckIfFirstTitleLogin(const std::string& id, bool fb) {
   ++pendingSignInWrites;
-  online.backend->GetUserData(
-      id,
-      [this, fb](const services::UserData& record) {
-        if (record.count(MyPlayerData::TitleFirstLoginKey) == 0) {
-          engine::Log::Info("First login for this title. Set initial data");
-          WriteSignInRecord(MyPlayerData::InitialUserData(fb, MyPlayerData::UtcNowTicks()));
-        }
-        SignInWriteDone();
-      },
-      [this](const std::string& message) {
-        engine::Log::Info("Data updated error " + message);
-        SignInWriteDone();
-      });
+  online.backend->GetUserData(id, Guard([this, fb](const services::UserData& record) {
+                                if (record.count(MyPlayerData::TitleFirstLoginKey) == 0) {
+                                  engine::Log::Info("First login for this title. Set initial data");
+                                  WriteSignInRecord(MyPlayerData::InitialUserData(fb, MyPlayerData::UtcNowTicks()));
+                                }
+                                SignInWriteDone();
+                              }),
+                              Guard([this](const std::string& message) {
+                                engine::Log::Info("Data updated error " + message);
+                                SignInWriteDone();
+                              }));
 }
 
 void PlayFabManager::setInitNewAccountData(bool fb) {
@@ -401,12 +403,11 @@ void PlayFabManager::WriteSignInRecord(const services::UserData& data) {
   // The sign-in's writes are awaited before the profile is loaded, so a new account's first
   // load already holds its starting coins.
   ++pendingSignInWrites;
-  online.backend->UpdateUserData(
-      data, services::UserDataPermission::Public, [this] { SignInWriteDone(); },
-      [this](const std::string& message) {
-        engine::Log::Info("Data updated error " + message);
-        SignInWriteDone();
-      });
+  online.backend->UpdateUserData(data, services::UserDataPermission::Public, Guard([this] { SignInWriteDone(); }),
+                                 Guard([this](const std::string& message) {
+                                   engine::Log::Info("Data updated error " + message);
+                                   SignInWriteDone();
+                                 }));
 }
 
 void PlayFabManager::SignInWriteDone() {
@@ -433,8 +434,8 @@ void PlayFabManager::GetPhotonToken() {
   appId.erase(0, appId.find_first_not_of(" \t\r\n"));
   appId.erase(appId.find_last_not_of(" \t\r\n") + 1);
   online.backend->GetPhotonAuthenticationToken(
-      appId, [this](const std::string& token) { OnPhotonAuthenticationSuccess(token); },
-      [this](const services::net::BackendError& e) { OnPlayFabError(e.message); });
+      appId, Guard([this](const std::string& token) { OnPhotonAuthenticationSuccess(token); }),
+      Guard([this](const services::net::BackendError& e) { OnPlayFabError(e.message); }));
 }
 
 void PlayFabManager::OnPhotonAuthenticationSuccess(const std::string& token) {
@@ -447,9 +448,8 @@ void PlayFabManager::OnPhotonAuthenticationSuccess(const std::string& token) {
       presence->onStatus = [](int status, const std::string& id) {
         if (auto* screen = social::FacebookFriendsMenu::Current()) screen->updateFriendStatus(status, id);
       };
-      presence->onPrivateMessage = [this](const std::string& sender, const std::string& text, const std::string& channel) {
-        OnPrivateMessage(sender, text, channel);
-      };
+      presence->onPrivateMessage = [this](const std::string& sender, const std::string& text,
+                                          const std::string& channel) { OnPrivateMessage(sender, text, channel); };
     }
     online.chat->Connect(PlayFabId, token, "1.0");
   }
@@ -460,14 +460,13 @@ void PlayFabManager::getPlayerDataRequest() {
     profileWaitingForWrites = true;
     return;
   }
-  online.backend->GetUserData(
-      PlayFabId,
-      [this](const services::UserData& record) {
-        auto& gm = state::GameManager::Instance();
-        gm.myPlayerData = std::make_shared<MyPlayerData>(std::make_shared<services::UserData>(record), true, online.backend);
-        WaitForLobbyThenMenu();
-      },
-      [](const std::string& message) { engine::Log::Info("Data updated error " + message); });
+  online.backend->GetUserData(PlayFabId, Guard([this](const services::UserData& record) {
+                                auto& gm = state::GameManager::Instance();
+                                gm.myPlayerData = std::make_shared<MyPlayerData>(
+                                    std::make_shared<services::UserData>(record), true, online.backend);
+                                WaitForLobbyThenMenu();
+                              }),
+                              [](const std::string& message) { engine::Log::Info("Data updated error " + message); });
 }
 
 void PlayFabManager::WaitForLobbyThenMenu() {
@@ -485,26 +484,28 @@ void PlayFabManager::RetryRememberedSignIn() {
   if (kind != "Guest" && kind != "EmailAccount") return;
   CancelInvoke("RetryRememberedSignIn");
   Invoke("RetryRememberedSignIn", signInRetrySeconds, [this, kind] {
-    if (kind == "Guest") Login();
-    else LoginWithEmailAccount();
+    if (kind == "Guest")
+      Login();
+    else
+      LoginWithEmailAccount();
   });
 }
 
 void PlayFabManager::RegisterUserApi(const std::string& userName, const std::string& emailID,
                                      const std::string& passWord) {
   if (!online.web) return;
-  online.web->Register(userName, emailID, passWord, [this](std::optional<std::string> token) {
-    if (token) credentials().Set(Credentials::kTokenKey, *token);
-  });
+  online.web->Register(userName, emailID, passWord, Guard([this](std::optional<std::string> token) {
+                         if (token) credentials().Set(Credentials::kTokenKey, *token);
+                       }));
 }
 
 void PlayFabManager::LoginApi(const std::string& email, const std::string& passWord) {
   if (!online.web) return;
-  online.web->Login(email, passWord, [this](std::optional<std::string> token) {
-    if (!token) return;
-    credentials().Set(Credentials::kTokenKey, *token);
-    if (auto* fb = FacebookManager::Current()) fb->apiToken = *token;
-  });
+  online.web->Login(email, passWord, Guard([this](std::optional<std::string> token) {
+                      if (!token) return;
+                      credentials().Set(Credentials::kTokenKey, *token);
+                      if (auto* fb = FacebookManager::Current()) fb->apiToken = *token;
+                    }));
 }
 
 void PlayFabManager::OnPlayFabError(const std::string& message) { engine::Log::Info("Playfab Error: " + message); }
@@ -567,8 +568,10 @@ void PlayFabManager::StartGameWithBots() {
 
 void PlayFabManager::LoadBots() {
   CloseRoom();
-  if (IsMasterClient()) Invoke("AddBots", 3.0, [this] { AddBots(); });
-  else AddBots();
+  if (IsMasterClient())
+    Invoke("AddBots", 3.0, [this] { AddBots(); });
+  else
+    AddBots();
 }
 
 void PlayFabManager::AddBots() {
@@ -590,8 +593,10 @@ void PlayFabManager::AddBot(int i) {
     if (g.opponentsIDs[i] != bot.id) return;
     g.opponentsAvatars[i] = bot.avatar;
     g.opponentsNames[i] = bot.name;
-    if (auto* screen = matchmaking::ControlAvatars::Current()) screen->PlayerJoined(i, bot.id);
-    else g.currentPlayersCount += 1;
+    if (auto* screen = matchmaking::ControlAvatars::Current())
+      screen->PlayerJoined(i, bot.id);
+    else
+      g.currentPlayersCount += 1;
   });
 }
 
@@ -669,8 +674,7 @@ void PlayFabManager::OnCreatedRoom() {
   if (auto* screen = matchmaking::ControlAvatars::Current()) screen->updateRoomID(online.realtime->CurrentRoom().name);
   // A private room opened to play a friend: the invitation names it and its stake.
   if (gm.type == state::MyGameType::Private && gm.inviteFriendActivated && !gm.challengedFriendID.empty()) {
-    challengeFriend(gm.challengedFriendID,
-                    std::to_string(gm.payoutCoins) + ";" + online.realtime->CurrentRoom().name);
+    challengeFriend(gm.challengedFriendID, std::to_string(gm.payoutCoins) + ";" + online.realtime->CurrentRoom().name);
     gm.inviteFriendActivated = false;
     gm.challengedFriendID.clear();
   }
@@ -731,7 +735,7 @@ void PlayFabManager::OnJoinedRoom() {
 
 void PlayFabManager::RequestOpponentProfile(int slot, const std::string& id) {
   online.backend->GetUserData(
-      id, [this, slot, id](const services::UserData& record) { FillOpponentSlot(slot, id, record); },
+      id, Guard([this, slot, id](const services::UserData& record) { FillOpponentSlot(slot, id, record); }),
       [](const std::string& message) { engine::Log::Info("Get user data error: " + message); });
 }
 
@@ -759,8 +763,10 @@ void PlayFabManager::FillOpponentSlot(int slot, const std::string& id, const ser
   auto table = AvatarTable(engine());
   gm.opponentsAvatars[slot] =
       avatarIndex >= 0 && avatarIndex < static_cast<int>(table.size()) ? table[avatarIndex] : table.front();
-  if (auto* screen = matchmaking::ControlAvatars::Current()) screen->PlayerJoined(slot, id);
-  else gm.currentPlayersCount += 1;
+  if (auto* screen = matchmaking::ControlAvatars::Current())
+    screen->PlayerJoined(slot, id);
+  else
+    gm.currentPlayersCount += 1;
 }
 
 void PlayFabManager::OnJoinRoomFailed(int code, const std::string& message) {

@@ -199,4 +199,23 @@ TEST_F(SignInFlow, AGuestSignInThatCannotReachTheServiceShowsTheDialogAndTriesAg
   EXPECT_EQ(be.customIds.size(), attempts);  // no more retries once signed in
 }
 
+TEST_F(SignInFlow, AnAnswerThatArrivesAfterTheConnectionDroppedTheManagerIsDropped) {
+  // The sign-in's record write is still out when the realtime connection drops: the manager is
+  // destroyed and freed, and the backend answers afterwards.
+  be.deferWrites = true;
+  manager->Login();
+  ASSERT_FALSE(be.heldWrites.empty());
+  rt.Drop("network");
+  clock.Advance(0.1);
+  manager = nullptr;
+  ASSERT_EQ(accounts::PlayFabManager::Current(), nullptr);
+  size_t reads = be.getCalls.size();
+  be.ReleaseWrites();
+  clock.Advance(1.0);
+  // Nothing of the old session goes on: no profile load, no menu.
+  EXPECT_EQ(be.getCalls.size(), reads);
+  EXPECT_EQ(Loads("MenuScene"), 0);
+  EXPECT_EQ(Loads("LoginSplash"), 1);
+}
+
 }  // namespace
