@@ -162,6 +162,27 @@ TEST_F(SignInFlow, AStartWithARememberedEmailSignInUsesTheStoredCredentials) {
   EXPECT_EQ(GameManager::Instance().myPlayerData->GetCoins(), 9);
 }
 
+TEST_F(SignInFlow, AfterAPasswordResetTheTypedPasswordWinsAndReplacesTheRememberedOne) {
+  // The password was reset elsewhere: this device still remembers the old one.
+  be.passwords["bo@example.com"] = "newpass1";
+  be.accounts["bo@example.com"] = "BO";
+  be.records["BO"] = {{"TitleFirstLogin", "1"}, {"PlayerName", "Bo"}};
+  e.secureStore().Set("email_account", "bo@example.com");
+  e.secureStore().Set("password", "oldpass1");
+  e.prefs().SetString("LoggedType", "EmailAccount");
+  accounts::FacebookManager::Current()->initSession();
+  EXPECT_TRUE(manager->PlayFabId.empty());
+  EXPECT_TRUE(screen->loginInvalidEmailorPassword->gameObject()->activeSelf());
+
+  screen->loginEmail->SetText("bo@example.com");
+  screen->loginPassword->SetText("newpass1");
+  manager->LoginWithEmailAccount();
+  EXPECT_EQ(manager->PlayFabId, "BO");
+  EXPECT_FALSE(screen->loginInvalidEmailorPassword->gameObject()->activeSelf());
+  EXPECT_EQ(e.secureStore().Get("password").value_or(""), "newpass1");
+  EXPECT_FALSE(e.prefs().HasKey("password"));
+}
+
 TEST_F(SignInFlow, AWrongPasswordShowsTheErrorAndNothingElse) {
   be.passwords["bo@example.com"] = "secret1";
   screen->loginEmail->SetText("bo@example.com");
