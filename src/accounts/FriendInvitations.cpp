@@ -29,9 +29,11 @@ void FriendInvitations::StartChat(const std::string& token) {
     presence->onStatus = [](int status, const std::string& id) {
       if (auto* screen = social::FacebookFriendsMenu::Current()) screen->updateFriendStatus(status, id);
     };
-    // The presence belongs to this flow and dies with it, so its callback may reach back here.
-    presence->onPrivateMessage = [this](const std::string& sender, const std::string& text,
-                                        const std::string& channel) { OnPrivateMessage(sender, text, channel); };
+    // Between the manager's destruction and the end of that frame the presence still listens.
+    presence->onPrivateMessage =
+        owner.Guard([this](const std::string& sender, const std::string& text, const std::string& channel) {
+          OnPrivateMessage(sender, text, channel);
+        });
   }
   chat->Connect(owner.PlayFabId, token, "1.0");
 }
