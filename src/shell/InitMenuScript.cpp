@@ -208,9 +208,11 @@ void InitMenuScript::JoinPrivateByCode() {
 }
 
 std::string InitMenuScript::GuestSignOutWarning(int coins) {
+  // A sentence, not a counter: no leading zero ("2 coins", "12 500 coins").
+  std::string amount = coins >= 0 && coins < 10 ? std::to_string(coins) : economy::CoinFormat::Grouped(coins);
   return "You are playing as a guest. A guest account cannot be recovered: if you sign out, this account and its " +
-         economy::CoinFormat::Grouped(coins) +
-         " coins are gone for good. To keep them, link the account first with the button on the menu.";
+         amount + (coins == 1 ? " coin is" : " coins are") +
+         " gone for good. To keep them, link the account first with the button on the menu.";
 }
 
 void InitMenuScript::SignOutPressed() {

@@ -237,7 +237,7 @@ void SignOutDialog(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
     menu->signOutDialog->SetActive(false);
     menu->switchUser();
   });
-  MakeButton(e, "SignOutCancel", "Stay signed in", {140, 170}, {260, 80}, panel, kPrimary,
+  MakeButton(e, "SignOutCancel", "Cancel", {140, 170}, {240, 80}, panel, kPrimary,
              [menu] { menu->signOutDialog->SetActive(false); });
   menu->signOutDialog->SetActive(false);
 }
