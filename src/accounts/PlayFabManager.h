@@ -4,7 +4,6 @@
 
 #include "accounts/OnlineServices.h"
 #include "engine/Component.h"
-#include "matchmaking/RefereedMatch.h"
 #include "matchmaking/RoomHost.h"
 #include "services/UserData.h"
 #include "services/net/AccountBackend.h"
@@ -12,14 +11,29 @@
 
 namespace accounts {
 
-class Credentials;
 class ChatPresence;
+class ConnectionLoss;
+class FriendInvitations;
+class RoomMatchmaker;
+class SessionSignIn;
 
 /// The session manager: signs the player in (guest, e-mail, registration, password reset), opens
 /// the realtime and chat connections with the backend's token, loads the profile, puts the player
 /// into rooms, fills them with bots, starts the match on every device of a room, and returns to
 /// the sign-in scene when the realtime connection drops. Lives from the first scene until sign-out
 /// or connection loss, on the object named "PlayFabManager".
+///
+/// It holds the session's state and keeps the operations' names; the flows themselves are classes
+/// of their own that it owns and forwards to: SessionSignIn (sign-in and the profile load),
+/// RoomMatchmaker (rooms and bots), FriendInvitations (chat, friends and invitations) and
+/// ConnectionLoss. Every service answer any of them waits for is guarded by this component's life
+/// (Component::Guard), so an answer that arrives after the manager was destroyed is dropped.
+}  // namespace accounts
+namespace matchmaking {
+class RefereedMatch;
+}
+namespace accounts {
+
 class PlayFabManager : public engine::Component, public services::net::RealtimeListener, public matchmaking::RoomHost {
  public:
   static constexpr const char* kObjectName = "PlayFabManager";
@@ -54,7 +68,6 @@ class PlayFabManager : public engine::Component, public services::net::RealtimeL
   void challengeFriend(const std::string& id, const std::string& message);
   /// A private message from the chat service: an invitation opens the menu's invitation dialog.
   void OnPrivateMessage(const std::string& sender, const std::string& message, const std::string& channelName);
-  static constexpr const char* kInvitation = "INVITE_TO_PLAY_PRIVATE";
   /// Writes the initial record for an account that has none.
   void CheckIfFirstTitleLogin(const std::string& id, bool fb);
   void GetPhotonToken();
@@ -119,13 +132,13 @@ class PlayFabManager : public engine::Component, public services::net::RealtimeL
   void OnLeftRoom() override;
   void OnRoomPropertiesUpdate(const services::net::Properties& changed) override;
   void OnDisconnected(const std::string& cause) override;
+  void OnEvent(int code, const services::EventContent& content, int senderActor) override;
   void OnSeatsFixed(const ludo::protocol::realtime::SeatsFixed& seats) override;
   void OnMatchSeeds(const ludo::protocol::realtime::MatchSeeds& seeds) override;
   void OnMatchReveal(const ludo::protocol::realtime::MatchReveal& reveal) override;
   void OnOwnEvent(int code, const services::EventContent& content) override;
   /// The fair dice of the running refereed match (nullptr before the first one).
-  const matchmaking::RefereedMatch* refereedMatch() const { return refereed.get(); }
-  void OnEvent(int code, const services::EventContent& content, int senderActor) override;
+  const matchmaking::RefereedMatch* refereedMatch() const;
 
   /// Fills an opponent slot from that player's record (name and avatar) and reports it joined.
   void FillOpponentSlot(int slot, const std::string& id, const services::UserData& record);
@@ -146,25 +159,18 @@ class PlayFabManager : public engine::Component, public services::net::RealtimeL
 
   const OnlineServices& services() const { return online; }
   /// The chat presence of this run (nullptr before the chat connection).
-  ChatPresence* Presence() const { return presence.get(); }
+  ChatPresence* Presence() const;
+
+  SessionSignIn& signIn() { return *signInFlow; }
+  RoomMatchmaker& rooms() { return *roomFlow; }
+  FriendInvitations& invitations() { return *invitationFlow; }
 
  private:
-  void AfterSignIn(const std::string& kind);
-  void WriteSignInRecord(const services::UserData& data);
-  void SignInWriteDone();
-  void WaitForLobbyThenMenu();
-  void RetryRememberedSignIn();
-  void RequestOpponentProfile(int slot, const std::string& id);
-  Credentials& credentials();
-
   OnlineServices online;
-  std::unique_ptr<Credentials> creds;
-  std::unique_ptr<ChatPresence> presence;
-  std::unique_ptr<matchmaking::RefereedMatch> refereed;
-  /// Seats a bot the server placed, shown on the match-up screen after the bots' usual pause.
-  void SeatServerBot(int slot, const ludo::protocol::realtime::FixedSeat& bot);
-  int pendingSignInWrites = 0;
-  bool profileWaitingForWrites = false;
+  std::unique_ptr<SessionSignIn> signInFlow;
+  std::unique_ptr<RoomMatchmaker> roomFlow;
+  std::unique_ptr<FriendInvitations> invitationFlow;
+  std::unique_ptr<ConnectionLoss> connectionLoss;
 };
 
 }  // namespace accounts

@@ -84,7 +84,7 @@ void GameDiceController::RollDice() {
     controller->SendEvent(LudoGameController::DiceRoll, ludo::protocol::DiceRollEvent{0, seat}.Format());
     return;
   }
-  steps = engine().random().RangeInclusive(1, 6);
+  steps = controller->DrawRoll();  // this device's dice, through the rules core's stream
   RollDiceStart(steps);
   if (!controller->SendsEvents()) return;
   controller->SendEvent(LudoGameController::DiceRoll, ludo::protocol::DiceRollEvent{steps, seat}.Format());

@@ -7,6 +7,7 @@
 
 #include "accounts/FacebookManager.h"
 #include "accounts/PlayFabManager.h"
+#include "matchmaking/RefereedMatch.h"
 #include "accounts/SignInScreen.h"
 #include "engine/Engine.h"
 #include "engine/Widgets.h"
@@ -621,14 +622,14 @@ bool Autopilot::QuitStep() {
     std::string id = manager->PlayFabId;
     manager->services().backend->GetUserData(
         id,
-        [this, id](const services::UserData& record) {
+        Guard([this, id](const services::UserData& record) {
           auto coins = record.find("Coins");
           Emit({{"event", "profile"},
                 {"id", id},
                 {"coins", coins == record.end() ? 0 : std::atoi(coins->second.c_str())}});
           done = true;
-        },
-        [this](const std::string& message) { Fail("could not read the profile: " + message); });
+        }),
+        Guard([this](const std::string& message) { Fail("could not read the profile: " + message); }));
   }
   return false;
 }
