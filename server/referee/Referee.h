@@ -33,7 +33,7 @@ struct RefereeSettings {
   /// A seat's turn clock (the game's playerTime); the server plays the open step when a seat
   /// stays silent this long plus `grace` (the player's own device acts first when it is alive).
   Scheduler::Millis playerTime{20000};
-  Scheduler::Millis grace{1500};
+  Scheduler::Millis grace{3000};
   /// How long the first turn waits for every seated device's seed and ready report.
   Scheduler::Millis startWait{15000};
   /// The bots' pauses: before a roll 0, 1 or 2 whole seconds; before a chosen move 1 or 2; the
