@@ -515,9 +515,14 @@ void Referee::EndMatch() {
   scheduler_.Cancel(stepTask_);
   scheduler_.Cancel(startTask_);
   std::vector<int> order = match_.Places();
-  // The one seat still playing when the others have finished takes the last place.
-  for (int s = 0; s < match_.SeatCount(); ++s)
-    if (match_.Playing(s)) order.push_back(s);
+  // The one seat still playing when the others have finished takes the last place. Its finish is
+  // announced, so the devices place it even when its own device is silent (a second 178 from that
+  // device later changes nothing: a seat holds one place).
+  for (int s = 0; s < match_.SeatCount(); ++s) {
+    if (!match_.Playing(s)) continue;
+    order.push_back(s);
+    Announce(kFinishedGame, FromMatch(protocol::FinishedGameEvent{match_.SeatId(s)}.Format()));
+  }
   rt::MatchReveal reveal;
   reveal.matchId = announced_.matchId;
   reveal.serverSeed = fairness::ToHex(serverSeed_);

@@ -201,6 +201,8 @@ TEST(RefereedMatch, EveryCheatIsRefusedAndTheMatchEndsWithTheCoresPlaces) {
     ASSERT_TRUE(x.PlayOwnStep()) << honest.Dump();
   }
   EXPECT_TRUE(choseOnce);
+  // Left last, it reports its own last place as a device does (the server has announced it too).
+  if (m.Playing(x.mine)) x.net.RaiseEvent(178, std::string(x.id), true);
   auto end = honest.WaitFor("match_end", 120);
   ASSERT_TRUE(end) << honest.Dump();
   ASSERT_TRUE(x.Until([&] { return !x.places.empty(); }, 30));
