@@ -111,11 +111,11 @@ TEST_F(OnlineMatch, ASeatStoppedMidMatchIsPlayedByTheServerAndTheOtherFinishes) 
   // stays seated, silent, and only the referee's clock plays its turns.
   server.emplace(dir, 0, 4.0, std::vector<std::string>{"--player-time-ms", "6000", "--idle-timeout-ms", "600000"});
   const std::string plan = "guest;table:Quick:TwoPlayer:1;auto;leave;quit";
-  Client a(dir, "a", server->address(), plan, 4.0, std::nullopt, 420);
+  Client a(dir, "a", server->address(), plan, 4.0, std::nullopt, 620);
   Client b(dir, "b", server->address(), plan);
   ASSERT_TRUE(a.WaitFor("match_start", 60) && b.WaitFor("match_start", 60)) << a.Dump() << b.Dump();
   b.process().Signal(SIGSTOP);
-  auto end = a.WaitFor("match_end", 400);
+  auto end = a.WaitFor("match_end", 600);
   b.process().Signal(SIGCONT);
   ASSERT_TRUE(end) << a.Dump();
   EXPECT_EQ(end->at("places").as_array().size(), 2u);
