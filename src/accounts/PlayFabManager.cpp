@@ -12,6 +12,7 @@
 #include "accounts/SignInScreen.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
+#include "engine/RemotePictures.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/SecureStore.h"
@@ -759,6 +760,12 @@ void PlayFabManager::FillOpponentSlot(int slot, const std::string& id, const ser
   auto table = AvatarTable(engine());
   gm.opponentsAvatars[slot] =
       avatarIndex >= 0 && avatarIndex < static_cast<int>(table.size()) ? table[avatarIndex] : table.front();
+  // A player who shows their social picture is shown with it here too (drawn once it arrives).
+  auto url = record.find("PlayerAvatarUrl");
+  if (avatar != record.end() && avatar->second == "fb" && url != record.end() && !url->second.empty()) {
+    engine::RemotePictures::Instance().Load(url->second);
+    gm.opponentsAvatars[slot] = engine::RemotePictures::KeyFor(url->second);
+  }
   if (auto* screen = matchmaking::ControlAvatars::Current()) screen->PlayerJoined(slot, id);
   else gm.currentPlayersCount += 1;
 }

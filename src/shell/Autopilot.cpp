@@ -153,6 +153,12 @@ void Autopilot::Observe() {
     for (const char* tab : {"Phrases", "Emojis", "Coins"})
       Shoot(std::string("shop-") + tab, scene == "MenuScene" && Visible(e.Find(std::string("ShopPage") + tab)));
     Shoot("interstitial", scene == "GameScene" && Visible(e.Find(AdOverlay::kInterstitialName)));
+    Shoot("tables", scene == "MenuScene" && Visible(e.Find("TablesCanvas")));
+    Shoot("matchup-private", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) &&
+                                 gm.type == state::MyGameType::Private && gm.privateRoomID.size() == 8);
+    auto* board = scene == "GameScene" ? gm.table : nullptr;
+    Shoot("board", board && matchStartReported && !board->MatchOver() && e.time() - matchStartedAt > 6.0);
+    Shoot("results", board && board->MatchOver() && !Visible(e.Find(AdOverlay::kInterstitialName)));
     auto* matchUp = matchmaking::ControlAvatars::Current();
     Shoot("matchup-two-seat", scene == "MenuScene" && matchUp && matchUp->presentation &&
                                   matchUp->presentation->showsStakes());
@@ -190,6 +196,7 @@ void Autopilot::Observe() {
   auto* results = gm.table;
   if (!matchStartReported && table->AllPlayersReady) {
     matchStartReported = true;
+    matchStartedAt = e.time();
     json::array seats;
     for (const auto& seat : gm.playerObjects) seats.emplace_back(seat->id);
     Emit({{"event", "match_start"}, {"mode", state::ToString(gm.mode)}, {"type", state::ToString(gm.type)}, {"seats", seats}});
@@ -447,7 +454,13 @@ bool Autopilot::PrivateJoinStep(const PlanStep& step) {
 bool Autopilot::OfflineStep(const PlanStep& step) {
   if (phase == 0) {
     if (!InMenu() || !signedInReported) return false;
-    if (!Tap("OfflineButton")) return false;
+    if (!Visible(engine().Find("TablesCanvas"))) {
+      if (!Tap("OfflineButton")) return false;
+      if (screenshot) {
+        Linger();  // the table choice's picture
+        return false;
+      }
+    }
     if (!Tap("Table" + step.args[0] + "_" + step.args[1])) {
       Fail("no offline table with " + step.args[0] + " seats and fee " + step.args[1]);
       return false;
@@ -587,6 +600,7 @@ bool Autopilot::LeaveStep() {
     }
     auto* table = state::GameManager::Instance().table;
     if (!table) return false;
+    if (auto shot = shotSeen.find("results"); screenshot && (shot == shotSeen.end() || shot->second >= 0)) return false;
     table->LeaveResults();
     phase = 1;
     return false;

@@ -80,6 +80,7 @@ class Autopilot : public engine::Component {
   bool signedInReported = false;
   std::string reportedRoom;
   bool matchStartReported = false;
+  double matchStartedAt = 0;
   bool matchEndReported = false;
   std::map<std::string, std::string> chatSeen;
   double friendsOpenedAt = 0;  // seat id -> the bubble content last reported

@@ -202,6 +202,7 @@ void GameGUIController::ShowPrizes() {
     Show(SecondPrizeObject, false);
     if (firstPrizeObject && SecondPrizeObject) firstPrizeObject->transform.position = SecondPrizeObject->transform.position;
   }
+  if (firstPlacePrize == 0) Show(firstPrizeObject, false);  // a free table has no prize to show
 }
 
 void GameGUIController::CountReadiness() {

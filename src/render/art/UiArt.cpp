@@ -193,4 +193,17 @@ void UiArt::Rounded(PixelCanvas& canvas) {
   canvas.FillAll([&](Vec2 p) { return Rect(canvas, p, 0.5f, r); }, kWhite);
 }
 
+void UiArt::MaskToDisc(unsigned char* rgba, int width, int height, int pitch) {
+  const float cx = width / 2.0f, cy = height / 2.0f;
+  const float radius = std::min(width, height) / 2.0f;
+  for (int y = 0; y < height; ++y) {
+    unsigned char* row = rgba + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+    for (int x = 0; x < width; ++x) {
+      float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+      float cover = std::clamp(radius - d, 0.0f, 1.0f);
+      row[x * 4 + 3] = static_cast<unsigned char>(std::lround(row[x * 4 + 3] * cover));
+    }
+  }
+}
+
 }  // namespace render
