@@ -68,7 +68,7 @@ void ControlAvatars::reset() {
   if (stakeText)
     stakeText->text = gm.type == state::MyGameType::Private && gm.JoinedByID
                           ? "You joined a friend's room"
-                          : "Stake: " + std::to_string(gm.payoutCoins) + " coins each";
+                          : "Stake: " + std::to_string(gm.payoutCoins) + (gm.payoutCoins == 1 ? " coin each" : " coins each");
   // Only the room's creator starts a private match; a random table starts by itself.
   if (startButtonPrivate) Show(startButtonPrivate->gameObject(), CreatesPrivateRoom());
   Show(cancelGameButton, gm.type != state::MyGameType::Private);

@@ -153,6 +153,8 @@ void Autopilot::Observe() {
     for (const char* tab : {"Phrases", "Emojis", "Coins"})
       Shoot(std::string("shop-") + tab, scene == "MenuScene" && Visible(e.Find(std::string("ShopPage") + tab)));
     Shoot("interstitial", scene == "GameScene" && Visible(e.Find(AdOverlay::kInterstitialName)));
+    Shoot("matchup-searching", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) && gm.currentPlayersCount < 2 &&
+                                   gm.type != state::MyGameType::Private);
     Shoot("tables", scene == "MenuScene" && Visible(e.Find("TablesCanvas")));
     Shoot("matchup-private", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) &&
                                  gm.type == state::MyGameType::Private && gm.privateRoomID.size() == 8);
