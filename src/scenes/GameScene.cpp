@@ -281,7 +281,8 @@ void BuildInfoWindow(Builder& b, GameObject* root, table::GameGUIController& tab
   auto* dim = window->AddComponent<engine::Image>();
   dim->sprite = "dim";
   dim->raycastTarget = true;
-  GameObject* frame = b.Picture("Frame", window, {0, 0}, {600, 720}, "window");
+  // No title: a plain panel, so no empty title band sits over the picture.
+  GameObject* frame = b.Picture("Frame", window, {0, 0}, {600, 720}, "panel", kPopUpTint);
   info->avatar = b.Picture("Avatar", frame, {0, -240}, {150, 150}, "avatar:0");
   info->playername = b.Label("Name", frame, {0, -135}, {500, 50}, "", 34);
   struct Row {

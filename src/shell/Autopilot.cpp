@@ -242,6 +242,7 @@ bool Autopilot::RunStep(const PlanStep& step) {
     menu->OnClickRedeem();
     return Visible(menu->reedeemCanvas);
   }
+  if (k == "show") return ShowStep(step);
   if (k == "leave") return LeaveStep();
   if (k == "quit") return QuitStep();
   Fail("unknown step " + k);
@@ -608,6 +609,57 @@ bool Autopilot::LeaveStep() {
     return false;
   }
   return InMenu();
+}
+
+bool Autopilot::ShowStep(const PlanStep& step) {
+  // What to tap to open the screen, the object that is the screen, and what to tap to close it.
+  struct Screen {
+    bool inGame;
+    std::vector<std::string> open;
+    std::string shown;
+    std::vector<std::string> close;
+  };
+  static const std::map<std::string, Screen> screens{
+      {"wheel", {false, {"FortuneWheelButton"}, "FortuneWheel", {"WheelClose"}}},
+      {"settings", {false, {"SettingsButton"}, "SettingsWindow", {"SettingsClose"}}},
+      {"rename", {false, {"RenameButton"}, "RenameDialog", {"RenameCancel"}}},
+      {"coins-dialog",
+       {false, {"TwoPlayerButton", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "PlayButton"},
+        "NotEnoughCoinsDialog", {"NotEnoughCoinsOk", "ConfigBack"}}},
+      {"leave-confirm", {true, {"LeaveButton"}, "LeaveConfirm", {"Stay"}}},
+      {"player-info", {true, {"Player2"}, "PlayerInfoWindow", {"Close"}}},
+  };
+  auto it = screens.find(step.args[0]);
+  if (it == screens.end()) {
+    Fail("no screen \"" + step.args[0] + "\" to show (wheel, settings, rename, coins-dialog, leave-confirm, player-info)");
+    return false;
+  }
+  const Screen& screen = it->second;
+  if (screen.inGame ? !(matchStartReported && engine().scenes().activeScene() == "GameScene") : !(InMenu() && signedInReported))
+    return false;
+  auto shownNow = [&] {
+    auto* o = engine().Find(screen.shown);
+    // The information window is an object that holds the window: shown when the window is.
+    if (o && screen.shown == "PlayerInfoWindow") o = o->FindChild("Window");
+    return Visible(o);
+  };
+  if (phase == 0) {
+    for (const auto& name : screen.open) Tap(name);
+    phase = 1;
+    return false;
+  }
+  if (phase == 1) {
+    if (!shownNow()) return false;
+    if (screenshot) {
+      Shoot(step.args[0], true);
+      auto shot = shotSeen.find(step.args[0]);
+      if (shot == shotSeen.end() || shot->second >= 0) return false;
+    }
+    phase = 2;
+    return false;
+  }
+  for (const auto& name : screen.close) Tap(name);
+  return true;
 }
 
 bool Autopilot::QuitStep() {

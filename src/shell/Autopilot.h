@@ -56,6 +56,8 @@ class Autopilot : public engine::Component {
   bool AutoStep();
   bool LeaveStep();
   bool QuitStep();
+  /// Opens one screen as a player would, leaves it up for its picture, and closes it again.
+  bool ShowStep(const PlanStep& step);
   bool ChooseModeAndStake(const std::string& mode, const std::string& stake);
   bool Tap(const std::string& objectName);
   static double WallSeconds();

@@ -139,7 +139,8 @@ void UiArt::Window(PixelCanvas& canvas) {
   // A deep blue body with a bright title bar: the game's texts are light, so they read on it.
   float h = float(canvas.height());
   float r = Short(canvas) * 0.05f;
-  float bar = h * 0.125f;
+  // The title band: an eighth of the window, and never too thin for a title on a short dialog.
+  float bar = std::max(h * 0.125f, float(canvas.width()) * 0.14f);
   float edge = std::max(2.0f, Short(canvas) * 0.008f);
   canvas.FillAll([&](Vec2 p) { return Rect(canvas, p, 0, r); }, Color{12, 18, 40, 255});
   canvas.FillAll([&](Vec2 p) { return Rect(canvas, p, edge, r - edge); },

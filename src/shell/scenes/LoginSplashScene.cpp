@@ -158,7 +158,7 @@ void BuildLoginSplash(engine::Engine& e, const accounts::OnlineServices& service
   Label(e, "GameTitle", "Ludo Vorlo", {360, 240}, {680, 120}, 72, root, kInk, true);
   Label(e, "GameSubtitle", "Race your four pawns home", {360, 330}, {680, 50}, 28, root, kMuted);
   auto* screen = root->AddComponent<accounts::SignInScreen>();
-  screen->splashCanvas = Panel(e, "SplashCanvas", {360, 820}, {560, 200}, root, kPanel, "window");
+  screen->splashCanvas = Panel(e, "SplashCanvas", {360, 820}, {560, 200}, root, {44, 54, 96, 255}, "panel");
   screen->splashStatus = Label(e, "SplashStatus", "Signing in...", {0, 0}, {520, 60}, 32, screen->splashCanvas, kInk);
   Choices(e, root, screen);
   EmailDialog(e, root, screen);

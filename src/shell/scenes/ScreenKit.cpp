@@ -1,5 +1,7 @@
 #include "shell/scenes/ScreenKit.h"
 
+#include <algorithm>
+
 #include "engine/Audio.h"
 
 namespace shell::ui {
@@ -76,12 +78,12 @@ GameObject* Dialog(engine::Engine& e, const std::string& name, Vec2 panelSize, G
   return backdrop;
 }
 
-float TitleBand(float panelHeight) { return panelHeight * 0.125f; }
+float TitleBand(Vec2 size) { return std::max(size.y * 0.125f, size.x * 0.14f); }
 
 engine::Text* DialogTitle(engine::Engine& e, const std::string& name, const std::string& text, GameObject* panel,
                           int fontSize) {
   const Vec2 size = panel->transform.size;
-  const float band = TitleBand(size.y);
+  const float band = TitleBand(size);
   return Label(e, name, text, {0, -size.y / 2 + band / 2}, {size.x - 48, band - 8}, fontSize, panel, kInk, true);
 }
 

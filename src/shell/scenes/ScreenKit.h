@@ -55,7 +55,7 @@ GameObject* Dialog(engine::Engine& e, const std::string& name, Vec2 panelSize, G
 /// The title of a titled dialog, centred in its panel's title band.
 engine::Text* DialogTitle(engine::Engine& e, const std::string& name, const std::string& text, GameObject* panel,
                           int fontSize = 36);
-/// The height of the title band of a titled panel of `panelHeight` (the band of the "window" art).
-float TitleBand(float panelHeight);
+/// The height of the title band of a titled panel of `size` (the band of the "window" art).
+float TitleBand(Vec2 size);
 
 }  // namespace shell::ui
