@@ -250,7 +250,8 @@ void BuildResultsWindow(Builder& b, GameObject* root, table::GameGUIController& 
     results->Backgrounds.push_back(b.Hidden(b.Picture("Background", r, {0, 0}, {560, 104}, "panel", {150, 104, 24, 255})));
     results->placeIndicators.push_back(b.Picture("Place", r, {-230, 0}, {56, 56}, "place_badge:" + std::to_string(row + 1)));
     results->AvatarsImage.push_back(b.Picture("Avatar", r, {-140, 0}, {88, 88}, "avatar:0"));
-    results->Names.push_back(b.Label("Name", r, {30, 0}, {220, 44}, "", 28));
+    // Between the picture and the prize label (which starts 130 right of the row's centre).
+    results->Names.push_back(b.Label("Name", r, {20, 0}, {200, 44}, "", 28));
     results->AvatarsMain.push_back(r);
     if (row < 2) {
       GameObject* prize = b.Make("Prize" + std::to_string(row), r, {200, 0}, {140, 56});

@@ -143,7 +143,10 @@ void Autopilot::Observe() {
     auto* identities = SocialIdentityDialog::Current();
     Shoot("social-signin", identities && identities->shown());
     Shoot("menu", scene == "MenuScene" && Visible(e.Find("MenuCanvas")) && !Visible(e.Find("GameConfiguration")) &&
-                      !Visible(e.Find("MatchPlayers")) && !Visible(e.Find("ShopWindow")));
+                      !Visible(e.Find("MatchPlayers")) && !Visible(e.Find("ShopWindow")) &&
+                      !Visible(e.Find("FriendsScreen")) && !Visible(e.Find("RenameDialog")) &&
+                      !Visible(e.Find("SettingsWindow")) && !Visible(e.Find("FortuneWheel")) &&
+                      !Visible(e.Find("ReedeemCanvas")) && !Visible(e.Find("TablesCanvas")));
     Shoot("menu-config", scene == "MenuScene" && Visible(e.Find("GameConfiguration")));
     Shoot("redeem", scene == "MenuScene" && Visible(e.Find("ReedeemCanvas")));
     Shoot("matchup", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) && gm.currentPlayersCount >= 2);
@@ -159,7 +162,10 @@ void Autopilot::Observe() {
     Shoot("matchup-private", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) &&
                                  gm.type == state::MyGameType::Private && gm.privateRoomID.size() == 8);
     auto* board = scene == "GameScene" ? gm.table : nullptr;
-    Shoot("board", board && matchStartReported && !board->MatchOver() && e.time() - matchStartedAt > 6.0);
+    auto* info = e.Find("PlayerInfoWindow");
+    Shoot("board", board && matchStartReported && !board->MatchOver() && e.time() - matchStartedAt > 6.0 &&
+                       !Visible(e.Find("LeaveConfirm")) && !(info && Visible(info->FindChild("Window"))) &&
+                       !Visible(e.Find("ChatWindow")));
     Shoot("results", board && board->MatchOver() && !Visible(e.Find(AdOverlay::kInterstitialName)));
     auto* matchUp = matchmaking::ControlAvatars::Current();
     Shoot("matchup-two-seat", scene == "MenuScene" && matchUp && matchUp->presentation &&
@@ -524,6 +530,8 @@ bool Autopilot::FriendsStep() {
   if (list.empty() && engine().time() - friendsOpenedAt < 3.0) return false;
   if (auto* fb = accounts::FacebookManager::Current(); fb && fb->alreadyGotFriends) return false;  // social ones coming
   if (screenshot && engine().time() - friendsOpenedAt < 1.5) return false;  // on screen for its picture
+  if (auto shot = shotSeen.find("friends"); screenshot && !list.empty() && (shot == shotSeen.end() || shot->second >= 0))
+    return false;
   Emit({{"event", "friends"}, {"friends", list}});
   screen->hideFriends();
   return true;
