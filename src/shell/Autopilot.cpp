@@ -147,7 +147,8 @@ void Autopilot::Observe() {
                       !Visible(e.Find("FriendsScreen")) && !Visible(e.Find("RenameDialog")) &&
                       !Visible(e.Find("SettingsWindow")) && !Visible(e.Find("FortuneWheel")) &&
                       !Visible(e.Find("ReedeemCanvas")) && !Visible(e.Find("TablesCanvas")));
-    Shoot("menu-config", scene == "MenuScene" && Visible(e.Find("GameConfiguration")));
+    Shoot("menu-config", scene == "MenuScene" && Visible(e.Find("GameConfiguration")) &&
+                             !Visible(e.Find("NotEnoughCoinsDialog")));
     Shoot("redeem", scene == "MenuScene" && Visible(e.Find("ReedeemCanvas")));
     Shoot("matchup", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) && gm.currentPlayersCount >= 2);
     auto* friendsScreen = social::FacebookFriendsMenu::Current();
@@ -631,6 +632,7 @@ bool Autopilot::ShowStep(const PlanStep& step) {
       {"wheel", {false, {"FortuneWheelButton"}, "FortuneWheel", {"WheelClose"}}},
       {"settings", {false, {"SettingsButton"}, "SettingsWindow", {"SettingsClose"}}},
       {"rename", {false, {"RenameButton"}, "RenameDialog", {"RenameCancel"}}},
+      {"menu-config", {false, {"FourPlayerButton", "BidPlus", "BidPlus", "BidPlus"}, "GameConfiguration", {"ConfigBack"}}},
       {"coins-dialog",
        {false, {"TwoPlayerButton", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "PlayButton"},
         "NotEnoughCoinsDialog", {"NotEnoughCoinsOk", "ConfigBack"}}},
@@ -639,7 +641,7 @@ bool Autopilot::ShowStep(const PlanStep& step) {
   };
   auto it = screens.find(step.args[0]);
   if (it == screens.end()) {
-    Fail("no screen \"" + step.args[0] + "\" to show (wheel, settings, rename, coins-dialog, leave-confirm, player-info)");
+    Fail("no screen \"" + step.args[0] + "\" to show (wheel, settings, rename, menu-config, coins-dialog, leave-confirm, player-info)");
     return false;
   }
   const Screen& screen = it->second;
