@@ -223,7 +223,7 @@ std::string Autopilot::BoardText(engine::Engine&) { return rules::BoardText::Cur
 
 bool Autopilot::RunStep(const PlanStep& step) {
   const std::string& k = step.kind;
-  if (phase == 0 && (k == "table" || k == "private-create" || k == "private-join" || k == "offline")) {
+  if (phase == 0 && (k == "table" || k == "private-create" || k == "private-join" || k == "offline" || k == "again")) {
     // Auto-play chosen for the coming match is on from its first turn.
     bool autoNext = stepIndex + 1 < plan.size() && plan[stepIndex + 1].kind == "auto";
     scenes::NextGameSceneOptions().localAutoPlay = autoNext;
@@ -250,7 +250,7 @@ bool Autopilot::RunStep(const PlanStep& step) {
     return Visible(menu->reedeemCanvas);
   }
   if (k == "show") return ShowStep(step);
-  if (k == "leave") return LeaveStep();
+  if (k == "leave" || k == "again") return LeaveStep(k == "again");
   if (k == "quit") return QuitStep();
   Fail("unknown step " + k);
   return false;
@@ -601,7 +601,7 @@ void Autopilot::ReportChat() {
   }
 }
 
-bool Autopilot::LeaveStep() {
+bool Autopilot::LeaveStep(bool playAgain) {
   if (phase == 0) {
     if (!matchEndReported) return false;
     // As a player, close the ad over the results first (with a camera, once it has its picture).
@@ -613,11 +613,17 @@ bool Autopilot::LeaveStep() {
     auto* table = state::GameManager::Instance().table;
     if (!table) return false;
     if (auto shot = shotSeen.find("results"); screenshot && (shot == shotSeen.end() || shot->second >= 0)) return false;
-    table->LeaveResults();
+    if (playAgain) {
+      // The results window's own button, as a player taps it.
+      if (!Tap("PlayAgain")) return false;
+    } else {
+      table->LeaveResults();
+    }
     phase = 1;
     return false;
   }
-  return InMenu();
+  // Playing again goes through the menu, which looks for the same table at once.
+  return playAgain ? engine().scenes().activeScene() != "GameScene" || InMenu() : InMenu();
 }
 
 bool Autopilot::ShowStep(const PlanStep& step) {

@@ -54,7 +54,8 @@ class Autopilot : public engine::Component {
   bool PrivateJoinStep(const PlanStep& step);
   bool OfflineStep(const PlanStep& step);
   bool AutoStep();
-  bool LeaveStep();
+  /// Leaves the results (or, with `playAgain`, taps "Play again" there).
+  bool LeaveStep(bool playAgain = false);
   bool QuitStep();
   /// Opens one screen as a player would, leaves it up for its picture, and closes it again.
   bool ShowStep(const PlanStep& step);
