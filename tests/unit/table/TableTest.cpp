@@ -256,6 +256,7 @@ TEST(TableTest, LeavingARunningMatchAsksFirstAndPlayAgainRemembersTheTable) {
   EXPECT_FALSE(confirm->activeSelf());
   EXPECT_EQ(m.e.scenes().activeScene(), "GameScene");
   // Once the player holds a place the same tap opens the results at once, without a question.
+  m.BringHome(0);
   m.table->SetFinishGame("LOCAL", true);
   leave->GetComponent<engine::Button>()->Click();
   EXPECT_FALSE(confirm->activeSelf());
