@@ -62,6 +62,8 @@ TEST(TableTest, TwoSeatOfflineMatchPlacesTheBotOnTheDiagonalAndChargesTheStake) 
   Match m(2);
   EXPECT_FALSE(m.table->Players[1]->activeSelf());
   EXPECT_FALSE(m.table->Players[3]->activeSelf());
+  EXPECT_FALSE(m.table->PlayersDices[1]->activeSelf()) << "no die beside an empty corner";
+  EXPECT_FALSE(m.table->PlayersDices[3]->activeSelf());
   EXPECT_TRUE(m.table->Players[2]->activeSelf());
   EXPECT_EQ(m.gm().playerObjects[1]->dice, m.table->PlayersDices[2]);
   // Offline the local seat is not mistaken for a player who left.
