@@ -18,6 +18,7 @@
 #include "engine/Widgets.h"
 #include "matchmaking/BotIdentity.h"
 #include "matchmaking/BotMoveScript.h"
+#include "matchmaking/BackgroundKeepAlive.h"
 #include "matchmaking/ConnectionLostController.h"
 #include "matchmaking/ControlAvatars.h"
 #include "matchmaking/MatchKey.h"
@@ -79,6 +80,7 @@ void PlayFabManager::Awake() {
   gameObject()->DontDestroyOnLoad();
   if (online.realtime) {
     online.realtime->AddListener(this);
+    gameObject()->AddComponent<matchmaking::BackgroundKeepAlive>(*online.realtime);
     // A manager made after a reconnect finds the client already in the lobby.
     isInMaster = online.realtime->IsConnected();
     isInLobby = online.realtime->InLobby();
@@ -123,7 +125,8 @@ void PlayFabManager::Login() {
       [this](const services::net::BackendError& error) {
         OnPlayFabError(error.message);
         if (auto* dialog = matchmaking::ConnectionLostController::Current()) dialog->showDialog();
-        RetryRememberedSignIn();
+        // The dialog promises that the game keeps trying: the first sign-in of a device too.
+        RetrySignIn("Guest");
       });
 }
 
@@ -175,7 +178,8 @@ void PlayFabManager::LoginWithEmailAccount() {
           ShowText(s->loginInvalidEmailorPassword, true);
           if (FacebookManager::Current()) FacebookManager::Current()->showLoginCanvas();
         }
-        if (error.code == ludo::protocol::ErrorCode::ServiceUnavailable) RetryRememberedSignIn();
+        if (error.code == ludo::protocol::ErrorCode::ServiceUnavailable)
+          RetrySignIn(engine().prefs().GetString(kLoggedType));
       });
 }
 
@@ -424,7 +428,7 @@ void PlayFabManager::AfterSignIn(const std::string& kind) {
   if (auto* fb = FacebookManager::Current()) fb->showLoadingCanvas();
   if (auto* dialog = matchmaking::ConnectionLostController::Current())
     if (dialog->canvas) dialog->canvas->SetActive(false);
-  CancelInvoke("RetryRememberedSignIn");
+  CancelInvoke("RetrySignIn");
   GetPhotonToken();
 }
 
@@ -479,12 +483,11 @@ void PlayFabManager::WaitForLobbyThenMenu() {
   Invoke("WaitForLobbyThenMenu", 0.1, [this] { WaitForLobbyThenMenu(); });
 }
 
-void PlayFabManager::RetryRememberedSignIn() {
-  // The service could not be reached: try the remembered kind again until it answers.
-  std::string kind = engine().prefs().GetString(kLoggedType);
+void PlayFabManager::RetrySignIn(const std::string& kind) {
+  // The service could not be reached: try that kind again until it answers.
   if (kind != "Guest" && kind != "EmailAccount") return;
-  CancelInvoke("RetryRememberedSignIn");
-  Invoke("RetryRememberedSignIn", signInRetrySeconds, [this, kind] {
+  CancelInvoke("RetrySignIn");
+  Invoke("RetrySignIn", signInRetrySeconds, [this, kind] {
     if (kind == "Guest") Login();
     else LoginWithEmailAccount();
   });

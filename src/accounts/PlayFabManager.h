@@ -148,7 +148,8 @@ class PlayFabManager : public engine::Component,
   void WriteSignInRecord(const services::UserData& data);
   void SignInWriteDone();
   void WaitForLobbyThenMenu();
-  void RetryRememberedSignIn();
+  /// Tries the sign-in of that kind ("Guest", "EmailAccount") again after signInRetrySeconds.
+  void RetrySignIn(const std::string& kind);
   void RequestOpponentProfile(int slot, const std::string& id);
   Credentials& credentials();
 
