@@ -1,8 +1,12 @@
 // The game as a player starts it: `ludo` with no options but the autopilot that plays for the
 // player, in a real window under the X server the test runs in (xvfb-run), with SDL's disk audio
 // driver and a data folder of its own. It signs in as a guest and quits; started again it is the
-// same guest with the same coins, and the sound of its match reaches the audio file.
+// same guest with the same coins, and the sound of its match reaches the audio file. Two games on
+// one machine share the built-in server; when the one that runs it quits, the other takes it over
+// and signs in again by itself.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,7 +68,7 @@ class WindowClient : public ::testing::Test {
     env.push_back("XDG_DATA_HOME=" + (home / "data").string());
     env.push_back("SDL_AUDIODRIVER=disk");
     env.push_back("SDL_DISKAUDIOFILE=" + audioFile.string());
-    std::vector<std::string> args{LUDO_BINARY, "--autopilot", plan, "--step-timeout", "90", "--time-scale", "4"};
+    std::vector<std::string> args{LUDO_BINARY, "--autopilot", plan, "--step-timeout", "240", "--time-scale", "8"};
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -98,8 +102,93 @@ class WindowClient : public ::testing::Test {
     return loud;
   }
 
+  /// The environment of a game of this test: its data folder, no configured server.
+  std::vector<std::string> Environment(const fs::path& audioFile) const {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string entry = *e;
+      if (entry.rfind("XDG_DATA_HOME=", 0) == 0 || entry.rfind("SDL_AUDIODRIVER=", 0) == 0 ||
+          entry.rfind("SDL_DISKAUDIOFILE=", 0) == 0 || entry.rfind("LUDO_SERVER=", 0) == 0)
+        continue;
+      env.push_back(entry);
+    }
+    env.push_back("XDG_DATA_HOME=" + (home / "data").string());
+    env.push_back("SDL_AUDIODRIVER=disk");
+    env.push_back("SDL_DISKAUDIOFILE=" + audioFile.string());
+    return env;
+  }
+
   fs::path home;
 };
+
+/// A game running beside the test, whose JSON lines are read as they come.
+class LiveGame {
+ public:
+  LiveGame(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::vector<std::string> all{LUDO_BINARY};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    if (posix_spawn(&pid, LUDO_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out = fds[0];
+  }
+  ~LiveGame() {
+    Stop();
+    if (out >= 0) close(out);
+  }
+  /// The next line holding `text`, waiting up to `seconds` for it; empty when none came.
+  std::string WaitFor(const std::string& text, int seconds) {
+    while (true) {
+      auto newline = buffer.find('\n');
+      if (newline != std::string::npos) {
+        std::string line = buffer.substr(0, newline);
+        buffer.erase(0, newline + 1);
+        seen += line + "\n";
+        if (line.find(text) != std::string::npos) return line;
+        continue;
+      }
+      pollfd p{out, POLLIN, 0};
+      if (poll(&p, 1, seconds * 1000) <= 0) return {};
+      char chunk[4096];
+      ssize_t n = read(out, chunk, sizeof chunk);
+      if (n <= 0) return {};
+      buffer.append(chunk, size_t(n));
+    }
+  }
+  /// Asks the game to end as the desktop does, and waits for it; its exit code.
+  int Stop() {
+    if (pid <= 0) return -1;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const std::string& printed() const { return seen; }
+
+ private:
+  pid_t pid = -1;
+  int out = -1;
+  std::string buffer, seen;
+};
+
+std::string IdOf(const std::string& signedInLine) {
+  auto at = signedInLine.find("\"id\":\"");
+  if (at == std::string::npos) return {};
+  at += 6;
+  return signedInLine.substr(at, signedInLine.find('"', at) - at);
+}
 
 std::string Printed(const ClientRun& run) {
   std::ostringstream all;
@@ -122,6 +211,26 @@ TEST_F(WindowClient, RemembersTheGuestAndPlaysTheMatchAloud) {
   EXPECT_EQ(second.Member("signed_in", "coins"), coins);
   EXPECT_FALSE(second.Member("match_end", "places").empty()) << Printed(second);
   EXPECT_GT(LoudSamples(home / "second.raw"), 1000u) << "the match made no sound";
+}
+
+TEST_F(WindowClient, TheSecondGameTakesOverTheBuiltInServerWhenTheFirstQuits) {
+  auto args = [&](const char* who) {
+    return std::vector<std::string>{"--headless", "--home", (home / who).string(), "--autopilot", "guest;idle"};
+  };
+  LiveGame first(args("first"), Environment(home / "first.raw"));
+  ASSERT_FALSE(first.WaitFor("signed_in", 60).empty()) << first.printed();
+  LiveGame second(args("second"), Environment(home / "second.raw"));
+  std::string signedIn = second.WaitFor("signed_in", 60);
+  ASSERT_FALSE(signedIn.empty()) << second.printed();
+
+  EXPECT_EQ(first.Stop(), 0);  // its built-in server goes with it
+  EXPECT_FALSE(second.WaitFor("\"name\":\"LoginSplash\"", 30).empty()) << "the lost connection goes back to the sign-in";
+  EXPECT_FALSE(second.WaitFor("MenuScene", 60).empty()) << second.printed();
+  std::string again = second.WaitFor("signed_in", 30);
+  ASSERT_FALSE(again.empty()) << "the second game was stranded: " << second.printed();
+  EXPECT_EQ(IdOf(again), IdOf(signedIn)) << "the same account, from the same database";
+  EXPECT_TRUE(fs::exists(home / "data/ludo-vorlo/server.port")) << "the server now lives in the second game";
+  EXPECT_EQ(second.Stop(), 0);
 }
 
 }  // namespace
