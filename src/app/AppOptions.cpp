@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 
 #include "services/net/ServerAddress.h"
 
@@ -39,72 +40,108 @@ const std::vector<Option>& Table() {
   using G = Option::Group;
   using Values = const std::vector<std::string>&;
   static const std::vector<Option> table{
-      {"--server", {"HOST:PORT"}, "play against that server (or LUDO_SERVER); default: the built-in one", G::Game,
+      {"--server",
+       {"HOST:PORT"},
+       "play against that server (or LUDO_SERVER); default: the built-in one",
+       G::Game,
        [](AppOptions& o, Values v) -> std::string {
-         if (!services::net::ServerAddress::Parse(v[0])) return "--server takes HOST:PORT (e.g. 127.0.0.1:7450), not " + Quoted(v[0]);
+         if (!services::net::ServerAddress::Parse(v[0]))
+           return "--server takes HOST:PORT (e.g. 127.0.0.1:7450), not " + Quoted(v[0]);
          o.server = v[0];
          return {};
        }},
-      {"--home", {"DIR"}, "keep preferences and the sign-in in DIR (default: the user's data folder)", G::Game,
+      {"--home",
+       {"DIR"},
+       "keep preferences and the sign-in in DIR (default: the user's data folder)",
+       G::Game,
        [](AppOptions& o, Values v) -> std::string {
          if (v[0].empty()) return "--home takes a folder, not an empty text";
          o.home = v[0];
          return {};
        }},
-      {"--autopilot", {"PLAN"}, "play the steps of PLAN by itself, one JSON line a step, e.g. \"guest;table:Classic:TwoPlayer:1;auto;leave;quit\"",
+      {"--autopilot",
+       {"PLAN"},
+       "play the steps of PLAN by itself, one JSON line a step, e.g. "
+       "\"guest;table:Classic:TwoPlayer:1;auto;leave;quit\"",
        G::Game,
        [](AppOptions& o, Values v) -> std::string {
          if (v[0].empty()) return "--autopilot takes a plan of steps, e.g. \"guest;quit\"";
          o.autopilot = v[0];
          return {};
        }},
-      {"--step-timeout", {"S"}, "seconds one autopilot step may take before the run fails (default 180)", G::Game,
+      {"--step-timeout",
+       {"S"},
+       "seconds one autopilot step may take before the run fails (default 180)",
+       G::Game,
        [](AppOptions& o, Values v) -> std::string {
          if (!ToNumber(v[0], o.stepTimeout) || o.stepTimeout <= 0)
            return "--step-timeout takes a number of seconds above 0, not " + Quoted(v[0]);
          return {};
        }},
-      {"--time-scale", {"K"}, "game time runs K times as fast as wall time (0 < K <= 20; tests)", G::Game,
+      {"--time-scale",
+       {"K"},
+       "game time runs K times as fast as wall time (0 < K <= 20; tests)",
+       G::Game,
        [](AppOptions& o, Values v) -> std::string {
          if (!ToNumber(v[0], o.timeScale) || o.timeScale <= 0 || o.timeScale > 20)
            return "--time-scale takes a factor above 0 and at most 20, not " + Quoted(v[0]);
          return {};
        }},
-      {"--screenshot-dir", {"DIR"}, "the autopilot saves a PNG of each screen it reaches in DIR", G::Game,
+      {"--screenshot-dir",
+       {"DIR"},
+       "the autopilot saves a PNG of each screen it reaches in DIR",
+       G::Game,
        [](AppOptions& o, Values v) -> std::string {
          if (v[0].empty()) return "--screenshot-dir takes a folder, not an empty text";
          o.screenshotDir = v[0];
          return {};
        }},
-      {"--two-seat-show", {}, "at tables of two, show the stakes going into the pot (remembered)", G::Game,
+      {"--two-seat-show",
+       {},
+       "at tables of two, show the stakes going into the pot (remembered)",
+       G::Game,
        [](AppOptions& o, Values) -> std::string {
          o.twoSeatShow = true;
          return {};
        }},
-      {"--demo", {"2|4"}, "start an offline match against bots (your seat plays itself)", G::Tool,
+      {"--demo",
+       {"2|4"},
+       "start an offline match against bots (your seat plays itself)",
+       G::Tool,
        [](AppOptions& o, Values v) -> std::string {
          if (!ToInt(v[0], o.demoSeats) || (o.demoSeats != 2 && o.demoSeats != 4))
            return "--demo takes the number of seats, 2 or 4, not " + Quoted(v[0]);
          return {};
        }},
-      {"--preview", {}, "show the board with every piece of table art", G::Tool,
+      {"--preview",
+       {},
+       "show the board with every piece of table art",
+       G::Tool,
        [](AppOptions& o, Values) -> std::string {
          o.preview = true;
          return {};
        }},
-      {"--gallery", {}, "show every sprite and avatar side by side", G::Tool,
+      {"--gallery",
+       {},
+       "show every sprite and avatar side by side",
+       G::Tool,
        [](AppOptions& o, Values) -> std::string {
          o.gallery = true;
          return {};
        }},
-      {"--bench-frames", {"N"}, "render N frames (of the demo, preview or gallery; default the offline match), print frame times as JSON",
+      {"--bench-frames",
+       {"N"},
+       "render N frames (of the demo, preview or gallery; default the offline match), print frame times as JSON",
        G::Tool,
        [](AppOptions& o, Values v) -> std::string {
          if (!ToInt(v[0], o.benchFrames) || o.benchFrames <= 0)
            return "--bench-frames takes a count of frames above 0, not " + Quoted(v[0]);
          return {};
        }},
-      {"--screenshot-after", {"SECONDS", "FILE"}, "save a PNG after SECONDS of game time, then exit", G::Any,
+      {"--screenshot-after",
+       {"SECONDS", "FILE"},
+       "save a PNG after SECONDS of game time, then exit",
+       G::Any,
        [](AppOptions& o, Values v) -> std::string {
          if (!ToNumber(v[0], o.screenshotAfter) || o.screenshotAfter < 0)
            return "--screenshot-after takes SECONDS (0 or more) and FILE, not " + Quoted(v[0]);
@@ -112,13 +149,19 @@ const std::vector<Option>& Table() {
          o.screenshotFile = v[1];
          return {};
        }},
-      {"--seconds", {"S"}, "stop after S seconds of game time", G::Any,
+      {"--seconds",
+       {"S"},
+       "stop after S seconds of game time",
+       G::Any,
        [](AppOptions& o, Values v) -> std::string {
          if (!ToNumber(v[0], o.runSeconds) || o.runSeconds < 0)
            return "--seconds takes a number of seconds (0 or more), not " + Quoted(v[0]);
          return {};
        }},
-      {"--click", {"X,Y@SECONDS"}, "click the canvas point (720 x 1280) at that game time (repeatable)", G::Any,
+      {"--click",
+       {"X,Y@SECONDS"},
+       "click the canvas point (720 x 1280) at that game time (repeatable)",
+       G::Any,
        [](AppOptions& o, Values v) -> std::string {
          AppOptions::Click click;
          char comma = 0, atSign = 0;
@@ -129,12 +172,18 @@ const std::vector<Option>& Table() {
          o.clicks.push_back(click);
          return {};
        }},
-      {"--headless", {}, "run without a window or sound (the game then needs --autopilot)", G::Any,
+      {"--headless",
+       {},
+       "run without a window or sound (the game then needs --autopilot)",
+       G::Any,
        [](AppOptions& o, Values) -> std::string {
          o.headless = true;
          return {};
        }},
-      {"--seed", {"S"}, "random seed (a whole number; default: 2 for the tools, drawn anew for the game)", G::Any,
+      {"--seed",
+       {"S"},
+       "random seed (a whole number; default: 5 for the tools, drawn anew for the game)",
+       G::Any,
        [](AppOptions& o, Values v) -> std::string {
          uint64_t seed = 0;
          auto [end, ec] = std::from_chars(v[0].data(), v[0].data() + v[0].size(), seed);
@@ -143,7 +192,10 @@ const std::vector<Option>& Table() {
          o.seed = seed;
          return {};
        }},
-      {"--window", {"WxH"}, "window size in pixels (at least 90x160)", G::Any,
+      {"--window",
+       {"WxH"},
+       "window size in pixels (at least 90x160)",
+       G::Any,
        [](AppOptions& o, Values v) -> std::string {
          auto x = v[0].find('x');
          if (x == std::string::npos || !ToInt(v[0].substr(0, x), o.windowWidth) ||
@@ -151,7 +203,10 @@ const std::vector<Option>& Table() {
            return "--window takes WIDTHxHEIGHT of at least 90x160, e.g. 720x1280, not " + Quoted(v[0]);
          return {};
        }},
-      {"--help", {}, "print this text", G::Any,
+      {"--help",
+       {},
+       "print this text",
+       G::Any,
        [](AppOptions& o, Values) -> std::string {
          o.help = true;
          return {};
@@ -164,7 +219,8 @@ const std::vector<Option>& Table() {
 std::string CheckCombination(const AppOptions& o, const std::vector<std::string>& gameOptionsUsed) {
   if ((o.demoSeats != 0) + o.preview + o.gallery > 1) return "choose one of --demo, --preview and --gallery";
   if (o.Tool() && !gameOptionsUsed.empty())
-    return gameOptionsUsed.front() + " is an option of the game; the demo, preview, gallery and frame benchmark do not sign in";
+    return gameOptionsUsed.front() +
+           " is an option of the game; the demo, preview, gallery and frame benchmark do not sign in";
   if (o.headless && o.screenshotAfter >= 0) return "--screenshot-after needs a window: leave out --headless";
   if (o.headless && !o.screenshotDir.empty()) return "--screenshot-dir needs a window: leave out --headless";
   if (!o.screenshotDir.empty() && o.autopilot.empty())
@@ -173,7 +229,10 @@ std::string CheckCombination(const AppOptions& o, const std::vector<std::string>
     return "ludo --headless has no window to play in: add --autopilot PLAN (e.g. --autopilot \"guest;quit\"), or "
            "leave out --headless to play in a window";
   if (o.headless && o.Tool() && o.benchFrames == 0 && o.runSeconds < 0)
-    return "a headless " + std::string(o.demoSeats ? "--demo" : o.preview ? "--preview" : "--gallery") +
+    return "a headless " +
+           std::string(o.demoSeats ? "--demo"
+                       : o.preview ? "--preview"
+                                   : "--gallery") +
            " would run without end: add --seconds S or --bench-frames N";
   return {};
 }
@@ -181,9 +240,9 @@ std::string CheckCombination(const AppOptions& o, const std::vector<std::string>
 }  // namespace
 
 std::string UsageText() {
+  constexpr size_t kHelpColumn = 35, kUsageWidth = 100;
   std::string text = "usage: ludo [options]\n";
-  const char* titles[] = {"The game (sign-in, menu, online and offline matches):\n",
-                          "Tools (no sign-in):\n",
+  const char* titles[] = {"The game (sign-in, menu, online and offline matches):\n", "Tools (no sign-in):\n",
                           "Any run:\n"};
   for (int group = 0; group < 3; ++group) {
     text += titles[group];
@@ -191,9 +250,24 @@ std::string UsageText() {
       if (int(option.group) != group) continue;
       std::string left = std::string("  ") + option.name;
       for (const char* value : option.values) left += std::string(" ") + value;
-      if (left.size() < 35) left.resize(35, ' ');
-      else left += " ";
-      text += left + option.help + "\n";
+      if (left.size() < kHelpColumn)
+        left.resize(kHelpColumn, ' ');
+      else
+        left += " ";
+      // The help is wrapped at word boundaries, continued under its own column.
+      std::string line = left;
+      std::string word;
+      std::istringstream words(option.help);
+      while (words >> word) {
+        if (line.size() + word.size() > kUsageWidth && line.size() > kHelpColumn) {
+          text += line + "\n";
+          line = std::string(kHelpColumn, ' ');
+        } else if (line.back() != ' ') {
+          line += " ";
+        }
+        line += word;
+      }
+      text += line + "\n";
     }
   }
   return text;

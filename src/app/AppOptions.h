@@ -43,7 +43,7 @@ struct AppOptions {
   double runSeconds = -1;
   /// `--headless`: no window and no sound (null renderer and audio).
   bool headless = false;
-  /// `--seed S`: the random seed. Absent: the tools use 2 (its opening brings pawns out early, so
+  /// `--seed S`: the random seed. Absent: the tools use 5 (its opening brings pawns out early, so
   /// the demo's first seconds show play), the game draws one from the system.
   std::optional<uint64_t> seed;
   /// `--window WxH`: the window's size in pixels (0: fit to the display).
@@ -64,7 +64,7 @@ struct AppOptions {
   /// time. The game always runs on wall time: the server and the other devices do.
   bool FixedStep() const { return Tool() && (headless || screenshotAfter >= 0 || benchFrames > 0); }
   /// The tools' seed when none was given.
-  static constexpr uint64_t kToolSeed = 2;
+  static constexpr uint64_t kToolSeed = 5;
 };
 
 /// The result of reading the command line: options, or a message for the user.

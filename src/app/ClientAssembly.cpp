@@ -28,7 +28,8 @@ bool ClientAssembly::Assemble(engine::Engine& engine, const AppOptions& options,
   std::error_code ec;
   std::filesystem::create_directories(home, ec);
   if (ec) {
-    error = "cannot create the data folder " + home + " (" + ec.message() + "); pass --home DIR with a folder you may write";
+    error = "cannot create the data folder " + home + " (" + ec.message() +
+            "); pass --home DIR with a folder you may write";
     return false;
   }
   engine.SetPrefs(std::make_unique<engine::PlayerPrefs>(home + "/prefs.txt"));

@@ -234,9 +234,12 @@ bool Engine::Tap(Vec2 canvasPoint) {
   focus = nullptr;
   bool taken = false;
   if (top) {
-    if (auto* b = top->GetComponent<Button>()) taken = b->Click();
-    else if (auto* t = top->GetComponent<Toggle>()) taken = t->Click();
-    else if (auto* d = top->GetComponent<Dropdown>()) taken = d->Click();
+    if (auto* b = top->GetComponent<Button>())
+      taken = b->Click();
+    else if (auto* t = top->GetComponent<Toggle>())
+      taken = t->Click();
+    else if (auto* d = top->GetComponent<Dropdown>())
+      taken = d->Click();
     else if (auto* f = top->GetComponent<InputField>(); f && f->interactable) {
       focus = f;
       taken = true;

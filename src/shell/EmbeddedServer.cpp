@@ -54,8 +54,8 @@ std::optional<services::net::ServerAddress> EmbeddedServer::FindRunning(const st
   return services::net::ServerAddress{"127.0.0.1", port};
 }
 
-std::optional<services::net::ServerAddress> EmbeddedServer::FindOrStart(const std::string& dataDir,
-                                                                        std::string& error, int preferredPort) {
+std::optional<services::net::ServerAddress> EmbeddedServer::FindOrStart(const std::string& dataDir, std::string& error,
+                                                                        int preferredPort) {
   if (auto running = FindRunning(dataDir)) return running;
   if (server) return services::net::ServerAddress{"127.0.0.1", server->port()};
   std::error_code ec;
@@ -69,7 +69,8 @@ std::optional<services::net::ServerAddress> EmbeddedServer::FindOrStart(const st
   server = std::make_unique<ludo::server::LudoServer>(options);
   if (!server->Start(error)) {
     server.reset();
-    error = "The built-in server could not start: " + error + ". Start ludo-server yourself and pass --server HOST:PORT.";
+    error =
+        "The built-in server could not start: " + error + ". Start ludo-server yourself and pass --server HOST:PORT.";
     return std::nullopt;
   }
   portFile = dataDir + "/" + kPortFileName;

@@ -4,6 +4,7 @@
 // same guest with the same coins, and the sound of its match reaches the audio file. Two games on
 // one machine share the built-in server; when the one that runs it quits, the other takes it over
 // and signs in again by itself.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,7 +14,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -224,7 +224,8 @@ TEST_F(WindowClient, TheSecondGameTakesOverTheBuiltInServerWhenTheFirstQuits) {
   ASSERT_FALSE(signedIn.empty()) << second.printed();
 
   EXPECT_EQ(first.Stop(), 0);  // its built-in server goes with it
-  EXPECT_FALSE(second.WaitFor("\"name\":\"LoginSplash\"", 30).empty()) << "the lost connection goes back to the sign-in";
+  EXPECT_FALSE(second.WaitFor("\"name\":\"LoginSplash\"", 30).empty())
+      << "the lost connection goes back to the sign-in";
   EXPECT_FALSE(second.WaitFor("MenuScene", 60).empty()) << second.printed();
   std::string again = second.WaitFor("signed_in", 30);
   ASSERT_FALSE(again.empty()) << "the second game was stranded: " << second.printed();

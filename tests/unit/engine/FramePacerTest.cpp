@@ -26,8 +26,7 @@ TEST(FramePacer, DrawsOnlyAVisiblePictureThatChangedOrMoves) {
       {{false, true, true}, false},   // minimised: nobody sees it
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FramePacer::ShouldDraw(c.look), c.draws)
-        << c.look.visible << c.look.changed << c.look.animating;
+    EXPECT_EQ(FramePacer::ShouldDraw(c.look), c.draws) << c.look.visible << c.look.changed << c.look.animating;
 }
 
 TEST(FramePacer, RestsUntilTheNextDueCallButNeverDrawsFasterThanTheDisplay) {
@@ -50,7 +49,8 @@ TEST(FramePacer, RestsUntilTheNextDueCallButNeverDrawsFasterThanTheDisplay) {
       {"still, a call overdue: still one frame apart", still, 0.002, -1, 1, frame - 0.002},
       {"hidden: rests like a still screen", hidden, 0.001, 2, 1, pacer.longestRest},
   };
-  for (const Case& c : cases) EXPECT_NEAR(pacer.RestSeconds(c.look, c.spent, c.untilDue, c.timeScale), c.rest, 1e-9) << c.what;
+  for (const Case& c : cases)
+    EXPECT_NEAR(pacer.RestSeconds(c.look, c.spent, c.untilDue, c.timeScale), c.rest, 1e-9) << c.what;
   EXPECT_DOUBLE_EQ(FramePacer(144).frameSeconds(), 1.0 / 144);
   EXPECT_DOUBLE_EQ(FramePacer(-1).frameSeconds(), 1.0 / 60);
 }

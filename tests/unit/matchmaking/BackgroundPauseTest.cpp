@@ -34,8 +34,9 @@ class BackgroundPause : public ::testing::Test {
     gm.JoinedByID = joinedByCode;
     for (const char* name : {"LoginSplash", "MenuScene", "GameScene"})
       e.scenes().Register(name, [this, name](engine::Engine&) { loads.push_back(name); });
-    manager = e.CreateObject("PlayFabManager")
-                  ->AddComponent<accounts::PlayFabManager>(accounts::OnlineServices{&rt, &be, nullptr, nullptr, nullptr});
+    manager =
+        e.CreateObject("PlayFabManager")
+            ->AddComponent<accounts::PlayFabManager>(accounts::OnlineServices{&rt, &be, nullptr, nullptr, nullptr});
     engine::GameObject* canvas = e.CreateObject("MatchPlayers");
     screen = canvas->AddComponent<matchmaking::ControlAvatars>();
     screen->host = manager;

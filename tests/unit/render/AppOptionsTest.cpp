@@ -99,12 +99,24 @@ TEST(AppOptions, HelpListsExactlyTheOptionsTheParserTakes) {
     if (line.rfind("  --", 0) == 0) listed.push_back(line.substr(2, line.find(' ', 2) - 2));
   std::set<std::string> unique(listed.begin(), listed.end());
   EXPECT_EQ(unique.size(), listed.size()) << "an option is listed twice";
-  const std::map<std::string, std::vector<std::string>> samples{
-      {"--server", {"127.0.0.1:7450"}}, {"--home", {"h"}}, {"--autopilot", {"guest"}}, {"--step-timeout", {"5"}},
-      {"--time-scale", {"2"}}, {"--screenshot-dir", {"d", "--autopilot", "guest"}}, {"--two-seat-show", {}},
-      {"--demo", {"2"}}, {"--preview", {}}, {"--gallery", {}}, {"--bench-frames", {"3"}},
-      {"--screenshot-after", {"1", "f.png"}}, {"--seconds", {"1"}}, {"--click", {"1,2@3"}},
-      {"--headless", {"--autopilot", "guest"}}, {"--seed", {"1"}}, {"--window", {"360x640"}}, {"--help", {}}};
+  const std::map<std::string, std::vector<std::string>> samples{{"--server", {"127.0.0.1:7450"}},
+                                                                {"--home", {"h"}},
+                                                                {"--autopilot", {"guest"}},
+                                                                {"--step-timeout", {"5"}},
+                                                                {"--time-scale", {"2"}},
+                                                                {"--screenshot-dir", {"d", "--autopilot", "guest"}},
+                                                                {"--two-seat-show", {}},
+                                                                {"--demo", {"2"}},
+                                                                {"--preview", {}},
+                                                                {"--gallery", {}},
+                                                                {"--bench-frames", {"3"}},
+                                                                {"--screenshot-after", {"1", "f.png"}},
+                                                                {"--seconds", {"1"}},
+                                                                {"--click", {"1,2@3"}},
+                                                                {"--headless", {"--autopilot", "guest"}},
+                                                                {"--seed", {"1"}},
+                                                                {"--window", {"360x640"}},
+                                                                {"--help", {}}};
   for (const auto& name : listed) {
     auto sample = samples.find(name);
     ASSERT_NE(sample, samples.end()) << name << " is listed but the test has no sample for it";

@@ -253,9 +253,15 @@ TEST_F(SdlClient, AFrameIsDueOnlyWhenThePictureChangedOrMoves) {
   // Each kind of change shows in the next look, and is drawn away by the next frame.
   const std::function<void()> changes[] = {
       [&] { text->text = "Menu!"; },
-      [&] { text->color = {200, 0, 0, 255}; },
-      [&] { label->transform.position = {10, 0}; },
-      [&] { Picture("board", {360, 640}, {100, 100}); },
+      [&] {
+        text->color = {200, 0, 0, 255};
+      },
+      [&] {
+        label->transform.position = {10, 0};
+      },
+      [&] {
+        Picture("board", {360, 640}, {100, 100});
+      },
       [&] { label->SetActive(false); },
   };
   for (size_t i = 0; i < std::size(changes); ++i) {
