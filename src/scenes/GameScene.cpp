@@ -480,6 +480,8 @@ void Build(engine::Engine& e) {
 
   BuildControls(b, root, *table, *ludo);
   BuildChat(b, root, *table);
+  // The leave question covers the chat button too (the results, built next, cover both).
+  if (GameObject* confirm = root->FindChild("LeaveConfirm")) confirm->SetAsLastSibling();
   if (ludo->isAuto) ludo->autoToggle->SetIsOnWithoutNotify(true);
   if (ludo->isAuto) root->FindChild("AutoToggle")->GetComponent<engine::Image>()->sprite = "toggle_on";
   BuildResultsWindow(b, root, *table);
