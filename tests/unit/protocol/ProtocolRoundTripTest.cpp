@@ -147,8 +147,9 @@ int RoundTripEveryKind(Encode encode, Decode decode) {
     ASSERT_TRUE(std::holds_alternative<T>(*back)) << "decoded as another kind: " << sent;
     EXPECT_EQ(encode(*back), sent);
     const std::string empty = encode(Variant{T{}});
-    if (empty != R"({"op":")" + std::string(T::kOp) + R"("})")
+    if (empty != R"({"op":")" + std::string(T::kOp) + R"("})") {
       EXPECT_NE(empty, sent) << "the sample leaves every member at its default";
+    }
   };
   [&]<std::size_t... I>(std::index_sequence<I...>) { (one(Sample<std::variant_alternative_t<I, Variant>>()), ...); }
   (std::make_index_sequence<std::variant_size_v<Variant>>());
