@@ -12,7 +12,7 @@ void BM_CheckIfCanMove(benchmark::State& state) {
   m.Place(pawn, 20);
   int roll = 1;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(pawn->CanMove(roll, true));
+    benchmark::DoNotOptimize(pawn->CanMove(roll));
     roll = roll % 6 + 1;
   }
 }
