@@ -163,15 +163,30 @@ TEST_F(NetClient, AServerRestartDisconnectsEveryoneAndTheSameGuestSignsInToTheSa
   EXPECT_EQ(a.id, first);
 }
 
-TEST_F(NetClient, ARequestLostOnACutLinkFailsAfterTheRequestTimeout) {
-  Device& a = AddDevice("a");
-  network.Cut("a");
-  int failedAt = -1;
-  a.backend.LoginWithCustomID(
-      a.CustomId(), true, [](const auto&) { ADD_FAILURE() << "answered over a cut link"; },
-      [&](const services::net::BackendError&) { failedAt = NowMs(); });
-  ASSERT_TRUE(RunUntil([&] { return failedAt >= 0; }, 30000));
-  EXPECT_EQ(failedAt / 1000, NetIo::kRequestTimeoutSeconds);
+TEST_F(NetClient, ARequestOnACutLinkFailsAfterTheConnectOrTheAnswerTimeout) {
+  struct Case {
+    const char* what;
+    int cutAfterMs;  ///< when the link goes, after the request was sent
+    int failsAtS;
+  };
+  // Before its connection is made: soon, so the next try can use a returning link at once.
+  // Once connected, a request without an answer waits for the answer timeout.
+  const Case cases[] = {{"cut before", 0, NetIo::kConnectTimeoutSeconds},
+                        {"cut after connecting", 3, NetIo::kRequestTimeoutSeconds}};
+  for (const Case& c : cases) {
+    Device& a = AddDevice(c.what);
+    int sentAt = NowMs(), failedAt = -1;
+    if (c.cutAfterMs == 0) network.Cut(c.what);
+    a.backend.LoginWithCustomID(
+        a.CustomId(), true, [&](const auto&) { ADD_FAILURE() << c.what << ": answered over a cut link"; },
+        [&](const services::net::BackendError&) { failedAt = NowMs(); });
+    if (c.cutAfterMs > 0) {
+      clock.AdvanceBy(Millis(c.cutAfterMs));
+      network.Cut(c.what);
+    }
+    ASSERT_TRUE(RunUntil([&] { return failedAt >= 0; }, 30000)) << c.what;
+    EXPECT_EQ((failedAt - sentAt) / 1000, c.failsAtS) << c.what;
+  }
 }
 
 /// Records the chat callbacks.

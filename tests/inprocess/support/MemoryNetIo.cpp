@@ -36,6 +36,7 @@ void MemoryNetIo::Http(const std::string& method, const services::net::ServerAdd
   struct Exchange {
     std::function<void(HttpResponse)> done;
     bool answered = false;
+    bool connected = false;
   };
   auto exchange = std::make_shared<Exchange>(Exchange{std::move(done)});
   std::weak_ptr<services::net::MainThreadQueue> queue = queue_;
@@ -47,16 +48,34 @@ void MemoryNetIo::Http(const std::string& method, const services::net::ServerAdd
   };
   VirtualNetwork& network = network_;
   InProcessServer& server = server_;
-  network_.Carry(device_, [&network, &server, device = device_, request = std::move(request), answer] {
-    HttpResponse response;
-    if (!server.up()) {
-      response.transportError = "cannot reach the server: connection refused";
-    } else {
+  auto send = [&network, &server, device = device_, request = std::move(request), answer] {
+    network.Carry(device, [&network, &server, device, request, answer] {
       server::HttpResponse r = server.Handle(request);
+      HttpResponse response;
       response.status = r.status;
       response.body = std::move(r.body);
-    }
-    network.Carry(device, [answer, response] { answer(response); });
+      network.Carry(device, [answer, response] { answer(response); });
+    });
+  };
+  // The connection first (there and back), then the request on it.
+  network_.Carry(device_, [&network, &server, device = device_, exchange, answer, send] {
+    bool up = server.up();
+    network.Carry(device, [exchange, answer, send, up] {
+      if (exchange->answered) return;
+      if (!up) {
+        HttpResponse refused;
+        refused.transportError = "cannot reach the server: connection refused";
+        return answer(refused);
+      }
+      exchange->connected = true;
+      send();
+    });
+  });
+  network_.clock().After(Millis(kConnectTimeoutSeconds * 1000), [exchange, answer] {
+    if (exchange->connected) return;
+    HttpResponse unreachable;
+    unreachable.transportError = "cannot reach the server: timed out";
+    answer(unreachable);
   });
   network_.clock().After(Millis(kRequestTimeoutSeconds * 1000), [answer] {
     HttpResponse late;
