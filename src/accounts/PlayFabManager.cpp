@@ -473,6 +473,7 @@ void PlayFabManager::getPlayerDataRequest() {
 void PlayFabManager::WaitForLobbyThenMenu() {
   if (isInMaster && isInLobby) {
     menuRequested = true;
+    if (auto* lost = matchmaking::ConnectionLostController::Current()) lost->reconnecting = false;
     engine().scenes().LoadScene("MenuScene");
     return;
   }
@@ -833,6 +834,8 @@ void PlayFabManager::OnRoomPropertiesUpdate(const services::net::Properties&) {
 
 void PlayFabManager::OnDisconnected(const std::string& cause) {
   engine::Log::Info("Disconnected from photon");
+  if (auto* lost = matchmaking::ConnectionLostController::Current(); lost && cause != "DisconnectByClientLogic")
+    lost->reconnecting = true;  // the sign-in scene says so while it signs in again
   if (online.realtime) online.realtime->Disconnect();
   switchUser();
 }

@@ -3,6 +3,9 @@
 // journeys that need no second real device run here in milliseconds instead of minutes.
 #include <gtest/gtest.h>
 
+#include "engine/GameObject.h"
+#include "engine/Widgets.h"
+#include "matchmaking/ConnectionLostController.h"
 #include "services/net/NetIo.h"
 #include "tests/inprocess/support/GameDevice.h"
 
@@ -13,6 +16,11 @@ using boost::json::object;
 
 int Coins(const object& o) { return static_cast<int>(o.at("coins").to_number<int64_t>()); }
 bool IsScene(const object& o, const char* name) { return Str(o, "name") == name; }
+std::string SplashStatus(GameDevice& d) {
+  auto* label = d.engine().Find("SplashStatus");
+  auto* text = label ? label->GetComponent<engine::Text>() : nullptr;
+  return text ? text->text : "(no loading screen)";
+}
 
 class Journey : public World {};
 
@@ -62,6 +70,8 @@ TEST_F(Journey, ASecondRunWithTheSameHomeSignsInByItselfToTheSameAccount) {
 
 TEST_F(Journey, AServerRestartReturnsToTheSignInSceneAndTheGuestSignsInAgainByItself) {
   GameDevice a(*this, "a", "guest");
+  a.WaitFor("never", 0.1);
+  EXPECT_EQ(SplashStatus(a), "Signing in...") << "a first start is no reconnection";
   auto first = a.WaitFor("signed_in", 30);
   ASSERT_TRUE(first) << a.Dump();
   server.Stop();
@@ -81,6 +91,8 @@ TEST_F(Journey, ASilentLinkIsNoticedAndTheGuestIsBackInTheMenuSoonAfterTheLinkAn
   int cut = NowMs();
   network.Cut("a");
   ASSERT_TRUE(a.WaitFor("scene", 30, [](const object& o) { return IsScene(o, "LoginSplash"); })) << a.Dump();
+  a.WaitFor("never", 0.1);  // the scene is built at the end of the frame that loads it
+  EXPECT_EQ(SplashStatus(a), matchmaking::ConnectionLostController::kReconnectingText);
   EXPECT_LE(NowMs() - cut,
             services::net::NetIo::SilenceLimitMs(services::net::NetIo::KeepAliveIntervalMs(20000)) + 2500);
   a.WaitFor("never", 20);  // an outage of 20 s more
