@@ -2,7 +2,9 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -17,12 +19,15 @@
 #include "engine/Random.h"
 #include "engine/SecureStore.h"
 #include "render/Renderer.h"
+#include "rules/ITableController.h"
+#include "services/RealtimeClient.h"
 #include "scenes/GameScene.h"
 #include "shell/Autopilot.h"
 #include "shell/EmbeddedServer.h"
 #include "shell/OnlineClient.h"
 #include "shell/scenes/AdOverlay.h"
 #include "shell/scenes/OnlineScenes.h"
+#include "state/GameManager.h"
 #include "state/StaticStrings.h"
 
 namespace shell {
@@ -42,6 +47,28 @@ uint64_t SystemSeed() {
   uint64_t seed = 0;
   if (sodium_init() >= 0) randombytes_buf(&seed, sizeof seed);
   return seed;
+}
+
+/// Advances the game by one step of the loop; returns whether the loop then waits for the next
+/// wall-clock frame. Without a window, during a match that no other device shares (an offline
+/// table, or an online room where this player is the only person among bots), nothing outside
+/// this process has to agree with its clock: game time jumps straight to the next timer or tween
+/// end. Everywhere else (the menus, rooms with other players, whose devices all run on wall time)
+/// game time follows the wall clock times the time scale.
+bool AdvanceGameTime(engine::Engine& engine, engine::RealClock& clock, double timeScale, bool windowed) {
+  double wall = clock.Tick() * timeScale;
+  const auto& gm = state::GameManager::Instance();
+  bool onlyPerson = gm.offlineMode || (gm.realtime != nullptr && gm.realtime->PlayerList().size() == 1);
+  bool alone = !windowed && onlyPerson && gm.table != nullptr && !gm.table->MatchOver();
+  if (alone) {
+    double due = engine.NextDueTime();
+    if (!std::isinf(due)) {
+      engine.Step(std::max(0.0, due - engine.time()));
+      return false;
+    }
+  }
+  engine.Step(wall);
+  return true;
 }
 
 }  // namespace
@@ -103,12 +130,12 @@ int RunClient(const ClientOptions& options, render::Renderer* renderer) {
   while (!pilot->finished() && !stopRequested) {
     client.Service();
     if (renderer && !renderer->PumpEvents(engine)) break;
-    engine.Step(clock.Tick() * options.timeScale);
+    bool waits = AdvanceGameTime(engine, clock, options.timeScale, renderer != nullptr);
     if (engine.platform().quitRequested) break;
     if (renderer) renderer->RenderFrame(engine);
     next += frame;
     auto now = std::chrono::steady_clock::now();
-    if (next > now) std::this_thread::sleep_until(next);
+    if (waits && next > now) std::this_thread::sleep_until(next);
     else next = now;
   }
   int code = pilot->finished() ? pilot->exitCode() : 0;
