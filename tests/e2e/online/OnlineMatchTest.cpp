@@ -81,8 +81,9 @@ class OnlineMatchSeed : public OnlineMatch, public ::testing::WithParamInterface
 TEST_P(OnlineMatchSeed, TwoHumansAndTwoBotsEndWithTheSameBoard) {
   const uint64_t seed = GetParam();
   const std::string plan = "guest;table:Quick:FourPlayer:1;auto;leave;quit";
-  Client a(dir, "a", server->address(), plan, 4.0, seed);
-  Client b(dir, "b", server->address(), plan, 4.0, seed * 7);
+  // Auto-play on both devices: game time may run fast (the idle player's journey runs at 10 too).
+  Client a(dir, "a", server->address(), plan, 10.0, seed);
+  Client b(dir, "b", server->address(), plan, 10.0, seed * 7);
   auto startA = a.WaitFor("match_start", 60);
   auto startB = b.WaitFor("match_start", 60);
   ASSERT_TRUE(startA && startB) << a.Dump() << b.Dump();
