@@ -719,12 +719,10 @@ void GameGUIController::AddFriendButtonClick() {
     return;
   }
   const std::string added = CurrentPlayerID;
-  // The answer may come after this scene has gone: act only while this table is the current one.
-  auto stillHere = [this] { return GameManager::Instance().table == this; };
+  // The answer may come after this scene has gone: it is dropped then.
   gm.friends->AddFriend(
       added,
-      [this, added, stillHere] {
-        if (!stillHere()) return;
+      Guard([this, added] {
         auto& state = GameManager::Instance();
         if (state.realtime) {
           std::string nick = state.realtime->LocalNickName();
@@ -734,12 +732,11 @@ void GameGUIController::AddFriendButtonClick() {
         }
         Show(addedFriendWindow, true);
         engine::Log::Info("Added friend successfully");
-      },
-      [this, stillHere](const std::string& code, const std::string&) {
-        if (!stillHere()) return;
+      }),
+      Guard([this](const std::string& code, const std::string&) {
         Show(addedFriendWindow, true);
         engine::Log::Info("Error adding friend: " + code);
-      });
+      }));
 }
 
 void GameGUIController::ShowHideChatWindow() {

@@ -65,6 +65,9 @@ struct Match {
     gm.realtime = nullptr;
     gm.profileBackend = nullptr;
     gm.ads = nullptr;
+    // The profile writes through this fixture's backend, which dies with it: a later match (the
+    // next benchmark, the next test in this process) must not write into it.
+    gm.myPlayerData = std::make_shared<accounts::MyPlayerData>();
   }
 
   state::GameManager& gm() { return state::GameManager::Instance(); }
