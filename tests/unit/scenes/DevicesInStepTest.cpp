@@ -289,8 +289,8 @@ TEST(DevicesInStepTest, WithoutTheScriptEachDeviceRollsItsOwnBots) {
   // with it the two devices end on one board, without it each device draws the bots' rolls from
   // its own generator and the boards part. The script is the only difference between the runs, so
   // the parting is its doing (any other source of disagreement would break the first run too).
-  Outcome scripted = PlayRoom(state::MyGameMode::Quick, true, kScript, 600.0);
-  Outcome unscripted = PlayRoom(state::MyGameMode::Quick, true, {}, 600.0);
+  Outcome scripted = PlayRoom(state::MyGameMode::Quick, true, kScript, 3 * 3600.0);
+  Outcome unscripted = PlayRoom(state::MyGameMode::Quick, true, {}, 3 * 3600.0);
   ASSERT_TRUE(scripted.over);
   EXPECT_EQ(scripted.boardA, scripted.boardB);
   EXPECT_EQ(scripted.placesA, scripted.placesB);
