@@ -20,8 +20,8 @@
 #include "engine/SecureStore.h"
 #include "render/Renderer.h"
 #include "rules/ITableController.h"
-#include "services/RealtimeClient.h"
 #include "scenes/GameScene.h"
+#include "services/RealtimeClient.h"
 #include "shell/Autopilot.h"
 #include "shell/EmbeddedServer.h"
 #include "shell/OnlineClient.h"
@@ -135,8 +135,11 @@ int RunClient(const ClientOptions& options, render::Renderer* renderer) {
     if (renderer) renderer->RenderFrame(engine);
     next += frame;
     auto now = std::chrono::steady_clock::now();
-    if (waits && next > now) std::this_thread::sleep_until(next);
-    else next = now;
+    if (waits && next > now) {
+      std::this_thread::sleep_until(next);
+    } else {
+      next = now;
+    }
   }
   int code = pilot->finished() ? pilot->exitCode() : 0;
   engine.DestroyAllNow();

@@ -268,9 +268,10 @@ TEST_F(Redeem, AnAcceptedRequestIsChargedEvenWhenTheMenuWentBeforeTheAnswer) {
   web.Answer(200, R"({"id":9,"status":"Pending"})");
   ASSERT_EQ(profiles.writes.size(), 2u);
   EXPECT_EQ(GameManager::Instance().myPlayerData->GetCoins(), 2500);
-  EXPECT_EQ(economy::ApiRequestManager::ActiveWithDrawlID(GameManager::Instance().myPlayerData.get(),
-                                                         economy::RedeemSession{&web, "web-token", playerID, accepted}),
-            9);
+  EXPECT_EQ(
+      economy::ApiRequestManager::ActiveWithDrawlID(GameManager::Instance().myPlayerData.get(),
+                                                    economy::RedeemSession{&web, "web-token", playerID, accepted}),
+      9);
 }
 
 TEST_F(Redeem, TheWalletChoiceKeepsTheLastKnownKind) {
