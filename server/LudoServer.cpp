@@ -66,6 +66,12 @@ bool LudoServer::Start(std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(s.options.dataDir, ec);
   }
+  if (s.options.identityStandIn && !IsLoopback(s.options.bind) && !s.options.identityStandInBeyondLoopback) {
+    error = "the identity stand-in gives every test identity's account to whoever holds its secret, so it serves "
+            "on a loopback address only; bind to 127.0.0.1, leave out --identity-stand-in, or add "
+            "--identity-stand-in-beyond-loopback to insist";
+    return false;
+  }
   std::string secret;
   if (!ResolveSecret(s.options.secret, s.options.secretFile, s.options.dataDir, secret, error)) return false;
   s.store = OpenStore(db, error);
@@ -80,7 +86,10 @@ bool LudoServer::Start(std::string& error) {
   s.web = std::make_unique<WebApi>(*s.context);
   s.backend->Register(s.router);
   s.web->Register(s.router);
-  s.identities->Register(s.router);
+  if (s.options.identityStandIn) {
+    s.identities->Register(s.router);
+    LogWarning("the identity stand-in is on: test identities sign in with their secrets from identities.json");
+  }
   s.mailer->Register(s.router);
   Store* store = s.store.get();
   s.router.Add("/healthz", [store](const HttpRequest&) {

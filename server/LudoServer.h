@@ -20,6 +20,10 @@ struct ServerOptions {
   int ioThreads = 1;          ///< network threads (event loops) for the sockets
   bool quiet = false;         ///< no info log lines
   std::string publicUrl;      ///< address in mailed links and picture URLs; empty: http://bind:port
+  /// Serves the social sign-in stand-in (/identity/login, /graph/, pictures): a test and demo aid.
+  bool identityStandIn = false;
+  /// Lets the stand-in serve on an address other than loopback (the operator insists).
+  bool identityStandInBeyondLoopback = false;
 };
 
 class LudoServer {

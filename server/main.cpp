@@ -15,6 +15,7 @@ int Usage() {
   std::cerr << "usage: ludo-server --port P --db sqlite:PATH|postgresql://... [--data-dir DIR] [--bind ADDR]\n"
                "                   [--secret-file FILE] [--public-url URL] [--idle-timeout-ms N] [--workers N] "
                "[--io-threads N] [--quiet]\n"
+               "                   [--identity-stand-in [--identity-stand-in-beyond-loopback]]\n"
                "       ludo-server admin redemptions list|approve ID|reject ID --db DB\n"
                "       ludo-server admin users find NAME --db DB\n";
   return 2;
@@ -57,6 +58,14 @@ int main(int argc, char** argv) {
     if (a == "--io-threads" && value(v) && ParseInt(v, options.ioThreads) && options.ioThreads > 0 &&
         options.ioThreads <= 64)
       continue;
+    if (a == "--identity-stand-in") {
+      options.identityStandIn = true;
+      continue;
+    }
+    if (a == "--identity-stand-in-beyond-loopback") {
+      options.identityStandInBeyondLoopback = true;
+      continue;
+    }
     if (a == "--quiet") {
       options.quiet = true;
       continue;

@@ -43,6 +43,9 @@ struct HttpResponse {
 std::string UrlDecode(std::string_view text, bool form);
 /// Parses "a=1&b=2" into a map.
 std::map<std::string, std::string> ParseQuery(std::string_view text);
+/// True for an IPv4 address in 127.0.0.0/8, "::1" and "localhost" (an address that only this
+/// machine can reach).
+bool IsLoopback(std::string_view address);
 /// Escapes a text for HTML.
 std::string HtmlEscape(std::string_view text);
 

@@ -10,6 +10,7 @@ namespace shell {
 std::optional<ClientOptions> ParseClientOptions(const std::vector<std::string>& args, std::string& error) {
   ClientOptions o;
   if (const char* env = std::getenv("LUDO_SERVER"); env && *env) o.server = env;
+  if (const char* env = std::getenv("LUDO_IDENTITIES"); env && *env) o.identities = env;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](const char* what) -> std::optional<std::string> {
@@ -49,6 +50,10 @@ std::optional<ClientOptions> ParseClientOptions(const std::vector<std::string>& 
       auto v = value("a folder");
       if (!v) return std::nullopt;
       o.screenshotDir = *v;
+    } else if (a == "--identities") {
+      auto v = value("a file");
+      if (!v) return std::nullopt;
+      o.identities = *v;
     } else if (a == "--two-seat-show") {
       o.twoSeatShow = true;
     } else if (a == "--seed") {

@@ -28,6 +28,9 @@ struct ClientOptions {
   /// `--two-seat-show`: turn on (and remember in the preferences) the match-up screen's show of
   /// the stakes going into the pot at tables of two.
   bool twoSeatShow = false;
+  /// `--identities FILE` (or LUDO_IDENTITIES): the server's identities.json, whose secrets the
+  /// social sign-in stand-in asks for; empty: the built-in server's own file.
+  std::string identities;
 };
 
 /// Reads the arguments after the program name; `error` is set (and nullopt returned) when they

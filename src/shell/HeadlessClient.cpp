@@ -57,10 +57,12 @@ int RunClient(const ClientOptions& options, render::Renderer* renderer) {
   }
   EmbeddedServer embedded;
   services::net::ServerAddress address;
+  std::string identities = options.identities;
   if (!options.server.empty()) {
     address = *services::net::ServerAddress::Parse(options.server);
   } else if (auto found = embedded.FindOrStart(EmbeddedServer::DataDir(), error)) {
     address = *found;
+    if (identities.empty()) identities = EmbeddedServer::DataDir() + "/identities.json";
   } else {
     PrintLine(R"({"event":"error","what":")" + error + "\"}");
     return 2;
@@ -76,7 +78,7 @@ int RunClient(const ClientOptions& options, render::Renderer* renderer) {
   engine.random().Seed(options.seed.value_or(SystemSeed()));
   if (options.twoSeatShow) engine.prefs().SetInt(state::StaticStrings::TwoSeatShowKey, 1);
 
-  OnlineClient client(address);
+  OnlineClient client(address, identities);
   RegisterOnlineScenes(engine, client.services());
   scenes::RegisterGameScene(engine);
 

@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kTitleId = "ludo-vorlo";
 }  // namespace
 
-OnlineClient::OnlineClient(services::net::ServerAddress address)
+OnlineClient::OnlineClient(services::net::ServerAddress address, const std::string& identitiesFile)
     : where(address),
       realtime(std::make_unique<services::net::RealtimeNetClient>(address)),
       backend(std::make_unique<services::net::BackendClient>(address, kTitleId)),
@@ -52,6 +52,7 @@ OnlineClient::OnlineClient(services::net::ServerAddress address)
     return seat >= 0 && seat < static_cast<int>(seats.size()) && seats[seat] ? seats[seat]->id : std::string();
   };
   gate = std::make_unique<matchmaking::SeatEventGate>(*realtime, view);
+  if (!identitiesFile.empty()) social->SetIdentitySecrets(services::net::SocialSdkClient::ReadIdentitySecrets(identitiesFile));
 }
 
 OnlineClient::~OnlineClient() = default;

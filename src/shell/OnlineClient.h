@@ -23,7 +23,9 @@ namespace shell {
 class OnlineClient {
  public:
   /// Clients for `address`; the board's gate asks the running board when a seat's event applies.
-  explicit OnlineClient(services::net::ServerAddress address);
+  /// `identitiesFile`: the server's identities.json, whose secrets the social sign-in stand-in
+  /// needs (empty: none, so social sign-in is refused).
+  explicit OnlineClient(services::net::ServerAddress address, const std::string& identitiesFile = "");
   ~OnlineClient();
   accounts::OnlineServices services() const;
   /// Delivers every client's callbacks on this (the game's) thread.

@@ -8,6 +8,7 @@ using protocol::ErrorCode;
 
 class ChatPresenceTest : public ServerFixture {
  protected:
+  void Configure(server::ServerOptions& options) override { options.identityStandIn = true; }
   std::unique_ptr<WsClient> Online(const Player& p) {
     auto c = Connect("/chat", p.token);
     c->Send(json::object{{"op", "subscribe"}, {"channels", json::array{"invitationsChannel"}}});
@@ -57,9 +58,8 @@ TEST_F(ChatPresenceTest, RegisteredFriendsGetStatusUpdatesAndOthersAreRefused) {
 TEST_F(ChatPresenceTest, FriendsThroughLinkedIdentitiesCountForPresence) {
   // Test identities 10001 and 10002 are friends in the default identities.json.
   auto signIn = [&](const std::string& identity) {
-    HttpResult t = HttpCall("127.0.0.1", port(), "GET", "/identity/login?id=" + identity);
     json::object login =
-        CallOk("LoginWithFacebook", {{"AccessToken", t.Json().at("access_token")}, {"CreateAccount", true}});
+        CallOk("LoginWithFacebook", {{"AccessToken", IdentityToken(identity)}, {"CreateAccount", true}});
     Player p;
     p.id = std::string(login.at("PlayFabId").as_string());
     p.ticket = std::string(login.at("SessionTicket").as_string());

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 
 #include "engine/RemotePictures.h"
 #include "engine/SecureStore.h"
@@ -119,7 +121,10 @@ void SocialSdkClient::LogInWithReadPermissions(const std::vector<std::string>&,
         cancelled.cancelled = true;
         return done(cancelled);
       }
-      io->Http("GET", address, "/identity/login?id=" + UrlEncode(*id), {}, {}, [this, done](HttpResponse answer) {
+      auto secret = identitySecrets.find(*id);
+      std::string form = "id=" + UrlEncode(*id) + "&secret=" +
+                         UrlEncode(secret == identitySecrets.end() ? std::string() : secret->second);
+      io->Http("POST", address, "/identity/login", {}, std::move(form), [this, done](HttpResponse answer) {
         if (!answer.ok() || answer.status != 200) {
           SocialLoginResult failed;
           failed.error = GraphErrorText(answer);
@@ -153,6 +158,26 @@ void SocialSdkClient::TakeToken(const std::string& body, const std::function<voi
   if (store) store->Set(kSessionKey, t.userId + "\n" + std::to_string(expiresAtUnix) + "\n" + t.tokenString);
   result.token = std::move(t);
   done(result);
+}
+
+std::map<std::string, std::string> SocialSdkClient::ReadIdentitySecrets(const std::string& path) {
+  std::map<std::string, std::string> out;
+  std::ifstream in(path);
+  if (!in) return out;
+  std::stringstream text;
+  text << in.rdbuf();
+  boost::system::error_code ec;
+  json::value v = json::parse(text.str(), ec);
+  const json::value* list = !ec && v.is_object() ? v.as_object().if_contains("identities") : nullptr;
+  if (!list || !list->is_array()) return out;
+  for (const json::value& e : list->as_array()) {
+    if (!e.is_object()) continue;
+    const auto* id = e.as_object().if_contains("id");
+    const auto* secret = e.as_object().if_contains("secret");
+    if (id && id->is_string() && secret && secret->is_string())
+      out[std::string(id->as_string())] = std::string(secret->as_string());
+  }
+  return out;
 }
 
 std::string SocialSdkClient::GraphTarget(const std::string& query) {
