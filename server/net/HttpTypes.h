@@ -14,6 +14,12 @@ struct HttpRequest {
   std::map<std::string, std::string> query;    ///< decoded query parameters
   std::map<std::string, std::string> headers;  ///< lower-case names
   std::string body;
+  /// The peer's IP address as text ("127.0.0.1"); empty when unknown.
+  std::string remoteAddress;
+  /// The operator exempted this address from the per-address limits (--address-limit-exempt).
+  bool addressLimitsExempt = false;
+  /// The key per-address limits use: the address, or empty when exempt (no per-address limit).
+  std::string LimitKey() const { return addressLimitsExempt ? std::string() : remoteAddress; }
   /// Value of a header (lower-case name), or empty.
   std::string Header(const std::string& name) const {
     auto it = headers.find(name);
