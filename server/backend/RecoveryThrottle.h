@@ -10,7 +10,7 @@
 namespace ludo::server {
 
 struct RecoveryLimits {
-  Rate perAddress{1.0 / 60, 5};   ///< 5 at once, then one a minute
+  Rate perAddress{1.0 / 60, 10};  ///< 10 at once, then one a minute
   Rate perAccount{1.0 / 600, 3};  ///< 3 at once, then one in ten minutes
 };
 
