@@ -25,7 +25,8 @@ bool TokenBucket::Take(Millis now, const Rate& rate, Millis* retryAfter) {
     return true;
   }
   if (retryAfter != nullptr) {
-    double wait = rate.perSecond > 0 ? std::ceil((1 - tokens_) * 1000.0 / rate.perSecond) : 3600000.0;
+    // (A hair under the exact wait before rounding up, so float noise never adds a millisecond.)
+    double wait = rate.perSecond > 0 ? std::ceil((1 - tokens_) * 1000.0 / rate.perSecond - 1e-6) : 3600000.0;
     *retryAfter = Millis(static_cast<std::int64_t>(std::max(1.0, wait)));
   }
   return false;

@@ -69,6 +69,12 @@ std::string GraphErrorText(const HttpResponse& response) {
 
 }  // namespace
 
+bool SocialSdkClient::SameServer(const ServerAddress& a, const ServerAddress& b) {
+  auto loopback = [](const std::string& h) { return h == "127.0.0.1" || h == "localhost"; };
+  bool sameHost = a.host == b.host || (loopback(a.host) && loopback(b.host));
+  return sameHost && a.port == b.port;
+}
+
 SocialSdkClient::SocialSdkClient(ServerAddress where) : address(std::move(where)), io(std::make_unique<NetIo>()) {
   engine::RemotePictures::Instance().SetFetcher(
       [this](const std::string& url, std::function<void(std::string)> done) { Fetch(url, std::move(done)); });
@@ -122,8 +128,8 @@ void SocialSdkClient::LogInWithReadPermissions(const std::vector<std::string>&,
         return done(cancelled);
       }
       auto secret = identitySecrets.find(*id);
-      std::string form = "id=" + UrlEncode(*id) + "&secret=" +
-                         UrlEncode(secret == identitySecrets.end() ? std::string() : secret->second);
+      std::string form = "id=" + UrlEncode(*id) +
+                         "&secret=" + UrlEncode(secret == identitySecrets.end() ? std::string() : secret->second);
       io->Http("POST", address, "/identity/login", {}, std::move(form), [this, done](HttpResponse answer) {
         if (!answer.ok() || answer.status != 200) {
           SocialLoginResult failed;
@@ -225,6 +231,9 @@ void SocialSdkClient::Fetch(const std::string& url, std::function<void(std::stri
   auto where =
       ServerAddress::Parse(url.substr(scheme.size(), slash == std::string::npos ? slash : slash - scheme.size()));
   if (!where) return done({});
+  // Only from the server this game plays on: an address a player wrote into "PlayerAvatarUrl"
+  // must not make every opponent's game call some other machine.
+  if (!SameServer(*where, address)) return done({});
   std::string target = slash == std::string::npos ? "/" : url.substr(slash);
   io->Http("GET", *where, target, {}, {}, [done = std::move(done)](HttpResponse response) {
     done(response.ok() && response.status == 200 ? std::move(response.body) : std::string());

@@ -38,6 +38,8 @@ class SocialSdkClient : public SocialSdk {
   static std::map<std::string, std::string> ReadIdentitySecrets(const std::string& path);
   /// The identities listed on the stand-in's login page (its links), in page order.
   static std::vector<SocialIdentityChoice> ParseIdentityPage(const std::string& html);
+  /// Whether a picture's address names the server this client plays on (pictures come only from there).
+  static bool SameServer(const ServerAddress& picture, const ServerAddress& server);
   /// The graph path of a query: "/me?fields=x" and "me?fields=x" are "/graph/me?fields=x".
   static std::string GraphTarget(const std::string& query);
 
