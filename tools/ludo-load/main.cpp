@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "server/core/Crypto.h"
+#include "tools/ludo-load/FloodRun.h"
 #include "tools/ludo-load/LoadRun.h"
 #include "tools/ludo-load/SoakRun.h"
 
@@ -28,7 +29,9 @@ int Usage() {
                "                 [--server-io-threads N]   (with --spawn-server)\n"
                "       ludo-load --soak --spawn-server PATH | --server HOST:PORT (loopback; its limits exempting it)\n"
                "                 [--clients N] [--minutes M] [--sample-seconds S] [--events-per-room-per-sec E]\n"
-               "                 [--threads T] [--server-pid PID]\n";
+               "                 [--threads T] [--server-pid PID]\n"
+               "       ludo-load --flood signin|connections --spawn-server PATH | --server HOST:PORT\n"
+               "                 [--attackers N] [--seconds S]   (the attack comes from 127.0.0.2)\n";
   return 2;
 }
 
@@ -37,7 +40,9 @@ int Usage() {
 int main(int argc, char** argv) {
   ludo::load::LoadOptions options;
   ludo::load::SoakOptions soak;
+  ludo::load::FloodOptions flood;
   bool soakMode = false;
+  bool floodMode = false;
   std::string spawn, secretFile, server, serverIoThreads = "1";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -62,6 +67,11 @@ int main(int argc, char** argv) {
       serverIoThreads = next();
     else if (a == "--soak")
       soakMode = true;
+    else if (a == "--flood") {
+      floodMode = true;
+      flood.kind = next();
+    } else if (a == "--attackers")
+      flood.attackers = std::stoi(next());
     else if (a == "--minutes")
       soak.minutes = std::stoi(next());
     else if (a == "--sample-seconds")
@@ -72,6 +82,13 @@ int main(int argc, char** argv) {
       soak.serverPid = std::stoi(next());
     else
       return Usage();
+  }
+  if (floodMode) {
+    if ((flood.kind != "signin" && flood.kind != "connections") || flood.attackers < 1 || flood.attackers > 20000 ||
+        options.seconds < 1 || options.seconds > 120)
+      return Usage();
+    flood.seconds = options.seconds;
+    options.rooms = 1;
   }
   if (soakMode) {
     soak.clients = options.clients;
@@ -115,6 +132,8 @@ int main(int argc, char** argv) {
                                      // The load comes from this machine: its address is exempt
                                      // from the per-address limits (the caps in all stay).
                                      "--address-limit-exempt", "127.0.0.1"};
+    // A flood measures the limits themselves: nobody is exempt.
+    if (floodMode) args.resize(args.size() - 2);
     std::vector<char*> av;
     for (auto& s : args) av.push_back(s.data());
     av.push_back(nullptr);
@@ -143,7 +162,11 @@ int main(int argc, char** argv) {
     std::getline(in, options.secret);
   }
   int rc = 0;
-  if (soakMode) {
+  if (floodMode) {
+    flood.host = options.host;
+    flood.port = options.port;
+    rc = ludo::load::RunFlood(flood);
+  } else if (soakMode) {
     if (options.host.rfind("127.", 0) != 0 && options.host != "localhost" && options.host != "::1") {
       std::cerr << "ludo-load: a soak run goes to a server on this machine only (127.x.x.x)\n";
       return 2;
