@@ -8,6 +8,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Widgets.h"
+#include "protocol/MatchEvents.h"
 #include "rules/IMiniGame.h"
 #include "rules/ITableController.h"
 #include "rules/LudoGameController.h"
@@ -73,11 +74,11 @@ void GameDiceController::RollDice() {
   if (auto* table = controller->gUIController) table->PauseTimers();
   if (button) button->interactable = false;
   if (arrowObject) arrowObject->SetActive(false);
-  steps = engine().random().RangeInclusive(1, 6);
+  steps = controller->DrawRoll();  // this device's dice, through the rules core's stream
   RollDiceStart(steps);
   if (!controller->SendsEvents()) return;
   int seat = controller->gUIController ? controller->gUIController->GetCurrentPlayerIndex() : 0;
-  controller->SendEvent(LudoGameController::DiceRoll, std::to_string(steps) + ";" + std::to_string(seat));
+  controller->SendEvent(LudoGameController::DiceRoll, ludo::protocol::DiceRollEvent{steps, seat}.Format());
 }
 
 void GameDiceController::RollDiceStart(int value) {

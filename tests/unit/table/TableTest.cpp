@@ -16,7 +16,8 @@ using testing_support::Match;
 TEST(TableTest, TurnOrderSortsIdsAndPlacesTheLocalSeatAtSlotZero) {
   engine::Random random;
   std::vector<std::shared_ptr<state::PlayerObject>> seats;
-  for (const char* id : {"B7", "A3", "_BOT0", "C1"}) seats.push_back(state::PlayerObject::Create(id, id, "", random, nullptr));
+  for (const char* id : {"B7", "A3", "_BOT0", "C1"})
+    seats.push_back(state::PlayerObject::Create(id, id, "", random, nullptr));
   GameGUIController::SortByIds(seats);
   std::vector<std::string> order;
   for (auto& s : seats) order.push_back(s->id);
@@ -30,7 +31,10 @@ TEST(TableTest, TurnOrderSortsIdsAndPlacesTheLocalSeatAtSlotZero) {
 TEST(TableTest, EveryDeviceOfARoomSeesTheSameSeatOrderAroundTheBoard) {
   // slotOf[device][player]: where that device draws that player. The board is only turned between
   // devices, so the slot distance between two players must be the same everywhere.
-  struct Case { int seats; bool diagonal; };
+  struct Case {
+    int seats;
+    bool diagonal;
+  };
   for (auto c : {Case{2, true}, Case{2, false}, Case{3, true}, Case{4, true}}) {
     int slotOf[4][4] = {};
     for (int device = 0; device < c.seats; ++device) {
@@ -72,6 +76,7 @@ TEST(TableTest, TwoSeatOfflineMatchPlacesTheBotOnTheDiagonalAndChargesTheStake) 
 TEST(TableTest, WinnerIsPaidAndTheLoneBotTakesTheNextPlace) {
   Match m(2);
   m.clock.Advance(0.2);
+  m.BringHome(0);
   m.table->SetFinishGame("LOCAL", true);
   EXPECT_TRUE(m.table->FinishWindowActive);
   ASSERT_EQ(m.table->playersFinished.size(), 2u);
@@ -89,6 +94,10 @@ TEST(TableTest, FourSeatsTheMatchRunsOnUntilOneBotIsLeft) {
   Match m(4);
   m.clock.Advance(0.2);
   m.table->SetFinishGame("_BOT0", false);
+  EXPECT_TRUE(m.table->playersFinished.empty()) << "the rules place no seat whose pawns are not home";
+  m.BringHome(1);
+  m.BringHome(0);
+  m.table->SetFinishGame("_BOT0", false);
   m.table->SetFinishGame("LOCAL", true);  // second place
   EXPECT_FALSE(m.table->FinishWindowActive);
   EXPECT_TRUE(m.table->TIPButtonObject->activeSelf());
@@ -102,6 +111,7 @@ TEST(TableTest, FourSeatsTheMatchRunsOnUntilOneBotIsLeft) {
 TEST(TableTest, LastBotFinishingEndsTheMatchWithoutTheLocalPlayer) {
   Match m(4);
   m.clock.Advance(0.2);
+  for (int seat = 0; seat < 3; ++seat) m.BringHome(seat);
   m.table->SetFinishGame("LOCAL", true);
   m.table->SetFinishGame("_BOT1", false);
   ASSERT_FALSE(m.table->FinishWindowActive);
@@ -118,6 +128,7 @@ TEST(TableTest, LastBotFinishingEndsTheMatchWithoutTheLocalPlayer) {
 TEST(TableTest, LocalPlayerLeftAloneTakesTheLastPlace) {
   Match m(2);
   m.clock.Advance(0.2);
+  m.BringHome(1);
   m.table->SetFinishGame("_BOT0", false);
   EXPECT_TRUE(m.table->FinishWindowActive);
   ASSERT_EQ(m.backend.writes.size(), 2u);
