@@ -42,12 +42,22 @@ protocol::Result<std::string> InvitationPolicy::RealName(const std::string& acco
 protocol::Result<std::string> InvitationPolicy::Check(const std::string& sender, const std::string& target,
                                                       const std::string& text) {
   if (sender != target) {
-    auto friends = FriendDirectory(store_, identities_).FriendsOf(target, true);
-    if (!friends) return friends.error();
-    bool known = std::any_of(friends->begin(), friends->end(), [&](const Account& a) { return a.id == sender; });
-    if (!known)
-      return protocol::MakeError(protocol::ErrorCode::Forbidden,
-                                 "only a player's friends can send them invitations; ask them to add you");
+    // Friends either way round: the sender's list holds the target (the game invites from it), or
+    // the target's list holds the sender.
+    auto isFriend = [&](const std::string& of, const std::string& who) -> protocol::Result<bool> {
+      auto friends = FriendDirectory(store_, identities_).FriendsOf(of, true);
+      if (!friends) return friends.error();
+      return std::any_of(friends->begin(), friends->end(), [&](const Account& a) { return a.id == who; });
+    };
+    auto mine = isFriend(sender, target);
+    if (!mine) return mine.error();
+    if (!*mine) {
+      auto theirs = isFriend(target, sender);
+      if (!theirs) return theirs.error();
+      if (!*theirs)
+        return protocol::MakeError(protocol::ErrorCode::Forbidden,
+                                   "only friends can send each other invitations; add this player as a friend first");
+    }
   }
   if (!IsInvitation(text)) return text;
   auto name = RealName(sender);

@@ -1,8 +1,8 @@
 #pragma once
 // Who may send a private message (the game's only one is the invitation to a private room) and
-// under which name: the target must count the sender as a friend (its own friends list or a
-// linked identity's friends), so a stranger who adds someone one-way still cannot reach them;
-// and an invitation carries the sender's real player name, whatever name the sender wrote in it.
+// under which name: sender and target must be friends, either way round (a friends list or a
+// linked identity's friends); and an invitation carries the sender's real player name, whatever
+// name the sender wrote in it, so nobody invites under a made-up name.
 // Reads the store: call it on a worker thread.
 #include <string>
 

@@ -103,9 +103,9 @@ void RealtimeSession::Handle(const rt::JoinRandomOrCreate& m) {
     return Enter(*room, false);
   }
   rt::RoomOptions options;
-  protocol::Properties expected = RoomPermissions::FromClient(m.expected);
+  const protocol::Properties& expected = m.expected;
   if (m.options) {
-    options = RoomPermissions::FromClient(*m.options);
+    options = *m.options;
     for (const auto& [k, v] : expected) options.props.emplace(k, v);
   } else {
     // No options: the room carries the filter as its lobby-visible properties so that later
@@ -116,6 +116,8 @@ void RealtimeSession::Handle(const rt::JoinRandomOrCreate& m) {
   }
   if (options.props.size() > protocol::kMaxRoomProperties)
     return Fail(ErrorCode::LimitExceeded, "too many room properties", m.kOp);
+  if (auto valid = RoomPermissions::CheckNewRoom(options.props); !valid)
+    return Fail(valid.error().code, valid.error().message, m.kOp);
   std::string name = m.roomName ? *m.roomName : service_.rooms_.NewRoomName();
   Room* room = service_.rooms_.Create(name, options);
   if (room == nullptr) return Fail(ErrorCode::RoomNameTaken, "a room with this name exists", m.kOp);
@@ -126,7 +128,9 @@ void RealtimeSession::Handle(const rt::JoinRandomOrCreate& m) {
 
 void RealtimeSession::Handle(const rt::CreateRoom& m) {
   if (!CanUseRooms(m.kOp)) return;
-  Room* room = service_.rooms_.Create(m.name, RoomPermissions::FromClient(m.options));
+  if (auto valid = RoomPermissions::CheckNewRoom(m.options.props); !valid)
+    return Fail(valid.error().code, valid.error().message, m.kOp);
+  Room* room = service_.rooms_.Create(m.name, m.options);
   if (room == nullptr) return Fail(ErrorCode::RoomNameTaken, "a room with this name exists", m.kOp);
   Enter(*room, true);
 }

@@ -1,5 +1,6 @@
 // Attacks from inside a room and over chat, against a real server: members who are not the
-// master rewrite nothing the game relies on, private rooms stay out of random search, an event
+// master rewrite nothing, nobody rewrites what the game relies on, a bot script that would stall
+// the bots is refused, private rooms stay out of random search, an event
 // flood slows and then drops its sender (not the reader), strangers cannot invite, and nobody
 // but the server publishes on the shared channel.
 #include "server/core/Scheduler.h"
@@ -28,7 +29,7 @@ class RoomAttackTest : public ServerFixture {
   server::ManualScheduler clock_;
 };
 
-TEST_F(RoomAttackTest, OnlyTheMasterChangesTheRoomAndNobodySetsWhatTheServerDecides) {
+TEST_F(RoomAttackTest, OnlyTheMasterChangesTheRoomAndNobodyTheKeysFixedAtItsCreation) {
   Player a = NewGuest(), b = NewGuest();
   auto ca = InLobby(a), cb = InLobby(b);
   PrivateRoomOfTwo(*ca, *cb, "12341234");
@@ -40,7 +41,7 @@ TEST_F(RoomAttackTest, OnlyTheMasterChangesTheRoomAndNobodySetsWhatTheServerDeci
       {cb.get(), {{"op", "setRoomProps"}, {"props", {{"bt", "6,6,6;0,0,0"}}}}, ErrorCode::Forbidden},
       {cb.get(), {{"op", "setRoomProps"}, {"props", {{"note", "x"}}}}, ErrorCode::Forbidden},
       {cb.get(), {{"op", "setRoomFlags"}, {"isOpen", false}}, ErrorCode::Forbidden},
-      {ca.get(), {{"op", "setRoomProps"}, {"props", {{"bt", "6,6,6;0,0,0"}}}}, ErrorCode::Forbidden},
+      {ca.get(), {{"op", "setRoomProps"}, {"props", {{"bt", "6,6,6;0,0,0"}}}}, ErrorCode::Forbidden},  // fixed
       {ca.get(), {{"op", "setRoomProps"}, {"props", {{"fp", 1}}}}, ErrorCode::Forbidden},
       {ca.get(), {{"op", "setRoomProps"}, {"props", {{"pc", 1}}}}, ErrorCode::Forbidden},
       {ca.get(), {{"op", "setRoomProps"}, {"props", {{"note", "x"}}}}, ErrorCode::Ok},
@@ -63,22 +64,42 @@ TEST_F(RoomAttackTest, OnlyTheMasterChangesTheRoomAndNobodySetsWhatTheServerDeci
   EXPECT_FALSE(cb->Got("roomProps", 0));
 }
 
-TEST_F(RoomAttackTest, AClientCannotPlantABotScriptWhenItMakesARoom) {
-  Player a = NewGuest(), b = NewGuest();
-  auto ca = InLobby(a), cb = InLobby(b);
-  ca->Send(json::object{{"op", "createRoom"},
-                        {"name", "55551111"},
-                        {"options", {{"maxPlayers", 4}, {"props", {{"pc", 10}, {"bt", "1,1;0,0"}, {"fp", 3}}}}}});
-  auto joined = ca->ReceiveOp("joinedRoom", kWaitMs);
-  ASSERT_TRUE(joined);
-  const json::object& props = joined->at("room").at("props").as_object();
-  EXPECT_FALSE(props.contains("bt"));
-  EXPECT_FALSE(props.contains("fp"));
-  EXPECT_TRUE(props.contains("pc"));
-  cb->Send(json::object{{"op", "joinRandomOrCreate"}, {"expected", {{"m", "ClassicTwoPlayer10"}, {"bt", "1;0"}}}});
-  auto random = cb->ReceiveOp("joinedRoom", kWaitMs);
-  ASSERT_TRUE(random);
-  EXPECT_FALSE(random->at("room").at("props").as_object().contains("bt"));
+TEST_F(RoomAttackTest, ABotScriptOrFirstPlayerOutOfItsFormatIsRefusedWhenTheRoomIsMade) {
+  Player a = NewGuest();
+  auto ca = InLobby(a);
+  std::string longScript = "1";
+  for (int i = 0; i < 100; ++i) longScript += ",1";
+  struct Case {
+    json::object props;
+    ErrorCode answer;  // Ok: the room is made
+  } cases[] = {
+      {{{"bt", "1,2,3;1.5,2"}}, ErrorCode::Ok},
+      {{{"bt", "7,1;1"}}, ErrorCode::InvalidRequest},    // no such die face
+      {{{"bt", "1,1;1e9"}}, ErrorCode::InvalidRequest},  // a delay that stalls the bots
+      {{{"bt", "1,1;-1"}}, ErrorCode::InvalidRequest},
+      {{{"bt", "1,1"}}, ErrorCode::InvalidRequest},  // no delays
+      {{{"bt", longScript + ";1"}}, ErrorCode::InvalidRequest},
+      {{{"bt", 5}}, ErrorCode::InvalidRequest},
+      {{{"fp", 9}}, ErrorCode::InvalidRequest},
+      {{{"pc", -5}}, ErrorCode::InvalidRequest},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    ca->Send(json::object{
+        {"op", "createRoom"}, {"name", "5555" + std::to_string(1000 + n++)}, {"options", {{"props", c.props}}}});
+    Barrier(*ca);
+    auto error = ca->ReceiveOp("error", 0);
+    EXPECT_EQ(error ? ErrorOf(error) : ErrorCode::Ok, c.answer) << json::serialize(c.props);
+    if (!error) {
+      ca->Send(json::object{{"op", "leaveRoom"}});
+      ASSERT_TRUE(ca->Got("leftRoom", kWaitMs));
+    }
+  }
+  // The random search's room is checked alike.
+  ca->Send(json::object{{"op", "joinRandomOrCreate"},
+                        {"expected", {{"m", "ClassicTwoPlayer10"}}},
+                        {"options", {{"props", {{"bt", "0;0"}}}}}});
+  EXPECT_EQ(ErrorOf(ca->ReceiveOp("error", kWaitMs)), ErrorCode::InvalidRequest);
 }
 
 TEST_F(RoomAttackTest, ANonMasterClosingAFullRoomIsLeftAloneAsTheGameDoes) {
@@ -179,9 +200,7 @@ class ChatAttackTest : public ServerFixture {
 TEST_F(ChatAttackTest, StrangersCannotInviteAndFriendsInviteUnderTheirRealName) {
   Player target = NewGuest(), stranger = NewGuest(), pal = NewGuest();
   CallOk("UpdateUserData", {{"Data", {{"PlayerName", "Pal;Real"}}}}, pal.ticket);
-  CallOk("AddFriend", {{"FriendPlayFabId", pal.id}}, target.ticket);
-  // One-way friendship from the stranger's side does not open the door.
-  CallOk("AddFriend", {{"FriendPlayFabId", target.id}}, stranger.ticket);
+  CallOk("AddFriend", {{"FriendPlayFabId", target.id}}, pal.ticket);
   auto ct = Online(target), cs = Online(stranger), cp = Online(pal);
   std::string forged = "INVITE_TO_PLAY_PRIVATE;Your Bank;100000;13371337";
   cs->Send(json::object{{"op", "privateMessage"}, {"target", target.id}, {"message", forged}});
