@@ -75,7 +75,8 @@ bool SocialSdkClient::SameServer(const ServerAddress& a, const ServerAddress& b)
   return sameHost && a.port == b.port;
 }
 
-SocialSdkClient::SocialSdkClient(ServerAddress where) : address(std::move(where)), io(std::make_unique<NetIo>()) {
+SocialSdkClient::SocialSdkClient(ServerAddress where, std::unique_ptr<NetIo> transport)
+    : address(std::move(where)), io(transport ? std::move(transport) : MakeSocketNetIo()) {
   engine::RemotePictures::Instance().SetFetcher(
       [this](const std::string& url, std::function<void(std::string)> done) { Fetch(url, std::move(done)); });
 }
