@@ -212,7 +212,12 @@ TEST(RefereedMatch, EveryCheatIsRefusedAndTheMatchEndsWithTheCoresPlaces) {
   for (const auto& p : end->at("places").as_array()) honestPlaces.emplace_back(p.as_string());
   EXPECT_EQ(honestPlaces, x.places);
   // The honest device checked every roll (its verdict may come before or after its results).
-  EXPECT_NE(honest.Dump().find(R"("event":"dice","verified":true)"), std::string::npos) << honest.Dump();
+  const bool seen = honest.Dump().find(R"("event":"dice","verified":true)") != std::string::npos;
+  if (!seen) {
+    auto dice = honest.WaitFor("dice", 30);
+    ASSERT_TRUE(dice) << honest.Dump();
+    EXPECT_TRUE(dice->at("verified").as_bool()) << Str(*dice, "message");
+  }
   x.net.LeaveRoom(false);
 }
 
