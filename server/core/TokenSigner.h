@@ -11,7 +11,8 @@
 namespace ludo::server {
 
 /// What a token is for; part of the signed text.
-enum class TokenKind { SessionTicket, Realtime, IdentityAccess, WebBearer };
+/// StoreReceipt: a coin purchase of the server's store stand-in (account|product|transaction).
+enum class TokenKind { SessionTicket, Realtime, IdentityAccess, WebBearer, StoreReceipt };
 
 /// Signs and checks tokens with a 32-byte key derived from the server secret.
 class TokenSigner {
