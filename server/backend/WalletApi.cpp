@@ -149,7 +149,7 @@ WalletApi::Answer WalletApi::PurchaseStoreProduct(const std::string& self, const
     return MakeError(ErrorCode::NotFound, "the store has no product \"" + req->productId + "\"");
   wal::PurchaseResult out;
   out.transactionId = RandomHex(12);
-  out.receipt = context_.signer.Issue(TokenKind::StoreReceipt, self + "|" + req->productId + "|" + out.transactionId,
+  out.receipt = context_.signer.Issue(TokenKind::StoreReceipt, self + ":" + req->productId + ":" + out.transactionId,
                                       NowUnix(), 7 * 24 * 3600);
   return ToObject(out);
 }
@@ -159,7 +159,7 @@ WalletApi::Answer WalletApi::RedeemStoreReceipt(const std::string& self, const s
   if (!req) return req.error();
   auto subject = context_.signer.Verify(TokenKind::StoreReceipt, req->receipt, NowUnix());
   if (!subject) return MakeError(ErrorCode::InvalidToken, "this receipt is not one the store issued");
-  std::size_t a = subject->find('|'), b = subject->rfind('|');
+  std::size_t a = subject->find(':'), b = subject->rfind(':');
   if (a == std::string::npos || a == b) return MakeError(ErrorCode::InvalidToken, "this receipt is unreadable");
   std::string buyer = subject->substr(0, a), product = subject->substr(a + 1, b - a - 1), tx = subject->substr(b + 1);
   if (buyer != self) return MakeError(ErrorCode::NotOwner, "this receipt belongs to another account");

@@ -11,7 +11,7 @@
 namespace ludo::server {
 
 /// What a token is for; part of the signed text.
-/// StoreReceipt: a coin purchase of the server's store stand-in (account|product|transaction).
+/// StoreReceipt: a coin purchase of the server's store stand-in (account:product:transaction).
 enum class TokenKind { SessionTicket, Realtime, IdentityAccess, WebBearer, StoreReceipt };
 
 /// Signs and checks tokens with a 32-byte key derived from the server secret.
