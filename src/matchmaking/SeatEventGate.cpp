@@ -1,9 +1,9 @@
 #include "matchmaking/SeatEventGate.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "engine/Log.h"
+#include "protocol/MatchEvents.h"
 
 namespace matchmaking {
 
@@ -13,25 +13,6 @@ constexpr uint8_t kDiceRoll = 50;
 constexpr uint8_t kPawnMove = 51;
 constexpr uint8_t kNextPlayerTurn = 172;
 constexpr uint8_t kFinishedGame = 178;
-
-/// How many ";"-separated fields `text` has.
-int FieldCount(const std::string& text) { return 1 + static_cast<int>(std::count(text.begin(), text.end(), ';')); }
-
-/// The decimal integer after the `field`-th ";" of `text`, or -1.
-int Field(const std::string& text, int field) {
-  size_t start = 0;
-  for (int i = 0; i < field; ++i) {
-    start = text.find(';', start);
-    if (start == std::string::npos) return -1;
-    ++start;
-  }
-  size_t end = text.find(';', start);
-  if (end == std::string::npos) end = text.size();
-  int value = -1;
-  auto [ptr, ec] = std::from_chars(text.data() + start, text.data() + end, value);
-  if (ec != std::errc() || ptr != text.data() + end) return -1;
-  return value;
-}
 
 }  // namespace
 
@@ -76,26 +57,35 @@ void SeatEventGate::LeaveRoom(bool becomeInactive) {
 }
 
 int SeatEventGate::SeatOf(uint8_t code, const services::EventContent& content) {
+  using namespace ludo::protocol;
   if (code == kNextPlayerTurn) {
     if (auto* v = std::get_if<int32_t>(&content)) return *v;
     return -1;
   }
-  auto* text = std::get_if<std::string>(&content);
-  if (!text) return -1;
-  if (code == kDiceRoll) return Field(*text, 1);
-  if (code == kPawnMove) return Field(*text, 1);
+  if (code == kDiceRoll) {
+    auto roll = DiceRollEvent::Parse(content);
+    return roll ? roll->seat : -1;
+  }
+  if (code == kPawnMove) {
+    auto move = PawnMoveEvent::Parse(content);
+    return move ? move->seat : -1;
+  }
   return -1;
 }
 
 bool SeatEventGate::WellFormed(uint8_t code, const services::EventContent& content) {
-  if (code == kNextPlayerTurn) return std::holds_alternative<int32_t>(content);
-  auto* text = std::get_if<std::string>(&content);
-  if (!text) return false;
+  using namespace ludo::protocol;
   auto within = [](int v, int low, int high) { return v >= low && v <= high; };
-  if (code == kDiceRoll) return FieldCount(*text) == 2 && within(Field(*text, 0), 1, 6);
-  if (code == kPawnMove)
-    return FieldCount(*text) == 3 && within(Field(*text, 0), 0, 3) && within(Field(*text, 2), 1, 6);
-  return true;
+  if (code == kNextPlayerTurn) return std::holds_alternative<int32_t>(content);
+  if (code == kDiceRoll) {
+    auto roll = DiceRollEvent::Parse(content);
+    return roll && within(roll->value, 1, 6);
+  }
+  if (code == kPawnMove) {
+    auto move = PawnMoveEvent::Parse(content);
+    return move && within(move->pawn, 0, 3) && within(move->value, 1, 6);
+  }
+  return std::holds_alternative<std::string>(content);
 }
 
 bool SeatEventGate::Ready(const Held& e) const {
@@ -123,7 +113,8 @@ bool SeatEventGate::Ready(const Held& e) const {
 
 bool SeatEventGate::Stranded(const Held& e) const {
   if (e.leaver || !view.waitsForInput) return false;
-  bool departed = std::any_of(held.begin(), held.end(), [&](const Held& h) { return h.leaver && h.sender == e.sender; });
+  bool departed =
+      std::any_of(held.begin(), held.end(), [&](const Held& h) { return h.leaver && h.sender == e.sender; });
   if (!departed) return false;
   int seat = SeatOf(e.code, e.content);
   return seat >= 0 && view.waitsForInput(seat) && !Ready(e);

@@ -9,6 +9,7 @@
 #include "engine/Widgets.h"
 #include "matchmaking/ControlAvatars.h"
 #include "matchmaking/RoomHost.h"
+#include "protocol/MatchEvents.h"
 #include "state/GameManager.h"
 #include "state/StaticStrings.h"
 
@@ -143,7 +144,7 @@ void TwoSeatPresentation::StartMatch() {
   if (!host) return;
   host->SetImReady(true);
   if (!gm.offlineMode)
-    host->RaiseRoomEvent(kMatchStarted, std::to_string(gm.cueIndex) + "-" + std::to_string(gm.cueTime));
+    host->RaiseRoomEvent(kMatchStarted, ludo::protocol::MatchUpStartedEvent{gm.cueIndex, gm.cueTime}.Format());
   if (host->RoomPlayerCount() <= 1) GiveUp();
 }
 

@@ -8,6 +8,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Widgets.h"
+#include "protocol/MatchEvents.h"
 #include "rules/IMiniGame.h"
 #include "rules/ITableController.h"
 #include "rules/LudoGameController.h"
@@ -77,7 +78,7 @@ void GameDiceController::RollDice() {
   RollDiceStart(steps);
   if (!controller->SendsEvents()) return;
   int seat = controller->gUIController ? controller->gUIController->GetCurrentPlayerIndex() : 0;
-  controller->SendEvent(LudoGameController::DiceRoll, std::to_string(steps) + ";" + std::to_string(seat));
+  controller->SendEvent(LudoGameController::DiceRoll, ludo::protocol::DiceRollEvent{steps, seat}.Format());
 }
 
 void GameDiceController::RollDiceStart(int value) {

@@ -1,6 +1,5 @@
 #include "rules/LudoGameController.h"
 
-#include <charconv>
 #include <climits>
 #include <stdexcept>
 
@@ -9,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Widgets.h"
+#include "protocol/MatchEvents.h"
 #include "rules/GameDiceController.h"
 #include "rules/ITableController.h"
 #include "rules/LudoPawnController.h"
@@ -17,32 +17,6 @@
 namespace rules {
 
 using state::GameManager;
-
-namespace {
-
-// Splits "a;b;c" into exactly `count` unsigned decimal integers; false on anything else.
-bool ParseParts(const std::string& text, int count, std::array<int, 3>& out) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  for (int i = 0; i < count; ++i) {
-    const char* stop = p;
-    while (stop < end && *stop != ';') ++stop;
-    if (stop == p) return false;
-    for (const char* c = p; c < stop; ++c)
-      if (*c < '0' || *c > '9') return false;
-    auto [ptr, ec] = std::from_chars(p, stop, out[i]);
-    if (ec != std::errc() || ptr != stop) return false;
-    if (i + 1 < count) {
-      if (stop == end) return false;
-      p = stop + 1;
-    } else if (stop != end) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 void LudoGameController::Start() {
   auto& gm = GameManager::Instance();
@@ -152,7 +126,9 @@ int LudoGameController::TurnSeat() const {
   return phaseSeat;
 }
 
-bool LudoGameController::AwaitsRoll(int seat) const { return seat >= 0 && TurnSeat() == seat && phase == TurnPhase::Roll; }
+bool LudoGameController::AwaitsRoll(int seat) const {
+  return seat >= 0 && TurnSeat() == seat && phase == TurnPhase::Roll;
+}
 
 bool LudoGameController::AwaitsMove(int seat) const {
   return seat >= 0 && TurnSeat() == seat && phase == TurnPhase::Choose;
@@ -162,10 +138,14 @@ bool LudoGameController::AwaitsHandOver(int seat) const { return AwaitsRoll(seat
 
 bool LudoGameController::ReadyFor(uint8_t code, int seat) const {
   switch (code) {
-    case DiceRoll: return AwaitsRoll(seat);
-    case PawnMove: return AwaitsMove(seat);
-    case 172: return AwaitsHandOver(seat);  // the table's hand-over (NextPlayerTurn)
-    default: return true;
+    case DiceRoll:
+      return AwaitsRoll(seat);
+    case PawnMove:
+      return AwaitsMove(seat);
+    case 172:
+      return AwaitsHandOver(seat);  // the table's hand-over (NextPlayerTurn)
+    default:
+      return true;
   }
 }
 
@@ -355,7 +335,7 @@ bool LudoGameController::SendsEvents() const {
   return realtime && realtime->InRoom();
 }
 
-void LudoGameController::SendEvent(uint8_t code, const std::string& content) {
+void LudoGameController::SendEvent(uint8_t code, const services::EventContent& content) {
   if (SendsEvents()) GameManager::Instance().realtime->RaiseEvent(code, content, true);
 }
 
@@ -367,26 +347,26 @@ bool LudoGameController::SentBySeat(int seat, int senderid) const {
 }
 
 void LudoGameController::OnEvent(uint8_t eventcode, const services::EventContent& content, int senderid) {
-  if (eventcode != DiceRoll && eventcode != PawnMove && eventcode != PawnRemove) return;
-  const auto* text = std::get_if<std::string>(&content);
-  if (!text) return;
-  std::array<int, 3> v{};
+  using namespace ludo::protocol;
   if (eventcode == DiceRoll) {
-    if (!ParseParts(*text, 2, v) || v[0] < 1 || v[0] > 6 || !SentBySeat(v[1], senderid)) return;
-    GameDiceController* die = DieOf(v[1]);
+    auto roll = DiceRollEvent::Parse(content);
+    if (!roll || roll->value < 1 || roll->value > 6 || !SentBySeat(roll->seat, senderid)) return;
+    GameDiceController* die = DieOf(roll->seat);
     if (!die) return;
     if (gUIController) gUIController->PauseTimers();
-    steps = v[0];
-    die->RollDiceStart(v[0]);
+    steps = roll->value;
+    die->RollDiceStart(roll->value);
   } else if (eventcode == PawnMove) {
-    if (!ParseParts(*text, 3, v) || v[2] < 1 || v[2] > 6 || !SentBySeat(v[1], senderid)) return;
-    LudoPawnController* pawn = PawnOf(v[1], v[0]);
+    auto move = PawnMoveEvent::Parse(content);
+    if (!move || move->value < 1 || move->value > 6 || !SentBySeat(move->seat, senderid)) return;
+    LudoPawnController* pawn = PawnOf(move->seat, move->pawn);
     if (!pawn) return;
-    steps = v[2];
+    steps = move->value;
     pawn->MakeMovePC();
-  } else {
-    if (!ParseParts(*text, 2, v) || !SentBySeat(v[1], senderid)) return;
-    if (LudoPawnController* pawn = PawnOf(v[1], v[0])) pawn->GoToInitPosition(false);
+  } else if (eventcode == PawnRemove) {
+    auto remove = PawnRemoveEvent::Parse(content);
+    if (!remove || !SentBySeat(remove->seat, senderid)) return;
+    if (LudoPawnController* pawn = PawnOf(remove->seat, remove->pawn)) pawn->GoToInitPosition(false);
   }
 }
 

@@ -86,7 +86,7 @@ class LudoGameController : public engine::Component, public IMiniGame {
   /// events need not even be built.
   bool SendsEvents() const;
   /// Raises a board event to the other players of the room (nothing happens outside a room).
-  void SendEvent(uint8_t code, const std::string& content);
+  void SendEvent(uint8_t code, const services::EventContent& content);
 
   /// The pawns of the seat with that player index, in its pawn array's order (looked up once).
   const std::array<LudoPawnController*, 4>& SeatPawns(int seat);

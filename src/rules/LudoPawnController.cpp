@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
+#include "protocol/MatchEvents.h"
 #include "rules/GameDiceController.h"
 #include "rules/ITableController.h"
 #include "rules/LudoGameController.h"
@@ -106,8 +107,7 @@ void LudoPawnController::MakeMove() {
   // The value travels as rolled; the receiver halves it for a joint as we do.
   if (ludoController->SendsEvents())
     ludoController->SendEvent(LudoGameController::PawnMove,
-                              std::to_string(index) + ";" + std::to_string(seat) + ";" +
-                                  std::to_string(ludoController->steps));
+                              ludo::protocol::PawnMoveEvent{index, seat, ludoController->steps}.Format());
   if (pawnInJoint) ludoController->steps /= 2;
   gm.diceShot = true;
   myTurn = true;
@@ -189,7 +189,8 @@ void LudoPawnController::MoveBySteps(int steps) {
           UpdatePosition(SquarePosition(first + steps));  // the end: exactly on the square
           return;
         }
-        UpdatePosition(Lerp(SquarePosition(first + hop), SquarePosition(first + hop + 1), p.x - static_cast<float>(hop)));
+        UpdatePosition(
+            Lerp(SquarePosition(first + hop), SquarePosition(first + hop + 1), p.x - static_cast<float>(hop)));
       },
       [this] { MoveFinished(); });
 }

@@ -1,5 +1,6 @@
 #include "scenes/GameInitScript.h"
 
+#include "protocol/MatchEvents.h"
 #include "services/RealtimeClient.h"
 #include "state/GameManager.h"
 
@@ -8,7 +9,8 @@ namespace scenes {
 void GameInitScript::Start() {
   auto& gm = state::GameManager::Instance();
   // Outside a room (offline) the realtime client sends nothing.
-  if (gm.roomOwner && gm.realtime) gm.realtime->RaiseEvent(kBoardSceneStarted, std::monostate{}, true);
+  if (gm.roomOwner && gm.realtime)
+    gm.realtime->RaiseEvent(kBoardSceneStarted, ludo::protocol::BoardSceneStartedEvent{}.Format(), true);
 }
 
 }  // namespace scenes

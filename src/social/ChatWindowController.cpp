@@ -5,6 +5,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Widgets.h"
+#include "protocol/MatchEvents.h"
 #include "services/RealtimeClient.h"
 #include "social/ChatBubble.h"
 #include "social/ChatCatalogue.h"
@@ -52,7 +53,7 @@ void ChatWindowController::MakeButtons() {
 
 void ChatWindowController::SendMessageEvent(const std::string& text) {
   engine::Log::Info("Button Clicked " + text);
-  Send(kSendChatMessage, text);
+  Send(kSendChatMessage, text, 0);
   Hide();
   ShowOwnBubble(text, "");
 }
@@ -60,18 +61,21 @@ void ChatWindowController::SendMessageEvent(const std::string& text) {
 void ChatWindowController::SendMessageEventEmoji(int index) {
   Build();
   engine::Log::Info("Button Clicked " + std::to_string(index));
-  Send(kSendChatEmojiMessage, std::to_string(index));
+  Send(kSendChatEmojiMessage, "", index);
   Hide();
   if (index >= 0 && index < static_cast<int>(emojiSprites.size()))
     ShowOwnBubble("", emojiSprites[static_cast<size_t>(index)]);
 }
 
-void ChatWindowController::Send(uint8_t code, const std::string& message) {
+void ChatWindowController::Send(uint8_t code, const std::string& message, int emoji) {
   auto& gm = state::GameManager::Instance();
   if (gm.offlineMode || !gm.realtime) return;
   std::string nick = gm.realtime->LocalNickName();
   if (nick.empty()) nick = gm.myPlayFabId;
-  gm.realtime->RaiseEvent(code, message + ";" + nick, true);
+  gm.realtime->RaiseEvent(code,
+                          code == kSendChatEmojiMessage ? ludo::protocol::ChatEmojiEvent{emoji, nick}.Format()
+                                                        : ludo::protocol::ChatMessageEvent{message, nick}.Format(),
+                          true);
 }
 
 void ChatWindowController::ShowOwnBubble(const std::string& text, const std::string& sprite) {
@@ -85,8 +89,10 @@ void ChatWindowController::ShowOwnBubble(const std::string& text, const std::str
     myChatBubbleImage->SetActive(picture);
   }
   if (!myChatBubble) return;
-  if (auto* bubble = myChatBubble->GetComponent<ChatBubble>()) bubble->Play();
-  else myChatBubble->SetActive(true);
+  if (auto* bubble = myChatBubble->GetComponent<ChatBubble>())
+    bubble->Play();
+  else
+    myChatBubble->SetActive(true);
 }
 
 void ChatWindowController::ShowHide() {

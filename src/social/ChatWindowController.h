@@ -67,7 +67,8 @@ class ChatWindowController : public engine::Component {
  private:
   void Build();
   void MakeButtons();
-  void Send(uint8_t code, const std::string& message);
+  /// Sends a phrase (175) or the emoji number `emoji` (176) with the local player's id.
+  void Send(uint8_t code, const std::string& message, int emoji);
   void ShowOwnBubble(const std::string& text, const std::string& sprite);
 
   std::string ownedChats, ownedEmoji;

@@ -11,6 +11,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Widgets.h"
+#include "protocol/MatchEvents.h"
 #include "rules/GameDiceController.h"
 #include "rules/IMiniGame.h"
 #include "rules/LudoPawnController.h"
@@ -64,10 +65,14 @@ std::vector<int> GameGUIController::ScreenSlots(int seats, bool secondPlayerOnDi
 
 std::pair<int, int> GameGUIController::Prizes(int seats, int stake) {
   switch (seats) {
-    case 1: return {stake, 0};
-    case 2: return {2 * stake, 0};
-    case 3: return {2 * stake, stake};
-    default: return {3 * stake, stake};
+    case 1:
+      return {stake, 0};
+    case 2:
+      return {2 * stake, 0};
+    case 3:
+      return {2 * stake, stake};
+    default:
+      return {3 * stake, stake};
   }
 }
 
@@ -87,7 +92,7 @@ void GameGUIController::Start() {
     eventHandle = gm.realtime->AddEventHandler(
         [this](uint8_t code, const services::EventContent& content, int sender) { OnEvent(code, content, sender); });
     leaveHandle = gm.realtime->AddLeaveHandler([this](const services::RoomPlayer& p) { OnPlayerLeftRoom(p); });
-    gm.realtime->RaiseEvent(ReadyToPlay, int32_t{0}, true);
+    gm.realtime->RaiseEvent(ReadyToPlay, ludo::protocol::ReadyToPlayEvent{}.Format(), true);
   }
   // The board picture's half turn is drawn as every device does, but the picture keeps its
   // rotation: its base colours belong to the screen slots, and a turned picture would put each
@@ -96,8 +101,9 @@ void GameGUIController::Start() {
 
   // Charge the stake: one write, whatever happens afterwards.
   if (gm.myPlayerData) {
-    gm.myPlayerData->UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(gm.myPlayerData->GetCoins() - gm.payoutCoins)},
-                                     {MyPlayerData::GamesPlayedKey, std::to_string(gm.myPlayerData->GetPlayedGamesCount() + 1)}});
+    gm.myPlayerData->UpdateUserData(
+        {{MyPlayerData::CoinsKey, std::to_string(gm.myPlayerData->GetCoins() - gm.payoutCoins)},
+         {MyPlayerData::GamesPlayedKey, std::to_string(gm.myPlayerData->GetPlayedGamesCount() + 1)}});
   }
   currentPlayerIndex = 0;
   emojiSprites = state::StaticGameVariablesController::Tables(engine()).emoji;
@@ -149,7 +155,8 @@ void GameGUIController::BuildSeats() {
   }
   playerObjects.clear();
   for (size_t i = 0; i < PlayersIDs.size(); ++i)
-    playerObjects.push_back(PlayerObject::Create(names[i], PlayersIDs[i], avatars[i], engine().random(), gm.profileBackend));
+    playerObjects.push_back(
+        PlayerObject::Create(names[i], PlayersIDs[i], avatars[i], engine().random(), gm.profileBackend));
   SortByIds(playerObjects);
   if (engine::Log::enabled())
     for (auto& seat : playerObjects) engine::Log::Info(seat->id);
@@ -200,7 +207,8 @@ void GameGUIController::ShowPrizes() {
   SetText(secondPrizeText, std::to_string(secondPlacePrize));
   if (secondPlacePrize == 0) {
     Show(SecondPrizeObject, false);
-    if (firstPrizeObject && SecondPrizeObject) firstPrizeObject->transform.position = SecondPrizeObject->transform.position;
+    if (firstPrizeObject && SecondPrizeObject)
+      firstPrizeObject->transform.position = SecondPrizeObject->transform.position;
   }
 }
 
@@ -227,7 +235,8 @@ void GameGUIController::CountReadiness() {
 void GameGUIController::WaitForPlayers() {
   auto& gm = GameManager::Instance();
   if (engine::Log::enabled())
-    engine::Log::Info("Waiting for players " + std::to_string(gm.readyPlayersCount) + " - " + std::to_string(requiredToStart));
+    engine::Log::Info("Waiting for players " + std::to_string(gm.readyPlayersCount) + " - " +
+                      std::to_string(requiredToStart));
   Invoke("WaitForPlayers", 0.1, [this] {
     auto& state = GameManager::Instance();
     if (state.readyPlayersCount < requiredToStart) {
@@ -363,7 +372,7 @@ void GameGUIController::SendFinishTurn(bool isTimerOver) {
     return;
   }
   // Sent reliably: a lost hand-over would leave the devices on different seats for good.
-  if (gm.realtime) gm.realtime->RaiseEvent(NextPlayerTurn, int32_t{myIndex}, true);
+  if (gm.realtime) gm.realtime->RaiseEvent(NextPlayerTurn, ludo::protocol::NextPlayerTurnEvent{myIndex}.Format(), true);
   setCurrentPlayerIndex(myIndex);
   SetTurn();
   if (gm.miniGame) gm.miniGame->setOpponentTurn();
@@ -415,7 +424,8 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     if (gm.realtime) gm.realtime->SetKeepAliveInBackground(state::StaticStrings::photonDisconnectTimeoutLong);
     iFinished = true;
     if (ActivePlayersInRoom >= 0) {
-      if (gm.realtime) gm.realtime->RaiseEvent(FinishedGameEvent, myId, true);
+      if (gm.realtime)
+        gm.realtime->RaiseEvent(FinishedGameEvent, ludo::protocol::FinishedGameEvent{myId}.Format(), true);
       if (engine::Log::enabled()) engine::Log::Info("set finish call finish turn");
       SendFinishTurn(false);
     }
@@ -468,8 +478,9 @@ void GameGUIController::PayPlace(int place) {
   if (!data || place > 2) return;
   if (place == 1) {
     engine().audio().Play(WinSound);
-    services::UserData update{{MyPlayerData::CoinsKey, std::to_string(data->GetCoins() + firstPlacePrize)},
-                              {MyPlayerData::TotalEarningsKey, std::to_string(data->GetTotalEarnings() + firstPlacePrize)}};
+    services::UserData update{
+        {MyPlayerData::CoinsKey, std::to_string(data->GetCoins() + firstPlacePrize)},
+        {MyPlayerData::TotalEarningsKey, std::to_string(data->GetTotalEarnings() + firstPlacePrize)}};
     if (gm.type == state::MyGameType::TwoPlayer)
       update[MyPlayerData::TwoPlayerWinsKey] = std::to_string(data->GetTwoPlayerWins() + 1);
     else if (gm.type == state::MyGameType::FourPlayer)
@@ -583,33 +594,39 @@ void GameGUIController::LeaveGame(bool finishWindow) {
 // Events and small controls
 
 void GameGUIController::OnEvent(uint8_t eventcode, const services::EventContent& content, int senderid) {
-  if (eventcode < NextPlayerTurn || eventcode > FinishedGameEvent || eventcode == StartWithBots || eventcode == StartGame)
+  if (eventcode < NextPlayerTurn || eventcode > FinishedGameEvent || eventcode == StartWithBots ||
+      eventcode == StartGame)
     return;
   engine::Log::Info("received event: " + std::to_string(eventcode));
   auto& gm = GameManager::Instance();
   const std::string sender = gm.realtime ? gm.realtime->NickNameOf(senderid) : std::string();
   if (sender.empty()) return;
   if (eventcode == NextPlayerTurn) {
-    const auto* seat = std::get_if<int32_t>(&content);
-    if (!seat || *seat < 0 || *seat >= static_cast<int>(playerObjects.size())) return;
-    if (playerObjects[*seat]->id != sender) return;
+    auto turn = ludo::protocol::NextPlayerTurnEvent::Parse(content);
+    if (!turn || turn->seat >= static_cast<int>(playerObjects.size())) return;
+    if (playerObjects[turn->seat]->id != sender) return;
     // A player who has just finished hands on after the finish (178) took the seat's panel out of
     // play; that last hand-over still moves the turn on.
-    PlayerAvatarController* panel = panels[*seat];
-    if (panel && (panel->Active || panel->finished) && *seat == currentPlayerIndex && !FinishWindowActive) {
-      setCurrentPlayerIndex(*seat);
+    PlayerAvatarController* panel = panels[turn->seat];
+    if (panel && (panel->Active || panel->finished) && turn->seat == currentPlayerIndex && !FinishWindowActive) {
+      setCurrentPlayerIndex(turn->seat);
       SetTurn();
     }
     return;
   }
-  const auto* text = std::get_if<std::string>(&content);
-  if (!text) return;
   if (eventcode == FinishedGameEvent) {
-    if (*text == sender && !IsLocal(sender)) ReceiveFinish(*text);
+    auto finish = ludo::protocol::FinishedGameEvent::Parse(content);
+    if (finish && finish->playerId == sender && !IsLocal(sender)) ReceiveFinish(finish->playerId);
     return;
   }
-  if (eventcode == SendChatMessage || eventcode == SendChatEmojiMessage) {
-    ShowChat(eventcode == SendChatEmojiMessage, *text, sender);
+  if (eventcode == SendChatMessage) {
+    if (auto chat = ludo::protocol::ChatMessageEvent::Parse(content); chat && chat->senderId == sender)
+      ShowChat(false, chat->message, 0, sender);
+    return;
+  }
+  if (eventcode == SendChatEmojiMessage) {
+    if (auto emoji = ludo::protocol::ChatEmojiEvent::Parse(content); emoji && emoji->senderId == sender)
+      ShowChat(true, "", emoji->emoji, sender);
     return;
   }
   if (eventcode == AddFriend) {
@@ -617,26 +634,18 @@ void GameGUIController::OnEvent(uint8_t eventcode, const services::EventContent&
       engine::Log::Info("Invitations OFF");
       return;
     }
-    size_t a = text->find(';');
-    size_t b = a == std::string::npos ? a : text->find(';', a + 1);
-    if (b == std::string::npos || text->find(';', b + 1) != std::string::npos) return;
-    if (text->substr(0, a) != sender || text->substr(b + 1) != myId) return;
+    auto request = ludo::protocol::AddFriendEvent::Parse(content);
+    if (!request || request->senderId != sender || request->addresseeId != myId) return;
     if (!invitiationDialog && buildFriendRequestDialog) buildFriendRequestDialog();
     if (auto* dialog = invitiationDialog ? invitiationDialog->GetComponent<social::PhotonChatListener2>() : nullptr)
-      dialog->showInvitationDialog(text->substr(0, a), text->substr(a + 1, b - a - 1), "");
+      dialog->showInvitationDialog(request->senderId, request->senderName, "");
   }
 }
 
-void GameGUIController::ShowChat(bool emoji, const std::string& payload, const std::string& sender) {
-  // The sender's id follows the last ";", so a phrase may hold ";" itself.
-  size_t cut = payload.rfind(';');
-  if (cut == std::string::npos || payload.substr(cut + 1) != sender) return;
-  const std::string message = payload.substr(0, cut);
-  engine::Log::Info("Received message " + message + " from " + sender);
-  int number = 0;
+void GameGUIController::ShowChat(bool emoji, const std::string& message, int number, const std::string& sender) {
+  engine::Log::Info("Received message " + (emoji ? std::to_string(number) : message) + " from " + sender);
   if (emoji) {
-    auto [end, ec] = std::from_chars(message.data(), message.data() + message.size(), number);
-    if (ec != std::errc() || end != message.data() + message.size() || number < 0 || emojiSprites.empty()) return;
+    if (emojiSprites.empty()) return;
     number = std::min(number, static_cast<int>(emojiSprites.size()) - 1);
   }
   for (const auto& seat : playerObjects) {
@@ -649,8 +658,10 @@ void GameGUIController::ShowChat(bool emoji, const std::string& payload, const s
     } else {
       SetText(seat->ChatBubbleText, message);
     }
-    if (auto* bubble = seat->ChatBubble ? seat->ChatBubble->GetComponent<social::ChatBubble>() : nullptr) bubble->Play();
-    else Show(seat->ChatBubble, true);
+    if (auto* bubble = seat->ChatBubble ? seat->ChatBubble->GetComponent<social::ChatBubble>() : nullptr)
+      bubble->Play();
+    else
+      Show(seat->ChatBubble, true);
   }
 }
 
@@ -696,7 +707,8 @@ void GameGUIController::AddFriendButtonClick() {
         if (state.realtime) {
           std::string nick = state.realtime->LocalNickName();
           if (nick.empty()) nick = myId;
-          state.realtime->RaiseEvent(AddFriend, nick + ";" + state.nameMy + ";" + added, true);
+          state.realtime->RaiseEvent(AddFriend, ludo::protocol::AddFriendEvent{nick, state.nameMy, added}.Format(),
+                                     true);
         }
         Show(addedFriendWindow, true);
         engine::Log::Info("Added friend successfully");

@@ -38,8 +38,15 @@ class GameGUIController : public engine::Component, public rules::ITableControll
  public:
   /// Match event codes the table sends or acts on.
   enum EnumPhoton : uint8_t {
-    BeginPrivateGame = 171, NextPlayerTurn = 172, StartWithBots = 173, StartGame = 174, SendChatMessage = 175,
-    SendChatEmojiMessage = 176, AddFriend = 177, FinishedGameEvent = 178, ReadyToPlay = 179,
+    BeginPrivateGame = 171,
+    NextPlayerTurn = 172,
+    StartWithBots = 173,
+    StartGame = 174,
+    SendChatMessage = 175,
+    SendChatEmojiMessage = 176,
+    AddFriend = 177,
+    FinishedGameEvent = 178,
+    ReadyToPlay = 179,
   };
 
   /// Set-up of the match (stake, seats, order, placement, prizes, mode rules, readiness).
@@ -90,9 +97,8 @@ class GameGUIController : public engine::Component, public rules::ITableControll
 
   // --- events and small controls ---
   void OnEvent(uint8_t eventcode, const services::EventContent& content, int senderid);
-  /// A phrase (175) or emoji (176) from `sender`: shown in that seat's bubble when the payload
-  /// names the sender after its last ";".
-  void ShowChat(bool emoji, const std::string& payload, const std::string& sender);
+  /// A phrase (175) or emoji `number` (176) from `sender`: shown in that seat's bubble.
+  void ShowChat(bool emoji, const std::string& message, int number, const std::string& sender);
   /// Player index of the seat with that id, or -1.
   int GetPlayerPosition(const std::string& id) const;
   /// An avatar was tapped: opens the information window of an active seat.
