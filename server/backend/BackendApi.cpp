@@ -6,9 +6,9 @@
 
 #include "protocol/Limits.h"
 #include "protocol/NameRules.h"
+#include "protocol/ServerOwnedKeys.h"
 #include "protocol/WalletMessages.h"
 #include "server/backend/FriendDirectory.h"
-#include "server/backend/ServerOwnedKeys.h"
 #include "server/core/Crypto.h"
 #include "server/core/Log.h"
 
@@ -301,7 +301,7 @@ std::optional<BackendApi::Answer> BackendApi::DispatchWallet(const std::string& 
 
 std::optional<protocol::Error> BackendApi::RefusedUserData(const be::UpdateUserDataRequest& req) {
   auto owned = [](const std::string& key) -> std::optional<protocol::Error> {
-    if (!IsServerOwnedKey(key)) return std::nullopt;
+    if (!protocol::IsServerOwnedKey(key)) return std::nullopt;
     return protocol::Error{ErrorCode::Forbidden, "\"" + key +
                                                      "\" is kept by the server and changes only through its "
                                                      "operations; nothing of this write was stored"};

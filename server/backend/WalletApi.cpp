@@ -80,7 +80,8 @@ WalletApi::Answer WalletApi::SpinFortuneWheel(const std::string& self, const std
   if (!req) return req.error();
   if (req->requestId.empty()) return MakeError(ErrorCode::InvalidRequest, "a spin needs a RequestId");
   // The draw is made before the transaction; a retry answers the stored sector, not this one.
-  std::int64_t r = 1 + randombytes_uniform(static_cast<std::uint32_t>(TotalWeight() - 1));
+  // r runs over 1..sum, so a sector of weight w wins w of sum draws (the game's wheel draws alike).
+  std::int64_t r = 1 + randombytes_uniform(static_cast<std::uint32_t>(TotalWeight()));
   int sector = WheelSectorFor(r);
   auto result = context_.store.ApplyWalletChange(
       self, "spin:" + req->requestId, [&](const WalletState& s) -> Result<WalletChange> {

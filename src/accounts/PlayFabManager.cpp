@@ -22,6 +22,7 @@
 #include "matchmaking/ControlAvatars.h"
 #include "matchmaking/MatchKey.h"
 #include "matchmaking/SeatEventGate.h"
+#include "protocol/NameRules.h"
 #include "services/SocialSdk.h"
 #include "services/net/ChatConnection.h"
 #include "services/net/WebBackend.h"
@@ -51,7 +52,9 @@ void ShowText(engine::Text* t, bool on, const std::string& text = {}) {
 
 std::string FieldText(engine::InputField* field) { return field ? field->text() : std::string(); }
 
-std::vector<std::string> AvatarTable(engine::Engine& e) { return state::StaticGameVariablesController::Tables(e).avatars; }
+std::vector<std::string> AvatarTable(engine::Engine& e) {
+  return state::StaticGameVariablesController::Tables(e).avatars;
+}
 
 }  // namespace
 
@@ -114,7 +117,8 @@ void PlayFabManager::Login() {
           CheckIfFirstTitleLogin(PlayFabId, false);
         }
         data[kLoggedType] = "Guest";
-        online.backend->UpdateUserTitleDisplayName(PlayFabId, [] {}, [this](const auto& e) { OnPlayFabError(e.message); });
+        online.backend->UpdateUserTitleDisplayName(
+            PlayFabId, [] {}, [this](const auto& e) { OnPlayFabError(e.message); });
         WriteSignInRecord(data);
         engine().prefs().SetString(kLoggedType, "Guest");
         engine().prefs().Save();
@@ -159,8 +163,10 @@ void PlayFabManager::LoginWithEmailAccount() {
             [this](const services::UserData& record) {
               auto& gm = state::GameManager::Instance();
               auto it = record.find("PlayerName");
-              if (it != record.end()) gm.nameMy = it->second;
-              else WriteSignInRecord({{"PlayerName", gm.nameMy}});
+              if (it != record.end())
+                gm.nameMy = it->second;
+              else
+                WriteSignInRecord({{"PlayerName", gm.nameMy}});
               SignInWriteDone();
             },
             [this](const std::string& message) {
@@ -190,6 +196,10 @@ void PlayFabManager::RegisterNewAccountWithID() {
     ShowText(screen->registerInvalidInput, true, "Invalid input specified");
     return;
   }
+  if (std::string problem = ludo::protocol::NameProblem(nickname); !problem.empty()) {
+    ShowText(screen->registerInvalidInput, true, problem);
+    return;
+  }
   online.backend->RegisterPlayFabUser(
       email, password,
       [this, email, password, nickname](const services::net::SignInResult& result) {
@@ -206,7 +216,8 @@ void PlayFabManager::RegisterNewAccountWithID() {
         services::UserData data = MyPlayerData::InitialUserData(false, MyPlayerData::UtcNowTicks());
         data[kLoggedType] = "EmailAccount";
         data["PlayerName"] = nickname;
-        online.backend->UpdateUserTitleDisplayName(PlayFabId, [] {}, [this](const auto& e) { OnPlayFabError(e.message); });
+        online.backend->UpdateUserTitleDisplayName(
+            PlayFabId, [] {}, [this](const auto& e) { OnPlayFabError(e.message); });
         WriteSignInRecord(data);
         AfterSignIn("EmailAccount");
       },
@@ -249,7 +260,8 @@ void PlayFabManager::LoginWithFacebook() {
         } else {
           CheckIfFirstTitleLogin(PlayFabId, true);
         }
-        online.backend->UpdateUserTitleDisplayName(PlayFabId, [] {}, [this](const auto& e) { OnPlayFabError(e.message); });
+        online.backend->UpdateUserTitleDisplayName(
+            PlayFabId, [] {}, [this](const auto& e) { OnPlayFabError(e.message); });
         data[kLoggedType] = "Facebook";
         data["FacebookID"] = socialId;
         data["PlayerAvatarUrl"] = gm.avatarMyUrl;
@@ -262,8 +274,10 @@ void PlayFabManager::LoginWithFacebook() {
               [this](const services::UserData& record) {
                 auto& g = state::GameManager::Instance();
                 auto name = record.find("PlayerName");
-                if (name == record.end()) WriteSignInRecord({{"PlayerName", g.nameMy}, {"AvatarIndex", "fb"}});
-                else g.nameMy = name->second;
+                if (name == record.end())
+                  WriteSignInRecord({{"PlayerName", g.nameMy}, {"AvatarIndex", "fb"}});
+                else
+                  g.nameMy = name->second;
                 SignInWriteDone();
               },
               [this](const std::string& message) {
@@ -286,13 +300,15 @@ void PlayFabManager::LinkFacebookAccount() {
       token->tokenString, true,
       [this] {
         auto& gm = state::GameManager::Instance();
-        int coins = (gm.myPlayerData ? gm.myPlayerData->GetCoins() : 0) + state::StaticStrings::CoinsForLinkToFacebook;
         services::UserData data{{kLoggedType, "Facebook"},
                                 {"PlayerAvatarUrl", gm.avatarMyUrl},
                                 {"PlayerName", gm.nameMy},
-                                {"AvatarIndex", "fb"},
-                                {MyPlayerData::CoinsKey, std::to_string(coins)}};
-        if (gm.myPlayerData) gm.myPlayerData->UpdateUserData(data);
+                                {"AvatarIndex", "fb"}};
+        if (gm.myPlayerData) {
+          gm.myPlayerData->UpdateUserData(data);
+          // The server paid the link bonus (once per account and identity): take its balance.
+          gm.myPlayerData->Resync();
+        }
         // Only now does the next start sign in socially: it reaches this (linked) account.
         engine().prefs().SetString(kLoggedType, "Facebook");
         engine().prefs().Save();
@@ -311,7 +327,8 @@ void PlayFabManager::LinkFacebookAccount() {
 
 void PlayFabManager::challengeFriend(const std::string& id, const std::string& message) {
   if (!presence) return;
-  presence->SendPrivateMessage(id, std::string(kInvitation) + ";" + state::GameManager::Instance().nameMy + ";" + message);
+  presence->SendPrivateMessage(id,
+                               std::string(kInvitation) + ";" + state::GameManager::Instance().nameMy + ";" + message);
   engine::Log::Info("Send invitation to: " + id);
 }
 
@@ -348,8 +365,10 @@ void PlayFabManager::GetPlayfabFriends() {
           ids.push_back(f.FriendPlayFabId);
           names.emplace_back();  // filled when the friend's record arrives
         }
-        if (presence) presence->RegisterFriends(ids);
-        else state::GameManager::Instance().friendsIDForStatus = ids;
+        if (presence)
+          presence->RegisterFriends(ids);
+        else
+          state::GameManager::Instance().friendsIDForStatus = ids;
         if (!screen) return;
         screen->addPlayFabFriends(ids, names);
         if (engine().prefs().GetString(kLoggedType) == "Facebook")
@@ -363,7 +382,8 @@ void PlayFabManager::GetPlayfabFriends() {
                 auto name = record.find("PlayerName");
                 if (name == record.end()) return;  // a friend without a name stays hidden
                 engine::Log::Info("Added " + name->second);
-                if (auto* s = social::FacebookFriendsMenu::Current()) s->updateName(static_cast<int>(i), name->second, display);
+                if (auto* s = social::FacebookFriendsMenu::Current())
+                  s->updateName(static_cast<int>(i), name->second, display);
               },
               [](const std::string& message) { engine::Log::Info("Data updated error " + message); });
         }
@@ -390,11 +410,6 @@ void PlayFabManager::CheckIfFirstTitleLogin(const std::string& id, bool fb) {
 
 void PlayFabManager::setInitNewAccountData(bool fb) {
   WriteSignInRecord(MyPlayerData::InitialUserData(fb, MyPlayerData::UtcNowTicks()));
-}
-
-void PlayFabManager::addCoinsRequest(int count) {
-  auto& gm = state::GameManager::Instance();
-  if (gm.myPlayerData) ProfileWriter(*gm.myPlayerData).addCoinsRequest(count);
 }
 
 void PlayFabManager::WriteSignInRecord(const services::UserData& data) {
@@ -447,9 +462,8 @@ void PlayFabManager::OnPhotonAuthenticationSuccess(const std::string& token) {
       presence->onStatus = [](int status, const std::string& id) {
         if (auto* screen = social::FacebookFriendsMenu::Current()) screen->updateFriendStatus(status, id);
       };
-      presence->onPrivateMessage = [this](const std::string& sender, const std::string& text, const std::string& channel) {
-        OnPrivateMessage(sender, text, channel);
-      };
+      presence->onPrivateMessage = [this](const std::string& sender, const std::string& text,
+                                          const std::string& channel) { OnPrivateMessage(sender, text, channel); };
     }
     online.chat->Connect(PlayFabId, token, "1.0");
   }
@@ -464,7 +478,8 @@ void PlayFabManager::getPlayerDataRequest() {
       PlayFabId,
       [this](const services::UserData& record) {
         auto& gm = state::GameManager::Instance();
-        gm.myPlayerData = std::make_shared<MyPlayerData>(std::make_shared<services::UserData>(record), true, online.backend);
+        gm.myPlayerData =
+            std::make_shared<MyPlayerData>(std::make_shared<services::UserData>(record), true, online.backend);
         WaitForLobbyThenMenu();
       },
       [](const std::string& message) { engine::Log::Info("Data updated error " + message); });
@@ -485,26 +500,36 @@ void PlayFabManager::RetryRememberedSignIn() {
   if (kind != "Guest" && kind != "EmailAccount") return;
   CancelInvoke("RetryRememberedSignIn");
   Invoke("RetryRememberedSignIn", signInRetrySeconds, [this, kind] {
-    if (kind == "Guest") Login();
-    else LoginWithEmailAccount();
+    if (kind == "Guest")
+      Login();
+    else
+      LoginWithEmailAccount();
   });
 }
 
 void PlayFabManager::RegisterUserApi(const std::string& userName, const std::string& emailID,
                                      const std::string& passWord) {
-  if (!online.web) return;
-  online.web->Register(userName, emailID, passWord, [this](std::optional<std::string> token) {
-    if (token) credentials().Set(Credentials::kTokenKey, *token);
-  });
+  // The web account belongs to the game account: it is made from the signed-in session, so the
+  // address and password are not needed (nobody can claim another player's address first).
+  WebTokenFromSession(userName);
 }
 
 void PlayFabManager::LoginApi(const std::string& email, const std::string& passWord) {
-  if (!online.web) return;
-  online.web->Login(email, passWord, [this](std::optional<std::string> token) {
-    if (!token) return;
-    credentials().Set(Credentials::kTokenKey, *token);
-    if (auto* fb = FacebookManager::Current()) fb->apiToken = *token;
-  });
+  // Signed in from the game session too: a password reset or a second install keeps it working.
+  WebTokenFromSession(state::GameManager::Instance().nameMy);
+}
+
+void PlayFabManager::WebTokenFromSession(const std::string& name) {
+  services::WalletBackend* wallet = online.backend ? online.backend->Wallet() : nullptr;
+  if (!wallet) return;
+  wallet->GetWebApiToken(
+      name,
+      [this](const services::WalletOutcome& out) {
+        if (out.token.empty()) return;
+        credentials().Set(Credentials::kTokenKey, out.token);
+        if (auto* fb = FacebookManager::Current()) fb->apiToken = out.token;
+      },
+      [](const std::string& message) { engine::Log::Info("Web backend sign-in failed: " + message); });
 }
 
 void PlayFabManager::OnPlayFabError(const std::string& message) { engine::Log::Info("Playfab Error: " + message); }
@@ -567,8 +592,10 @@ void PlayFabManager::StartGameWithBots() {
 
 void PlayFabManager::LoadBots() {
   CloseRoom();
-  if (IsMasterClient()) Invoke("AddBots", 3.0, [this] { AddBots(); });
-  else AddBots();
+  if (IsMasterClient())
+    Invoke("AddBots", 3.0, [this] { AddBots(); });
+  else
+    AddBots();
 }
 
 void PlayFabManager::AddBots() {
@@ -590,8 +617,10 @@ void PlayFabManager::AddBot(int i) {
     if (g.opponentsIDs[i] != bot.id) return;
     g.opponentsAvatars[i] = bot.avatar;
     g.opponentsNames[i] = bot.name;
-    if (auto* screen = matchmaking::ControlAvatars::Current()) screen->PlayerJoined(i, bot.id);
-    else g.currentPlayersCount += 1;
+    if (auto* screen = matchmaking::ControlAvatars::Current())
+      screen->PlayerJoined(i, bot.id);
+    else
+      g.currentPlayersCount += 1;
   });
 }
 
@@ -669,8 +698,7 @@ void PlayFabManager::OnCreatedRoom() {
   if (auto* screen = matchmaking::ControlAvatars::Current()) screen->updateRoomID(online.realtime->CurrentRoom().name);
   // A private room opened to play a friend: the invitation names it and its stake.
   if (gm.type == state::MyGameType::Private && gm.inviteFriendActivated && !gm.challengedFriendID.empty()) {
-    challengeFriend(gm.challengedFriendID,
-                    std::to_string(gm.payoutCoins) + ";" + online.realtime->CurrentRoom().name);
+    challengeFriend(gm.challengedFriendID, std::to_string(gm.payoutCoins) + ";" + online.realtime->CurrentRoom().name);
     gm.inviteFriendActivated = false;
     gm.challengedFriendID.clear();
   }
@@ -759,8 +787,10 @@ void PlayFabManager::FillOpponentSlot(int slot, const std::string& id, const ser
   auto table = AvatarTable(engine());
   gm.opponentsAvatars[slot] =
       avatarIndex >= 0 && avatarIndex < static_cast<int>(table.size()) ? table[avatarIndex] : table.front();
-  if (auto* screen = matchmaking::ControlAvatars::Current()) screen->PlayerJoined(slot, id);
-  else gm.currentPlayersCount += 1;
+  if (auto* screen = matchmaking::ControlAvatars::Current())
+    screen->PlayerJoined(slot, id);
+  else
+    gm.currentPlayersCount += 1;
 }
 
 void PlayFabManager::OnJoinRoomFailed(int code, const std::string& message) {

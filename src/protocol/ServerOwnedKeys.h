@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-namespace ludo::server {
+namespace ludo::protocol {
 
 inline constexpr std::array<std::string_view, 10> kServerOwnedKeys{"Coins",
                                                                    "TotalEarnings",
@@ -24,4 +24,4 @@ inline bool IsServerOwnedKey(std::string_view key) {
   return false;
 }
 
-}  // namespace ludo::server
+}  // namespace ludo::protocol
