@@ -291,8 +291,9 @@ BackendApi::Answer BackendApi::RemoveFriend(const std::string& self, const std::
 
 std::optional<BackendApi::Answer> BackendApi::DispatchWallet(const std::string& op, const HttpRequest& request) {
   static const std::string_view kWalletOps[] = {
-      protocol::wallet::kSpinFortuneWheel, protocol::wallet::kBuyPack, protocol::wallet::kPurchaseStoreProduct,
-      protocol::wallet::kRedeemStoreReceipt, protocol::wallet::kGetWebApiToken};
+      protocol::wallet::kSpinFortuneWheel,   protocol::wallet::kBuyPack,        protocol::wallet::kPurchaseStoreProduct,
+      protocol::wallet::kRedeemStoreReceipt, protocol::wallet::kGetWebApiToken, protocol::wallet::kStartOfflineMatch,
+      protocol::wallet::kFinishOfflineMatch};
   if (std::find(std::begin(kWalletOps), std::end(kWalletOps), op) == std::end(kWalletOps)) return std::nullopt;
   auto self = context_.signer.Verify(TokenKind::SessionTicket, request.Header("x-authorization"), NowUnix());
   if (!self) return Answer(self.error());

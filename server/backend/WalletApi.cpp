@@ -8,6 +8,7 @@
 #include "protocol/BackendMessages.h"
 #include "protocol/Economy.h"
 #include "protocol/WalletMessages.h"
+#include "server/backend/OfflineMatches.h"
 #include "server/backend/ProfileClock.h"
 #include "server/core/Crypto.h"
 #include "server/core/Log.h"
@@ -72,6 +73,8 @@ std::optional<WalletApi::Answer> WalletApi::Handle(const std::string& op, const 
   if (op == wal::kPurchaseStoreProduct) return PurchaseStoreProduct(self, body);
   if (op == wal::kRedeemStoreReceipt) return RedeemStoreReceipt(self, body);
   if (op == wal::kGetWebApiToken) return GetWebApiToken(self, body);
+  if (op == wal::kStartOfflineMatch) return OfflineMatches(context_).Start(self, body);
+  if (op == wal::kFinishOfflineMatch) return OfflineMatches(context_).Finish(self, body);
   return std::nullopt;
 }
 

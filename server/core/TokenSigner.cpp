@@ -27,6 +27,8 @@ std::string_view KindName(TokenKind kind) {
       return "wb";
     case TokenKind::StoreReceipt:
       return "sr";
+    case TokenKind::OfflineMatch:
+      return "om";
   }
   return "??";
 }

@@ -180,9 +180,12 @@ void FacebookManager::initSession() {
   auto* manager = PlayFabManager::Current();
   if (!manager) return;
   std::string kind = engine().prefs().GetString("LoggedType");
-  if (kind == "Guest") manager->Login();
-  else if (kind == "EmailAccount") manager->LoginWithEmailAccount();
-  else if (kind == "Facebook") StartFacebookSession();
+  if (kind == "Guest")
+    manager->Login();
+  else if (kind == "EmailAccount")
+    manager->LoginWithEmailAccount();
+  else if (kind == "Facebook")
+    StartFacebookSession();
   // Any other value leaves the chosen screen up.
 }
 
@@ -269,8 +272,10 @@ void FacebookManager::callApiToGetName() {
 void FacebookManager::APICallbackName(const services::SocialGraphResult& response) {
   auto& gm = state::GameManager::Instance();
   std::string name = response.error.empty() ? JsonText(response.rawResult, {"name"}) : std::string();
-  if (!name.empty()) gm.nameMy = name;
-  else engine::Log::Info("Error retrieving the name: " + response.error);
+  if (!name.empty())
+    gm.nameMy = name;
+  else
+    engine::Log::Info("Error retrieving the name: " + response.error);
   // The backend sign-in writes the name, so it waits for the name's answer.
   getMyProfilePicture(gm.facebookIDMy);
 }
@@ -293,8 +298,10 @@ void FacebookManager::getMyProfilePicture(const std::string&) {
     loadImageMy(url);
     auto* manager = PlayFabManager::Current();
     if (!manager) return;
-    if (gm.LinkFbAccount) manager->LinkFacebookAccount();
-    else manager->LoginWithFacebook();
+    if (gm.LinkFbAccount)
+      manager->LinkFacebookAccount();
+    else
+      manager->LoginWithFacebook();
   });
 }
 
@@ -393,8 +400,10 @@ void FacebookManager::FbLogout() {
   engine().prefs().Save();
   // Back to the sign-in scene as after a lost connection: the session ends, and with the remembered
   // kind empty the reloaded scene shows the sign-in choices.
-  if (auto* manager = PlayFabManager::Current()) manager->switchUser();
-  else engine().scenes().LoadScene("LoginSplash");
+  if (auto* manager = PlayFabManager::Current())
+    manager->switchUser();
+  else
+    engine().scenes().LoadScene("LoginSplash");
 }
 
 void FacebookManager::ForgetSocialSession() {

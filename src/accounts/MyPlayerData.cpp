@@ -80,9 +80,7 @@ void MyPlayerData::UpdateUserData(const services::UserData& changes) {
   // Coins, counters, packs and the wheel's time are the server's: it changes them itself (the
   // match settlement, the wheel, the shop, redemption), so the cache shows them and only the
   // game's own entries are sent.
-  services::UserData sent;
-  for (const auto& [key, value] : changes)
-    if (!ludo::protocol::IsServerOwnedKey(key)) sent[key] = value;
+  services::UserData sent = GameOwned(changes);
   if (sent.empty()) return;
   if (!backend) {
     engine::Log::Info("Data updated error no backend");
@@ -91,6 +89,13 @@ void MyPlayerData::UpdateUserData(const services::UserData& changes) {
   backend->UpdateUserData(
       sent, services::UserDataPermission::Public, [] {},
       [](const std::string& message) { engine::Log::Info("Data updated error " + message); });
+}
+
+services::UserData MyPlayerData::GameOwned(const services::UserData& changes) {
+  services::UserData out;
+  for (const auto& [key, value] : changes)
+    if (!ludo::protocol::IsServerOwnedKey(key)) out[key] = value;
+  return out;
 }
 
 void MyPlayerData::TakeServerValues(const services::UserData& values) { TakeServerValues(data, values); }

@@ -70,6 +70,9 @@ class MyPlayerData {
   services::WalletBackend* wallet() const { return backend ? backend->Wallet() : nullptr; }
   std::weak_ptr<services::UserData> weakRecord() const { return data; }
 
+  /// The entries of `changes` the game writes itself: all but the ones the server keeps.
+  static services::UserData GameOwned(const services::UserData& changes);
+
   /// The record of a new account (ten entries; no name: sign-in writes it separately).
   static services::UserData InitialUserData(bool fb, int64_t nowTicks);
   /// The current UTC time as 100-nanosecond ticks since 0001-01-01.

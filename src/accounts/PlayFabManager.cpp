@@ -412,7 +412,9 @@ void PlayFabManager::setInitNewAccountData(bool fb) {
   WriteSignInRecord(MyPlayerData::InitialUserData(fb, MyPlayerData::UtcNowTicks()));
 }
 
-void PlayFabManager::WriteSignInRecord(const services::UserData& data) {
+void PlayFabManager::WriteSignInRecord(const services::UserData& record) {
+  // The server writes a new account's coins and counters itself; the game sends its own entries.
+  services::UserData data = MyPlayerData::GameOwned(record);
   // The sign-in's writes are awaited before the profile is loaded, so a new account's first
   // load already holds its starting coins.
   ++pendingSignInWrites;

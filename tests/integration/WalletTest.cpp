@@ -4,8 +4,12 @@
 #include <atomic>
 #include <thread>
 
+#include "core/BotMatch.h"
+#include "core/DiceStream.h"
+#include "core/Match.h"
 #include "protocol/Economy.h"
 #include "server/admin/AdminCommands.h"
+#include "server/backend/OfflineMatches.h"
 #include "server/backend/ProfileClock.h"
 #include "server/core/TokenSigner.h"
 #include "server/store/OpenStore.h"
@@ -338,6 +342,113 @@ TEST_F(WalletTest, OperatorCommandsShowCheckAndAdjustTheLedger) {
   ASSERT_TRUE(raw) << error;
   ASSERT_TRUE(raw->Execute("UPDATE wallets SET balance = 999 WHERE account_id = $1", {p.id}).ok);
   EXPECT_EQ(server::RunAdminCommand({"ledger", "check", "--db", options_.db}), 1);
+}
+
+/// Plays the offline match of a ticket as the game's auto-play would and returns the local moves.
+std::vector<int> PlayOffline(int seats, std::uint64_t seed) {
+  auto created = core::Match::Create(core::BotMatch::OfflineSetup(core::Mode::Classic, seats));
+  core::Match& m = created.value();
+  core::DiceStream dice(seed);
+  std::vector<int> moves;
+  while (!m.Over()) {
+    const int seat = m.TurnSeat();
+    switch (m.phase()) {
+      case core::Phase::Roll:
+        m.ApplyRoll(seat, dice.Roll());
+        break;
+      case core::Phase::Choose: {
+        int pawn = m.BotPawn();
+        if (seat == 0) moves.push_back(pawn);
+        m.ApplyMove(seat, pawn, m.RollValue());
+        break;
+      }
+      case core::Phase::Finish:
+        m.ApplyFinish(seat);
+        break;
+      case core::Phase::HandOver:
+        m.ApplyHandOver(seat);
+        break;
+      case core::Phase::Over:
+        break;
+    }
+  }
+  return moves;
+}
+
+TEST_F(WalletTest, AnOfflineMatchIsPaidByTheServersReplayOnceAndABrokenReplayPaysNothing) {
+  Player p = NewGuest(), other = NewGuest();
+  Fund(p, 98);  // 100
+  json::object start =
+      CallOk("StartOfflineMatch", {{"RequestId", "o1"}, {"Mode", 0}, {"Seats", 2}, {"Stake", 10}}, p.ticket);
+  EXPECT_EQ(start.at("Coins").to_number<std::int64_t>(), 90);
+  EXPECT_EQ(Balance(p), 90) << "the stake is charged at the start";
+  EXPECT_EQ(Value(p, "GamesPlayed"), "1");
+  EXPECT_EQ(CallOk("StartOfflineMatch", {{"RequestId", "o1"}, {"Mode", 0}, {"Seats", 2}, {"Stake", 10}}, p.ticket),
+            start)
+      << "a retried start charges once";
+  std::string ticket(start.at("Ticket").as_string());
+  std::uint64_t seed = std::stoull(std::string(start.at("Seed").as_string()));
+  std::vector<int> moves = PlayOffline(2, seed);
+  json::array played;
+  for (int m : moves) played.emplace_back(m);
+
+  EXPECT_EQ(BackendErrorOf(Call("FinishOfflineMatch", {{"Ticket", ticket}, {"Moves", played}}, other.ticket)),
+            ErrorCode::NotOwner);
+  std::string forged = ticket;
+  forged[forged.size() / 2] = forged[forged.size() / 2] == 'A' ? 'B' : 'A';
+  EXPECT_EQ(BackendErrorOf(Call("FinishOfflineMatch", {{"Ticket", forged}, {"Moves", played}}, p.ticket)),
+            ErrorCode::InvalidToken);
+  json::object end = CallOk("FinishOfflineMatch", {{"Ticket", ticket}, {"Moves", played}}, p.ticket);
+  EXPECT_TRUE(end.at("Valid").as_bool()) << json::serialize(end);
+  int place = static_cast<int>(end.at("Place").to_number<int>());
+  ASSERT_TRUE(place == 1 || place == 2);
+  EXPECT_EQ(Balance(p), place == 1 ? 110 : 90) << "two seats: the winner takes twice the stake";
+  EXPECT_EQ(Value(p, "TwoPlayerWins"), place == 1 ? "1" : "0");
+  EXPECT_EQ(CallOk("FinishOfflineMatch", {{"Ticket", ticket}, {"Moves", played}}, p.ticket), end)
+      << "a retry answers the same";
+  EXPECT_EQ(Balance(p), place == 1 ? 110 : 90) << "and pays once";
+
+  // A second match whose moves break the rules (or stop early) pays nothing and is closed.
+  json::object second =
+      CallOk("StartOfflineMatch", {{"RequestId", "o2"}, {"Mode", 0}, {"Seats", 2}, {"Stake", 10}}, p.ticket);
+  std::int64_t before = Balance(p);
+  std::vector<int> good = PlayOffline(2, std::stoull(std::string(second.at("Seed").as_string())));
+  json::array broken;
+  for (std::size_t i = 0; i + 1 < good.size(); ++i) broken.emplace_back(good[i]);
+  json::object refused = CallOk("FinishOfflineMatch", {{"Ticket", second.at("Ticket")}, {"Moves", broken}}, p.ticket);
+  EXPECT_FALSE(refused.at("Valid").as_bool());
+  EXPECT_EQ(refused.at("Prize").to_number<std::int64_t>(), 0);
+  EXPECT_EQ(Balance(p), before);
+  json::array full;
+  for (int m : good) full.emplace_back(m);
+  EXPECT_FALSE(
+      CallOk("FinishOfflineMatch", {{"Ticket", second.at("Ticket")}, {"Moves", full}}, p.ticket).at("Valid").as_bool())
+      << "the match was settled by its first finish";
+  EXPECT_EQ(Balance(p), before);
+  EXPECT_EQ(LedgerSum(p), Balance(p));
+}
+
+TEST(OfflineReplay, AMoveOfAPawnThatCannotMoveBreaksTheReplay) {
+  std::vector<int> moves = PlayOffline(2, 7);
+  ASSERT_FALSE(moves.empty());
+  EXPECT_TRUE(server::ReplayOfflineMatch(0, 2, 7, moves).valid);
+  // The first choice comes after a six with every pawn in base: any pawn may leave, so change a
+  // later move to a pawn still in base, which a roll below six cannot move.
+  bool changed = false;
+  for (std::size_t i = 0; i < moves.size() && !changed; ++i) {
+    std::vector<int> bad = moves;
+    for (int pawn = 0; pawn < 4 && !changed; ++pawn) {
+      if (pawn == moves[i]) continue;
+      bad[i] = pawn;
+      auto r = server::ReplayOfflineMatch(0, 2, 7, bad);
+      if (!r.valid && r.problem.find("breaks the rules") != std::string::npos) changed = true;
+    }
+  }
+  EXPECT_TRUE(changed) << "some other pawn choice must be refused by the rules";
+  EXPECT_FALSE(server::ReplayOfflineMatch(0, 2, 7, {}).valid);
+  std::vector<int> extra = moves;
+  extra.push_back(0);
+  EXPECT_FALSE(server::ReplayOfflineMatch(0, 2, 7, extra).valid);
 }
 
 }  // namespace

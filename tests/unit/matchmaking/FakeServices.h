@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/ServerOwnedKeys.h"
 #include "services/net/AccountBackend.h"
 #include "services/net/RealtimeRooms.h"
 
@@ -248,7 +249,10 @@ class FakeBackend : public services::net::AccountBackend, public services::Walle
     ok(records[id.empty() ? current : id]);
   }
   void UpdateUserData(const services::UserData& data, services::UserDataPermission, std::function<void()> ok,
-                      Failure) override {
+                      Failure fail) override {
+    // Like the server: a write naming a key the server keeps is refused whole.
+    for (const auto& [k, v] : data)
+      if (ludo::protocol::IsServerOwnedKey(k)) return fail("\"" + k + "\" is kept by the server");
     writes.push_back(data);
     auto apply = [this, data, ok, who = current] {
       for (const auto& [k, v] : data) records[who][k] = v;
