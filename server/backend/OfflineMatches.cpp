@@ -26,6 +26,7 @@ namespace {
 /// Rolls after which a replay that has not ended counts as unfinished (a real match needs far fewer).
 constexpr int kMaxReplayRolls = 20000;
 constexpr std::size_t kMaxMoves = 4000;
+constexpr int kAutoPlay = -1;
 
 std::string Counter(const WalletState& s, const std::string& key, std::int64_t add) {
   auto it = s.userData.find(key);
@@ -73,6 +74,12 @@ OfflineReplay ReplayOfflineMatch(int mode, int seats, std::uint64_t seed, const 
             return out;
           }
           pawn = moves[next++];
+          // -1: the seat was on auto-play, which picks among several movable pawns from the dice
+          // stream (one movable pawn, or a joint, goes as the bot's choice).
+          if (pawn == kAutoPlay) {
+            const core::Movable movable = m.MovableFor(seat, m.RollValue());
+            pawn = movable.count > 1 ? movable.pawns[dice.Pick(movable.count)] : m.BotPawn();
+          }
         }
         auto moved = m.ApplyMove(seat, pawn, m.RollValue());
         if (!moved) {
@@ -144,8 +151,8 @@ WalletApi::Answer OfflineMatches::Finish(const std::string& self, const std::str
   if (it == object->end() || !it->value().is_array() || it->value().as_array().size() > kMaxMoves)
     return MakeError(ErrorCode::MalformedMessage, "Moves is a list of at most 4000 pawn numbers");
   for (const auto& v : it->value().as_array()) {
-    if (!v.is_int64() || v.as_int64() < 0 || v.as_int64() > 3)
-      return MakeError(ErrorCode::MalformedMessage, "each move is a pawn number 0..3");
+    if (!v.is_int64() || v.as_int64() < kAutoPlay || v.as_int64() > 3)
+      return MakeError(ErrorCode::MalformedMessage, "each move is a pawn number 0..3, or -1 for auto-play");
     moves.push_back(static_cast<int>(v.as_int64()));
   }
   auto subject = context_.signer.Verify(TokenKind::OfflineMatch, ticket, NowUnix());

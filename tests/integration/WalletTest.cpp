@@ -451,5 +451,25 @@ TEST(OfflineReplay, AMoveOfAPawnThatCannotMoveBreaksTheReplay) {
   EXPECT_FALSE(server::ReplayOfflineMatch(0, 2, 7, extra).valid);
 }
 
+TEST(OfflineReplay, AutoPlayChoicesReplayAsTheRulesCorePlaysAnAutoSeat) {
+  for (std::uint64_t seed : {1ull, 7ull, 99ull}) {
+    for (int seats : {2, 4}) {
+      core::BotMatch::Settings settings;
+      settings.setup = core::BotMatch::OfflineSetup(core::Mode::Master, seats);
+      settings.autoSeats = {0};
+      settings.diceSeed = seed;
+      auto played = core::BotMatch::Play(settings);
+      ASSERT_TRUE(played.finished);
+      // Every choice of the local seat was auto-play: count them by replaying with growing lists.
+      std::vector<int> autos;
+      server::OfflineReplay r;
+      for (int n = 0; n < 4000 && !(r = server::ReplayOfflineMatch(1, seats, seed, autos)).valid; ++n)
+        autos.push_back(-1);
+      ASSERT_TRUE(r.valid) << "seed " << seed << " seats " << seats;
+      EXPECT_EQ(r.places, std::vector<int>(played.places.begin(), played.places.end()));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ludo::testing
