@@ -211,10 +211,17 @@ namespace wal = ludo::protocol::wallet;
 
 void BackendClient::WalletCall(std::string_view operation, const boost::json::object& body,
                                std::function<bool(const boost::json::object&, services::WalletOutcome&)> read, Done ok,
-                               Failure fail) {
+                               WalletFailure fail) {
+  SendWallet(std::string(operation), ludo::protocol::ToText(body), std::move(read), std::move(ok), std::move(fail),
+             kWalletRetries);
+}
+
+void BackendClient::SendWallet(std::string operation, std::string text,
+                               std::function<bool(const boost::json::object&, services::WalletOutcome&)> read, Done ok,
+                               WalletFailure fail, int retries) {
   Call(
-      operation, ludo::protocol::ToText(body),
-      [read = std::move(read), ok = std::move(ok), fail](const std::string& data) {
+      operation, text,
+      [read, ok, fail](const std::string& data) {
         auto object = ludo::protocol::ParseJsonObject(data);
         services::WalletOutcome out;
         if (!object || !read(*object, out)) {
@@ -223,7 +230,15 @@ void BackendClient::WalletCall(std::string_view operation, const boost::json::ob
         }
         ok(out);
       },
-      [fail](const BackendError& e) { fail(e.message); });
+      [this, operation, text, read, ok, fail, retries](const BackendError& e) {
+        // A lost answer is asked again with the same body, so the same request id: the server
+        // answers what it answered the first time and pays nothing twice.
+        if (e.code == ErrorCode::ServiceUnavailable && retries > 0) {
+          SendWallet(operation, text, read, ok, fail, retries - 1);
+          return;
+        }
+        fail(e.message);
+      });
 }
 
 template <class T>

@@ -51,6 +51,11 @@ class BackendClient : public AccountBackend, public services::WalletBackend {
   void WalletCall(std::string_view operation, const boost::json::object& body,
                   std::function<bool(const boost::json::object& data, services::WalletOutcome& out)> read, Done ok,
                   WalletFailure fail);
+  void SendWallet(std::string operation, std::string text,
+                  std::function<bool(const boost::json::object& data, services::WalletOutcome& out)> read, Done ok,
+                  WalletFailure fail, int retries);
+  /// Times a wallet call is sent again after its answer was lost.
+  static constexpr int kWalletRetries = 2;
   void SignIn(std::string_view operation, std::string body, std::function<void(const SignInResult&)> ok,
               BackendFail fail);
 
