@@ -90,7 +90,7 @@ void FacebookManager::StartSdk() {
     initSession();
     return;
   }
-  social->Init(&engine().secureStore(), [this] { InitCallback(); });
+  social->Init(&engine().secureStore(), Guard([this] { InitCallback(); }));
 }
 
 void FacebookManager::InitCallback() {
@@ -211,14 +211,14 @@ void FacebookManager::FBLogin() {
   // The buttons wait while the login is up, so a second tap cannot start a second one.
   SetSignInButtonsUsable(false);
   social->LogInWithReadPermissions({"public_profile", "email", "user_friends"},
-                                   [this](const services::SocialLoginResult& result) { AuthCallback(result); });
+                                   Guard([this](const services::SocialLoginResult& result) { AuthCallback(result); }));
 }
 
 void FacebookManager::IDLogin() {
   if (LoggedIn || !sdk()) return;
   SetSignInButtonsUsable(false);
   sdk()->LogInWithReadPermissions({"public_profile", "email", "user_friends", "name"},
-                                  [this](const services::SocialLoginResult& result) { AuthCallback(result); });
+                                  Guard([this](const services::SocialLoginResult& result) { AuthCallback(result); }));
 }
 
 void FacebookManager::SetSignInButtonsUsable(bool usable) {
@@ -235,7 +235,7 @@ void FacebookManager::AuthCallback(const services::SocialLoginResult& result) {
     SetSignInButtonsUsable(true);
     return;
   }
-  sdk()->API("/me?fields=id,name,email", [this](const services::SocialGraphResult& r) { GetFacebookInfo(r); });
+  sdk()->API("/me?fields=id,name,email", Guard([this](const services::SocialGraphResult& r) { GetFacebookInfo(r); }));
   gm.facebookIDMy = result.token->userId;
   if (!gm.LinkFbAccount) {
     // A link keeps the remembered kind until the backend has linked the account, so a failed link
@@ -266,7 +266,7 @@ void FacebookManager::StartFacebookSession() {
 }
 
 void FacebookManager::callApiToGetName() {
-  sdk()->API("me?fields=name", [this](const services::SocialGraphResult& r) { APICallbackName(r); });
+  sdk()->API("me?fields=name", Guard([this](const services::SocialGraphResult& r) { APICallbackName(r); }));
 }
 
 void FacebookManager::APICallbackName(const services::SocialGraphResult& response) {
@@ -281,28 +281,29 @@ void FacebookManager::APICallbackName(const services::SocialGraphResult& respons
 }
 
 void FacebookManager::getMyProfilePicture(const std::string&) {
-  sdk()->API("/me?fields=picture.width(200).height(200)", [this](const services::SocialGraphResult& r) {
-    auto& gm = state::GameManager::Instance();
-    std::string url = r.error.empty() ? JsonText(r.rawResult, {"picture", "data", "url"}) : std::string();
-    if (url.empty()) {
-      engine::Log::Info("Error retreiving image: " + (r.error.empty() ? std::string("no picture address") : r.error));
-      if (!gm.LinkFbAccount) {
-        // The loading screen would wait for ever: the choices come back instead.
-        LoggedIn = false;
-        showLoginCanvas();
-        SetSignInButtonsUsable(true);
-      }
-      return;
-    }
-    gm.avatarMyUrl = url;
-    loadImageMy(url);
-    auto* manager = PlayFabManager::Current();
-    if (!manager) return;
-    if (gm.LinkFbAccount)
-      manager->LinkFacebookAccount();
-    else
-      manager->LoginWithFacebook();
-  });
+  sdk()->API("/me?fields=picture.width(200).height(200)", Guard([this](const services::SocialGraphResult& r) {
+               auto& gm = state::GameManager::Instance();
+               std::string url = r.error.empty() ? JsonText(r.rawResult, {"picture", "data", "url"}) : std::string();
+               if (url.empty()) {
+                 engine::Log::Info("Error retreiving image: " +
+                                   (r.error.empty() ? std::string("no picture address") : r.error));
+                 if (!gm.LinkFbAccount) {
+                   // The loading screen would wait for ever: the choices come back instead.
+                   LoggedIn = false;
+                   showLoginCanvas();
+                   SetSignInButtonsUsable(true);
+                 }
+                 return;
+               }
+               gm.avatarMyUrl = url;
+               loadImageMy(url);
+               auto* manager = PlayFabManager::Current();
+               if (!manager) return;
+               if (gm.LinkFbAccount)
+                 manager->LinkFacebookAccount();
+               else
+                 manager->LoginWithFacebook();
+             }));
 }
 
 void FacebookManager::loadImageMy(const std::string& url) {
@@ -342,12 +343,12 @@ void FacebookManager::WebBackendSignIn() {
     return;
   }
   // A start after a social sign-in: the address comes from the social profile first.
-  sdk()->API("/me?fields=id,name,email", [this](const services::SocialGraphResult& r) {
-    std::string email = r.error.empty() ? JsonText(r.rawResult, {"email"}) : std::string();
-    if (email.empty()) return;
-    state::GameManager::Instance().emailID = email;
-    if (auto* m = PlayFabManager::Current()) m->LoginApi(email, facebookPassword());
-  });
+  sdk()->API("/me?fields=id,name,email", Guard([this](const services::SocialGraphResult& r) {
+               std::string email = r.error.empty() ? JsonText(r.rawResult, {"email"}) : std::string();
+               if (email.empty()) return;
+               state::GameManager::Instance().emailID = email;
+               if (auto* m = PlayFabManager::Current()) m->LoginApi(email, facebookPassword());
+             }));
 }
 
 std::string FacebookManager::facebookPassword() {
@@ -370,7 +371,7 @@ void FacebookManager::getFacebookInvitableFriends() {
   if (alreadyGotFriends || !sdk()) return;
   alreadyGotFriends = true;
   sdk()->API("/me/invitable_friends?limit=5000&fields=id,name,picture.width(100).height(100)",
-             [this](const services::SocialGraphResult& r) {
+             Guard([this](const services::SocialGraphResult& r) {
                alreadyGotFriends = false;
                if (!r.error.empty()) {
                  engine::Log::Info("Something went wrong. " + r.error + "  " + r.rawResult);
@@ -391,7 +392,7 @@ void FacebookManager::getFacebookInvitableFriends() {
                  screen->AddFacebookFriend(JsonText(text, {"name"}), JsonText(text, {"id"}),
                                            JsonText(text, {"picture", "data", "url"}));
                }
-             });
+             }));
 }
 
 void FacebookManager::FbLogout() {

@@ -11,14 +11,23 @@
 
 namespace accounts {
 
-class Credentials;
 class ChatPresence;
+class ConnectionLoss;
+class FriendInvitations;
+class RoomMatchmaker;
+class SessionSignIn;
 
 /// The session manager: signs the player in (guest, e-mail, registration, password reset), opens
 /// the realtime and chat connections with the backend's token, loads the profile, puts the player
 /// into rooms, fills them with bots, starts the match on every device of a room, and returns to
 /// the sign-in scene when the realtime connection drops. Lives from the first scene until sign-out
 /// or connection loss, on the object named "PlayFabManager".
+///
+/// It holds the session's state and keeps the operations' names; the flows themselves are classes
+/// of their own that it owns and forwards to: SessionSignIn (sign-in and the profile load),
+/// RoomMatchmaker (rooms and bots), FriendInvitations (chat, friends and invitations) and
+/// ConnectionLoss. Every service answer any of them waits for is guarded by this component's life
+/// (Component::Guard), so an answer that arrives after the manager was destroyed is dropped.
 class PlayFabManager : public engine::Component, public services::net::RealtimeListener, public matchmaking::RoomHost {
  public:
   static constexpr const char* kObjectName = "PlayFabManager";
@@ -53,7 +62,6 @@ class PlayFabManager : public engine::Component, public services::net::RealtimeL
   void challengeFriend(const std::string& id, const std::string& message);
   /// A private message from the chat service: an invitation opens the menu's invitation dialog.
   void OnPrivateMessage(const std::string& sender, const std::string& message, const std::string& channelName);
-  static constexpr const char* kInvitation = "INVITE_TO_PLAY_PRIVATE";
   /// Writes the initial record for an account that has none.
   void CheckIfFirstTitleLogin(const std::string& id, bool fb);
   void GetPhotonToken();
@@ -63,8 +71,6 @@ class PlayFabManager : public engine::Component, public services::net::RealtimeL
   void RegisterUserApi(const std::string& userName, const std::string& emailID, const std::string& passWord);
   /// The web backend's bearer token of the coin redemption calls, from the signed-in session.
   void LoginApi(const std::string& email, const std::string& passWord);
-  /// Asks the account backend for the web token of this account's own web account.
-  void WebTokenFromSession(const std::string& name);
   void OnPlayFabError(const std::string& message);
   /// Writes the game's part of a new account's record (the server writes coins and counters).
   void setInitNewAccountData(bool fb);
@@ -139,22 +145,18 @@ class PlayFabManager : public engine::Component, public services::net::RealtimeL
 
   const OnlineServices& services() const { return online; }
   /// The chat presence of this run (nullptr before the chat connection).
-  ChatPresence* Presence() const { return presence.get(); }
+  ChatPresence* Presence() const;
+
+  SessionSignIn& signIn() { return *signInFlow; }
+  RoomMatchmaker& rooms() { return *roomFlow; }
+  FriendInvitations& invitations() { return *invitationFlow; }
 
  private:
-  void AfterSignIn(const std::string& kind);
-  void WriteSignInRecord(const services::UserData& data);
-  void SignInWriteDone();
-  void WaitForLobbyThenMenu();
-  void RetryRememberedSignIn();
-  void RequestOpponentProfile(int slot, const std::string& id);
-  Credentials& credentials();
-
   OnlineServices online;
-  std::unique_ptr<Credentials> creds;
-  std::unique_ptr<ChatPresence> presence;
-  int pendingSignInWrites = 0;
-  bool profileWaitingForWrites = false;
+  std::unique_ptr<SessionSignIn> signInFlow;
+  std::unique_ptr<RoomMatchmaker> roomFlow;
+  std::unique_ptr<FriendInvitations> invitationFlow;
+  std::unique_ptr<ConnectionLoss> connectionLoss;
 };
 
 }  // namespace accounts

@@ -12,6 +12,10 @@ add_library(ludo_signin STATIC
   ${_signin}/SignInScreen.cpp
   ${_signin}/FacebookManager.cpp
   ${_signin}/PlayFabManager.cpp
+  ${_signin}/SessionSignIn.cpp
+  ${_signin}/RoomMatchmaker.cpp
+  ${_signin}/FriendInvitations.cpp
+  ${_signin}/ConnectionLoss.cpp
 )
 target_include_directories(ludo_signin PUBLIC ${LUDO_SOURCE_ROOT}/src)
 target_link_libraries(ludo_signin PUBLIC ludo_social ludo_matchmaking ludo_state ludo_services_net ludo_engine PRIVATE PkgConfig::SODIUM_SIGNIN)

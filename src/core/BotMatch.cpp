@@ -35,7 +35,7 @@ BotMatch::Counts BotMatch::Play(const Settings& settings) {
       }
       case Phase::Choose: {
         int pawn;
-        const Movable movable = m.MovableFor(seat, m.RollValue());
+        const Movable& movable = m.MovableNow();
         if (isAuto(seat) && movable.count > 1) {
           pawn = movable.pawns[dice.Pick(movable.count)];
         } else {

@@ -31,6 +31,9 @@ class BotMatch {
 
   /// Plays one match to its end (or the roll cap).
   static Counts Play(const Settings& settings);
+  /// The dice seed of game `game` (0, 1, ...) of a run started from `seed`: what both the simulator
+  /// on the rules alone and the one on the whole board scene give their matches.
+  static uint64_t GameSeed(uint64_t seed, uint64_t game) { return seed * 1000003u + game + 1; }
   /// The seats of an offline match of `seats` seats as the board scene builds them: the local
   /// player ("LOCAL", sorting first) at player index 0, then the bots "_BOT0".. in slot order.
   static MatchSetup OfflineSetup(Mode mode, int seats);

@@ -11,11 +11,13 @@ uint64_t DiceStream::Next() {
 }
 
 int DiceStream::Below(uint32_t n) {
-  // Rejection sampling: draws at or above the largest multiple of n are drawn again.
-  const uint64_t limit = UINT64_MAX - UINT64_MAX % n;
-  uint64_t x = Next();
-  while (x >= limit) x = Next();
-  return static_cast<int>(x % n);
+  // Multiply and shift (no division), with the draws that would favour some values drawn again:
+  // every value 0..n-1 comes from exactly the same number of 32-bit draws.
+  const uint32_t reject = static_cast<uint32_t>(-n) % n;  // 2^32 mod n
+  for (;;) {
+    const uint64_t m = static_cast<uint64_t>(static_cast<uint32_t>(Next() >> 32)) * n;
+    if (static_cast<uint32_t>(m) >= reject) return static_cast<int>(m >> 32);
+  }
 }
 
 }  // namespace core

@@ -40,7 +40,13 @@ Outcome<Match> Match::Create(const MatchSetup& setup) {
     m.seats[i].id = setup.seats[i].id;
     m.seats[i].bot = setup.seats[i].bot;
     m.seats[i].quarter = quarters[i];
+    for (int p = 0; p < kPathLength; ++p)
+      m.squareOf[i][p] = static_cast<uint8_t>(p < kRingSquaresOnPath ? (quarters[i] * kQuarterLength + p) % kRingLength
+                                                                     : kRingLength + i * 6 + (p - kRingSquaresOnPath));
   }
+  for (int sq = 0; sq < kSquares; ++sq)
+    m.protectedSquare[sq] = sq >= kRingLength ? (sq - kRingLength) % 6 == 5  // the home
+                                              : sq % kQuarterLength == 0 || sq % kQuarterLength == kStarOffset;
   m.turnSeat = setup.firstSeat;
   m.EndIfOver();
   return m;
@@ -62,11 +68,6 @@ int Match::PlayingCount() const {
 // ---------------------------------------------------------------------------------------------
 // Squares
 
-int Match::SquareIndex(int seat, int pathIndex) const {
-  if (pathIndex < kRingSquaresOnPath) return (seats[seat].quarter * kQuarterLength + pathIndex) % kRingLength;
-  return kRingLength + seat * 6 + (pathIndex - kRingSquaresOnPath);
-}
-
 bool Match::IsProtected(int pathIndex, int quarter) {
   if (pathIndex < 0) return false;
   if (pathIndex >= kRingSquaresOnPath) return pathIndex == kHome;
@@ -74,18 +75,10 @@ bool Match::IsProtected(int pathIndex, int quarter) {
   return ring % kQuarterLength == 0 || ring % kQuarterLength == kStarOffset;
 }
 
-bool Match::SquareProtected(int square) const {
-  if (square >= kRingLength) return (square - kRingLength) % 6 == 5;  // the home
-  return square % kQuarterLength == 0 || square % kQuarterLength == kStarOffset;
-}
-
 bool Match::HoldsJoint(int square) const {
   // Any pawn of a joint counts, wherever it stands in the square's order: a joint that shares its
   // square with a third pawn of its seat still blocks.
-  const Square& sq = squares[square];
-  for (int i = 0; i < sq.count; ++i)
-    if (seats[sq.pawns[i].seat].partner[sq.pawns[i].pawn] >= 0) return true;
-  return false;
+  return squares[square].jointPawns > 0;
 }
 
 int Match::JointSeat(int square) const {
@@ -105,7 +98,9 @@ int Match::CountOf(int square, int seat) const {
 
 void Match::AddToSquare(int square, PawnRef p) {
   Square& sq = squares[square];
-  if (sq.count < static_cast<int>(sq.pawns.size())) sq.pawns[sq.count++] = p;
+  if (sq.count >= static_cast<int>(sq.pawns.size())) return;
+  sq.pawns[sq.count++] = p;
+  if (seats[p.seat].partner[p.pawn] >= 0) ++sq.jointPawns;
 }
 
 void Match::RemoveFromSquare(int square, PawnRef p) {
@@ -114,6 +109,7 @@ void Match::RemoveFromSquare(int square, PawnRef p) {
     if (!(sq.pawns[i] == p)) continue;
     for (int j = i + 1; j < sq.count; ++j) sq.pawns[j - 1] = sq.pawns[j];
     --sq.count;
+    if (seats[p.seat].partner[p.pawn] >= 0) --sq.jointPawns;
     return;
   }
 }
@@ -179,8 +175,8 @@ int Match::MoveScore(int seat, int pawn, int steps) const {
   const int t = pos + (s.partner[pawn] >= 0 ? steps / 2 : steps);
   if (t == kHome) return 1000;
   if (t > kHome) return -1000;  // never offered: such a move cannot be made
-  const bool fromProtected = IsProtected(pos, s.quarter);
-  if (!fromProtected && IsProtected(t, s.quarter)) return 400;
+  const bool fromProtected = SquareProtected(SquareIndex(seat, pos));
+  if (!fromProtected && SquareProtected(SquareIndex(seat, t))) return 400;
   const Square& to = squares[SquareIndex(seat, t)];
   for (int i = 0; i < to.count; ++i)
     if (to.pawns[i].seat == seat) return 700;
@@ -192,8 +188,9 @@ int Match::MoveScore(int seat, int pawn, int steps) const {
 int Match::BestPawn(int seat, int steps) const {
   int best = -1;
   int bestScore = INT_MIN;
+  const bool now = phase_ == Phase::Choose && seat == turnSeat && steps == roll;
   for (int p = 0; p < kPawns; ++p) {
-    if (!CanMove(seat, p, steps)) continue;
+    if (now ? !movableNow.contains(p) : !CanMove(seat, p, steps)) continue;
     const int score = MoveScore(seat, p, steps);
     if (score > bestScore) {
       best = p;
@@ -205,7 +202,7 @@ int Match::BestPawn(int seat, int steps) const {
 
 int Match::BotPawn() const {
   if (phase_ != Phase::Choose) return -1;
-  const Movable m = MovableFor(turnSeat, roll);
+  const Movable& m = movableNow;
   if (m.count == 1) return m.pawns[0];
   const int last = m.count > 0 ? m.pawns[m.count - 1] : -1;
   if (m.count == 2 && seats[turnSeat].partner[last] >= 0) {
@@ -240,6 +237,7 @@ void Match::SetUpPawn(int seat, int pawn, int pathIndex) {
   SeatState& s = seats[seat];
   const PawnRef p{static_cast<int8_t>(seat), static_cast<int8_t>(pawn)};
   if (s.partner[pawn] >= 0) {
+    if (s.pos[pawn] >= 0) squares[SquareIndex(seat, s.pos[pawn])].jointPawns -= 2;
     s.partner[s.partner[pawn]] = -1;
     s.main[s.partner[pawn]] = false;
     s.partner[pawn] = -1;
@@ -248,17 +246,22 @@ void Match::SetUpPawn(int seat, int pawn, int pathIndex) {
   if (s.pos[pawn] >= 0) RemoveFromSquare(SquareIndex(seat, s.pos[pawn]), p);
   s.pos[pawn] = static_cast<int8_t>(pathIndex);
   if (pathIndex >= 0) AddToSquare(SquareIndex(seat, pathIndex), p);
+  RefreshMovable();
 }
 
 void Match::SetUpJoint(int seat, int main, int other) {
   if (!ValidSeat(seat) || main < 0 || main >= kPawns || other < 0 || other >= kPawns || main == other) return;
   SeatState& s = seats[seat];
-  if (s.pos[main] < 0 || s.pos[main] != s.pos[other]) return;
+  if (s.pos[main] < 0 || s.pos[main] != s.pos[other] || s.partner[main] >= 0 || s.partner[other] >= 0) return;
+  squares[SquareIndex(seat, s.pos[main])].jointPawns += 2;
   s.partner[main] = static_cast<int8_t>(other);
   s.partner[other] = static_cast<int8_t>(main);
   s.main[main] = true;
   s.main[other] = false;
+  RefreshMovable();
 }
+
+void Match::RefreshMovable() { movableNow = phase_ == Phase::Choose ? MovableFor(turnSeat, roll) : Movable{}; }
 
 void Match::SetUpTurn(int seat) {
   if (!ValidSeat(seat)) return;
@@ -267,6 +270,7 @@ void Match::SetUpTurn(int seat) {
   roll = 0;
   sixes = 0;
   rollAgain = false;
+  movableNow = Movable{};
   EndIfOver();
 }
 
@@ -303,7 +307,7 @@ Outcome<RollResult> Match::ApplyRoll(int seat, int value) {
     sixes = 0;
     rollAgain = false;
   }
-  r.movable = MovableFor(seat, value);
+  r.movable = movableNow = MovableFor(seat, value);
   if (r.movable.count == 0) {
     r.locksOpened = OpenLocksIfStalled();
     r.turnOver = true;
@@ -352,11 +356,12 @@ Outcome<MoveResult> Match::ApplyMove(int seat, int pawn, int value) {
   if (value != roll)
     return Refuse(RefusalReason::BadValue,
                   "the move names " + Num(value) + " but seat " + Num(seat) + " rolled " + Num(roll));
-  if (!CanMoveRule(seat, pawn, roll, true))
+  if (!movableNow.contains(pawn))
     return Refuse(RefusalReason::IllegalMove, "pawn " + Num(pawn) + " of seat " + Num(seat) + " cannot move " +
                                                   Num(roll) + ": choose a highlighted pawn");
 
   SeatState& s = seats[seat];
+  movableNow = Movable{};
   MoveResult r;
   r.seat = seat;
   r.pawn = PawnRef{static_cast<int8_t>(seat), static_cast<int8_t>(pawn)};
@@ -394,6 +399,7 @@ Outcome<MoveResult> Match::ApplyMove(int seat, int pawn, int value) {
       if (other.seat == seat) {
         // A pawn already in a joint keeps its partner: three pawns never make two joints.
         if (master && !inJoint && s.partner[other.pawn] < 0) {
+          squares[target].jointPawns += 2;
           s.partner[pawn] = other.pawn;
           s.main[pawn] = true;
           s.partner[other.pawn] = static_cast<int8_t>(pawn);
@@ -414,6 +420,7 @@ Outcome<MoveResult> Match::ApplyMove(int seat, int pawn, int value) {
       }
     }
   } else if (joint) {
+    squares[target].jointPawns -= 2;
     s.partner[pawn] = s.partner[partner] = -1;
     s.main[pawn] = s.main[partner] = false;
     r.jointBroken = true;
@@ -430,6 +437,23 @@ Outcome<MoveResult> Match::ApplyMove(int seat, int pawn, int value) {
   }
   r.rollAgain = rollAgain;
   phase_ = r.seatFinished ? Phase::Finish : rollAgain ? Phase::Roll : Phase::HandOver;
+  r.phase = phase_;
+  return r;
+}
+
+Outcome<MoveResult> Match::ApplyRemove(int seat, int pawn) {
+  if (!ValidSeat(seat)) return Refuse(RefusalReason::NoSuchSeat, "there is no seat " + Num(seat) + " at this table");
+  if (pawn < 0 || pawn >= kPawns) return Refuse(RefusalReason::NoSuchPawn, "pawn " + Num(pawn) + " is not 0..3");
+  if (Over()) return Refuse(RefusalReason::MatchOver, "the match is over: the board stays as it is");
+  if (seats[seat].pos[pawn] < 0)
+    return Refuse(RefusalReason::IllegalMove,
+                  "pawn " + Num(pawn) + " of seat " + Num(seat) + " is in its base already");
+  MoveResult r;
+  r.seat = seat;
+  r.pawn = PawnRef{static_cast<int8_t>(seat), static_cast<int8_t>(pawn)};
+  r.from = seats[seat].pos[pawn];
+  SendHome(r.pawn, &r);
+  RefreshMovable();
   r.phase = phase_;
   return r;
 }
@@ -459,6 +483,7 @@ Outcome<HandOverResult> Match::ApplyHandOver(int seat) {
   r.from = seat;
   r.to = NextPlayingSeat(seat);
   turnSeat = r.to;
+  movableNow = Movable{};
   phase_ = Phase::Roll;
   roll = 0;
   sixes = 0;
@@ -471,9 +496,9 @@ Outcome<FinishResult> Match::ApplyFinish(int seat) {
   if (!Playing(seat))
     return Refuse(RefusalReason::NotPlaying,
                   "seat " + Num(seat) + (Placed(seat) ? " has already taken its place" : " has left the match"));
-  const bool due = phase_ == Phase::Finish && turnSeat == seat;
+  const bool home = seats[seat].finishedPawns >= PawnsToFinish();
   const bool last = PlayingCount() == 1;
-  if (!due && !last)
+  if (!home && !last)
     return Refuse(RefusalReason::NotFinished, "seat " + Num(seat) + " has " + Num(seats[seat].finishedPawns) +
                                                   " pawns home of " + Num(PawnsToFinish()) + ": it has not finished");
   FinishResult r;
@@ -481,7 +506,7 @@ Outcome<FinishResult> Match::ApplyFinish(int seat) {
   seats[seat].placed = true;
   places.push_back(seat);
   r.place = static_cast<int>(places.size());
-  if (due) phase_ = Phase::HandOver;
+  if (phase_ == Phase::Finish && turnSeat == seat) phase_ = Phase::HandOver;
   EndIfOver();
   r.matchOver = Over();
   return r;
@@ -514,6 +539,7 @@ Outcome<LeaveResult> Match::ApplyLeave(int seat) {
     rollAgain = false;
     r.turnTo = turnSeat;
   }
+  RefreshMovable();
   r.matchOver = Over();
   return r;
 }

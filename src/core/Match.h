@@ -91,6 +91,8 @@ class Match {
   /// Among the seat's pawns that may move `steps`, the best score, ties to the lower pawn number;
   /// -1 when none may move. What a bot plays, and a seat whose clock ran out.
   int BestPawn(int seat, int steps) const;
+  /// The pawns that may move with the turn's roll (empty unless the turn is choosing).
+  const Movable& MovableNow() const { return movableNow; }
   /// The pawn a bot moves for the turn's current roll: the only movable pawn, the non-main pawn of
   /// the only movable joint, or the best score. -1 when the turn is not choosing.
   int BotPawn() const;
@@ -103,7 +105,10 @@ class Match {
   /// Makes two pawns of a seat that stand on one square a joint, `main` its main pawn.
   void SetUpJoint(int seat, int main, int other);
   /// Opens or closes the seat's home stretch.
-  void SetUpHomeOpen(int seat, bool open) { seats[seat].canEnterHome = open; }
+  void SetUpHomeOpen(int seat, bool open) {
+    seats[seat].canEnterHome = open;
+    RefreshMovable();
+  }
   /// Counts the seat's pawns home.
   void SetUpFinishedPawns(int seat, int count) { seats[seat].finishedPawns = count; }
   /// Gives the turn to the seat, waiting for its roll.
@@ -118,8 +123,12 @@ class Match {
   Outcome<MoveResult> ApplyMove(int seat, int pawn, int value);
   /// The seat whose turn is over hands it to the next seat still playing.
   Outcome<HandOverResult> ApplyHandOver(int seat);
-  /// The seat takes the next place: it has brought its pawns home, or it is the last one playing.
+  /// The seat takes the next place: it has brought its pawns home (on its turn or, for a late
+  /// report, after it), or it is the last one playing.
   Outcome<FinishResult> ApplyFinish(int seat);
+  /// A pawn of the seat on the board goes back to its base (with its joint partner), whoever has
+  /// the turn: the pawn-remove event. The pawns sent home are listed as captured.
+  Outcome<MoveResult> ApplyRemove(int seat, int pawn);
   /// The seat's player left: its pawns go back to base (unless it had a place) and, on its turn,
   /// the turn passes on.
   Outcome<LeaveResult> ApplyLeave(int seat);
@@ -140,12 +149,14 @@ class Match {
   struct Square {
     std::array<PawnRef, 16> pawns{};
     int8_t count = 0;
+    /// Pawns of joints standing here (kept with every change, so a joint is found at once).
+    int8_t jointPawns = 0;
   };
   static constexpr int kSquares = kRingLength + kMaxSeats * 6;
 
   Match() = default;
-  int SquareIndex(int seat, int pathIndex) const;
-  bool SquareProtected(int square) const;
+  int SquareIndex(int seat, int pathIndex) const { return squareOf[seat][pathIndex]; }
+  bool SquareProtected(int square) const { return protectedSquare[square]; }
   bool HoldsJoint(int square) const;
   /// The seat that owns the joint standing on the square.
   int JointSeat(int square) const;
@@ -167,6 +178,9 @@ class Match {
   Mode mode_ = Mode::Classic;
   int seatCount = 0;
   std::array<SeatState, kMaxSeats> seats{};
+  /// The square of each seat's path index, and whether it is protected (worked out once).
+  std::array<std::array<uint8_t, kPathLength>, kMaxSeats> squareOf{};
+  std::array<bool, kSquares> protectedSquare{};
   std::array<Square, kSquares> squares{};
   int turnSeat = 0;
   Phase phase_ = Phase::Roll;
@@ -174,6 +188,9 @@ class Match {
   int sixes = 0;
   bool rollAgain = false;
   std::vector<int> places;
+  /// The movable pawns of the turn's roll while it is choosing.
+  Movable movableNow;
+  void RefreshMovable();
 };
 
 }  // namespace core

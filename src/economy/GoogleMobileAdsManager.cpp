@@ -77,10 +77,10 @@ void GoogleMobileAdsManager::RequestBanner() {
   try {
     smallbannerView = service->CreateBanner(bannerID, services::AdSize::Banner(), bannerSmallPosition);
     auto& events = smallbannerView->events;
-    events.OnAdLoaded = [this] { HandleOnSmallBannerLoaded(); };
-    events.OnAdFailedToLoad = [this](const std::string& message) { HandleOnAdFailedToLoad(message); };
-    events.OnAdOpening = [this] { HandleOnAdOpened(); };
-    events.OnAdClosed = [this] { HandleOnAdClosed(); };
+    events.OnAdLoaded = Guard([this] { HandleOnSmallBannerLoaded(); });
+    events.OnAdFailedToLoad = Guard([this](const std::string& message) { HandleOnAdFailedToLoad(message); });
+    events.OnAdOpening = Guard([this] { HandleOnAdOpened(); });
+    events.OnAdClosed = Guard([this] { HandleOnAdClosed(); });
     smallbannerView->LoadAd(CreateAdRequest());
   } catch (const std::exception& error) {
     Swallow("requesting the banner", error);
@@ -116,10 +116,10 @@ void GoogleMobileAdsManager::RequestInterstitial() {
   try {
     auto next = service->CreateInterstitial(interstitialID);
     auto& events = next->events;
-    events.OnAdLoaded = [this] { HandleOnInterstitialLoaded(); };
-    events.OnAdFailedToLoad = [this](const std::string& message) { HandleOnInterstitialFailedToLoad(message); };
-    events.OnAdOpening = [this] { HandleOnInterstitialOpened(); };
-    events.OnAdClosed = [this] { HandleOnInterstitialClosed(); };
+    events.OnAdLoaded = Guard([this] { HandleOnInterstitialLoaded(); });
+    events.OnAdFailedToLoad = Guard([this](const std::string& message) { HandleOnInterstitialFailedToLoad(message); });
+    events.OnAdOpening = Guard([this] { HandleOnInterstitialOpened(); });
+    events.OnAdClosed = Guard([this] { HandleOnInterstitialClosed(); });
     if (interstitial) interstitial->Destroy();
     interstitial = std::move(next);
     interstitial->LoadAd(CreateAdRequest());

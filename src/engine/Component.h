@@ -2,8 +2,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "engine/Lifetime.h"
 #include "engine/TimerQueue.h"
 
 namespace engine {
@@ -22,7 +24,8 @@ const void* TypeKeyOf() {
 /// Awake when added, OnEnable/OnDisable when the object becomes active or inactive in the hierarchy,
 /// Start once before the first frame the component takes part in, Update every frame (only for
 /// components that asked for it with SetUpdating(true), so idle components cost nothing),
-/// OnDestroy when the object is destroyed. Timed calls made through a component die with it.
+/// OnDestroy when the object is destroyed. Timed calls made through a component die with it, and so
+/// do the services' callbacks it wraps with Guard.
 class Component {
  public:
   virtual ~Component() = default;
@@ -50,6 +53,13 @@ class Component {
   /// A timed wait: `fn` runs after `delay` seconds unless this component is destroyed first.
   TimerId After(double delay, TimerCallback fn);
   void Cancel(TimerId id);
+  /// Wraps a continuation handed to a service (an answer, a download, an SDK callback) so that it
+  /// runs only while this component lives: once the component is destroyed the answer is dropped,
+  /// as its timed calls are. Every continuation that reaches back into a component goes through it.
+  template <class Fn>
+  Lifetime::Guarded<Fn> Guard(Fn fn) {
+    return lifetime.Guard(std::move(fn));
+  }
 
   /// Opts in to (or out of) the per-frame Update call.
   void SetUpdating(bool on);
@@ -69,6 +79,7 @@ class Component {
   bool destroyed = false;
   std::vector<TimerId> pendingTimers;
   int liveTweens = 0;
+  Lifetime lifetime;
 };
 
 }  // namespace engine

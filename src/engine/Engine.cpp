@@ -47,7 +47,9 @@ void Engine::Destroy(GameObject* object) {
 }
 
 void Engine::Forget(Component* component) {
-  // A destroyed component's timed calls and tweens stop at once, not at the end of the frame.
+  // A destroyed component's timed calls, tweens and service callbacks stop at once, not at the
+  // end of the frame.
+  component->lifetime.End();
   while (!component->pendingTimers.empty()) timerQueue.Cancel(component->pendingTimers.back());
   tweenRunner.CancelOwner(component);
   if (component->updating) SetUpdating(component, false);

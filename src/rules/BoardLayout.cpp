@@ -9,14 +9,29 @@ constexpr int kQuarter = BoardLayout::kRingLength / BoardLayout::kSlots;
 // Slot 0's quarter of the ring, from its start square: up the left column of the bottom arm, west
 // along the lower row of the left arm, then up the left edge to the square before slot 1's start.
 constexpr std::array<Cell, kQuarter> kFirstQuarter{{
-    {6, 13}, {6, 12}, {6, 11}, {6, 10}, {6, 9},
-    {5, 8}, {4, 8}, {3, 8}, {2, 8}, {1, 8}, {0, 8},
-    {0, 7}, {0, 6},
+    {6, 13},
+    {6, 12},
+    {6, 11},
+    {6, 10},
+    {6, 9},
+    {5, 8},
+    {4, 8},
+    {3, 8},
+    {2, 8},
+    {1, 8},
+    {0, 8},
+    {0, 7},
+    {0, 6},
 }};
 
 // Slot 0's home stretch: up the middle column of the bottom arm into the centre's lower triangle.
 constexpr std::array<Cell, BoardLayout::kHomeStretchLength> kFirstStretch{{
-    {7, 13}, {7, 12}, {7, 11}, {7, 10}, {7, 9}, {7, 8},
+    {7, 13},
+    {7, 12},
+    {7, 11},
+    {7, 10},
+    {7, 9},
+    {7, 8},
 }};
 
 // A quarter turn clockwise on screen (y down) about the centre cell (7, 7).
@@ -90,10 +105,10 @@ Cell BoardLayout::BaseCorner(int slot) {
 
 engine::Color BoardLayout::SlotColor(int slot) {
   static constexpr std::array<engine::Color, kSlots> colors{{
-      {30, 110, 230, 255},   // blue
-      {220, 50, 50, 255},    // red
-      {40, 170, 70, 255},    // green
-      {245, 195, 20, 255},   // yellow
+      {30, 110, 230, 255},  // blue
+      {220, 50, 50, 255},   // red
+      {40, 170, 70, 255},   // green
+      {245, 195, 20, 255},  // yellow
   }};
   return colors[Wrap(slot)];
 }

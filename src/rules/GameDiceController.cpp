@@ -74,7 +74,7 @@ void GameDiceController::RollDice() {
   if (auto* table = controller->gUIController) table->PauseTimers();
   if (button) button->interactable = false;
   if (arrowObject) arrowObject->SetActive(false);
-  steps = engine().random().RangeInclusive(1, 6);
+  steps = controller->DrawRoll();  // this device's dice, through the rules core's stream
   RollDiceStart(steps);
   if (!controller->SendsEvents()) return;
   int seat = controller->gUIController ? controller->gUIController->GetCurrentPlayerIndex() : 0;

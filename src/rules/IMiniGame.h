@@ -1,6 +1,10 @@
 #pragma once
 #include <cstdint>
 
+namespace core {
+class Match;
+}
+
 namespace rules {
 
 /// How the table controller drives a board, and what the rest of the game may ask the board
@@ -36,6 +40,9 @@ class IMiniGame {
   /// The seat has the turn and nothing of it is still playing out here (no roll animating, no
   /// pawn walking), so a hand-over for it may apply.
   virtual bool AwaitsHandOver(int seat) const = 0;
+  /// The rules core of the running match (null before the seats are known). Every rule the board,
+  /// the table and the online side apply is asked of it.
+  virtual core::Match* Rules() = 0;
   /// Whether a remote event with that code (50 roll, 51 move, 172 hand-over) naming that seat can
   /// be applied now; codes of other events are always ready.
   virtual bool ReadyFor(uint8_t code, int seat) const = 0;

@@ -27,6 +27,9 @@ class ITableController {
   virtual std::vector<std::string> PlaceIds() const = 0;
   /// The results window's leave action: back to the menu, out of the room.
   virtual void LeaveResults() = 0;
+  /// For each seat (by player index), the quarter of the board its start square lies in,
+  /// clockwise from seat 0's: the same on every device, whichever slot it draws a seat at.
+  virtual std::vector<int> SeatQuarters() const = 0;
 };
 
 }  // namespace rules

@@ -13,6 +13,7 @@
 #include "rules/ITableController.h"
 #include "rules/LudoPawnController.h"
 #include "state/GameManager.h"
+#include "state/MyGameMode.h"
 
 namespace rules {
 
@@ -28,6 +29,7 @@ void LudoGameController::Start() {
   if (!gUIController && GameGui) gUIController = GameGui->GetComponent<ITableController>();
   botPawns.reserve(4);
   highlighted.reserve(8);
+  deviceDice.Seed(diceSeed != 0 ? diceSeed : engine().random().NextU64());
 }
 
 void LudoGameController::OnDestroy() {
@@ -36,6 +38,53 @@ void LudoGameController::OnDestroy() {
   eventHandle = 0;
   if (gm.miniGame == this) gm.miniGame = nullptr;
 }
+
+core::Match* LudoGameController::Rules() {
+  if (rulesCore) return &*rulesCore;
+  // The table publishes the seats when the scene starts, before the first turn asks for them.
+  auto& gm = GameManager::Instance();
+  if (gm.playerObjects.empty()) return nullptr;
+  core::MatchSetup setup;
+  setup.mode = static_cast<core::Mode>(gm.mode);
+  for (auto& seat : gm.playerObjects) setup.seats.push_back({seat->id, seat->isBot});
+  if (gUIController) setup.quarters = gUIController->SeatQuarters();
+  setup.firstSeat = TableSeat();
+  auto created = core::Match::Create(setup);
+  if (!created) {
+    engine::Log::Error("The board cannot start: " + created.refusal().text);
+    return nullptr;
+  }
+  rulesCore = std::move(created.value());
+  return &*rulesCore;
+}
+
+const core::MoveResult* LudoGameController::ApplyMove(LudoPawnController* pawn, int value) {
+  core::Match* rules = Rules();
+  if (!rules || !pawn) return nullptr;
+  auto moved = rules->ApplyMove(pawn->playerIndex, pawn->index, value);
+  if (!moved) {
+    engine::Log::Info("Move refused: " + moved.refusal().text);
+    return nullptr;
+  }
+  pendingMove = moved.value();
+  stats.captures += static_cast<uint64_t>(pendingMove->captured.size());
+  return &*pendingMove;
+}
+
+void LudoGameController::ShowLocks() {
+  core::Match* rules = Rules();
+  if (!rules) return;
+  auto& seats = GameManager::Instance().playerObjects;
+  for (size_t i = 0; i < seats.size() && static_cast<int>(i) < rules->SeatCount(); ++i) {
+    auto& seat = *seats[i];
+    seat.canEnterHome = rules->CanEnterHome(static_cast<int>(i));
+    seat.finishedPawns = rules->FinishedPawns(static_cast<int>(i));
+    if (seat.canEnterHome && seat.homeLockObjects && seat.homeLockObjects->activeSelf())
+      seat.homeLockObjects->SetActive(false);
+  }
+}
+
+int LudoGameController::DrawRoll() { return deviceDice.Roll(); }
 
 void LudoGameController::CacheSeats() {
   // The table wires the seats when the scene starts, before the first turn asks for them.
@@ -103,7 +152,7 @@ int LudoGameController::NextBotRoll() {
   // value everywhere; the pauses before them may differ, they change when, never what.
   if (!script.empty()) return script[botRolls++ % script.size()];
   ++botRolls;
-  return engine().random().RangeInclusive(1, 6);
+  return DrawRoll();
 }
 
 void LudoGameController::RollDiceWithDelay() {
@@ -119,6 +168,15 @@ void LudoGameController::TurnBegins(int seat) {
   phaseSeat = seat;
   phase = TurnPhase::Roll;
   SixStepsCount = 0;
+  core::Match* rules = Rules();
+  if (!rules || rules->Over()) return;
+  if (rules->phase() == core::Phase::HandOver) rules->ApplyHandOver(rules->TurnSeat());
+  if (rules->TurnSeat() != seat || rules->phase() != core::Phase::Roll) {
+    // The table moved the turn where the rules had not (an event this device could not check):
+    // the board follows the table, so every device stays on the seat the room plays.
+    engine::Log::Info("Board follows the table to seat " + std::to_string(seat));
+    rules->SetUpTurn(seat);
+  }
 }
 
 int LudoGameController::TurnSeat() const {
@@ -166,17 +224,12 @@ void LudoGameController::AutoMove() {
   chosen->MakeMove();
 }
 
-LudoPawnController* LudoGameController::BestPawn() const {
-  LudoPawnController* best = nullptr;
-  int bestScore = INT_MIN;
-  for (auto* pawn : botPawns) {
-    int score = pawn->GetMoveScore(steps);
-    if (score > bestScore) {
-      best = pawn;
-      bestScore = score;
-    }
-  }
-  return best;
+LudoPawnController* LudoGameController::BestPawn() {
+  core::Match* rules = Rules();
+  if (!rules) return nullptr;
+  const int seat = TableSeat();
+  const int best = rules->BestPawn(seat, steps);
+  return best < 0 ? nullptr : SeatPawns(seat)[best];
 }
 
 void LudoGameController::SetAutoPlay(bool on) {
@@ -202,25 +255,27 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
   botPawns.clear();
   if (gUIController) gUIController->restartTimer();
   steps = rolled;
-  if (rolled == 6) {
-    nextShotPossible = true;
-    if (++SixStepsCount == 3) {
-      // The third six in a row is forfeited and the turn ends.
-      nextShotPossible = false;
-      phase = TurnPhase::Ending;
-      sendFinishTurnWithDelay();
-      return;
-    }
-  } else {
-    SixStepsCount = 0;
-    nextShotPossible = false;
-  }
+  core::Match* rules = Rules();
   state::PlayerObject* seat = gm.currentPlayer;
-  if (!seat) return;
+  if (!rules || !seat) return;
+  const int seatIndex = TableSeat();
+  auto roll = rules->ApplyRoll(seatIndex, rolled);
+  if (!roll) {
+    engine::Log::Warning("Roll refused: " + roll.refusal().text);
+    return;
+  }
+  SixStepsCount = rules->SixesInRow();
+  nextShotPossible = rolled == 6 && !roll->forfeited;
+  if (roll->forfeited) {
+    // The third six in a row is forfeited and the turn ends.
+    phase = TurnPhase::Ending;
+    sendFinishTurnWithDelay();
+    return;
+  }
   LudoPawnController* last = nullptr;
-  const int seatIndex = gUIController ? gUIController->GetCurrentPlayerIndex() : 0;
   for (LudoPawnController* pawn : SeatPawns(seatIndex)) {
-    if (pawn && pawn->CheckIfCanMove(steps)) {
+    if (pawn && roll->movable.contains(pawn->index)) {
+      if (!seat->isBot) pawn->Highlight(true);
       botPawns.push_back(pawn);
       last = pawn;
     }
@@ -234,14 +289,14 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
     return;
   }
   if (botPawns.empty()) {
-    OpenHomeLocksIfStalled();
+    if (roll->locksOpened) LocksOpened();
     if (gUIController) gUIController->PauseTimers();
     phase = TurnPhase::Ending;
     sendFinishTurnWithDelay();
     return;
   }
   if (isAuto && !seat->isBot) {
-    LudoPawnController* chosen = botPawns[engine().random().RangeInclusive(0, static_cast<int>(botPawns.size()) - 1)];
+    LudoPawnController* chosen = botPawns[static_cast<size_t>(deviceDice.Pick(static_cast<int>(botPawns.size())))];
     if (chosen->mainInJoint && chosen->pawnInJoint) chosen = chosen->pawnInJoint;
     chosen->MakeMove();
     return;
@@ -257,52 +312,28 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
     return;
   }
   if (!seat->isBot) return;  // the local player taps one of the highlighted pawns
-  movePawn(BestPawn(), true);
+  const int choice = rules->BotPawn();
+  movePawn(choice < 0 ? nullptr : SeatPawns(seatIndex)[choice], true);
 }
 
 void LudoGameController::RemoteRollShown(int rolled) {
   if (Stopped()) return;
-  // The roller's device checks for a stalled board when its roll leaves no pawn to move, except on
-  // a forfeited third six. A stalled board leaves no pawn of any seat a move, so checking at every
-  // other roll of that seat here opens the locks at the same point of the match.
-  SixStepsCount = rolled == 6 ? SixStepsCount + 1 : 0;
-  if (SixStepsCount < 3) OpenHomeLocksIfStalled();
+  core::Match* rules = Rules();
+  if (!rules) return;
+  // The rules follow a remote seat's roll as they do a local one: the sixes, the movable pawns,
+  // and the home locks, which open at the same roll on every device.
+  auto roll = rules->ApplyRoll(TableSeat(), rolled);
+  if (!roll) {
+    engine::Log::Info("Roll refused: " + roll.refusal().text);
+    return;
+  }
+  SixStepsCount = rules->SixesInRow();
+  if (roll->locksOpened) LocksOpened();
 }
 
-bool LudoGameController::OpenHomeLocksIfStalled() {
-  auto& gm = GameManager::Instance();
-  if (!gm.needToKillOpponentToEnterHome) return false;
-  // Stalled: no pawn of any seat could move with any value, yet some could without the lock.
-  // Nobody can capture any more, so the match could never end: the locks open for every seat.
-  const int finishAt = gm.mode == state::MyGameMode::Quick ? 1 : 4;
-  bool lockHolds = false;
-  for (auto& seat : gm.playerObjects) {
-    if (seat->canEnterHome || seat->finishedPawns >= finishAt) continue;
-    for (engine::GameObject* object : seat->pawns) {
-      auto* pawn = object ? object->GetComponent<LudoPawnController>() : nullptr;
-      if (!pawn || !object->activeInHierarchy()) continue;
-      for (int value = 1; value <= 6; ++value) {
-        if (pawn->CanMove(value, true)) return false;
-        if (pawn->CanMove(value, false)) lockHolds = true;
-      }
-    }
-  }
-  for (auto& seat : gm.playerObjects) {
-    if (!seat->canEnterHome || seat->finishedPawns >= finishAt) continue;
-    for (engine::GameObject* object : seat->pawns) {
-      auto* pawn = object ? object->GetComponent<LudoPawnController>() : nullptr;
-      if (!pawn || !object->activeInHierarchy()) continue;
-      for (int value = 1; value <= 6; ++value)
-        if (pawn->CanMove(value, true)) return false;
-    }
-  }
-  if (!lockHolds) return false;
+void LudoGameController::LocksOpened() {
   engine::Log::Info("Home locks opened: no pawn can move");
-  for (auto& seat : gm.playerObjects) {
-    seat->canEnterHome = true;
-    if (seat->homeLockObjects && seat->homeLockObjects->activeSelf()) seat->homeLockObjects->SetActive(false);
-  }
-  return true;
+  ShowLocks();
 }
 
 void LudoGameController::Unhighlight() {
@@ -366,7 +397,15 @@ void LudoGameController::OnEvent(uint8_t eventcode, const services::EventContent
   } else if (eventcode == PawnRemove) {
     auto remove = PawnRemoveEvent::Parse(content);
     if (!remove || !SentBySeat(remove->seat, senderid)) return;
-    if (LudoPawnController* pawn = PawnOf(remove->seat, remove->pawn)) pawn->GoToInitPosition(false);
+    core::Match* rules = Rules();
+    LudoPawnController* pawn = PawnOf(remove->seat, remove->pawn);
+    if (!rules || !pawn) return;
+    auto removed = rules->ApplyRemove(remove->seat, remove->pawn);
+    if (!removed) {
+      engine::Log::Info("Pawn remove refused: " + removed.refusal().text);
+      return;
+    }
+    pawn->GoToInitPosition(false);
   }
 }
 

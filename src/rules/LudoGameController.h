@@ -1,9 +1,12 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/DiceStream.h"
+#include "core/Match.h"
 #include "engine/Component.h"
 #include "rules/IMiniGame.h"
 #include "rules/MatchStats.h"
@@ -47,6 +50,19 @@ class LudoGameController : public engine::Component, public IMiniGame {
   bool AwaitsMove(int seat) const override;
   bool AwaitsHandOver(int seat) const override;
   bool ReadyFor(uint8_t code, int seat) const override;
+  core::Match* Rules() override;
+
+  /// Asks the rules to move the pawn with the roll `value` (as rolled). The result, kept until the
+  /// move's arrival, tells the pawns what to animate; null (and nothing moves) when refused.
+  const core::MoveResult* ApplyMove(LudoPawnController* pawn, int value);
+  /// The result of the move whose pawns are walking, or null.
+  const core::MoveResult* PendingMove() const { return pendingMove ? &*pendingMove : nullptr; }
+  /// The walking move has arrived and shown its result.
+  void ClearPendingMove() { pendingMove.reset(); }
+  /// Copies the rules' home locks and pawns home into the seats and hides the opened locks.
+  void ShowLocks();
+  /// A roll drawn on this device: the offline die, and bots without a script.
+  int DrawRoll();
 
   /// The phase of the running turn on this device (see TurnPhase).
   TurnPhase Phase() const { return phase; }
@@ -56,20 +72,17 @@ class LudoGameController : public engine::Component, public IMiniGame {
   /// The rolled value a bot takes next: the room's bot-move script (`GameManager.botDiceValues`,
   /// entry k mod its size for the k-th bot roll of the match) or, without a script, a draw of 1..6.
   int NextBotRoll();
-  /// The pawn a bot (or a timed-out player) moves among `botPawns`: the best score, ties to the
-  /// earlier pawn. Draws nothing from the random generator.
-  LudoPawnController* BestPawn() const;
+  /// The pawn a timed-out player moves: the rules' best score for the roll, ties to the earlier
+  /// pawn. Draws nothing from the random generator.
+  LudoPawnController* BestPawn();
   /// Bot rolls taken so far in this match.
   uint64_t botRollsMade() const { return botRolls; }
 
   /// A roll has been shown: rule of sixes, then offer, move or hand on (`player` is ignored).
   void HighlightPawnsToMove(int player, int steps);
-  /// A remote seat's roll has been shown here: keeps the count of its sixes and opens the home
-  /// locks exactly where the roller's own device does (the check depends on the board alone).
+  /// A remote seat's roll has been shown here: the rules take it as the roller's device does, so
+  /// the sixes and the home locks are the same on every device.
   void RemoteRollShown(int rolled);
-  /// Opens every seat's home lock when no pawn on the board could ever move again (each is held by
-  /// the lock or blocked, and nobody can capture); true when it opened them.
-  bool OpenHomeLocksIfStalled();
   /// Removes every highlight on the board.
   void Unhighlight();
   /// Replays a move now, or after 1 or 2 whole seconds when `delay` (a bot's chosen move).
@@ -109,6 +122,8 @@ class LudoGameController : public engine::Component, public IMiniGame {
   /// The pawns highlighted since the last Unhighlight (each once), which it turns off.
   std::vector<LudoPawnController*> highlighted;
   MatchStats stats;
+  /// Seed of this device's dice (0: drawn from the engine's generator when the board starts).
+  uint64_t diceSeed = 0;
 
  private:
   GameDiceController* DieOf(int seat) const;
@@ -123,6 +138,11 @@ class LudoGameController : public engine::Component, public IMiniGame {
   int phaseSeat = -1;
   uint64_t botRolls = 0;
   void CacheSeats();
+  /// The stalled board opened every home lock: the lock pictures go.
+  void LocksOpened();
+  std::optional<core::Match> rulesCore;
+  std::optional<core::MoveResult> pendingMove;
+  core::DiceStream deviceDice;
   bool seatsCached = false;
   std::array<std::array<LudoPawnController*, 4>, 4> seatPawns{};
   std::array<GameDiceController*, 4> seatDice{};

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
+#include "core/Match.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -44,66 +46,29 @@ void LudoPawnController::Highlight(bool active) {
 }
 
 bool LudoPawnController::CheckIfCanMove(int steps) {
-  if (!CanMove(steps, true)) return false;
+  if (!CanMove(steps)) return false;
   // A bot's pawns are never highlighted (Highlight keeps them plain), so there is nothing to do.
   auto* current = GameManager::Instance().currentPlayer;
   if (!current || !current->isBot) Highlight(true);
   return true;
 }
 
-bool LudoPawnController::CanMove(int steps, bool applyHomeLock) const {
-  const int L = pathLength();
-  if (currentPosition < 0) return steps == 6;
-  int s = steps;
-  if (pawnInJoint) {
-    if (steps % 2 != 0) return false;
-    s = steps / 2;
-  }
-  const int t = currentPosition + s;
-  if (t < L) {
-    const auto& target = path[t]->pawns;
-    // Only a joint may land on a joint, and only on another seat's.
-    if (target.size() == 2 && target[0]->pawnInJoint) return pawnInJoint && target[0]->playerIndex != playerIndex;
-  }
-  for (int i = currentPosition + 1; i <= t && i < L; ++i) {
-    const auto& between = path[i]->pawns;
-    if (between.size() > 1 && between[0]->pawnInJoint) return false;
-  }
-  if (currentPosition == L - 1 || t > L - 1) return false;
-  if (t > L - 7 && applyHomeLock) {
-    auto& gm = GameManager::Instance();
-    if (gm.needToKillOpponentToEnterHome) {
-      bool captured = playerIndex >= 0 && playerIndex < static_cast<int>(gm.playerObjects.size()) &&
-                      gm.playerObjects[playerIndex]->canEnterHome;
-      if (!captured) return false;
-    }
-  }
-  return true;
+bool LudoPawnController::CanMove(int steps) const {
+  core::Match* rules = ludoController ? ludoController->Rules() : nullptr;
+  return rules && rules->CanMove(playerIndex, index, steps);
 }
 
 int LudoPawnController::GetMoveScore(int steps) const {
-  if (currentPosition < 0) return steps == 6 ? 300 : 0;
-  auto& gm = GameManager::Instance();
-  if (gm.mode == state::MyGameMode::Quick && gm.currentPlayer && gm.currentPlayer->canEnterHome) return 500;
-  const int s = pawnInJoint ? steps / 2 : steps;
-  const int t = currentPosition + s;
-  const int L = pathLength();
-  if (t == L - 1) return 1000;
-  if (t >= L) return -1000;  // never offered: such a move cannot be made
-  const auto* from = path[currentPosition];
-  const auto* to = path[t];
-  if (!from->isProtectedPlace && to->isProtectedPlace) return 400;
-  for (auto* p : to->pawns)
-    if (p->playerIndex == playerIndex) return 700;
-  if (!to->pawns.empty()) return 500;
-  if (from->isProtectedPlace) return -100;
-  return 0;
+  core::Match* rules = ludoController ? ludoController->Rules() : nullptr;
+  return rules ? rules->MoveScore(playerIndex, index, steps) : 0;
 }
 
 void LudoPawnController::MakeMove() {
   auto& gm = GameManager::Instance();
   auto* table = ludoController->gUIController;
   int seat = table ? table->GetCurrentPlayerIndex() : playerIndex;
+  // The rules decide first; a move they refuse is neither sent nor walked.
+  if (!ludoController->ApplyMove(this, ludoController->steps)) return;
   // The value travels as rolled; the receiver halves it for a joint as we do.
   if (ludoController->SendsEvents())
     ludoController->SendEvent(LudoGameController::PawnMove,
@@ -118,8 +83,9 @@ void LudoPawnController::MakeMove() {
 }
 
 void LudoPawnController::MakeMovePC() {
-  const int s = pawnInJoint ? ludoController->steps / 2 : ludoController->steps;
-  if (currentPosition >= 0 && currentPosition + s > pathLength() - 1) return;  // beyond the home: dropped
+  // A remote player's or a bot's move is checked by the same rules as the local player's: one
+  // they refuse (out of turn, not for this roll, past the home) is dropped.
+  if (!ludoController->ApplyMove(this, ludoController->steps)) return;
   if (pawnInJoint) ludoController->steps /= 2;
   myTurn = false;
   if (pawnInJoint) pawnInJoint->myTurn = false;
@@ -310,37 +276,23 @@ void LudoPawnController::DissolveJoint() {
   mainInJoint = false;
 }
 
-void LudoPawnController::ResolveArrival(bool movedAsJoint) {
+void LudoPawnController::ResolveArrival(bool /*movedAsJoint*/) {
   auto& gm = GameManager::Instance();
   auto* square = path[currentPosition];
-  if (!square->isProtectedPlace) {
-    // The pawns that stood here before this one arrived, latest arrival first.
-    std::array<LudoPawnController*, 16> before;  // only the first n entries are written and read
-    int n = 0;
-    for (auto it = square->pawns.rbegin(); it != square->pawns.rend() && n < 16; ++it)
-      if (*it != this && *it != pawnInJoint) before[n++] = *it;
-    for (int i = 0; i < n; ++i) {
-      LudoPawnController* other = before[i];
-      // Skip pawns that left the square meanwhile (a captured joint takes its partner along).
-      if (std::find(square->pawns.begin(), square->pawns.end(), other) == square->pawns.end()) continue;
-      if (other->playerIndex == playerIndex) {
-        // A pawn already in a joint keeps its partner: three pawns never make two joints.
-        if (canMakeJoint && !pawnInJoint && !other->pawnInJoint) FormJoint(other);
-        continue;
-      }
-      if (square->CountOf(other->playerIndex) == 1 || canMakeJoint) {
-        ludoController->nextShotPossible = true;
-        ++ludoController->stats.captures;
-        if (playerIndex >= 0 && playerIndex < static_cast<int>(gm.playerObjects.size())) {
-          auto& seat = *gm.playerObjects[playerIndex];
-          seat.canEnterHome = true;
-          if (seat.homeLockObjects && seat.homeLockObjects->activeSelf()) seat.homeLockObjects->SetActive(false);
-        }
-        other->GoToInitPosition(false);
-      }
+  // The rules decided the move when it began; the arrival shows what they decided.
+  std::optional<core::MoveResult> decided;
+  if (const core::MoveResult* r = ludoController->PendingMove()) decided = *r;
+  ludoController->ClearPendingMove();
+  if (decided) {
+    for (const core::PawnRef& captured : decided->captured) {
+      LudoPawnController* other = ludoController->SeatPawns(captured.seat)[captured.pawn];
+      if (other && other->currentPosition >= 0) other->GoToInitPosition(false);
     }
-  } else if (pawnInJoint) {
-    DissolveJoint();
+    if (decided->jointFormed)
+      if (LudoPawnController* with = ludoController->SeatPawns(decided->jointWith.seat)[decided->jointWith.pawn])
+        FormJoint(with);
+    if (decided->jointBroken && pawnInJoint) DissolveJoint();
+    ludoController->ShowLocks();
   }
   if (!pawnInJoint) RepositionPawns(static_cast<int>(square->pawns.size()), currentPosition);
   const bool home = currentPosition == pathLength() - 1;
@@ -350,25 +302,18 @@ void LudoPawnController::ResolveArrival(bool movedAsJoint) {
   auto* seat = gm.currentPlayer;
   const bool drivesMove = myTurn || (seat && seat->isBot);
   if (table && table->MatchOver()) return;
-  // Every device counts every seat's pawns home, so the board checks that read the count (the
-  // stalled-lock check) agree on all of them.
-  if (home && playerIndex >= 0 && playerIndex < static_cast<int>(gm.playerObjects.size()))
-    gm.playerObjects[playerIndex]->finishedPawns += movedAsJoint ? 2 : 1;
   if (!drivesMove || !seat) {
-    // A remote player's move: its device decides what follows (a roll or the hand-over).
+    // A remote player's move: its device sends what follows (a roll or the hand-over).
     ludoController->SetPhase(TurnPhase::Roll);
     if (table) table->restartTimer();
     return;
   }
-  if (home) {
-    const bool quick = gm.mode == state::MyGameMode::Quick;
-    if ((quick && seat->finishedPawns >= 1) || (!quick && seat->finishedPawns >= 4)) {
-      ludoController->SetPhase(TurnPhase::Ending);
-      if (table) table->FinishedGame();
-      return;
-    }
-    ludoController->nextShotPossible = true;
+  if (decided && decided->seatFinished) {
+    ludoController->SetPhase(TurnPhase::Ending);
+    if (table) table->FinishedGame();
+    return;
   }
+  if (decided) ludoController->nextShotPossible = decided->rollAgain;
   if (ludoController->nextShotPossible) {
     ludoController->SetPhase(TurnPhase::Roll);
     if (auto* die = ludoController->SeatDie(table ? table->GetCurrentPlayerIndex() : playerIndex)) die->EnableShot();

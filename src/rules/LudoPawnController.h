@@ -25,10 +25,9 @@ class LudoPawnController : public engine::Component {
   void Highlight(bool active);
   /// May this pawn move `steps`? Highlights it when it may.
   bool CheckIfCanMove(int steps);
-  /// The rule check of CheckIfCanMove without highlighting; `applyHomeLock` false asks whether
-  /// only the home-stretch lock holds the pawn back.
-  bool CanMove(int steps, bool applyHomeLock) const;
-  /// The score of moving `steps` (bots take the best, ties to the earlier pawn).
+  /// The rules' answer of CheckIfCanMove, without highlighting.
+  bool CanMove(int steps) const;
+  /// The rules' score of moving `steps` (bots take the best, ties to the earlier pawn).
   int GetMoveScore(int steps) const;
   /// The local player's move of this pawn: tells the other players, then walks.
   void MakeMove();

@@ -422,6 +422,8 @@ void Build(engine::Engine& e) {
   ludo->Pawns4 = s.pawns[3];
   ludo->GameGui = gui;
   ludo->isAuto = NextGameSceneOptions().localAutoPlay;
+  ludo->diceSeed = NextGameSceneOptions().diceSeed;
+  NextGameSceneOptions().diceSeed = 0;  // one match only: the next draws its own
 
   auto* table = gui->AddComponent<table::GameGUIController>();
   ludo->gUIController = table;

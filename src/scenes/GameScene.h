@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 namespace engine {
 class Engine;
@@ -10,6 +11,9 @@ namespace scenes {
 struct GameSceneOptions {
   /// The local seat plays by itself (auto-play switched on from the start).
   bool localAutoPlay = false;
+  /// Seed of the dice drawn on this device (0: drawn from the engine's generator). The simulator
+  /// sets it, so the rules alone can replay the same match.
+  uint64_t diceSeed = 0;
 };
 
 /// The options the next "GameScene" is built with.

@@ -34,7 +34,11 @@ class MatchRunner {
   /// Plays `settings.games` matches from `settings.seed`; the same settings give the same totals.
   static Totals Run(const Settings& settings);
   /// Plays one match on `engine` (GameScene registered); true when it reached the results window.
-  static bool PlayOne(engine::Engine& engine, const Settings& settings, Totals& totals);
+  /// A non-zero `diceSeed` seeds the match's dice (see core::BotMatch::GameSeed).
+  static bool PlayOne(engine::Engine& engine, const Settings& settings, Totals& totals, uint64_t diceSeed = 0);
+  /// The same matches on the rules core alone (core::BotMatch), with the same dice: the counts
+  /// equal Run's for the same settings.
+  static Totals RunCore(const Settings& settings);
   /// The running match's table, or null.
   static table::GameGUIController* Table(engine::Engine& engine);
 };

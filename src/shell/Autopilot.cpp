@@ -606,12 +606,12 @@ bool Autopilot::QuitStep() {
     std::string id = manager->PlayFabId;
     manager->services().backend->GetUserData(
         id,
-        [this, id](const services::UserData& record) {
+        Guard([this, id](const services::UserData& record) {
           auto coins = record.find("Coins");
           Emit({{"event", "profile"}, {"id", id}, {"coins", coins == record.end() ? 0 : std::atoi(coins->second.c_str())}});
           done = true;
-        },
-        [this](const std::string& message) { Fail("could not read the profile: " + message); });
+        }),
+        Guard([this](const std::string& message) { Fail("could not read the profile: " + message); }));
   }
   return false;
 }

@@ -1,8 +1,10 @@
 #include "shell/InitMenuScript.h"
 
 #include "accounts/FacebookManager.h"
+#include "accounts/MyPlayerData.h"
 #include "accounts/PlayFabManager.h"
 #include "economy/AdsController.h"
+#include "economy/CoinFormat.h"
 #include "economy/GameConfigrationController.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
@@ -221,6 +223,25 @@ void InitMenuScript::JoinPrivateByCode() {
   manager->roomname = code;
   MatchPlayer();
   manager->join();
+}
+
+std::string InitMenuScript::GuestSignOutWarning(int coins) {
+  // A sentence, not a counter: no leading zero ("2 coins", "12 500 coins").
+  std::string amount = coins >= 0 && coins < 10 ? std::to_string(coins) : economy::CoinFormat::Grouped(coins);
+  return "You are playing as a guest. A guest account cannot be recovered: if you sign out, this account and its " +
+         amount + (coins == 1 ? " coin is" : " coins are") +
+         " gone for good. To keep them, link the account first with the button on the menu.";
+}
+
+void InitMenuScript::SignOutPressed() {
+  if (engine().prefs().GetString("LoggedType") != "Guest" || !signOutDialog) {
+    switchUser();
+    return;
+  }
+  auto& gm = state::GameManager::Instance();
+  if (signOutText) signOutText->text = GuestSignOutWarning(gm.myPlayerData ? gm.myPlayerData->GetCoins() : 0);
+  signOutDialog->SetActive(true);
+  signOutDialog->SetAsLastSibling();
 }
 
 void InitMenuScript::switchUser() {

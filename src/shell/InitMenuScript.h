@@ -43,6 +43,11 @@ class InitMenuScript : public engine::Component {
   void JoinPrivateByCode();
   /// Signs out: forgets this device's sign-in and returns to the sign-in choices.
   void switchUser();
+  /// The menu's sign-out button. A guest is warned first, because a guest account cannot be
+  /// recovered once this device forgets it: the sign-out then waits for the dialog's confirmation.
+  void SignOutPressed();
+  /// The warning's text for a guest with that many coins.
+  static std::string GuestSignOutWarning(int coins);
   void showChangeDialog();
   /// Shows why a name cannot be used in tooShortText.
   void ShowNameProblem(const std::string& text);
@@ -71,6 +76,9 @@ class InitMenuScript : public engine::Component {
   engine::Text* privateCodeError = nullptr;
   economy::GameConfigrationController* configuration = nullptr;
   engine::GameObject* changeDialog = nullptr;
+  /// The guest's sign-out confirmation and its text.
+  engine::GameObject* signOutDialog = nullptr;
+  engine::Text* signOutText = nullptr;
   engine::InputField* inputNewName = nullptr;
   engine::GameObject* tooShortText = nullptr;
   engine::GameObject* rateWindow = nullptr;

@@ -131,14 +131,13 @@ void FacebookFriendsMenu::removeFriendRequest(const std::string& id, engine::Gam
   auto* friends = state::GameManager::Instance().friends;
   if (!friends) return;
   friends->RemoveFriend(
-      id,
-      [entry] {
+      id, Guard([entry] {
         engine::Log::Info("Removed friend successfully");
         // The screen may have closed meanwhile; its entries are gone then.
         if (auto* menu = Current())
           if (std::find(menu->friendsObjects.begin(), menu->friendsObjects.end(), entry) != menu->friendsObjects.end())
             entry->SetActive(false);
-      },
+      }),
       [](const std::string& code, const std::string&) { engine::Log::Info("Error removing friend: " + code); });
 }
 
@@ -171,39 +170,38 @@ bool FacebookFriendsMenu::Shows(engine::GameObject* picture) const {
 void FacebookFriendsMenu::loadImage(const std::string& url, engine::Image* image) {
   if (!image) return;
   engine::GameObject* picture = image->gameObject();
-  engine::RemotePictures::Instance().Load(url, [this, picture, image](const std::string& key, bool ok) {
-    if (!ok || !Shows(picture)) return;  // failed, or the screen closed before it arrived
-    image->sprite = key;
-    picture->SetActive(true);
-  });
+  engine::RemotePictures::Instance().Load(url, Guard([this, picture, image](const std::string& key, bool ok) {
+                                            if (!ok || !Shows(picture))
+                                              return;  // failed, or the screen closed before it arrived
+                                            image->sprite = key;
+                                            picture->SetActive(true);
+                                          }));
 }
 
 void FacebookFriendsMenu::getFriendImageUrl(const std::string& id, engine::Image* image) {
   auto* backend = state::GameManager::Instance().profileBackend;
   if (!backend || !image) return;
   engine::GameObject* picture = image->gameObject();
-  backend->GetUserData(
-      id,
-      [this, picture, image](const services::UserData& record) {
-        if (Current() != this ||
-            std::find_if(friendsObjects.begin(), friendsObjects.end(), [&](engine::GameObject* entry) {
-              return picture == entry || picture->parent() == entry;
-            }) == friendsObjects.end())
-          return;  // the screen closed (and its entries went) before the answer came
-        picture->SetActive(true);
-        auto avatar = record.find("AvatarIndex");
-        auto url = record.find("PlayerAvatarUrl");
-        if (avatar != record.end() && avatar->second == "fb" && url != record.end()) {
-          loadImage(url->second, image);
-          return;
-        }
-        int index = 0;
-        if (avatar != record.end())
-          std::from_chars(avatar->second.data(), avatar->second.data() + avatar->second.size(), index);
-        if (index >= 0 && index < static_cast<int>(playersAvatars.size()))
-          image->sprite = playersAvatars[static_cast<size_t>(index)];
-      },
-      [](const std::string& message) { engine::Log::Info("Data updated error " + message); });
+  backend->GetUserData(id, Guard([this, picture, image](const services::UserData& record) {
+                         if (Current() != this ||
+                             std::find_if(friendsObjects.begin(), friendsObjects.end(), [&](engine::GameObject* entry) {
+                               return picture == entry || picture->parent() == entry;
+                             }) == friendsObjects.end())
+                           return;  // the screen closed (and its entries went) before the answer came
+                         picture->SetActive(true);
+                         auto avatar = record.find("AvatarIndex");
+                         auto url = record.find("PlayerAvatarUrl");
+                         if (avatar != record.end() && avatar->second == "fb" && url != record.end()) {
+                           loadImage(url->second, image);
+                           return;
+                         }
+                         int index = 0;
+                         if (avatar != record.end())
+                           std::from_chars(avatar->second.data(), avatar->second.data() + avatar->second.size(), index);
+                         if (index >= 0 && index < static_cast<int>(playersAvatars.size()))
+                           image->sprite = playersAvatars[static_cast<size_t>(index)];
+                       }),
+                       [](const std::string& message) { engine::Log::Info("Data updated error " + message); });
 }
 
 engine::Text* FacebookFriendsMenu::NameOf(engine::GameObject* entry) const {

@@ -29,22 +29,20 @@ void PhotonChatListener2::accept() {
     if (window) window->SetActive(true);
     return;
   }
-  // The answer may come after the board scene has gone; the window is only touched while the
-  // table that owns it is still the current one.
-  const void* table = state::GameManager::Instance().table;
-  auto open = [window, table] {
-    if (window && state::GameManager::Instance().table == table) window->SetActive(true);
+  // The answer may come after the board scene (this dialog and its window) has gone: it is dropped then.
+  auto open = [window] {
+    if (window) window->SetActive(true);
   };
   friends->AddFriend(
       friendID,
-      [open] {
+      Guard([open] {
         open();
         engine::Log::Info("Added friend successfully");
-      },
-      [open](const std::string& code, const std::string&) {
+      }),
+      Guard([open](const std::string& code, const std::string&) {
         open();
         engine::Log::Info("Error adding friend: " + code);
-      });
+      }));
 }
 
 void PhotonChatListener2::hideDialog() { gameObject()->SetActive(false); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/Match.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -61,6 +62,11 @@ std::vector<int> GameGUIController::ScreenSlots(int seats, bool secondPlayerOnDi
   std::vector<int> slots;
   for (int k = 0; k < seats; ++k) slots.push_back((((myIndex + k) % seats) - myIndex + 4) % 4);
   return slots;
+}
+
+std::vector<int> GameGUIController::SeatQuarters() const {
+  // The slots seat 0's device draws the seats at: seat 0 at slot 0, so each slot is the quarter.
+  return ScreenSlots(static_cast<int>(playerObjects.size()), SecondPlayerOnDiagonal, 0);
 }
 
 std::pair<int, int> GameGUIController::Prizes(int seats, int stake) {
@@ -408,6 +414,16 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
   if (position < 0) return;
   auto seatPtr = playerObjects[position];
   if (std::find(playersFinished.begin(), playersFinished.end(), seatPtr) != playersFinished.end()) return;
+  auto& gm = GameManager::Instance();
+  // The rules decide the places: a seat takes one when its pawns are home, or as the last one
+  // still playing.
+  if (core::Match* rules = gm.miniGame ? gm.miniGame->Rules() : nullptr) {
+    auto placed = rules->ApplyFinish(position);
+    if (!placed) {
+      engine::Log::Info("Finish refused: " + placed.refusal().text);
+      return;
+    }
+  }
   if (engine::Log::enabled()) engine::Log::Info("SET FINISH");
   --ActivePlayersInRoom;
   playersFinished.push_back(seatPtr);
@@ -420,7 +436,6 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     if (place == 1) Show(panel->Crown, true);
   }
   Show(seatPtr->dice, false);
-  auto& gm = GameManager::Instance();
   if (me) {
     if (gm.realtime) gm.realtime->SetKeepAliveInBackground(state::StaticStrings::photonDisconnectTimeoutLong);
     iFinished = true;
@@ -507,6 +522,8 @@ void GameGUIController::setPlayerDisconnected(int i) {
   PlayerAvatarController* panel = panels[i];
   // A seat that is already gone must not be counted out twice.
   if (panel && !panel->Active && !panel->finished) return;
+  if (auto& gm = GameManager::Instance(); gm.miniGame)
+    if (core::Match* rules = gm.miniGame->Rules()) rules->ApplyLeave(i);
   if (!panel || !panel->finished) {
     --ActivePlayersInRoom;
     engine::Log::Info("Active players: " + std::to_string(ActivePlayersInRoom));
@@ -551,8 +568,13 @@ bool GameGUIController::CheckIfOtherPlayerIsBot() {
 }
 
 void GameGUIController::AddBotToListOfWinners() {
-  for (size_t i = 0; i < playerObjects.size(); ++i)
-    if (IsBotId(playerObjects[i]->id) && panels[i] && panels[i]->Active) playersFinished.push_back(playerObjects[i]);
+  auto& gm = GameManager::Instance();
+  core::Match* rules = gm.miniGame ? gm.miniGame->Rules() : nullptr;
+  for (size_t i = 0; i < playerObjects.size(); ++i) {
+    if (!IsBotId(playerObjects[i]->id) || !panels[i] || !panels[i]->Active) continue;
+    if (rules) rules->ApplyFinish(static_cast<int>(i));  // the last one playing takes the last place
+    playersFinished.push_back(playerObjects[i]);
+  }
 }
 
 void GameGUIController::StopAndFinishGame() {
@@ -698,12 +720,10 @@ void GameGUIController::AddFriendButtonClick() {
     return;
   }
   const std::string added = CurrentPlayerID;
-  // The answer may come after this scene has gone: act only while this table is the current one.
-  auto stillHere = [this] { return GameManager::Instance().table == this; };
+  // The answer may come after this scene has gone: it is dropped then.
   gm.friends->AddFriend(
       added,
-      [this, added, stillHere] {
-        if (!stillHere()) return;
+      Guard([this, added] {
         auto& state = GameManager::Instance();
         if (state.realtime) {
           std::string nick = state.realtime->LocalNickName();
@@ -713,12 +733,11 @@ void GameGUIController::AddFriendButtonClick() {
         }
         Show(addedFriendWindow, true);
         engine::Log::Info("Added friend successfully");
-      },
-      [this, stillHere](const std::string& code, const std::string&) {
-        if (!stillHere()) return;
+      }),
+      Guard([this](const std::string& code, const std::string&) {
         Show(addedFriendWindow, true);
         engine::Log::Info("Error adding friend: " + code);
-      });
+      }));
 }
 
 void GameGUIController::ShowHideChatWindow() {

@@ -78,6 +78,7 @@ class GameGUIController : public engine::Component, public rules::ITableControll
   bool MatchOver() const override { return FinishWindowActive; }
   std::vector<std::string> PlaceIds() const override;
   void LeaveResults() override { LeaveGame(true); }
+  std::vector<int> SeatQuarters() const override;
 
   // --- finishing and leaving ---
   /// Records a place for the seat with that id (`me`: the local player).

@@ -59,7 +59,7 @@ void MainButtons(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
                                         {59, 89, 152, 255}, [] {
                                           if (auto* fb = accounts::FacebookManager::Current()) fb->FBLinkAccount();
                                         })->gameObject();
-  MakeButton(e, "SignOutButton", "Sign out", {360, 1180}, {260, 70}, c, kNeutral, [menu] { menu->switchUser(); });
+  MakeButton(e, "SignOutButton", "Sign out", {360, 1180}, {260, 70}, c, kNeutral, [menu] { menu->SignOutPressed(); });
 }
 
 void Configuration(engine::Engine& e, GameObject* root, InitMenuScript* menu, GameObject* coinsDialog) {
@@ -228,6 +228,20 @@ void RenameDialog(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   menu->changeDialog->SetActive(false);
 }
 
+void SignOutDialog(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
+  GameObject* panel = nullptr;
+  menu->signOutDialog = Dialog(e, "SignOutDialog", {620, 520}, root, &panel);
+  Label(e, "SignOutTitle", "Sign out?", {0, -190}, {580, 60}, 32, panel, kInk, true);
+  menu->signOutText = Label(e, "SignOutText", "", {0, -40}, {560, 200}, 26, panel, kInk);
+  MakeButton(e, "SignOutConfirm", "Sign out", {-140, 170}, {240, 80}, panel, kNeutral, [menu] {
+    menu->signOutDialog->SetActive(false);
+    menu->switchUser();
+  });
+  MakeButton(e, "SignOutCancel", "Cancel", {140, 170}, {240, 80}, panel, kPrimary,
+             [menu] { menu->signOutDialog->SetActive(false); });
+  menu->signOutDialog->SetActive(false);
+}
+
 void RateWindow(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   GameObject* panel = nullptr;
   menu->rateWindow = Dialog(e, "RateWindow", {600, 400}, root, &panel);
@@ -263,6 +277,7 @@ void BuildMenuScene(engine::Engine& e) {
   Configuration(e, root, menu, coinsDialog);
   MatchUp(e, root, menu);
   RenameDialog(e, root, menu);
+  SignOutDialog(e, root, menu);
   BuildSettings(e, root, menu);
   BuildEditProfile(e, root, menu);
   BuildFriends(e, root, menu);

@@ -19,7 +19,7 @@ TEST(PawnRulesTest, MovementLimitsOfASinglePawn) {
     bool canMove;
   };
   const Case cases[] = {
-      {MyGameMode::Classic, -1, 5, false, false},     // base needs a six
+      {MyGameMode::Classic, -1, 5, false, false},  // base needs a six
       {MyGameMode::Classic, -1, 6, false, true},
       {MyGameMode::Classic, L - 4, 3, false, true},   // exact count reaches the home (index L-1)
       {MyGameMode::Classic, L - 4, 4, false, false},  // past the home
@@ -34,7 +34,7 @@ TEST(PawnRulesTest, MovementLimitsOfASinglePawn) {
     Match m(2, c.mode);
     auto* pawn = m.Pawn(0, 0);
     m.Place(pawn, c.position);
-    m.gm().playerObjects[0]->canEnterHome = c.captured;
+    m.ludo->Rules()->SetUpHomeOpen(0, c.captured);
     EXPECT_EQ(pawn->CheckIfCanMove(c.roll), c.canMove)
         << "mode " << static_cast<int>(c.mode) << " at " << c.position << " roll " << c.roll;
   }
@@ -42,6 +42,7 @@ TEST(PawnRulesTest, MovementLimitsOfASinglePawn) {
 
 TEST(PawnRulesTest, JointsBlockInMaster) {
   Match m(2, MyGameMode::Master);
+  m.clock.Advance(0.2);  // the first turn has been given
   auto* a = m.Pawn(0, 0);
   auto* b = m.Pawn(0, 1);
   auto* c = m.Pawn(0, 2);
@@ -49,8 +50,7 @@ TEST(PawnRulesTest, JointsBlockInMaster) {
   // A joint of the local seat on its path index 10 (unprotected), formed by an arrival.
   m.Place(a, 10);
   m.Place(b, 9);
-  m.ludo->steps = 1;
-  m.TurnTo(0);
+  m.RolledFor(0, 1);
   b->MakeMovePC();
   m.clock.Advance(0.5);
   ASSERT_EQ(a->pawnInJoint, b);
@@ -73,8 +73,7 @@ TEST(PawnRulesTest, JointsBlockInMaster) {
   EXPECT_FALSE(e1->CheckIfCanMove(4));
   m.Place(e1, jointIndex - 3);  // unprotected squares, so the arrival forms a joint
   m.Place(e2, jointIndex - 4);
-  m.TurnTo(1);
-  m.ludo->steps = 1;
+  m.RolledFor(1, 1);
   e2->MakeMovePC();
   m.clock.Advance(0.5);
   ASSERT_NE(e1->pawnInJoint, nullptr);
@@ -84,6 +83,7 @@ TEST(PawnRulesTest, JointsBlockInMaster) {
 
 TEST(PawnRulesTest, CaptureSendsHomeUnlocksHomeAndGivesAnotherRoll) {
   Match m(2, MyGameMode::Quick);
+  m.clock.Advance(0.2);
   auto* mine = m.Pawn(0, 0);
   auto* theirs = m.Pawn(1, 0);
   // Find the opponent's path index of my path square 5 (unprotected).
@@ -95,12 +95,10 @@ TEST(PawnRulesTest, CaptureSendsHomeUnlocksHomeAndGivesAnotherRoll) {
   ASSERT_FALSE(target->isProtectedPlace);
   m.Place(theirs, theirIndex);
   m.Place(mine, 2);
-  m.TurnTo(0);
-  mine->myTurn = true;
-  m.ludo->steps = 3;
+  m.RolledFor(0, 3);
   m.ludo->nextShotPossible = false;
-  mine->MoveBySteps(3);
-  m.clock.Advance(1.0);
+  mine->MakeMove();
+  m.clock.Advance(0.6);
   EXPECT_EQ(theirs->currentPosition, -1);
   EXPECT_TRUE(m.gm().playerObjects[0]->canEnterHome);
   EXPECT_TRUE(m.ludo->nextShotPossible);
@@ -110,6 +108,7 @@ TEST(PawnRulesTest, CaptureSendsHomeUnlocksHomeAndGivesAnotherRoll) {
 
 TEST(PawnRulesTest, PairsAndProtectedSquaresAreSafeInClassic) {
   Match m(2, MyGameMode::Classic);
+  m.clock.Advance(0.2);
   auto* mine = m.Pawn(0, 0);
   auto* t1 = m.Pawn(1, 0);
   auto* t2 = m.Pawn(1, 1);
@@ -123,15 +122,17 @@ TEST(PawnRulesTest, PairsAndProtectedSquaresAreSafeInClassic) {
   m.Place(t2, indexOn(t2, mine->path[5]));
   m.Place(t3, indexOn(t3, mine->path[8]));  // a star square
   ASSERT_TRUE(mine->path[8]->isProtectedPlace);
-  m.TurnTo(0);
   m.Place(mine, 2);
-  mine->myTurn = true;
-  mine->MoveBySteps(3);
-  m.clock.Advance(1.0);
+  m.RolledFor(0, 3);
+  mine->MakeMove();
+  m.clock.Advance(0.6);
+  EXPECT_EQ(mine->currentPosition, 5);
   EXPECT_GE(t1->currentPosition, 0);
   EXPECT_GE(t2->currentPosition, 0);
-  mine->MoveBySteps(3);
-  m.clock.Advance(1.5);
+  m.RolledFor(0, 3);
+  mine->MakeMove();
+  m.clock.Advance(0.6);
+  EXPECT_EQ(mine->currentPosition, 8);
   EXPECT_GE(t3->currentPosition, 0) << "nothing is captured on a star";
   EXPECT_EQ(m.Played("capture"), 0);
 }
@@ -184,7 +185,13 @@ TEST(PawnRulesTest, ThirdSixForfeitsTheTurn) {
   Match m(2, MyGameMode::Classic);
   m.clock.Advance(0.2);  // the first turn is the local player's
   ASSERT_EQ(m.table->currentPlayerIndex, 0);
-  m.ludo->SixStepsCount = 2;
+  for (int six = 0; six < 2; ++six) {
+    m.ludo->HighlightPawnsToMove(1, 6);
+    ASSERT_FALSE(m.ludo->botPawns.empty());
+    m.ludo->botPawns[0]->MakeMove();
+    m.clock.Advance(0.5);
+    ASSERT_TRUE(m.ludo->nextShotPossible) << "a six rolls again";
+  }
   m.ludo->HighlightPawnsToMove(1, 6);
   EXPECT_TRUE(m.ludo->botPawns.empty());
   EXPECT_FALSE(m.ludo->nextShotPossible);
@@ -204,12 +211,30 @@ TEST(PawnRulesTest, SingleMovablePawnMovesWithoutATap) {
   EXPECT_TRUE(m.gm().diceShot);
 }
 
+TEST(PawnRulesTest, AMoveTheRulesRefuseIsDropped) {
+  Match m(2, MyGameMode::Classic);
+  m.clock.Advance(0.2);
+  auto* pawn = m.Pawn(1, 0);
+  m.Place(pawn, 10);
+  m.RolledFor(1, 4);
+  const std::string board = m.ludo->Rules()->BoardText();
+  m.Pawn(1, 1)->MakeMovePC();  // in its base: a four does not bring it out
+  m.Pawn(0, 0)->MakeMovePC();  // another seat's pawn
+  m.clock.Advance(1.0);
+  EXPECT_EQ(m.Pawn(1, 1)->currentPosition, -1);
+  EXPECT_EQ(m.ludo->Rules()->BoardText(), board);
+  pawn->MakeMovePC();
+  EXPECT_EQ(pawn->currentPosition, 14);
+  pawn->MakeMovePC();
+  EXPECT_EQ(pawn->currentPosition, 14) << "one move a roll";
+}
+
 TEST(PawnRulesTest, MalformedOrForeignEventsAreDropped) {
   Match m(2, MyGameMode::Classic);
   m.realtime.players = {{1, "LOCAL"}, {2, "_BOT0"}};
   auto* die = m.gm().playerObjects[1]->dice->GetComponent<rules::GameDiceController>();
-  const std::pair<std::string, int> dropped[] = {
-      {"4;0", 2}, {"4;1", 1}, {"4", 2}, {"4;1;2", 2}, {"x;1", 2}, {"9;1", 2}, {"4;7", 2}, {"-4;1", 2}, {"", 2}};
+  const std::pair<std::string, int> dropped[] = {{"4;0", 2}, {"4;1", 1}, {"4", 2},    {"4;1;2", 2}, {"x;1", 2},
+                                                 {"9;1", 2}, {"4;7", 2}, {"-4;1", 2}, {"", 2}};
   for (const auto& [text, sender] : dropped) {
     m.ludo->OnEvent(50, text, sender);
     EXPECT_FALSE(die->diceAnim->activeSelf()) << text;

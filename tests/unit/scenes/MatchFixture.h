@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "core/Match.h"
 #include "engine/Audio.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
@@ -44,8 +45,11 @@ struct Match {
     gm.myPlayFabId = "LOCAL";
     gm.nameMy = "Me";
     gm.playerTime = 20.0f;
-    backend.records["LOCAL"] = {{"Coins", "1000"}, {"GamesPlayed", "3"}, {"TotalEarnings", "50"},
-                                {"TwoPlayerWins", "1"}, {"FourPlayerWins", "2"}};
+    backend.records["LOCAL"] = {{"Coins", "1000"},
+                                {"GamesPlayed", "3"},
+                                {"TotalEarnings", "50"},
+                                {"TwoPlayerWins", "1"},
+                                {"FourPlayerWins", "2"}};
     gm.myPlayerData = std::make_shared<accounts::MyPlayerData>(
         std::make_shared<services::UserData>(backend.records["LOCAL"]), false, &backend);
     scenes::RegisterGameScene(e);
@@ -61,12 +65,17 @@ struct Match {
     gm.realtime = nullptr;
     gm.profileBackend = nullptr;
     gm.ads = nullptr;
+    // The profile writes through this fixture's backend, which dies with it: a later match (the
+    // next benchmark, the next test in this process) must not write into it.
+    gm.myPlayerData = std::make_shared<accounts::MyPlayerData>();
   }
 
   state::GameManager& gm() { return state::GameManager::Instance(); }
   rules::LudoPawnController* Pawn(int seat, int i) { return ludo->SeatPawns(seat)[i]; }
-  /// Puts a pawn straight onto a path index (-1: its base) without walking.
+  /// Puts a pawn straight onto a path index (-1: its base) without walking, on the board and in
+  /// the rules.
   void Place(rules::LudoPawnController* pawn, int pos) {
+    if (auto* rules = ludo->Rules()) rules->SetUpPawn(pawn->playerIndex, pawn->index, pos);
     if (pawn->currentPosition >= 0) pawn->path[pawn->currentPosition]->RemovePawn(pawn);
     pawn->currentPosition = pos;
     pawn->isOnBoard = pos >= 0;
@@ -75,10 +84,23 @@ struct Match {
       pawn->UpdatePosition(pawn->path[pos]->gameObject()->transform.position);
     }
   }
-  /// Gives the turn to a seat without playing it.
+  /// Gives the turn to a seat without playing it (its die waits for a roll).
   void TurnTo(int seat) {
     table->currentPlayerIndex = seat;
     gm().currentPlayer = gm().playerObjects[seat].get();
+    if (auto* rules = ludo->Rules()) rules->SetUpTurn(seat);
+  }
+  /// Brings all of a seat's pawns home in the rules, so that it may take a place.
+  void BringHome(int seat) {
+    auto* rules = ludo->Rules();
+    for (int p = 0; p < 4; ++p) Place(Pawn(seat, p), 56);
+    if (rules) rules->SetUpFinishedPawns(seat, 4);
+  }
+  /// Gives the turn to a seat and lets the rules take its roll, so a move can be replayed.
+  void RolledFor(int seat, int value) {
+    TurnTo(seat);
+    ludo->steps = value;
+    if (auto* rules = ludo->Rules()) rules->ApplyRoll(seat, value);
   }
   int Played(const std::string& clip) {
     int n = 0;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "accounts/MyPlayerData.h"
+#include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Platform.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/SecureStore.h"
 #include "engine/Widgets.h"
 #include "shell/AutopilotPlan.h"
 #include "shell/InitMenuScript.h"
@@ -62,6 +65,47 @@ TEST_F(Menu, RenamingToNothingKeepsTheDialogOpenWithItsHint) {
   menu->changeUserName();
   EXPECT_TRUE(menu->tooShortText->activeSelf());
   EXPECT_TRUE(menu->changeDialog->activeSelf());
+}
+
+TEST_F(Menu, AGuestIsWarnedThatTheAccountCannotBeRecoveredAndOnlyTheConfirmationSignsOut) {
+  int splashLoads = 0;
+  e.scenes().Register("LoginSplash", [&](engine::Engine&) { ++splashLoads; });
+  menu->signOutDialog = e.CreateObject("SignOutDialog");
+  menu->signOutDialog->SetActive(false);
+  menu->signOutText = e.CreateObject("SignOutText")->AddComponent<engine::Text>();
+  auto& gm = state::GameManager::Instance();
+  gm.myPlayerData = std::make_shared<accounts::MyPlayerData>(
+      std::make_shared<services::UserData>(services::UserData{{"Coins", "12500"}}), false);
+  e.prefs().SetString("LoggedType", "Guest");
+  e.secureStore().Set("unique_identifier", "the-guest-id");
+
+  menu->SignOutPressed();
+  e.Step(0.02);
+  EXPECT_TRUE(menu->signOutDialog->activeSelf());
+  EXPECT_NE(menu->signOutText->text.find("cannot be recovered"), std::string::npos);
+  EXPECT_NE(menu->signOutText->text.find("12 500 coins"), std::string::npos) << menu->signOutText->text;
+  // Nothing is forgotten while the player decides.
+  EXPECT_EQ(splashLoads, 0);
+  EXPECT_EQ(e.secureStore().Get("unique_identifier").value_or(""), "the-guest-id");
+  EXPECT_EQ(e.prefs().GetString("LoggedType"), "Guest");
+
+  menu->switchUser();  // the dialog's confirmation
+  e.Step(0.02);
+  EXPECT_EQ(splashLoads, 1);
+  EXPECT_FALSE(e.secureStore().Get("unique_identifier"));
+}
+
+TEST_F(Menu, ARegisteredPlayerSignsOutAtOnce) {
+  int splashLoads = 0;
+  e.scenes().Register("LoginSplash", [&](engine::Engine&) { ++splashLoads; });
+  menu->signOutDialog = e.CreateObject("SignOutDialog");
+  menu->signOutDialog->SetActive(false);
+  e.prefs().SetString("LoggedType", "EmailAccount");
+  menu->SignOutPressed();
+  EXPECT_FALSE(menu->signOutDialog->activeSelf());
+  e.Step(0.02);
+  EXPECT_EQ(splashLoads, 1);
+  EXPECT_FALSE(e.prefs().HasKey("LoggedType"));
 }
 
 TEST(AutopilotPlan, ReadsStepsAndRefusesUnknownOrMiscountedOnes) {

@@ -162,6 +162,27 @@ TEST_F(SignInFlow, AStartWithARememberedEmailSignInUsesTheStoredCredentials) {
   EXPECT_EQ(GameManager::Instance().myPlayerData->GetCoins(), 9);
 }
 
+TEST_F(SignInFlow, AfterAPasswordResetTheTypedPasswordWinsAndReplacesTheRememberedOne) {
+  // The password was reset elsewhere: this device still remembers the old one.
+  be.passwords["bo@example.com"] = "newpass1";
+  be.accounts["bo@example.com"] = "BO";
+  be.records["BO"] = {{"TitleFirstLogin", "1"}, {"PlayerName", "Bo"}};
+  e.secureStore().Set("email_account", "bo@example.com");
+  e.secureStore().Set("password", "oldpass1");
+  e.prefs().SetString("LoggedType", "EmailAccount");
+  accounts::FacebookManager::Current()->initSession();
+  EXPECT_TRUE(manager->PlayFabId.empty());
+  EXPECT_TRUE(screen->loginInvalidEmailorPassword->gameObject()->activeSelf());
+
+  screen->loginEmail->SetText("bo@example.com");
+  screen->loginPassword->SetText("newpass1");
+  manager->LoginWithEmailAccount();
+  EXPECT_EQ(manager->PlayFabId, "BO");
+  EXPECT_FALSE(screen->loginInvalidEmailorPassword->gameObject()->activeSelf());
+  EXPECT_EQ(e.secureStore().Get("password").value_or(""), "newpass1");
+  EXPECT_FALSE(e.prefs().HasKey("password"));
+}
+
 TEST_F(SignInFlow, AWrongPasswordShowsTheErrorAndNothingElse) {
   be.passwords["bo@example.com"] = "secret1";
   screen->loginEmail->SetText("bo@example.com");
@@ -197,6 +218,25 @@ TEST_F(SignInFlow, AGuestSignInThatCannotReachTheServiceShowsTheDialogAndTriesAg
   size_t attempts = be.customIds.size();
   clock.Advance(10.0);
   EXPECT_EQ(be.customIds.size(), attempts);  // no more retries once signed in
+}
+
+TEST_F(SignInFlow, AnAnswerThatArrivesAfterTheConnectionDroppedTheManagerIsDropped) {
+  // The sign-in's record write is still out when the realtime connection drops: the manager is
+  // destroyed and freed, and the backend answers afterwards.
+  be.deferWrites = true;
+  manager->Login();
+  ASSERT_FALSE(be.heldWrites.empty());
+  rt.Drop("network");
+  clock.Advance(0.1);
+  manager = nullptr;
+  ASSERT_EQ(accounts::PlayFabManager::Current(), nullptr);
+  size_t reads = be.getCalls.size();
+  be.ReleaseWrites();
+  clock.Advance(1.0);
+  // Nothing of the old session goes on: no profile load, no menu.
+  EXPECT_EQ(be.getCalls.size(), reads);
+  EXPECT_EQ(Loads("MenuScene"), 0);
+  EXPECT_EQ(Loads("LoginSplash"), 1);
 }
 
 }  // namespace

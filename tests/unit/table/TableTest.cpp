@@ -77,6 +77,7 @@ TEST(TableTest, TwoSeatOfflineMatchPlacesTheBotOnTheDiagonalAndChargesTheStake) 
 TEST(TableTest, WinnerIsPaidAndTheLoneBotTakesTheNextPlace) {
   Match m(2);
   m.clock.Advance(0.2);
+  m.BringHome(0);
   m.table->SetFinishGame("LOCAL", true);
   EXPECT_TRUE(m.table->FinishWindowActive);
   ASSERT_EQ(m.table->playersFinished.size(), 2u);
@@ -95,6 +96,10 @@ TEST(TableTest, FourSeatsTheMatchRunsOnUntilOneBotIsLeft) {
   Match m(4);
   m.clock.Advance(0.2);
   m.table->SetFinishGame("_BOT0", false);
+  EXPECT_TRUE(m.table->playersFinished.empty()) << "the rules place no seat whose pawns are not home";
+  m.BringHome(1);
+  m.BringHome(0);
+  m.table->SetFinishGame("_BOT0", false);
   m.table->SetFinishGame("LOCAL", true);  // second place
   EXPECT_FALSE(m.table->FinishWindowActive);
   EXPECT_TRUE(m.table->TIPButtonObject->activeSelf());
@@ -107,6 +112,7 @@ TEST(TableTest, FourSeatsTheMatchRunsOnUntilOneBotIsLeft) {
 TEST(TableTest, LastBotFinishingEndsTheMatchWithoutTheLocalPlayer) {
   Match m(4);
   m.clock.Advance(0.2);
+  for (int seat = 0; seat < 3; ++seat) m.BringHome(seat);
   m.table->SetFinishGame("LOCAL", true);
   m.table->SetFinishGame("_BOT1", false);
   ASSERT_FALSE(m.table->FinishWindowActive);
@@ -123,6 +129,7 @@ TEST(TableTest, LastBotFinishingEndsTheMatchWithoutTheLocalPlayer) {
 TEST(TableTest, LocalPlayerLeftAloneTakesTheLastPlace) {
   Match m(2);
   m.clock.Advance(0.2);
+  m.BringHome(1);
   m.table->SetFinishGame("_BOT0", false);
   EXPECT_TRUE(m.table->FinishWindowActive);
   EXPECT_EQ(m.gm().myPlayerData->GetCoins(), 900) << "second place of two takes nothing";

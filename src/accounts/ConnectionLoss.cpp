@@ -1,0 +1,40 @@
+#include "accounts/ConnectionLoss.h"
+
+#include "accounts/FacebookManager.h"
+#include "accounts/MyPlayerData.h"
+#include "accounts/PlayFabManager.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/SceneManager.h"
+#include "services/net/AccountBackend.h"
+#include "services/net/ChatConnection.h"
+#include "services/net/RealtimeRooms.h"
+#include "state/GameManager.h"
+
+namespace accounts {
+
+void ConnectionLoss::DisconnecteFromPhoton() {
+  if (auto* realtime = owner.services().realtime) realtime->Disconnect();
+}
+
+void ConnectionLoss::OnDisconnected(const std::string&) {
+  engine::Log::Info("Disconnected from photon");
+  if (auto* realtime = owner.services().realtime) realtime->Disconnect();
+  switchUser();
+}
+
+void ConnectionLoss::switchUser() {
+  const auto& online = owner.services();
+  auto& gm = state::GameManager::Instance();
+  if (online.chat) online.chat->Disconnect();
+  if (online.backend) online.backend->ForgetSession();
+  if (auto* fb = FacebookManager::Current()) fb->destroy();
+  gm.avatarMy.clear();
+  FacebookManager::logged() = false;
+  gm.resetAllData();
+  gm.myPlayerData = std::make_shared<MyPlayerData>(online.backend);
+  owner.engine().scenes().LoadScene("LoginSplash");
+  owner.destroy();
+}
+
+}  // namespace accounts

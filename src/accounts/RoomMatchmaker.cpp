@@ -1,0 +1,362 @@
+#include "accounts/RoomMatchmaker.h"
+
+#include <cstdlib>
+#include <variant>
+
+#include "accounts/MyPlayerData.h"
+#include "accounts/PlayFabManager.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/SceneManager.h"
+#include "engine/Widgets.h"
+#include "matchmaking/BotIdentity.h"
+#include "matchmaking/BotMoveScript.h"
+#include "matchmaking/ControlAvatars.h"
+#include "matchmaking/MatchKey.h"
+#include "matchmaking/SeatEventGate.h"
+#include "services/net/AccountBackend.h"
+#include "state/GameManager.h"
+#include "state/StaticGameVariablesController.h"
+#include "state/StaticStrings.h"
+
+namespace accounts {
+
+namespace {
+
+constexpr int kStartWithBots = 173;
+constexpr int kBeginPrivateGame = 171;
+constexpr int kStartGame = 174;
+constexpr int kReadyToPlay = 179;
+
+std::vector<std::string> AvatarTable(engine::Engine& e) {
+  return state::StaticGameVariablesController::Tables(e).avatars;
+}
+
+}  // namespace
+
+services::net::RealtimeRooms& RoomMatchmaker::realtime() const { return *owner.services().realtime; }
+
+void RoomMatchmaker::JoinRoomAndStartGame() {
+  if (!(owner.isInMaster && owner.isInLobby)) {
+    owner.Invoke("JoinRoomAndStartGame", 0.05, [this] { JoinRoomAndStartGame(); });
+    return;
+  }
+  auto& gm = state::GameManager::Instance();
+  services::net::Properties expected{
+      {matchmaking::kMatchKeyProperty, matchmaking::MatchKey(gm.mode, gm.type, gm.payoutCoins)}};
+  // The room this search may create carries the bot-move script, so every device of the room
+  // plays the bots with the same rolls.
+  services::net::RoomCreateOptions options;
+  options.maxPlayers = gm.requiredPlayers;
+  options.customProperties = expected;
+  options.customProperties[matchmaking::kBotScriptProperty] =
+      matchmaking::generateBotMoves(owner.engine().random(), gm.playerTime);
+  options.lobbyProperties = {matchmaking::kMatchKeyProperty};
+  realtime().JoinRandomOrCreateRoom(expected, gm.requiredPlayers, options);
+}
+
+void RoomMatchmaker::CreatePrivateRoom() {
+  auto& gm = state::GameManager::Instance();
+  gm.JoinedByID = false;
+  services::net::RoomCreateOptions options;
+  options.maxPlayers = 4;
+  options.customProperties[matchmaking::kStakeProperty] = static_cast<int32_t>(gm.payoutCoins);
+  options.customProperties[matchmaking::kModeProperty] = static_cast<int32_t>(gm.mode);
+  options.customProperties[matchmaking::kBotScriptProperty] =
+      matchmaking::generateBotMoves(owner.engine().random(), gm.playerTime);
+  options.lobbyProperties = {matchmaking::kStakeProperty};
+  std::string code;
+  for (int i = 0; i < 8; ++i) code += static_cast<char>('0' + owner.engine().random().RangeInclusive(0, 9));
+  realtime().CreateRoom(code, options);
+}
+
+void RoomMatchmaker::join() { realtime().JoinRoom(owner.roomname); }
+
+int RoomMatchmaker::GetFirstFreeSlot() const {
+  const auto& ids = state::GameManager::Instance().opponentsIDs;
+  for (size_t i = 0; i < ids.size(); ++i)
+    if (ids[i].empty()) return static_cast<int>(i);
+  return 0;
+}
+
+void RoomMatchmaker::WaitForNewPlayer() {
+  if (!IsMasterClient() || state::GameManager::Instance().type == state::MyGameType::Private) return;
+  owner.CancelInvoke("StartGameWithBots");
+  owner.Invoke("StartGameWithBots", state::StaticStrings::WaitTimeUntilStartWithBots, [this] { StartGameWithBots(); });
+}
+
+void RoomMatchmaker::StartGameWithBots() {
+  if (!IsMasterClient()) return;
+  if (RoomPlayerCount() < state::GameManager::Instance().requiredPlayers) LoadBots();
+}
+
+void RoomMatchmaker::LoadBots() {
+  CloseRoom();
+  if (IsMasterClient())
+    owner.Invoke("AddBots", 3.0, [this] { AddBots(); });
+  else
+    AddBots();
+}
+
+void RoomMatchmaker::AddBots() {
+  auto& gm = state::GameManager::Instance();
+  if (RoomPlayerCount() >= gm.requiredPlayers) return;
+  if (IsMasterClient()) realtime().RaiseEvent(kStartWithBots, std::monostate{}, true);
+  for (int i = 0; i <= gm.requiredPlayers - 2 && i < 3; ++i)
+    if (gm.opponentsIDs[i].empty()) AddBot(i);
+}
+
+void RoomMatchmaker::AddBot(int i) {
+  // The slot is claimed now so a second AddBots does not fill it twice; the bot shows up later.
+  auto& gm = state::GameManager::Instance();
+  auto bot = matchmaking::BotIdentity::Make(i, owner.engine().random(), AvatarTable(owner.engine()));
+  gm.opponentsIDs[i] = bot.id;
+  double delay = i + owner.engine().random().RangeFloat(0.0f, 0.9f);
+  owner.After(delay, [i, bot] {
+    auto& g = state::GameManager::Instance();
+    if (g.opponentsIDs[i] != bot.id) return;
+    g.opponentsAvatars[i] = bot.avatar;
+    g.opponentsNames[i] = bot.name;
+    if (auto* screen = matchmaking::ControlAvatars::Current())
+      screen->PlayerJoined(i, bot.id);
+    else
+      g.currentPlayersCount += 1;
+  });
+}
+
+void RoomMatchmaker::StartGameAfter(double seconds) {
+  CloseRoom();
+  CancelStartWithBots();
+  owner.CancelInvoke("startGameScene");
+  owner.Invoke("startGameScene", seconds, [this] { startGameScene(); });
+}
+
+void RoomMatchmaker::RaiseRoomEvent(uint8_t code, const services::EventContent& content) {
+  if (owner.services().realtime) realtime().RaiseEvent(code, content, true);
+}
+
+void RoomMatchmaker::startGameScene() {
+  auto& gm = state::GameManager::Instance();
+  if (gm.currentPlayersCount >= gm.requiredPlayers || gm.type == state::MyGameType::Private) {
+    LoadGameScene();
+    realtime().RaiseEvent(gm.type == state::MyGameType::Private ? kBeginPrivateGame : kStartGame, std::monostate{},
+                          true);
+  } else if (IsMasterClient()) {
+    WaitForNewPlayer();
+  }
+}
+
+void RoomMatchmaker::LoadGameScene() {
+  auto& gm = state::GameManager::Instance();
+  gm.GameScene = "GameScene";
+  if (gm.gameSceneStarted) return;
+  gm.gameSceneStarted = true;
+  gm.offlineMode = false;
+  owner.engine().scenes().LoadScene(gm.GameScene);
+}
+
+void RoomMatchmaker::CancelStartWithBots() { owner.CancelInvoke("StartGameWithBots"); }
+
+void RoomMatchmaker::CloseRoom() {
+  realtime().SetRoomOpen(false);
+  realtime().SetRoomVisible(false);
+}
+
+void RoomMatchmaker::LeaveRoom() { realtime().LeaveRoom(false); }
+
+bool RoomMatchmaker::IsMasterClient() const { return owner.services().realtime && realtime().IsMasterClient(); }
+
+int RoomMatchmaker::RoomPlayerCount() const {
+  return owner.services().realtime && realtime().InRoom() ? realtime().CurrentRoom().playerCount() : 0;
+}
+
+// ---------------------------------------------------------------- realtime callbacks
+
+void RoomMatchmaker::OnCreatedRoom() {
+  owner.roomOwner = true;
+  auto& gm = state::GameManager::Instance();
+  gm.roomOwner = true;
+  gm.currentPlayersCount = 1;
+  if (auto* screen = matchmaking::ControlAvatars::Current()) screen->updateRoomID(realtime().CurrentRoom().name);
+  // A private room opened to play a friend: the invitation names it and its stake.
+  if (gm.type == state::MyGameType::Private && gm.inviteFriendActivated && !gm.challengedFriendID.empty()) {
+    owner.challengeFriend(gm.challengedFriendID, std::to_string(gm.payoutCoins) + ";" + realtime().CurrentRoom().name);
+    gm.inviteFriendActivated = false;
+    gm.challengedFriendID.clear();
+  }
+}
+
+void RoomMatchmaker::OnCreateRoomFailed(int code, const std::string& message) {
+  engine::Log::Info("Create room failed: " + message);
+  if (state::GameManager::Instance().type == state::MyGameType::Private) CreatePrivateRoom();
+}
+
+void RoomMatchmaker::OnJoinedRoom() {
+  auto& gm = state::GameManager::Instance();
+  if (owner.services().gate) owner.services().gate->Clear();
+  const auto& room = realtime().CurrentRoom();
+  auto bt = room.customProperties.find(matchmaking::kBotScriptProperty);
+  if (bt != room.customProperties.end())
+    if (auto* text = std::get_if<std::string>(&bt->second)) matchmaking::extractBotMoves(*text);
+  gm.firstPlayerInGame = 0;
+  auto fp = room.customProperties.find(matchmaking::kFirstPlayerProperty);
+  if (fp != room.customProperties.end())
+    if (auto* v = std::get_if<int32_t>(&fp->second)) gm.firstPlayerInGame = *v;
+  gm.avatarOpponent.clear();
+  gm.currentPlayersCount = 1;
+  auto* screen = matchmaking::ControlAvatars::Current();
+  if (gm.type == state::MyGameType::Private && gm.JoinedByID) {
+    // A player joining by code plays for the room's stake, as its creator does.
+    auto pc = room.customProperties.find(matchmaking::kStakeProperty);
+    if (pc != room.customProperties.end())
+      if (auto* stake = std::get_if<int32_t>(&pc->second)) gm.payoutCoins = *stake;
+    // ... and by the room's rules: every device of a room must play the same mode.
+    auto md = room.customProperties.find(matchmaking::kModeProperty);
+    if (md != room.customProperties.end())
+      if (auto* mode = std::get_if<int32_t>(&md->second); mode && *mode >= 0 && *mode <= 2)
+        gm.mode = static_cast<state::MyGameMode>(*mode);
+    int coins = gm.myPlayerData ? gm.myPlayerData->GetCoins() : 0;
+    if (coins < gm.payoutCoins) {
+      LeaveRoom();
+      if (screen) screen->ShowJoinFailed("not enough coins for the room's stake");
+      return;
+    }
+  }
+  if (screen) screen->setCancelButton();
+  if (room.playerCount() == 1) {
+    gm.roomOwner = true;
+    WaitForNewPlayer();
+  } else if (room.playerCount() >= gm.requiredPlayers) {
+    CloseRoom();
+  }
+  if (owner.roomOwner) return;
+  if (screen && screen->backButton) screen->backButton->SetActive(false);
+  for (const auto& player : room.players) {
+    if (player.actorNumber == realtime().LocalActorNumber()) continue;
+    int slot = GetFirstFreeSlot();
+    gm.opponentsIDs[slot] = player.nickName;
+    RequestOpponentProfile(slot, player.nickName);
+  }
+}
+
+void RoomMatchmaker::RequestOpponentProfile(int slot, const std::string& id) {
+  owner.services().backend->GetUserData(
+      id, owner.Guard([this, slot, id](const services::UserData& record) { FillOpponentSlot(slot, id, record); }),
+      [](const std::string& message) { engine::Log::Info("Get user data error: " + message); });
+}
+
+void RoomMatchmaker::FillOpponentSlot(int slot, const std::string& id, const services::UserData& record) {
+  auto& gm = state::GameManager::Instance();
+  auto type = record.find("LoggedType");
+  if (type == record.end()) {
+    engine::Log::Info("ERROR");
+    return;
+  }
+  auto name = record.find("PlayerName");
+  if (type->second != "Facebook" && name == record.end()) {
+    engine::Log::Info("ERROR");
+    return;
+  }
+  auto avatar = record.find("AvatarIndex");
+  int avatarIndex = 0;
+  if (avatar != record.end() && avatar->second != "fb") avatarIndex = std::atoi(avatar->second.c_str());
+  // The player left while the profile was on its way: the slot may belong to someone else now.
+  if (gm.opponentsIDs[slot] != id) {
+    if (auto* screen = matchmaking::ControlAvatars::Current()) screen->PlayerJoined(slot, id);
+    return;
+  }
+  gm.opponentsNames[slot] = name != record.end() ? name->second : "Guest857643";
+  auto table = AvatarTable(owner.engine());
+  gm.opponentsAvatars[slot] =
+      avatarIndex >= 0 && avatarIndex < static_cast<int>(table.size()) ? table[avatarIndex] : table.front();
+  if (auto* screen = matchmaking::ControlAvatars::Current())
+    screen->PlayerJoined(slot, id);
+  else
+    gm.currentPlayersCount += 1;
+}
+
+void RoomMatchmaker::OnJoinRoomFailed(int code, const std::string& message) {
+  auto& gm = state::GameManager::Instance();
+  if (gm.type != state::MyGameType::Private) {
+    if (auto* screen = matchmaking::ControlAvatars::Current()) screen->reset();
+    JoinRoomAndStartGame();
+  } else if (auto* screen = matchmaking::ControlAvatars::Current()) {
+    screen->ShowJoinFailed(message);
+  }
+}
+
+void RoomMatchmaker::OnJoinRandomFailed(int code, const std::string& message) {
+  engine::Log::Info("Join random failed: " + message);
+}
+
+void RoomMatchmaker::OnPlayerEnteredRoom(const services::net::RoomMember& player) {
+  auto& gm = state::GameManager::Instance();
+  CancelStartWithBots();
+  if (RoomPlayerCount() >= gm.requiredPlayers) CloseRoom();
+  auto* screen = matchmaking::ControlAvatars::Current();
+  if (screen) screen->SetPrivateStartUsable(true);
+  int slot = GetFirstFreeSlot();
+  gm.opponentsIDs[slot] = player.nickName;
+  RequestOpponentProfile(slot, player.nickName);
+}
+
+void RoomMatchmaker::OnPlayerLeftRoom(const services::net::RoomMember& player) {
+  auto& gm = state::GameManager::Instance();
+  gm.opponentDisconnected = true;
+  gm.invitationID.clear();
+  auto* screen = matchmaking::ControlAvatars::Current();
+  if (!screen || gm.gameSceneStarted) return;
+  screen->SetPrivateStartUsable(RoomPlayerCount() > 1);
+  for (int i = 0; i < 3; ++i)
+    if (gm.opponentsIDs[i] == player.nickName) screen->PlayerDisconnected(i);
+  // A seat freed before the start re-arms the countdown, so the table still fills with bots.
+  if (IsMasterClient() && RoomPlayerCount() < gm.requiredPlayers) WaitForNewPlayer();
+}
+
+void RoomMatchmaker::OnMasterClientSwitched(const services::net::RoomMember& newMaster) {
+  auto& gm = state::GameManager::Instance();
+  if (matchmaking::ControlAvatars::Current() && gm.type == state::MyGameType::Private && !gm.gameSceneStarted) {
+    LeaveRoom();
+    matchmaking::ControlAvatars::Current()->ShowJoinFailed("the room's creator left");
+    return;
+  }
+  if (newMaster.nickName == realtime().NickName()) {
+    engine::Log::Info("Im new master client");
+    if (!gm.gameSceneStarted) WaitForNewPlayer();
+  }
+}
+
+void RoomMatchmaker::OnLeftRoom() {
+  owner.roomOwner = false;
+  auto& gm = state::GameManager::Instance();
+  gm.roomOwner = false;
+  CancelStartWithBots();
+  owner.CancelInvoke("startGameScene");
+  owner.CancelInvoke("AddBots");
+  // The room's bot script belongs to that room: an offline match afterwards draws its own rolls.
+  gm.botDiceValues.clear();
+  gm.botDelays.clear();
+  gm.resetAllData();
+}
+
+void RoomMatchmaker::OnEvent(int code, const services::EventContent&, int senderActor) {
+  engine::Log::Info("Received event: " + std::to_string(code) + " Sender ID: " + std::to_string(senderActor));
+  auto& gm = state::GameManager::Instance();
+  switch (code) {
+    case kBeginPrivateGame:
+    case kStartGame:
+      LoadGameScene();
+      break;
+    case kStartWithBots:
+      if (senderActor != realtime().LocalActorNumber()) LoadBots();
+      break;
+    case kReadyToPlay:
+      gm.readyPlayersCount += 1;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace accounts

@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "services/UserData.h"
+#include "services/net/RealtimeRooms.h"
+
+namespace accounts {
+
+class PlayFabManager;
+
+/// The rooms and bots flow of the session manager: a random room for the chosen table, private
+/// rooms by code, the seats filling (with the opponents' profiles), the countdown that fills the
+/// room with bots, and the start of the match on every device of the room. Owned by PlayFabManager,
+/// which forwards its public operations and the realtime client's room callbacks here; every
+/// answer it waits for is guarded by the manager's life.
+class RoomMatchmaker {
+ public:
+  explicit RoomMatchmaker(PlayFabManager& owner) : owner(owner) {}
+  RoomMatchmaker(const RoomMatchmaker&) = delete;
+  RoomMatchmaker& operator=(const RoomMatchmaker&) = delete;
+
+  void JoinRoomAndStartGame();
+  void CreatePrivateRoom();
+  void join();
+  int GetFirstFreeSlot() const;
+  void WaitForNewPlayer();
+  void StartGameWithBots();
+  void LoadBots();
+  void AddBots();
+  void AddBot(int i);
+  void StartGameAfter(double seconds);
+  void startGameScene();
+  void LoadGameScene();
+  void CancelStartWithBots();
+  void CloseRoom();
+  void LeaveRoom();
+  bool IsMasterClient() const;
+  int RoomPlayerCount() const;
+  void RaiseRoomEvent(uint8_t code, const services::EventContent& content);
+
+  void OnCreatedRoom();
+  void OnCreateRoomFailed(int code, const std::string& message);
+  void OnJoinedRoom();
+  void OnJoinRoomFailed(int code, const std::string& message);
+  void OnJoinRandomFailed(int code, const std::string& message);
+  void OnPlayerEnteredRoom(const services::net::RoomMember& player);
+  void OnPlayerLeftRoom(const services::net::RoomMember& player);
+  void OnMasterClientSwitched(const services::net::RoomMember& newMaster);
+  void OnLeftRoom();
+  void OnEvent(int code, const services::EventContent& content, int senderActor);
+  void FillOpponentSlot(int slot, const std::string& id, const services::UserData& record);
+
+ private:
+  void RequestOpponentProfile(int slot, const std::string& id);
+  services::net::RealtimeRooms& realtime() const;
+
+  PlayFabManager& owner;
+};
+
+}  // namespace accounts
