@@ -1,7 +1,5 @@
 #include "accounts/SessionSignIn.h"
 
-#include "protocol/NameRules.h"
-
 #include "accounts/Credentials.h"
 #include "accounts/EmailPattern.h"
 #include "accounts/FacebookManager.h"
@@ -17,6 +15,7 @@
 #include "engine/SceneManager.h"
 #include "engine/Widgets.h"
 #include "matchmaking/ConnectionLostController.h"
+#include "protocol/NameRules.h"
 #include "services/SocialSdk.h"
 #include "services/net/AccountBackend.h"
 #include "services/net/RealtimeRooms.h"
@@ -244,7 +243,7 @@ void SessionSignIn::LinkFacebookAccount() {
   auto* social = owner.services().social;
   auto token = social ? social->CurrentAccessToken() : std::nullopt;
   if (!token) return;
-  auto ok = [this] {
+  auto ok = [this](const services::UserData& kept) {
     auto& gm = state::GameManager::Instance();
     services::UserData data{{kLoggedType, "Facebook"},
                             {"PlayerAvatarUrl", gm.avatarMyUrl},
@@ -252,8 +251,8 @@ void SessionSignIn::LinkFacebookAccount() {
                             {"AvatarIndex", "fb"}};
     if (gm.myPlayerData) {
       gm.myPlayerData->UpdateUserData(data);
-      // The server paid the link bonus (once per account and identity): take its balance.
-      gm.myPlayerData->Resync();
+      // The server paid the link bonus (once per account and identity): the cache takes its balance.
+      gm.myPlayerData->TakeServerValues(kept);
     }
     // Only now does the next start sign in socially: it reaches this (linked) account.
     owner.engine().prefs().SetString(kLoggedType, "Facebook");
@@ -392,14 +391,13 @@ void SessionSignIn::WebTokenFromSession(const std::string& name) {
   auto* backend = owner.services().backend;
   services::WalletBackend* wallet = backend ? backend->Wallet() : nullptr;
   if (!wallet) return;
-  wallet->GetWebApiToken(name, owner.Guard([this](const services::WalletOutcome& out) {
-    if (out.token.empty()) return;
-    credentials().Set(Credentials::kTokenKey, out.token);
-    if (auto* fb = FacebookManager::Current()) fb->apiToken = out.token;
-  }),
-                         owner.Guard([](const std::string& message) {
-                           engine::Log::Info("Web backend sign-in failed: " + message);
-                         }));
+  wallet->GetWebApiToken(
+      name, owner.Guard([this](const services::WalletOutcome& out) {
+        if (out.token.empty()) return;
+        credentials().Set(Credentials::kTokenKey, out.token);
+        if (auto* fb = FacebookManager::Current()) fb->apiToken = out.token;
+      }),
+      owner.Guard([](const std::string& message) { engine::Log::Info("Web backend sign-in failed: " + message); }));
 }
 
 }  // namespace accounts

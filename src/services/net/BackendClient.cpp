@@ -98,13 +98,23 @@ void BackendClient::LoginWithFacebook(const std::string& accessToken, bool creat
   SignIn(be::kLoginWithFacebook, be::EncodeBody(req), std::move(ok), std::move(fail));
 }
 
-void BackendClient::LinkFacebookAccount(const std::string& accessToken, bool forceLink, std::function<void()> ok,
-                                        BackendFail fail) {
+void BackendClient::LinkFacebookAccount(const std::string& accessToken, bool forceLink,
+                                        std::function<void(const services::UserData& values)> ok, BackendFail fail) {
   be::LinkFacebookAccountRequest req;
   req.accessToken = accessToken;
   req.forceLink = forceLink;
   Call(
-      be::kLinkFacebookAccount, be::EncodeBody(req), [ok = std::move(ok)](const std::string&) { ok(); },
+      be::kLinkFacebookAccount, be::EncodeBody(req),
+      [ok = std::move(ok)](const std::string& data) {
+        // The balance after the link (the server pays the link bonus once).
+        services::UserData values;
+        if (auto object = ludo::protocol::ParseJsonObject(data)) {
+          ludo::protocol::ObjectReader reader(*object);
+          auto coins = reader.OptionalInt("Coins", 0, INT64_MAX);
+          if (reader.ok() && coins) values["Coins"] = std::to_string(*coins);
+        }
+        ok(values);
+      },
       std::move(fail));
 }
 

@@ -20,8 +20,8 @@ class BackendClient : public AccountBackend, public services::WalletBackend {
                            std::function<void(const SignInResult&)> ok, BackendFail fail) override;
   void LoginWithFacebook(const std::string& accessToken, bool createAccount,
                          std::function<void(const SignInResult&)> ok, BackendFail fail) override;
-  void LinkFacebookAccount(const std::string& accessToken, bool forceLink, std::function<void()> ok,
-                           BackendFail fail) override;
+  void LinkFacebookAccount(const std::string& accessToken, bool forceLink,
+                           std::function<void(const services::UserData& values)> ok, BackendFail fail) override;
   void SendAccountRecoveryEmail(const std::string& email, std::function<void()> ok, BackendFail fail) override;
   void GetUserData(const std::string& playFabId, std::function<void(const UserData&)> onSuccess,
                    Failure onFailure) override;

@@ -224,7 +224,8 @@ class FakeBackend : public services::net::AccountBackend, public services::Walle
     Grant(current, true);
     ok({current, created});
   }
-  void LinkFacebookAccount(const std::string& accessToken, bool forceLink, std::function<void()> ok,
+  void LinkFacebookAccount(const std::string& accessToken, bool forceLink,
+                           std::function<void(const services::UserData&)> ok,
                            services::net::BackendFail fail) override {
     socialTokens.push_back(accessToken);
     linkForced.push_back(forceLink);
@@ -235,7 +236,7 @@ class FakeBackend : public services::net::AccountBackend, public services::Walle
       linkBonusPaid.insert(accessToken);
       records[current]["Coins"] = std::to_string(std::stoi(records[current]["Coins"]) + 5);
     }
-    ok();
+    ok({{"Coins", records[current]["Coins"]}});
   }
   void SendAccountRecoveryEmail(const std::string& email, std::function<void()> ok,
                                 services::net::BackendFail fail) override {
