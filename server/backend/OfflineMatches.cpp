@@ -4,9 +4,7 @@
 
 #include <boost/json/serialize.hpp>
 
-#include "core/BotMatch.h"
-#include "core/DiceStream.h"
-#include "core/Match.h"
+#include "core/OfflineReplay.h"
 #include "protocol/Economy.h"
 #include "protocol/FrameReader.h"
 #include "protocol/Limits.h"
@@ -23,10 +21,7 @@ using protocol::MakeError;
 
 namespace {
 
-/// Rolls after which a replay that has not ended counts as unfinished (a real match needs far fewer).
-constexpr int kMaxReplayRolls = 20000;
 constexpr std::size_t kMaxMoves = 4000;
-constexpr int kAutoPlay = -1;
 
 std::string Counter(const WalletState& s, const std::string& key, std::int64_t add) {
   auto it = s.userData.find(key);
@@ -45,67 +40,6 @@ std::vector<std::string> Split(const std::string& text, char sep) {
 }
 
 }  // namespace
-
-OfflineReplay ReplayOfflineMatch(int mode, int seats, std::uint64_t seed, const std::vector<int>& moves) {
-  OfflineReplay out;
-  auto created = core::Match::Create(core::BotMatch::OfflineSetup(static_cast<core::Mode>(mode), seats));
-  if (!created) {
-    out.problem = created.refusal().text;
-    return out;
-  }
-  core::Match& m = created.value();
-  core::DiceStream dice(seed);
-  std::size_t next = 0;
-  for (int rolls = 0; !m.Over();) {
-    const int seat = m.TurnSeat();
-    switch (m.phase()) {
-      case core::Phase::Roll:
-        if (++rolls > kMaxReplayRolls) {
-          out.problem = "the match did not end";
-          return out;
-        }
-        m.ApplyRoll(seat, dice.Roll());
-        break;
-      case core::Phase::Choose: {
-        int pawn = m.BotPawn();
-        if (!m.IsBot(seat)) {
-          if (next >= moves.size()) {
-            out.problem = "the moves end before the match does";
-            return out;
-          }
-          pawn = moves[next++];
-          // -1: the seat was on auto-play, which picks among several movable pawns from the dice
-          // stream (one movable pawn, or a joint, goes as the bot's choice).
-          if (pawn == kAutoPlay) {
-            const core::Movable movable = m.MovableFor(seat, m.RollValue());
-            pawn = movable.count > 1 ? movable.pawns[dice.Pick(movable.count)] : m.BotPawn();
-          }
-        }
-        auto moved = m.ApplyMove(seat, pawn, m.RollValue());
-        if (!moved) {
-          out.problem = "move " + std::to_string(next) + " breaks the rules: " + moved.refusal().text;
-          return out;
-        }
-        break;
-      }
-      case core::Phase::Finish:
-        m.ApplyFinish(seat);
-        break;
-      case core::Phase::HandOver:
-        m.ApplyHandOver(seat);
-        break;
-      case core::Phase::Over:
-        break;
-    }
-  }
-  if (next != moves.size()) {
-    out.problem = "there are moves after the end of the match";
-    return out;
-  }
-  out.valid = true;
-  out.places = m.Places();
-  return out;
-}
 
 WalletApi::Answer OfflineMatches::Start(const std::string& self, const std::string& body) {
   auto object = protocol::ParseJsonObject(body);
@@ -151,7 +85,7 @@ WalletApi::Answer OfflineMatches::Finish(const std::string& self, const std::str
   if (it == object->end() || !it->value().is_array() || it->value().as_array().size() > kMaxMoves)
     return MakeError(ErrorCode::MalformedMessage, "Moves is a list of at most 4000 pawn numbers");
   for (const auto& v : it->value().as_array()) {
-    if (!v.is_int64() || v.as_int64() < kAutoPlay || v.as_int64() > 3)
+    if (!v.is_int64() || v.as_int64() < core::kAutoPlayMove || v.as_int64() > 3)
       return MakeError(ErrorCode::MalformedMessage, "each move is a pawn number 0..3, or -1 for auto-play");
     moves.push_back(static_cast<int>(v.as_int64()));
   }
@@ -165,7 +99,7 @@ WalletApi::Answer OfflineMatches::Finish(const std::string& self, const std::str
   std::int64_t stake = std::stoll(parts[4]);
   std::uint64_t seed = std::stoull(parts[5]);
 
-  OfflineReplay replay = ReplayOfflineMatch(mode, seats, seed, moves);
+  core::OfflineReplay replay = core::ReplayOfflineMatch(mode, seats, seed, moves);
   int place = 0;
   for (std::size_t i = 0; i < replay.places.size(); ++i)
     if (replay.places[i] == 0) place = static_cast<int>(i) + 1;

@@ -8,21 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/OfflineReplay.h"
 #include "server/backend/WalletApi.h"
 
 namespace ludo::server {
-
-/// The result of replaying an offline match.
-struct OfflineReplay {
-  bool valid = false;
-  std::string problem;      ///< why it is not valid
-  std::vector<int> places;  ///< seats by place, first place first
-};
-
-/// Replays the match of `seats` seats in `mode` (0..2) with the dice of `seed`; `moves` are the
-/// pawns the local player (seat 0) chose, one for each of its choices, in order; -1 for a choice
-/// made by auto-play (as core::BotMatch plays an auto seat, drawing from the dice stream).
-OfflineReplay ReplayOfflineMatch(int mode, int seats, std::uint64_t seed, const std::vector<int>& moves);
 
 class OfflineMatches {
  public:

@@ -1,6 +1,7 @@
 #include "scenes/GameScene.h"
 
 #include <string>
+#include <utility>
 
 #include "engine/Animator.h"
 #include "engine/Engine.h"
@@ -84,7 +85,8 @@ void BuildSquares(Builder& b, GameObject* board, Scene& s) {
   GameObject* squares = b.Make("Squares", board, {0, 0}, {0, 0});
   const Vec2 cell{BoardLayout::kCellSize, BoardLayout::kCellSize};
   for (int i = 0; i < BoardLayout::kRingLength; ++i) {
-    GameObject* o = b.Make("Ring" + std::to_string(i), squares, BoardLayout::CellPosition(BoardLayout::Ring()[i]), cell);
+    GameObject* o =
+        b.Make("Ring" + std::to_string(i), squares, BoardLayout::CellPosition(BoardLayout::Ring()[i]), cell);
     auto* square = o->AddComponent<rules::LudoPathObjectController>();
     square->isProtectedPlace = BoardLayout::IsProtected(i);
     s.ring[i] = square;
@@ -115,17 +117,18 @@ void BuildPawns(Builder& b, GameObject* board, Scene& s, table::GameGUIControlle
       path.push_back(s.ring[(BoardLayout::StartIndex(slot) + i) % BoardLayout::kRingLength]);
     for (auto* square : s.stretch[slot]) path.push_back(square);
     for (int i = 0; i < 4; ++i) {
-      GameObject* o = b.Picture("Pawn" + std::to_string(slot) + "_" + std::to_string(i), layer,
-                                BoardLayout::BasePositions(slot)[i], {size, size}, "pawn", BoardLayout::SlotColor(slot));
+      GameObject* o =
+          b.Picture("Pawn" + std::to_string(slot) + "_" + std::to_string(i), layer, BoardLayout::BasePositions(slot)[i],
+                    {size, size}, "pawn", BoardLayout::SlotColor(slot));
       o->AddComponent<engine::Button>();
       // Only the local player's pawns are ever highlighted, and the local player always sits at
       // slot 0: the other slots' pawns get no ring.
       GameObject* highlight =
           slot == 0 ? b.Hidden(b.Picture("Highlight", o, {0, 0}, {size + 14, size + 14}, "highlight_ring")) : nullptr;
       GameObject* top = b.Picture("Top", o, {0, -size * 0.22f}, {size * 0.5f, size * 0.5f}, "pawn_top");
-      GameObject* topMultiple =
-          joints ? b.Hidden(b.Picture("TopMultiple", o, {0, -size * 0.22f}, {size * 0.6f, size * 0.6f}, "pawn_top_multiple"))
-                 : nullptr;
+      GameObject* topMultiple = joints ? b.Hidden(b.Picture("TopMultiple", o, {0, -size * 0.22f},
+                                                            {size * 0.6f, size * 0.6f}, "pawn_top_multiple"))
+                                       : nullptr;
       auto* pawn = o->AddComponent<rules::LudoPawnController>();
       pawn->path = path;
       pawn->index = i;
@@ -189,7 +192,8 @@ void BuildPanels(Builder& b, GameObject* root, table::GameGUIController& table, 
     const float nameY = slot == 1 || slot == 2 ? -size * 0.5f - 30 : size * 0.5f + 26;
     GameObject* name = b.Label("Name", panel, {0, nameY}, {170, 34}, "", 24);
     GameObject* crown = b.Hidden(b.Picture("Crown", panel, {0, -size * 0.5f - 6}, {56, 40}, "crown"));
-    GameObject* position = b.Hidden(b.Picture("Position", panel, {size * 0.38f, size * 0.38f}, {44, 44}, "place_badge:1"));
+    GameObject* position =
+        b.Hidden(b.Picture("Position", panel, {size * 0.38f, size * 0.38f}, {44, 44}, "place_badge:1"));
     GameObject* left = b.Hidden(b.Picture("LeftRoom", panel, {0, 0}, {size, size}, "left_room"));
     auto* controller = panel->AddComponent<table::PlayerAvatarController>();
     controller->Name = name;
@@ -203,7 +207,8 @@ void BuildPanels(Builder& b, GameObject* root, table::GameGUIController& table, 
     table.PlayersAvatarsButton[slot] = panel;
 
     const float towardsBoard = slot == 1 || slot == 2 ? 92.0f : -92.0f;
-    GameObject* bubble = b.Hidden(b.Picture("Bubble" + std::to_string(slot), root, {at.x, at.y + towardsBoard}, {200, 64}, "bubble"));
+    GameObject* bubble =
+        b.Hidden(b.Picture("Bubble" + std::to_string(slot), root, {at.x, at.y + towardsBoard}, {200, 64}, "bubble"));
     table.PlayersChatBubbles[slot] = bubble;
     table.PlayersChatBubblesText[slot] = b.Label("Text", bubble, {0, 0}, {190, 56}, "", 22);
     table.PlayersChatBubblesImage[slot] = b.Picture("Emoji", bubble, {0, 0}, {52, 52}, "");
@@ -212,7 +217,8 @@ void BuildPanels(Builder& b, GameObject* root, table::GameGUIController& table, 
     // The lock sits on the second square of the slot's home stretch; Classic matches have none.
     if (state::GameManager::Instance().mode != state::MyGameMode::Classic) {
       Vec2 lockAt = BoardLayout::CellPosition(BoardLayout::HomeStretch(slot)[1]);
-      table.HomeLockObjects[slot] = b.Hidden(b.Picture("HomeLock" + std::to_string(slot), root, lockAt, {40, 40}, "home_lock"));
+      table.HomeLockObjects[slot] =
+          b.Hidden(b.Picture("HomeLock" + std::to_string(slot), root, lockAt, {40, 40}, "home_lock"));
     }
   }
 }
@@ -239,8 +245,10 @@ void BuildResultsWindow(Builder& b, GameObject* root, table::GameGUIController& 
   for (int row = 0; row < 4; ++row) {
     const float y = -230.0f + 120.0f * static_cast<float>(row);
     GameObject* r = b.Make("Row" + std::to_string(row), frame, {0, y}, {560, 104});
-    results->Backgrounds.push_back(b.Hidden(b.Picture("Background", r, {0, 0}, {560, 104}, "panel", {255, 230, 140, 255})));
-    results->placeIndicators.push_back(b.Picture("Place", r, {-230, 0}, {56, 56}, "place_badge:" + std::to_string(row + 1)));
+    results->Backgrounds.push_back(
+        b.Hidden(b.Picture("Background", r, {0, 0}, {560, 104}, "panel", {255, 230, 140, 255})));
+    results->placeIndicators.push_back(
+        b.Picture("Place", r, {-230, 0}, {56, 56}, "place_badge:" + std::to_string(row + 1)));
     results->AvatarsImage.push_back(b.Picture("Avatar", r, {-140, 0}, {88, 88}, "avatar:0"));
     results->Names.push_back(b.Label("Name", r, {30, 0}, {220, 44}, "", 28));
     results->AvatarsMain.push_back(r);
@@ -274,9 +282,12 @@ void BuildInfoWindow(Builder& b, GameObject* root, table::GameGUIController& tab
     engine::GameObject** value;
   };
   GameObject* fourLabel = nullptr;
-  const Row rows[] = {{"Total earnings", &info->TotalEarningsValue}, {"Coins", &info->CurrentMoneyValue},
-                      {"Games played", &info->GamesPlayedValue},     {"Games won", &info->GamesWonValue},
-                      {"Win rate", &info->WinRateValue},             {"Two-player wins", &info->TwoPlayerWinsValue},
+  const Row rows[] = {{"Total earnings", &info->TotalEarningsValue},
+                      {"Coins", &info->CurrentMoneyValue},
+                      {"Games played", &info->GamesPlayedValue},
+                      {"Games won", &info->GamesWonValue},
+                      {"Win rate", &info->WinRateValue},
+                      {"Two-player wins", &info->TwoPlayerWinsValue},
                       {"Four-player wins", &info->FourPlayerWinsValue}};
   float y = -75;
   for (const auto& row : rows) {
@@ -335,7 +346,8 @@ void BuildControls(Builder& b, GameObject* root, table::GameGUIController& table
   });
   ludo.autoToggle = t;
 
-  GameObject* leave = b.Picture("LeaveButton", root, GameSceneLayout::kLeaveButton, {200, 60}, "button", {90, 90, 110, 255});
+  GameObject* leave =
+      b.Picture("LeaveButton", root, GameSceneLayout::kLeaveButton, {200, 60}, "button", {90, 90, 110, 255});
   b.Label("Text", leave, {0, 0}, {180, 44}, "Leave", 26);
   leave->AddComponent<engine::Button>()->onClick.AddListener([&table] { table.LeaveGame(false); });
 
@@ -343,14 +355,16 @@ void BuildControls(Builder& b, GameObject* root, table::GameGUIController& table
   b.Label("Text", table.TIPButtonObject, {0, 0}, {240, 44}, "Watching the others", 22);
   table.TIPButtonObject->AddComponent<engine::Button>()->onClick.AddListener([&table] { table.TIPButton(); });
   table.TIPObject = b.Hidden(b.Picture("TipPanel", root, {360, 640}, {520, 200}, "panel"));
-  b.Label("Text", table.TIPObject, {0, 0}, {480, 160}, "You have finished. Watch the others, or leave: your prize is paid.", 24);
+  b.Label("Text", table.TIPObject, {0, 0}, {480, 160},
+          "You have finished. Watch the others, or leave: your prize is paid.", 24);
 }
 
 /// The chat button under the board and the chat window over its lower half: three columns of
 /// phrases and a row of emojis, both scrolling when they hold more than fits. The window is
 /// built when it first opens, which most matches never do.
 void BuildChat(Builder& b, GameObject* root, table::GameGUIController& table) {
-  GameObject* button = b.Picture("ChatButton", root, GameSceneLayout::kChatButton, {150, 48}, "button", {70, 110, 170, 255});
+  GameObject* button =
+      b.Picture("ChatButton", root, GameSceneLayout::kChatButton, {150, 48}, "button", {70, 110, 170, 255});
   auto* label = b.Label("Text", button, {0, 0}, {140, 40}, social::ChatWindowController::kClosedLabel, 24)
                     ->GetComponent<engine::Text>();
   label->bold = true;
@@ -424,6 +438,9 @@ void Build(engine::Engine& e) {
   ludo->isAuto = NextGameSceneOptions().localAutoPlay;
   ludo->diceSeed = NextGameSceneOptions().diceSeed;
   NextGameSceneOptions().diceSeed = 0;  // one match only: the next draws its own
+  // An offline match the server started plays the server's dice, so that its replay agrees.
+  auto& gm = state::GameManager::Instance();
+  if (ludo->diceSeed == 0 && gm.offlineMode) ludo->diceSeed = std::exchange(gm.offlineDiceSeed, 0);
 
   auto* table = gui->AddComponent<table::GameGUIController>();
   ludo->gUIController = table;
@@ -467,8 +484,7 @@ void Build(engine::Engine& e) {
     table->EnsureInfoWindow();
     if (auto* info = table->PlayerInfoWindow->GetComponent<table::PlayerInfoController>()) info->ShowPlayerInfo(0);
   });
-  for (int slot = 0; slot < 4; ++slot)
-    s.dice[slot]->SetAsLastSibling();  // dice above the panels' name texts
+  for (int slot = 0; slot < 4; ++slot) s.dice[slot]->SetAsLastSibling();  // dice above the panels' name texts
   root->AddComponent<GameInitScript>();
 }
 

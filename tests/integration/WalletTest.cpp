@@ -431,7 +431,7 @@ TEST_F(WalletTest, AnOfflineMatchIsPaidByTheServersReplayOnceAndABrokenReplayPay
 TEST(OfflineReplay, AMoveOfAPawnThatCannotMoveBreaksTheReplay) {
   std::vector<int> moves = PlayOffline(2, 7);
   ASSERT_FALSE(moves.empty());
-  EXPECT_TRUE(server::ReplayOfflineMatch(0, 2, 7, moves).valid);
+  EXPECT_TRUE(core::ReplayOfflineMatch(0, 2, 7, moves).valid);
   // The first choice comes after a six with every pawn in base: any pawn may leave, so change a
   // later move to a pawn still in base, which a roll below six cannot move.
   bool changed = false;
@@ -440,15 +440,15 @@ TEST(OfflineReplay, AMoveOfAPawnThatCannotMoveBreaksTheReplay) {
     for (int pawn = 0; pawn < 4 && !changed; ++pawn) {
       if (pawn == moves[i]) continue;
       bad[i] = pawn;
-      auto r = server::ReplayOfflineMatch(0, 2, 7, bad);
+      auto r = core::ReplayOfflineMatch(0, 2, 7, bad);
       if (!r.valid && r.problem.find("breaks the rules") != std::string::npos) changed = true;
     }
   }
   EXPECT_TRUE(changed) << "some other pawn choice must be refused by the rules";
-  EXPECT_FALSE(server::ReplayOfflineMatch(0, 2, 7, {}).valid);
+  EXPECT_FALSE(core::ReplayOfflineMatch(0, 2, 7, {}).valid);
   std::vector<int> extra = moves;
   extra.push_back(0);
-  EXPECT_FALSE(server::ReplayOfflineMatch(0, 2, 7, extra).valid);
+  EXPECT_FALSE(core::ReplayOfflineMatch(0, 2, 7, extra).valid);
 }
 
 TEST(OfflineReplay, AutoPlayChoicesReplayAsTheRulesCorePlaysAnAutoSeat) {
@@ -462,8 +462,8 @@ TEST(OfflineReplay, AutoPlayChoicesReplayAsTheRulesCorePlaysAnAutoSeat) {
       ASSERT_TRUE(played.finished);
       // Every choice of the local seat was auto-play: count them by replaying with growing lists.
       std::vector<int> autos;
-      server::OfflineReplay r;
-      for (int n = 0; n < 4000 && !(r = server::ReplayOfflineMatch(1, seats, seed, autos)).valid; ++n)
+      core::OfflineReplay r;
+      for (int n = 0; n < 4000 && !(r = core::ReplayOfflineMatch(1, seats, seed, autos)).valid; ++n)
         autos.push_back(-1);
       ASSERT_TRUE(r.valid) << "seed " << seed << " seats " << seats;
       EXPECT_EQ(r.places, std::vector<int>(played.places.begin(), played.places.end()));

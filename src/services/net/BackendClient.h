@@ -40,6 +40,10 @@ class BackendClient : public AccountBackend, public services::WalletBackend {
   void PurchaseStoreProduct(const std::string& productId, Done ok, WalletFailure fail) override;
   void RedeemStoreReceipt(const std::string& receipt, Done ok, WalletFailure fail) override;
   void GetWebApiToken(const std::string& name, Done ok, WalletFailure fail) override;
+  void StartOfflineMatch(const std::string& requestId, int mode, int seats, std::int64_t stake, Done ok,
+                         WalletFailure fail) override;
+  void FinishOfflineMatch(const std::string& ticket, const std::vector<int>& moves, Done ok,
+                          WalletFailure fail) override;
   void ForgetSession() override { ticket.clear(); }
   void Service() override { io->Service(); }
 

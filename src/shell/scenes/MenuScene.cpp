@@ -3,6 +3,7 @@
 #include "economy/GameConfigrationController.h"
 #include "economy/SelectedTabluButtonClicked.h"
 #include "economy/UpdateCoinsFrameValue.h"
+#include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "matchmaking/ControlAvatars.h"
 #include "matchmaking/TwoSeatPresentation.h"
@@ -38,12 +39,14 @@ void MainButtons(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   menu->menuCanvas = c;
   MakeButton(e, "TwoPlayerButton", "2 Players online", {360, 460}, {560, 110}, c, kPrimary,
              [menu] { menu->ShowGameConfiguration(0); });
-  menu->FourPlayerMenuButton = MakeButton(e, "FourPlayerButton", "4 Players online", {360, 580}, {560, 110}, c,
-                                          kPrimary, [menu] { menu->ShowGameConfiguration(1); })
-                                   ->gameObject();
-  menu->PrivateMenuButton = MakeButton(e, "PrivateButton", "Private room", {360, 700}, {560, 110}, c, kSecondary,
-                                       [menu] { menu->ShowGameConfiguration(2); })
-                                ->gameObject();
+  menu->FourPlayerMenuButton =
+      MakeButton(e, "FourPlayerButton", "4 Players online", {360, 580}, {560, 110}, c, kPrimary, [menu] {
+        menu->ShowGameConfiguration(1);
+      })->gameObject();
+  menu->PrivateMenuButton =
+      MakeButton(e, "PrivateButton", "Private room", {360, 700}, {560, 110}, c, kSecondary, [menu] {
+        menu->ShowGameConfiguration(2);
+      })->gameObject();
   Label(e, "PrivateHint", "Private rooms need an account (not a guest)", {360, 770}, {600, 36}, 20, c, kMuted);
   MakeButton(e, "OfflineButton", "Play offline vs bots", {360, 870}, {560, 110}, c, kNeutral,
              [menu] { menu->playOffline(); });
@@ -55,10 +58,10 @@ void MainButtons(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   // A guest links the account to a social sign-in for a coin reward.
   const std::string linkLabel =
       "Link account  +" + std::to_string(state::StaticStrings::CoinsForLinkToFacebook) + " coins";
-  menu->FacebookLinkButton = MakeButton(e, "FacebookLinkButton", linkLabel, {360, 362}, {420, 64}, c,
-                                        {59, 89, 152, 255}, [] {
-                                          if (auto* fb = accounts::FacebookManager::Current()) fb->FBLinkAccount();
-                                        })->gameObject();
+  menu->FacebookLinkButton =
+      MakeButton(e, "FacebookLinkButton", linkLabel, {360, 362}, {420, 64}, c, {59, 89, 152, 255}, [] {
+        if (auto* fb = accounts::FacebookManager::Current()) fb->FBLinkAccount();
+      })->gameObject();
   MakeButton(e, "SignOutButton", "Sign out", {360, 1180}, {260, 70}, c, kNeutral, [menu] { menu->SignOutPressed(); });
 }
 
@@ -74,13 +77,16 @@ void Configuration(engine::Engine& e, GameObject* root, InitMenuScript* menu, Ga
   Label(e, "ModeLabel", "Rules", {0, -360}, {600, 40}, 26, panel, kMuted);
   const char* modeNames[] = {"Classic", "Master", "Quick"};
   for (int i = 0; i < 3; ++i)
-    config->Toggles.push_back(Switch(e, "ModeToggle" + std::to_string(i), modeNames[i], {-200.0f + 200 * i, -300}, panel));
+    config->Toggles.push_back(
+        Switch(e, "ModeToggle" + std::to_string(i), modeNames[i], {-200.0f + 200 * i, -300}, panel));
   Label(e, "ModeHint", "Master and Quick: capture once before entering your home stretch", {0, -235}, {620, 36}, 20,
         panel, kMuted);
   Label(e, "StakeLabel", "Stake (coins each player puts in)", {0, -160}, {600, 40}, 26, panel, kMuted);
-  config->MinusButton = MakeButton(e, "BidMinus", "-", {-200, -80}, {100, 100}, panel, kNeutral, [config] { config->DecreaseBid(); });
+  config->MinusButton =
+      MakeButton(e, "BidMinus", "-", {-200, -80}, {100, 100}, panel, kNeutral, [config] { config->DecreaseBid(); });
   config->bidText = Label(e, "BidText", "1", {0, -80}, {220, 90}, 48, panel, kInk, true);
-  config->PlusButton = MakeButton(e, "BidPlus", "+", {200, -80}, {100, 100}, panel, kNeutral, [config] { config->IncreaseBid(); });
+  config->PlusButton =
+      MakeButton(e, "BidPlus", "+", {200, -80}, {100, 100}, panel, kNeutral, [config] { config->IncreaseBid(); });
   MakeButton(e, "PlayButton", "Play", {0, 60}, {520, 110}, panel, kPrimary, [config] {
     config->setCreatedProvateRoom();
     config->startGame();
@@ -94,7 +100,8 @@ void Configuration(engine::Engine& e, GameObject* root, InitMenuScript* menu, Ga
   codeText->gameObject()->SetActive(false);
   code->onValueChanged.AddListener([codeText](const std::string& t) { codeText->text = t; });
   menu->privateCodeText = codeText;
-  MakeButton(e, "PrivateJoinButton", "Join", {200, -20}, {160, 72}, priv, kSecondary, [menu] { menu->JoinPrivateByCode(); });
+  MakeButton(e, "PrivateJoinButton", "Join", {200, -20}, {160, 72}, priv, kSecondary,
+             [menu] { menu->JoinPrivateByCode(); });
   menu->privateCodeError = Label(e, "PrivateCodeError", "", {0, 60}, {580, 36}, 20, priv, kError);
   menu->privateCodeError->gameObject()->SetActive(false);
   priv->SetActive(false);
@@ -106,29 +113,52 @@ void Tables(engine::Engine& e, GameObject* root, InitMenuScript* menu, GameObjec
   GameObject* c = e.CreateObject("TablesCanvas", root);
   menu->tablesCanvas = c;
   Label(e, "TablesTitle", "Offline tables against bots", {360, 260}, {680, 60}, 36, c, kInk, true);
-  struct Table { int seats; int fee; };
+  struct Table {
+    int seats;
+    int fee;
+  };
   const Table tables[] = {{2, 0}, {2, 1}, {2, 5}, {4, 0}, {4, 1}, {4, 5}};
   for (int i = 0; i < 6; ++i) {
     const auto& t = tables[i];
     std::string name = "Table" + std::to_string(t.seats) + "_" + std::to_string(t.fee);
-    std::string label = std::to_string(t.seats) + " seats - " + (t.fee == 0 ? std::string("free") : "fee " + std::to_string(t.fee));
+    std::string label =
+        std::to_string(t.seats) + " seats - " + (t.fee == 0 ? std::string("free") : "fee " + std::to_string(t.fee));
     float x = i < 3 ? 190.0f : 530.0f;
     float y = 400.0f + 150.0f * (i % 3);
     auto* button = MakeButton(e, name, label, {x, y}, {300, 120}, c, i < 3 ? kPrimary : kSecondary, [] {});
     auto* table = button->gameObject()->AddComponent<economy::SelectedTabluButtonClicked>(t.seats, t.fee);
     table->dialog = coinsDialog;
-    table->startOffline = [&e](int seats, int fee) {
+    table->startOffline = [&e, table](int seats, int fee) {
       scenes::OfflineMatchOptions options;
       options.seats = seats;
       options.fee = fee;
       options.mode = state::GameManager::Instance().mode;
       options.localAutoPlay = scenes::NextGameSceneOptions().localAutoPlay;
       options.localName = state::GameManager::Instance().nameMy;
-      scenes::OfflineMatch::Start(e, options);
+      auto& profile = state::GameManager::Instance().myPlayerData;
+      services::WalletBackend* wallet = profile ? profile->wallet() : nullptr;
+      if (!wallet) {
+        scenes::OfflineMatch::Start(e, options);
+        return;
+      }
+      // The server charges the stake and hands the match's dice; at the end it replays the local
+      // choices with them and pays by the replayed places.
+      auto start = [&e, options](const services::WalletOutcome& out) {
+        scenes::NextGameSceneOptions().diceSeed = out.seed;
+        scenes::OfflineMatch::Start(e, options);
+        state::GameManager::Instance().offlineMatchTicket = out.ticket;
+      };
+      auto unpaid = [&e, options](const std::string& message) {
+        engine::Log::Info("The server did not start the offline match (" + message + "): it is played for nothing");
+        scenes::OfflineMatch::Start(e, options);
+      };
+      wallet->StartOfflineMatch(services::NewRequestId(), static_cast<int>(options.mode), seats, fee,
+                                table->Guard(start), table->Guard(unpaid));
     };
     button->onClick.AddListener([table] { table->startGame(); });
   }
-  MakeButton(e, "TablesBack", "Back", {360, 1100}, {240, 80}, c, kNeutral, [menu] { menu->backToMenuFromTableSelect(); });
+  MakeButton(e, "TablesBack", "Back", {360, 1100}, {240, 80}, c, kNeutral,
+             [menu] { menu->backToMenuFromTableSelect(); });
   c->SetActive(false);
 }
 
@@ -155,10 +185,9 @@ void TwoSeatShow(engine::Engine& e, GameObject* panel, matchmaking::ControlAvata
   show->potCoin = coin->GetComponent<engine::Image>();
   Label(e, "PotLabel", "Pot", {220, -230}, {160, 36}, 22, piles, kMuted);
   show->potText = Label(e, "PotText", "0", {220, -100}, {200, 44}, 32, piles, kInk, true);
-  show->cantPlayNowOppo =
-      Label(e, "CantPlayNowOppo", "Your opponent can't play now. Back to the menu in a moment.", {0, 230}, {620, 70},
-            24, holder, kError)
-          ->gameObject();
+  show->cantPlayNowOppo = Label(e, "CantPlayNowOppo", "Your opponent can't play now. Back to the menu in a moment.",
+                                {0, 230}, {620, 70}, 24, holder, kError)
+                              ->gameObject();
   show->cantPlayNowOppo->SetActive(false);
   holder->SetActive(false);
 }
@@ -181,25 +210,32 @@ void MatchUp(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
     GameObject* seat = e.CreateObject("Seat" + std::to_string(i), panel);
     seat->transform.position = seats[i];
     control->seatRoot[i] = seat;
-    control->OppoProgressBar[i] = Label(e, "Searching" + std::to_string(i), "Searching...", {0, 0}, {190, 40}, 22, seat, kMuted)->gameObject();
-    GameObject* avatar = Panel(e, "OppoAvatar" + std::to_string(i), {0, 0}, {140, 140}, seat, {255, 255, 255, 255}, "avatar:0");
+    control->OppoProgressBar[i] =
+        Label(e, "Searching" + std::to_string(i), "Searching...", {0, 0}, {190, 40}, 22, seat, kMuted)->gameObject();
+    GameObject* avatar =
+        Panel(e, "OppoAvatar" + std::to_string(i), {0, 0}, {140, 140}, seat, {255, 255, 255, 255}, "avatar:0");
     Panel(e, "OppoFrame" + std::to_string(i), {0, 0}, {150, 150}, avatar, {255, 255, 255, 255}, "avatar_frame");
     control->OppoAvatar[i] = avatar;
     control->OppoAvatarImage[i] = avatar->GetComponent<engine::Image>();
     control->OppoName[i] = Label(e, "OppoName" + std::to_string(i), "", {0, 100}, {200, 40}, 22, avatar, kInk);
-    control->InviteToJoinButtons[i] = Label(e, "InviteSeat" + std::to_string(i), "Share the code", {0, 60}, {190, 36}, 20, seat, kMuted)->gameObject();
+    control->InviteToJoinButtons[i] =
+        Label(e, "InviteSeat" + std::to_string(i), "Share the code", {0, 60}, {190, 36}, 20, seat, kMuted)
+            ->gameObject();
   }
   control->statusText = Label(e, "MatchStatus", "", {0, 170}, {640, 40}, 26, panel, kInk);
   TwoSeatShow(e, panel, control);
   control->RoomIDObject = Panel(e, "RoomCode", {0, 260}, {460, 110}, panel, {24, 30, 50, 255}, "panel");
   Label(e, "RoomCodeLabel", "Room code", {0, -30}, {440, 34}, 20, control->RoomIDObject, kMuted);
-  control->RoomIDText = Label(e, "RoomCodeText", "Fetching...", {0, 18}, {440, 56}, 40, control->RoomIDObject, kInk, true);
-  MakeButton(e, "ShareCode", "Share", {290, 0}, {110, 70}, control->RoomIDObject, kSecondary, [control] { control->ShareCode(); });
+  control->RoomIDText =
+      Label(e, "RoomCodeText", "Fetching...", {0, 18}, {440, 56}, 40, control->RoomIDObject, kInk, true);
+  MakeButton(e, "ShareCode", "Share", {290, 0}, {110, 70}, control->RoomIDObject, kSecondary,
+             [control] { control->ShareCode(); });
   control->startButtonPrivate = MakeButton(e, "StartPrivate", "Start match", {0, 380}, {420, 96}, panel, kPrimary,
                                            [control] { control->StartGamePrivate(); });
   control->CancelButton = control->startButtonPrivate->gameObject();
-  control->cancelGameButton = MakeButton(e, "CancelMatch", "Cancel", {0, 480}, {260, 76}, panel, kNeutral,
-                                         [control] { control->cancelMatching(); })->gameObject();
+  control->cancelGameButton = MakeButton(e, "CancelMatch", "Cancel", {0, 480}, {260, 76}, panel, kNeutral, [control] {
+                                control->cancelMatching();
+                              })->gameObject();
   control->backButton = control->cancelGameButton;
   GameObject* failPanel = nullptr;
   control->FailedToJoinRoomWindow = Dialog(e, "JoinFailed", {560, 360}, screen, &failPanel);
@@ -220,7 +256,8 @@ void RenameDialog(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   menu->changeDialog = Dialog(e, "RenameDialog", {600, 440}, root, &panel);
   Label(e, "RenameTitle", "Your name at the table", {0, -150}, {560, 60}, 32, panel, kInk, true);
   menu->inputNewName = Field(e, "RenameField", "new name", {0, -50}, panel, engine::InputContentType::Standard, 20);
-  menu->tooShortText = Label(e, "RenameTooShort", "Type a name first.", {0, 20}, {560, 36}, 22, panel, kError)->gameObject();
+  menu->tooShortText =
+      Label(e, "RenameTooShort", "Type a name first.", {0, 20}, {560, 36}, 22, panel, kError)->gameObject();
   menu->tooShortText->SetActive(false);
   MakeButton(e, "RenameOk", "Save", {-120, 130}, {200, 80}, panel, kPrimary, [menu] { menu->changeUserName(); });
   MakeButton(e, "RenameCancel", "Cancel", {120, 130}, {200, 80}, panel, kNeutral,
@@ -245,9 +282,11 @@ void SignOutDialog(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
 void RateWindow(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   GameObject* panel = nullptr;
   menu->rateWindow = Dialog(e, "RateWindow", {600, 400}, root, &panel);
-  Label(e, "RateText", "Enjoying Ludo Vorlo? Rate it in the store, it helps a lot.", {0, -60}, {540, 120}, 28, panel, kInk);
+  Label(e, "RateText", "Enjoying Ludo Vorlo? Rate it in the store, it helps a lot.", {0, -60}, {540, 120}, 28, panel,
+        kInk);
   MakeButton(e, "RateOk", "Rate now", {-120, 110}, {220, 80}, panel, kPrimary, [menu] { menu->QuitApp(); });
-  MakeButton(e, "RateLater", "Later", {120, 110}, {200, 80}, panel, kNeutral, [menu] { menu->rateWindow->SetActive(false); });
+  MakeButton(e, "RateLater", "Later", {120, 110}, {200, 80}, panel, kNeutral,
+             [menu] { menu->rateWindow->SetActive(false); });
   menu->rateWindow->SetActive(false);
 }
 
