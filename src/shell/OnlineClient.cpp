@@ -62,4 +62,6 @@ accounts::OnlineServices OnlineClient::services() const {
 
 void OnlineClient::Service() { services().Service(); }
 
+bool OnlineClient::RealtimeConnected() const { return realtime->IsConnected(); }
+
 }  // namespace shell

@@ -29,6 +29,8 @@ class OnlineClient {
   /// Delivers every client's callbacks on this (the game's) thread.
   void Service();
   const services::net::ServerAddress& address() const { return where; }
+  /// Whether the realtime connection is up (signed in to the server's rooms).
+  bool RealtimeConnected() const;
 
  private:
   services::net::ServerAddress where;
