@@ -4,6 +4,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "server/admin/TerminalText.h"
 #include "server/core/Crypto.h"
 #include "server/core/TokenSigner.h"
 #include "server/store/OpenStore.h"
@@ -55,7 +56,7 @@ static int RunWalletCommand(Store& store, const std::vector<std::string>& args) 
       std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
       std::printf("%-8lld %-24s %+10lld %10lld %-20s %s\n", static_cast<long long>(e.id), when,
                   static_cast<long long>(e.amount), static_cast<long long>(e.balanceAfter), e.reason.c_str(),
-                  e.reference.c_str());
+                  TerminalText(e.reference).c_str());
     }
     std::printf("balance %lld, ledger sum %lld%s\n", static_cast<long long>(summary->balance),
                 static_cast<long long>(summary->ledgerSum), summary->balance == summary->ledgerSum ? "" : "  MISMATCH");
@@ -130,8 +131,9 @@ int RunAdminCommand(const std::vector<std::string>& argsIn) {
     }
     std::printf("%-6s %-9s %-16s %-20s %8s %10s %10s %-10s %s\n", "ID", "STATUS", "PLAYER", "NAME", "COINS", "BALANCE",
                 "LEDGER", "WALLET", "ACCOUNT");
+    // Every text here came from a player: printed with its control characters escaped. Beside each
+    // request: what the account holds now and what its ledger adds up to.
     for (const auto& r : *list) {
-      // Beside each request: what the account holds now and what its ledger adds up to.
       std::string balance = "-", ledgerSum = "-";
       if (!r.accountId.empty())
         if (auto w = store->SummariseWallet(r.accountId)) {
@@ -139,9 +141,11 @@ int RunAdminCommand(const std::vector<std::string>& argsIn) {
           ledgerSum = std::to_string(w->ledgerSum);
         }
       std::printf("%-6lld %-9s %-16s %-20s %8lld %10s %10s %-10s %s (%s)\n", static_cast<long long>(r.id),
-                  r.status.c_str(), (r.accountId.empty() ? r.playerId + "?" : r.accountId).c_str(),
-                  r.playerName.c_str(), static_cast<long long>(r.coins), balance.c_str(), ledgerSum.c_str(),
-                  r.accountType.c_str(), r.accountNumber.c_str(), r.accountTitle.c_str());
+                  TerminalText(r.status).c_str(),
+                  TerminalText(r.accountId.empty() ? r.playerId + "?" : r.accountId).c_str(),
+                  TerminalText(r.playerName).c_str(), static_cast<long long>(r.coins), balance.c_str(),
+                  ledgerSum.c_str(), TerminalText(r.accountType).c_str(), TerminalText(r.accountNumber).c_str(),
+                  TerminalText(r.accountTitle).c_str());
     }
     return 0;
   }
@@ -174,8 +178,9 @@ int RunAdminCommand(const std::vector<std::string>& argsIn) {
       if (data)
         for (const auto& e : *data)
           if (e.key == "PlayerName") name = e.value;
-      std::cout << a.id << "\t" << name << "\t" << (a.email.empty() ? "-" : a.email) << "\t"
-                << (a.identityId.empty() ? "-" : "identity " + a.identityId) << "\n";
+      std::cout << TerminalText(a.id) << "\t" << TerminalText(name) << "\t"
+                << (a.email.empty() ? "-" : TerminalText(a.email)) << "\t"
+                << (a.identityId.empty() ? "-" : "identity " + TerminalText(a.identityId)) << "\n";
     }
     if (found->empty()) std::cout << "no player found\n";
     return 0;

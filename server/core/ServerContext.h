@@ -6,6 +6,7 @@
 #include <string>
 
 #include "server/core/MatchSettlement.h"
+#include "server/core/SessionRevocations.h"
 #include "server/core/TokenSigner.h"
 #include "server/store/Store.h"
 
@@ -24,12 +25,14 @@ struct ServiceSettings {
 class ServerContext {
  public:
   ServerContext(Store& store, const TokenSigner& signer, ServiceSettings settings)
-      : store(store), signer(signer), settings(std::move(settings)) {}
+      : store(store), signer(signer), settings(std::move(settings)), revocations(store) {}
   Store& store;
   const TokenSigner& signer;
   const ServiceSettings settings;
   /// Where a refereed match's stakes and prizes go (the wallet); set by the server at start.
   MatchSettlement* settlement = nullptr;
+  /// The tickets and tokens password resets ended.
+  SessionRevocations revocations;
 
   /// "http://127.0.0.1:PORT": set once the port is known; used in links and picture addresses.
   std::string BaseUrl() const {

@@ -358,6 +358,7 @@ void SessionSignIn::getPlayerDataRequest() {
 void SessionSignIn::WaitForLobbyThenMenu() {
   if (owner.isInMaster && owner.isInLobby) {
     owner.menuRequested = true;
+    if (auto* lost = matchmaking::ConnectionLostController::Current()) lost->reconnecting = false;
     owner.engine().scenes().LoadScene("MenuScene");
     return;
   }

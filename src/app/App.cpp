@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -21,7 +22,10 @@
 #include "engine/Platform.h"
 #include "engine/Random.h"
 #include "render/Renderer.h"
+#include "rules/ITableController.h"
+#include "services/RealtimeClient.h"
 #include "services/net/MainThreadQueue.h"
+#include "state/GameManager.h"
 #if LUDO_WITH_SDL
 #include "render/sdl/SdlInput.h"
 #endif
@@ -55,6 +59,20 @@ double MemoryMb(const std::string& field) {
   while (std::getline(status, line))
     if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
   return 0;
+}
+
+/// How far the next headless frame may jump in game time, or a negative value when game time must
+/// follow the wall clock. While this player is the only person at the table (offline, or online
+/// among bots), nothing outside this process has to agree with its clock: game time jumps straight
+/// to the next timer or tween end. Everywhere else (the menus, rooms with other players, whose
+/// devices all run on wall time) it follows the wall clock times the time scale.
+double JumpWhenAloneAtTheTable(engine::Engine& engine) {
+  const auto& gm = state::GameManager::Instance();
+  bool onlyPerson = gm.offlineMode || (gm.realtime != nullptr && gm.realtime->PlayerList().size() == 1);
+  if (!onlyPerson || gm.table == nullptr || gm.table->MatchOver()) return -1;
+  double due = engine.NextDueTime();
+  if (std::isinf(due)) return -1;  // waiting for the network: wall time, no busy loop
+  return std::max(0.0, due - engine.time());
 }
 
 }  // namespace
@@ -186,11 +204,14 @@ void App::RunHeadlessGame() {
   // 60 frames a second of wall time, since the other devices and the server run on wall time too.
   auto next = std::chrono::steady_clock::now();
   const auto frame = std::chrono::microseconds(16667);
-  while (Frame(realClock.Tick() * options.timeScale)) {
+  while (true) {
+    double wall = realClock.Tick() * options.timeScale;
+    double jump = JumpWhenAloneAtTheTable(*engine);
+    if (!Frame(jump >= 0 ? jump : wall)) break;
     renderer->RenderFrame(*engine);
     next += frame;
     auto now = std::chrono::steady_clock::now();
-    if (next > now)
+    if (jump < 0 && next > now)
       std::this_thread::sleep_until(next);
     else
       next = now;

@@ -1,10 +1,12 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "accounts/OnlineServices.h"
 #include "services/net/ServerAddress.h"
 
 namespace services::net {
+class NetIo;
 class RealtimeNetClient;
 class BackendClient;
 class WebBackendClient;
@@ -22,9 +24,15 @@ namespace shell {
 /// kept for the whole run: the session managers come and go, the connections' owners stay.
 class OnlineClient {
  public:
-  /// Clients for `address`; the board's gate asks the running board when a seat's event applies.
-  explicit OnlineClient(services::net::ServerAddress address);
+  /// Makes one client's transport (each client has its own).
+  using TransportFactory = std::function<std::unique_ptr<services::net::NetIo>()>;
+  /// Clients for `address` over real sockets, or over what `transport` makes (the in-process
+  /// tests' in-memory links); the board's gate asks the running board when a seat's event applies.
+  explicit OnlineClient(services::net::ServerAddress address, const TransportFactory& transport = {});
   ~OnlineClient();
+  /// The server's identities.json, whose secrets the social sign-in stand-in asks for (without
+  /// them social sign-in is refused).
+  void UseIdentitySecrets(const std::string& identitiesFile);
   accounts::OnlineServices services() const;
   /// Delivers every client's callbacks on this (the game's) thread.
   void Service();

@@ -24,6 +24,8 @@ namespace eco = protocol::economy;
 
 class WalletTest : public ServerFixture {
  protected:
+  // The link bonus needs identities to link.
+  void Configure(server::ServerOptions& options) override { options.identityStandIn = true; }
   void SetUp() override {
     ServerFixture::SetUp();
     std::string error;
@@ -216,10 +218,7 @@ TEST_F(WalletTest, AStoreReceiptCreditsOnceAndForgedOrForeignOnesNothing) {
 }
 
 TEST_F(WalletTest, TheLinkBonusIsPaidOncePerAccountAndOncePerIdentity) {
-  auto access = [&](const std::string& identity) {
-    HttpResult r = HttpCall("127.0.0.1", port(), "GET", "/identity/login?id=" + identity);
-    return std::string(r.Json().at("access_token").as_string());
-  };
+  auto access = [&](const std::string& identity) { return IdentityToken(identity); };
   Player a = NewGuest(), b = NewGuest();
   json::object first = CallOk("LinkFacebookAccount", {{"AccessToken", access("10001")}, {"ForceLink", true}}, a.ticket);
   EXPECT_EQ(first.at("LinkBonus").to_number<std::int64_t>(), eco::kLinkBonus);
