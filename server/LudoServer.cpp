@@ -8,6 +8,7 @@
 #include "protocol/RealtimeMessages.h"
 #include "server/backend/BackendApi.h"
 #include "server/backend/RecoveryMailer.h"
+#include "server/backend/WalletSettlement.h"
 #include "server/backend/RecoveryThrottle.h"
 #include "server/backend/SignInThrottle.h"
 #include "server/chat/ChatService.h"
@@ -19,7 +20,6 @@
 #include "server/net/AsioScheduler.h"
 #include "server/net/NetServer.h"
 #include "server/realtime/RealtimeService.h"
-#include "server/referee/LoggingSettlement.h"
 #include "server/store/OpenStore.h"
 #include "server/webapi/WebApi.h"
 
@@ -36,10 +36,10 @@ struct LudoServer::Impl {
   std::unique_ptr<SignInThrottle> signInLimits;
   std::unique_ptr<RecoveryThrottle> recoveryLimits;
   std::unique_ptr<BackendApi> backend;
+  std::unique_ptr<WalletSettlement> settlement;
   std::unique_ptr<WebApi> web;
   HttpRouter router;
   std::unique_ptr<AsioScheduler> scheduler;
-  std::unique_ptr<MatchSettlement> settlement;
   std::unique_ptr<RealtimeService> realtime;
   std::unique_ptr<ChatService> chat;
   std::unique_ptr<NetServer> net;
@@ -99,6 +99,8 @@ bool LudoServer::Start(std::string& error) {
   s.identities = std::make_unique<IdentityProvider>(*s.context);
   s.mailer = std::make_unique<RecoveryMailer>(*s.context);
   s.backend = std::make_unique<BackendApi>(*s.context, *s.mailer, *s.identities);
+  s.settlement = std::make_unique<WalletSettlement>(*s.store);
+  s.context->settlement = s.settlement.get();
   s.web = std::make_unique<WebApi>(*s.context);
   s.backend->UseLimits(*s.signInLimits, *s.recoveryLimits);
   s.web->UseLimits(*s.signInLimits);
@@ -136,8 +138,6 @@ bool LudoServer::Start(std::string& error) {
   s.net = std::make_unique<NetServer>(net, s.router);
   if (s.options.referee) {
     s.scheduler = std::make_unique<AsioScheduler>();
-    // Until the wallet's settlement is wired in, the referee's results only reach the log.
-    s.settlement = std::make_unique<LoggingSettlement>();
     const double k = s.options.refereeTimeScale > 0 ? s.options.refereeTimeScale : 1.0;
     auto scaled = [k](double ms) { return Scheduler::Millis(static_cast<std::int64_t>(ms / k)); };
     RefereeSettings rs;

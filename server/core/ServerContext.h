@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "server/core/MatchSettlement.h"
 #include "server/core/SessionRevocations.h"
 #include "server/core/TokenSigner.h"
 #include "server/store/Store.h"
@@ -28,6 +29,8 @@ class ServerContext {
   Store& store;
   const TokenSigner& signer;
   const ServiceSettings settings;
+  /// Where a refereed match's stakes and prizes go (the wallet); set by the server at start.
+  MatchSettlement* settlement = nullptr;
   /// The tickets and tokens password resets ended.
   SessionRevocations revocations;
 

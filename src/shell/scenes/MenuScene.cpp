@@ -3,6 +3,7 @@
 #include "economy/GameConfigrationController.h"
 #include "economy/SelectedTabluButtonClicked.h"
 #include "economy/UpdateCoinsFrameValue.h"
+#include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "matchmaking/ControlAvatars.h"
 #include "matchmaking/SearchIndicator.h"
@@ -132,14 +133,32 @@ void Tables(engine::Engine& e, GameObject* root, InitMenuScript* menu, GameObjec
     auto* button = MakeButton(e, name, label, {x, y}, {300, 120}, c, i < 3 ? kPrimary : kSecondary, [] {});
     auto* table = button->gameObject()->AddComponent<economy::SelectedTabluButtonClicked>(t.seats, t.fee);
     table->dialog = coinsDialog;
-    table->startOffline = [&e](int seats, int fee) {
+    table->startOffline = [&e, table](int seats, int fee) {
       scenes::OfflineMatchOptions options;
       options.seats = seats;
       options.fee = fee;
       options.mode = state::GameManager::Instance().mode;
       options.localAutoPlay = scenes::NextGameSceneOptions().localAutoPlay;
       options.localName = state::GameManager::Instance().nameMy;
-      scenes::OfflineMatch::Start(e, options);
+      auto& profile = state::GameManager::Instance().myPlayerData;
+      services::WalletBackend* wallet = profile ? profile->wallet() : nullptr;
+      if (!wallet) {
+        scenes::OfflineMatch::Start(e, options);
+        return;
+      }
+      // The server charges the stake and hands the match's dice; at the end it replays the local
+      // choices with them and pays by the replayed places.
+      auto start = [&e, options](const services::WalletOutcome& out) {
+        scenes::NextGameSceneOptions().diceSeed = out.seed;
+        scenes::OfflineMatch::Start(e, options);
+        state::GameManager::Instance().offlineMatchTicket = out.ticket;
+      };
+      auto unpaid = [&e, options](const std::string& message) {
+        engine::Log::Info("The server did not start the offline match (" + message + "): it is played for nothing");
+        scenes::OfflineMatch::Start(e, options);
+      };
+      wallet->StartOfflineMatch(services::NewRequestId(), static_cast<int>(options.mode), seats, fee,
+                                table->Guard(start), table->Guard(unpaid));
     };
     button->onClick.AddListener([table] { table->startGame(); });
   }
