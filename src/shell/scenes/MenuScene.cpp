@@ -263,10 +263,15 @@ void BuildMenuScene(engine::Engine& e) {
   MainButtons(e, root, menu);
   Tables(e, root, menu, nullptr);
   GameObject* coinsPanel = nullptr;
-  GameObject* coinsDialog = Dialog(e, "NotEnoughCoinsDialog", {560, 380}, root, &coinsPanel);
-  Label(e, "NotEnoughCoinsText", "You do not have enough coins for this stake. Choose a lower stake.", {0, -60},
-        {520, 140}, 28, coinsPanel, kInk);
-  MakeButton(e, "NotEnoughCoinsOk", "OK", {0, 110}, {200, 76}, coinsPanel, kNeutral,
+  GameObject* coinsDialog = Dialog(e, "NotEnoughCoinsDialog", {660, 560}, root, &coinsPanel);
+  Label(e, "NotEnoughCoinsText", "You do not have enough coins for this stake. Choose a lower stake.", {0, -170},
+        {600, 140}, 28, coinsPanel, kInk);
+  // A way back for a player short of coins: a video pays coins at once.
+  VideoRewardRow video = BuildVideoRewardRow(e, "NotEnoughCoinsVideo", {0, 10}, coinsPanel);
+  menu->rewardDialogText = video.offer;
+  menu->videoRewardText = video.reward;
+  menu->videoReward = video.controller;
+  MakeButton(e, "NotEnoughCoinsOk", "OK", {0, 190}, {200, 76}, coinsPanel, kNeutral,
              [coinsDialog] { coinsDialog->SetActive(false); });
   coinsDialog->SetActive(false);
   menu->dialog = coinsDialog;

@@ -136,7 +136,8 @@ void CoinsPage(engine::Engine& e, GameObject* page, economy::IAPController* iap)
     item->priceText = button->gameObject()->children().front()->GetComponent<engine::Text>();
     button->onClick.AddListener([item] { item->buyItem(); });
   }
-  Label(e, "StoreNote", "Test store: every purchase asks you first, and no money is charged.", {0, 440}, {640, 36},
+  BuildVideoRewardRow(e, "ShopVideo", {0, 385}, page);
+  Label(e, "StoreNote", "Test store: every purchase asks you first, and no money is charged.", {0, 462}, {640, 36},
         20, page, kMuted);
 }
 
