@@ -8,6 +8,7 @@
 #include "protocol/RealtimeMessages.h"
 #include "server/backend/BackendApi.h"
 #include "server/backend/RecoveryMailer.h"
+#include "server/backend/WalletSettlement.h"
 #include "server/chat/ChatService.h"
 #include "server/core/Crypto.h"
 #include "server/core/Log.h"
@@ -30,6 +31,7 @@ struct LudoServer::Impl {
   std::unique_ptr<IdentityProvider> identities;
   std::unique_ptr<RecoveryMailer> mailer;
   std::unique_ptr<BackendApi> backend;
+  std::unique_ptr<WalletSettlement> settlement;
   std::unique_ptr<WebApi> web;
   HttpRouter router;
   std::unique_ptr<RealtimeService> realtime;
@@ -77,6 +79,8 @@ bool LudoServer::Start(std::string& error) {
   s.identities = std::make_unique<IdentityProvider>(*s.context);
   s.mailer = std::make_unique<RecoveryMailer>(*s.context);
   s.backend = std::make_unique<BackendApi>(*s.context, *s.mailer, *s.identities);
+  s.settlement = std::make_unique<WalletSettlement>(*s.store);
+  s.context->settlement = s.settlement.get();
   s.web = std::make_unique<WebApi>(*s.context);
   s.backend->Register(s.router);
   s.web->Register(s.router);

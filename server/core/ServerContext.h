@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "server/core/MatchSettlement.h"
 #include "server/core/TokenSigner.h"
 #include "server/store/Store.h"
 
@@ -27,6 +28,8 @@ class ServerContext {
   Store& store;
   const TokenSigner& signer;
   const ServiceSettings settings;
+  /// Where a refereed match's stakes and prizes go (the wallet); set by the server at start.
+  MatchSettlement* settlement = nullptr;
 
   /// "http://127.0.0.1:PORT": set once the port is known; used in links and picture addresses.
   std::string BaseUrl() const {

@@ -13,11 +13,4 @@ bool LudoPathObjectController::RemovePawn(LudoPawnController* pawn) {
   return true;
 }
 
-int LudoPathObjectController::CountOf(int playerIndex) const {
-  int count = 0;
-  for (auto* p : pawns)
-    if (p->playerIndex == playerIndex) ++count;
-  return count;
-}
-
 }  // namespace rules

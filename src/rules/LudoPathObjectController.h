@@ -15,8 +15,6 @@ class LudoPathObjectController : public engine::Component {
   void AddPawn(LudoPawnController* pawn) { pawns.push_back(pawn); }
   /// Removes the first occurrence of the pawn; false when it was not there.
   bool RemovePawn(LudoPawnController* pawn);
-  /// Number of pawns of the seat with that player index standing here.
-  int CountOf(int playerIndex) const;
 
   std::vector<LudoPawnController*> pawns;
   bool isProtectedPlace = false;

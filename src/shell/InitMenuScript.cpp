@@ -15,6 +15,7 @@
 #include "engine/SecureStore.h"
 #include "engine/Widgets.h"
 #include "matchmaking/ControlAvatars.h"
+#include "protocol/NameRules.h"
 #include "services/net/AccountBackend.h"
 #include "services/net/ChatConnection.h"
 #include "services/net/RealtimeRooms.h"
@@ -59,7 +60,8 @@ void InitMenuScript::Start() {
   if (PrivateMenuButton)
     if (auto* b = PrivateMenuButton->GetComponent<engine::Button>()) {
       b->interactable = engine().prefs().GetString("LoggedType") != "Guest";
-      if (auto* image = PrivateMenuButton->GetComponent<engine::Image>(); image && !b->interactable) image->color.a = 110;
+      if (auto* image = PrivateMenuButton->GetComponent<engine::Image>(); image && !b->interactable)
+        image->color.a = 110;
     }
   MaybeAskForRating();
   if (gm.adsController) gm.adsController->loadAd(economy::AdLocation::GameStart);
@@ -140,16 +142,27 @@ void InitMenuScript::showFacebookFriends() {
   if (auto* manager = accounts::PlayFabManager::Current()) manager->GetPlayfabFriends();
 }
 
+void InitMenuScript::ShowNameProblem(const std::string& text) {
+  if (!tooShortText) return;
+  if (auto* label = tooShortText->GetComponent<engine::Text>()) label->text = text;
+  Show(tooShortText, true);
+}
+
 void InitMenuScript::changeUserName() {
   std::string name = inputNewName ? inputNewName->text() : std::string();
   auto* manager = accounts::PlayFabManager::Current();
   if (!addCoinsHackString.empty() && name == addCoinsHackString) {
-    if (manager) manager->addCoinsRequest(1000000);
+    // Coins come only from the server's operations; the hidden entry grants none any more.
+    engine::Log::Info("The hidden entry adds no coins: the server keeps every coin");
     Show(changeDialog, false);
     return;
   }
   if (name.empty()) {
-    Show(tooShortText, true);
+    ShowNameProblem("Type a name first.");
+    return;
+  }
+  if (std::string problem = ludo::protocol::NameProblem(name); !problem.empty()) {
+    ShowNameProblem(problem);
     return;
   }
   if (manager && manager->services().backend) {
@@ -181,13 +194,18 @@ void InitMenuScript::changeUserName() {
 void InitMenuScript::ShowGameConfiguration(int index) {
   auto& gm = state::GameManager::Instance();
   switch (index) {
-    case 0: gm.type = state::MyGameType::TwoPlayer; break;
-    case 1: gm.type = state::MyGameType::FourPlayer; break;
+    case 0:
+      gm.type = state::MyGameType::TwoPlayer;
+      break;
+    case 1:
+      gm.type = state::MyGameType::FourPlayer;
+      break;
     case 2:
       if (engine().prefs().GetString("LoggedType") == "Guest") return;
       gm.type = state::MyGameType::Private;
       break;
-    default: return;
+    default:
+      return;
   }
   gm.requiredPlayers = gm.type == state::MyGameType::TwoPlayer ? 2 : 4;
   if (GameConfigurationScreen) {

@@ -50,7 +50,10 @@ class InitMenuScript : public engine::Component {
   /// The warning's text for a guest with that many coins.
   static std::string GuestSignOutWarning(int coins);
   void showChangeDialog();
-  /// Renames the player to the text of the rename field (an empty text shows tooShortText).
+  /// Shows why a name cannot be used in tooShortText.
+  void ShowNameProblem(const std::string& text);
+  /// Renames the player to the text of the rename field (an empty text or a name the payloads
+  /// cannot carry shows tooShortText with the reason).
   void changeUserName();
   /// The rating window's confirm button: remembers the rating and opens the store page.
   void QuitApp();

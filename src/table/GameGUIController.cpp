@@ -105,7 +105,8 @@ void GameGUIController::Start() {
   // base's colour in the corner opposite its pawns.
   boardTurned = engine().random().RangeInclusive(0, 3) != 0;
 
-  // Charge the stake: one write, whatever happens afterwards.
+  // The stake as the cache shows it: the server charges it itself (the match settlement), so the
+  // profile entries are not sent (MyPlayerData::UpdateUserData keeps the server's keys).
   if (gm.myPlayerData) {
     gm.myPlayerData->UpdateUserData(
         {{MyPlayerData::CoinsKey, std::to_string(gm.myPlayerData->GetCoins() - gm.payoutCoins)},
