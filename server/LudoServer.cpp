@@ -75,6 +75,7 @@ bool LudoServer::Start(std::string& error) {
   s.signer = std::make_unique<TokenSigner>(secret);
   ServiceSettings settings;
   settings.dataDir = s.options.dataDir;
+  settings.videoRewardsPerDay = s.options.videoRewardsPerDay;
   s.context = std::make_unique<ServerContext>(*s.store, *s.signer, settings);
   s.identities = std::make_unique<IdentityProvider>(*s.context);
   s.mailer = std::make_unique<RecoveryMailer>(*s.context);

@@ -14,7 +14,7 @@ namespace {
 int Usage() {
   std::cerr << "usage: ludo-server --port P --db sqlite:PATH|postgresql://... [--data-dir DIR] [--bind ADDR]\n"
                "                   [--secret-file FILE] [--public-url URL] [--idle-timeout-ms N] [--workers N] "
-               "[--io-threads N] [--quiet]\n"
+               "[--io-threads N] [--video-rewards-per-day N] [--quiet]\n"
                "       ludo-server admin redemptions list|approve ID|reject ID --db DB\n"
                "       ludo-server admin users find NAME --db DB\n";
   return 2;
@@ -56,6 +56,9 @@ int main(int argc, char** argv) {
     if (a == "--workers" && value(v) && ParseInt(v, options.workerThreads) && options.workerThreads > 0) continue;
     if (a == "--io-threads" && value(v) && ParseInt(v, options.ioThreads) && options.ioThreads > 0 &&
         options.ioThreads <= 64)
+      continue;
+    if (a == "--video-rewards-per-day" && value(v) && ParseInt(v, options.videoRewardsPerDay) &&
+        options.videoRewardsPerDay >= 0)
       continue;
     if (a == "--quiet") {
       options.quiet = true;
