@@ -45,8 +45,8 @@ std::int64_t VideoRewards::NowMs() const {
 WalletApi::Answer VideoRewards::CompleteRewardedVideo(const std::string& self) {
   // The subject names the account and the video's own id: the id is what is paid once.
   std::string view = RandomHex(12);
-  return json::object{{"Confirmation", context_.signer.Issue(TokenKind::VideoReward, self + ":" + view,
-                                                             NowMs() / 1000, kConfirmationSeconds)}};
+  return json::object{{"Confirmation", context_.signer.Issue(TokenKind::VideoReward, self + ":" + view, NowMs() / 1000,
+                                                             kConfirmationSeconds)}};
 }
 
 WalletApi::Answer VideoRewards::ClaimVideoReward(const std::string& self, const std::string& body) {

@@ -21,7 +21,8 @@ class VideoRewardController : public engine::Component {
  public:
   static constexpr const char* kNoVideo = "No video is ready yet. Try again in a moment.";
   static constexpr const char* kWatching = "Enjoy the video: the coins come when it ends.";
-  static constexpr const char* kNoServer = "Coins for videos need a connection to the game server. Sign in and try again.";
+  static constexpr const char* kNoServer =
+      "Coins for videos need a connection to the game server. Sign in and try again.";
   /// "+2 coins for the video."
   static std::string PaidText();
 

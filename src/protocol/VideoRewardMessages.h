@@ -4,8 +4,8 @@
 // confirmation signed by the server, as real ad networks confirm rewards to a game's server; the
 // wallet pays the video's coins once per confirmation, up to the account's daily number.
 #include <boost/json/object.hpp>
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <string_view>
 

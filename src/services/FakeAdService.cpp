@@ -152,7 +152,8 @@ void FakeAdService::AnswerLoads() {
   auto answers = std::move(held);
   held.clear();
   for (auto& h : answers)
-    if (auto record = h.record.lock(); record && !record->destroyed && (record->banner || record->interstitial || record->rewarded))
+    if (auto record = h.record.lock();
+        record && !record->destroyed && (record->banner || record->interstitial || record->rewarded))
       Answer(*record, *h.events);
 }
 

@@ -126,7 +126,8 @@ class StandInRewardedAd : public RewardedAd {
     showing = true;
     Raise(events.OnAdOpening);
     if (service.presenter)
-      service.presenter->ShowRewardedVideo(StandInAdService::kVideoSeconds, [this](bool completed) { Ended(completed); });
+      service.presenter->ShowRewardedVideo(StandInAdService::kVideoSeconds,
+                                           [this](bool completed) { Ended(completed); });
     else
       Ended(true);
   }

@@ -87,10 +87,12 @@ TEST_F(VideoRewardTest, ForgedOrForeignConfirmationsPayNothing) {
   };
   const Case cases[] = {
       {"tampered signature", tampered, &p, ErrorCode::InvalidToken},
-      {"signed by another server", otherServer.Issue(server::TokenKind::VideoReward, p.id + ":abc", server::NowUnix(), 600),
-       &p, ErrorCode::InvalidToken},
-      {"a token of another kind", sameSecret.Issue(server::TokenKind::StoreReceipt, p.id + ":abc", server::NowUnix(), 600),
-       &p, ErrorCode::InvalidToken},
+      {"signed by another server",
+       otherServer.Issue(server::TokenKind::VideoReward, p.id + ":abc", server::NowUnix(), 600), &p,
+       ErrorCode::InvalidToken},
+      {"a token of another kind",
+       sameSecret.Issue(server::TokenKind::StoreReceipt, p.id + ":abc", server::NowUnix(), 600), &p,
+       ErrorCode::InvalidToken},
       {"another account's video", mine, &q, ErrorCode::NotOwner},
       {"expired", sameSecret.Issue(server::TokenKind::VideoReward, p.id + ":old", server::NowUnix() - 7200, 3600), &p,
        ErrorCode::TokenExpired},

@@ -33,7 +33,8 @@ struct Outcome {
   std::vector<std::string> earned;
   std::vector<std::string> failed;
   GoogleMobileAdsManager::RewardHandlers Handlers() {
-    return {[this](const std::string& c) { earned.push_back(c); }, [this](const std::string& m) { failed.push_back(m); }};
+    return {[this](const std::string& c) { earned.push_back(c); },
+            [this](const std::string& m) { failed.push_back(m); }};
   }
 };
 
@@ -89,7 +90,8 @@ TEST(RewardedVideo, NoVideoToShowWhileLoadingOrAfterAFailedLoad) {
 
 /// The stand-in's server side, answered when the test says.
 struct RewardServer : services::AdRewardServer {
-  void ConfirmReward(std::function<void(const std::string&)> ok, std::function<void(const std::string&)> fail) override {
+  void ConfirmReward(std::function<void(const std::string&)> ok,
+                     std::function<void(const std::string&)> fail) override {
     ++asked;
     pendingOk = std::move(ok);
     pendingFail = std::move(fail);

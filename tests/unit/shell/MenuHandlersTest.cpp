@@ -29,8 +29,9 @@ class MenuSession : public ::testing::Test {
     accounts::FacebookManager::logged() = true;
     for (const char* name : {"LoginSplash", "MenuScene"})
       e.scenes().Register(name, [this, name](engine::Engine&) { loads.push_back(name); });
-    manager = e.CreateObject("PlayFabManager")
-                  ->AddComponent<accounts::PlayFabManager>(accounts::OnlineServices{&rt, &be, nullptr, nullptr, nullptr});
+    manager =
+        e.CreateObject("PlayFabManager")
+            ->AddComponent<accounts::PlayFabManager>(accounts::OnlineServices{&rt, &be, nullptr, nullptr, nullptr});
     e.CreateObject("FacebookManager")->AddComponent<accounts::FacebookManager>();
     menu = e.CreateObject("MenuScene")->AddComponent<shell::InitMenuScript>();
     menu->screenshotNotice = e.CreateObject("Notice")->AddComponent<engine::Text>();
