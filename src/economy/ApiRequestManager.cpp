@@ -23,13 +23,6 @@ using accounts::MyPlayerData;
 
 namespace {
 
-/// Request ids accepted during this run, by player: the cached record learns a new key only at the
-/// next profile load, and the pending request must show from the first reopening on.
-std::map<std::string, int>& AcceptedThisRun() {
-  static std::map<std::string, int> ids;
-  return ids;
-}
-
 std::optional<int> NumberIn(const engine::InputField* field) {
   if (!field) return std::nullopt;
   const std::string& text = field->text();
@@ -54,9 +47,10 @@ std::string Trimmed(const std::string& text) {
 /// The server held the amount and recorded the request id in the same transaction as it took the
 /// request: the cache shows both at once, then takes the server's values, whether or not the
 /// screen is still there.
-void TakeCoinsAndRemember(const std::shared_ptr<MyPlayerData>& profile, const std::string& playerID, int coins,
-                          int id) {
-  AcceptedThisRun()[playerID] = id;
+void TakeCoinsAndRemember(const std::shared_ptr<MyPlayerData>& profile,
+                          const std::shared_ptr<std::map<std::string, int>>& accepted, const std::string& playerID,
+                          int coins, int id) {
+  if (accepted) (*accepted)[playerID] = id;
   if (!profile) return;
   profile->TakeServerValues({{MyPlayerData::CoinsKey, std::to_string(profile->GetCoins() - coins)},
                              {MyPlayerData::activeWithDrawlID, std::to_string(id)}});
@@ -89,11 +83,11 @@ std::int64_t ApiRequestManager::DateTimeToUnixMilliseconds(std::chrono::system_c
   return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }
 
-int ApiRequestManager::ActiveWithDrawlID(const MyPlayerData* profile, const std::string& playerID) {
+int ApiRequestManager::ActiveWithDrawlID(const MyPlayerData* profile, const RedeemSession& session) {
   int cached = profile ? profile->GetActiveWithDrawlID() : 0;
-  if (cached > 0) return cached;
-  auto it = AcceptedThisRun().find(playerID);
-  return it == AcceptedThisRun().end() ? 0 : it->second;
+  if (cached > 0 || !session.accepted) return cached;
+  auto it = session.accepted->find(session.playerID);
+  return it == session.accepted->end() ? 0 : it->second;
 }
 
 RedeemSession ApiRequestManager::CurrentSession() const {
@@ -102,6 +96,7 @@ RedeemSession ApiRequestManager::CurrentSession() const {
   if (auto* manager = accounts::PlayFabManager::Current()) {
     s.web = manager->services().web;
     s.playerID = manager->PlayFabId;
+    s.accepted = manager->redemptionIds;
   }
   if (s.playerID.empty()) s.playerID = state::GameManager::Instance().myPlayFabId;
   if (auto* fb = accounts::FacebookManager::Current()) s.token = fb->apiToken;
@@ -128,7 +123,7 @@ void ApiRequestManager::ShowError(const std::string& text) {
 }
 
 void ApiRequestManager::CheckWithDrawlStatus() {
-  int id = ActiveWithDrawlID(state::GameManager::Instance().myPlayerData.get(), CurrentSession().playerID);
+  int id = ActiveWithDrawlID(state::GameManager::Instance().myPlayerData.get(), CurrentSession());
   if (id <= 0) {
     if (lastDecisionText) lastDecisionText->text.clear();
     ShowOnly(withdrawlPanel);
@@ -233,7 +228,7 @@ void ApiRequestManager::PostData(const ReedeemData& request) {
   int coins = static_cast<int>(request.coins);
   std::string playerID = request.playerID;
   s.web->ReedemCoins(s.token, web::EncodeBody(request),
-                     [this, screen, profile, coins, playerID](int status, std::string body) {
+                     [this, screen, profile, accepted = s.accepted, coins, playerID](int status, std::string body) {
                        auto live = screen.lock();
                        bool shown = live && *live;
                        if (!IsSuccess(status)) {
@@ -249,7 +244,7 @@ void ApiRequestManager::PostData(const ReedeemData& request) {
                          return;
                        }
                        // The amount sent, not the field's text: the field may have changed meanwhile.
-                       TakeCoinsAndRemember(profile, playerID, coins, *id);
+                       TakeCoinsAndRemember(profile, accepted, playerID, coins, *id);
                        if (shown) OnRedeemAccepted(coins, *id);
                      });
 }

@@ -43,6 +43,7 @@ class RedeemFlowTest : public ServerFixture {
   engine::VirtualClock clock{e};
   std::unique_ptr<services::net::WebBackendClient> client;
   std::unique_ptr<services::net::BackendClient> account;
+  std::shared_ptr<std::map<std::string, int>> accepted = std::make_shared<std::map<std::string, int>>();
   shell::InitMenuScript* menu = nullptr;
   economy::ApiRequestManager* screen = nullptr;
 };
@@ -72,7 +73,7 @@ TEST_F(RedeemFlowTest, ARequestIsSentSeenPendingDecidedByTheOperatorAndItsOutcom
   menu = root->AddComponent<shell::InitMenuScript>();
   shell::BuildRedeem(e, root, menu);
   screen = menu->reedeemCanvas->GetComponent<economy::ApiRequestManager>();
-  screen->session = [&] { return economy::RedeemSession{client.get(), *token, playerId}; };
+  screen->session = [&] { return economy::RedeemSession{client.get(), *token, playerId, accepted}; };
   e.FlushStarts();
 
   Open();

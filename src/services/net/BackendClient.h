@@ -16,9 +16,10 @@ class BackendClient : public AccountBackend,
                       public services::VideoRewardBackend,
                       public services::AdRewardServer {
  public:
-  BackendClient(ServerAddress address, std::string titleId);
-  void LoginWithCustomID(const std::string& customId, bool createAccount, std::function<void(const SignInResult&)> ok,
-                         BackendFail fail) override;
+  /// `io` is the transport; by default real sockets (tests give an in-memory one).
+  BackendClient(ServerAddress address, std::string titleId, std::unique_ptr<NetIo> io = nullptr);
+  void LoginWithCustomID(const std::string& customId, bool createAccount,
+                         std::function<void(const SignInResult&)> ok, BackendFail fail) override;
   void LoginWithEmailAddress(const std::string& email, const std::string& password,
                              std::function<void(const SignInResult&)> ok, BackendFail fail) override;
   void RegisterPlayFabUser(const std::string& email, const std::string& password,

@@ -161,7 +161,10 @@ void BuildLoginSplash(engine::Engine& e, const accounts::OnlineServices& service
   Label(e, "GameSubtitle", "Race your four pawns home", {360, 330}, {680, 50}, 28, root, kMuted);
   auto* screen = root->AddComponent<accounts::SignInScreen>();
   screen->splashCanvas = Panel(e, "SplashCanvas", {360, 820}, {560, 200}, root, kPanel, "window");
-  screen->splashStatus = Label(e, "SplashStatus", "Signing in...", {0, 0}, {520, 60}, 32, screen->splashCanvas, kInk);
+  auto* lost = matchmaking::ConnectionLostController::Current();
+  screen->splashStatus =
+      Label(e, "SplashStatus", lost && lost->reconnecting ? lost->kReconnectingText : "Signing in...", {0, 0},
+            {520, 60}, 32, screen->splashCanvas, kInk);
   Choices(e, root, screen);
   EmailDialog(e, root, screen);
   RegisterDialog(e, root, screen);
