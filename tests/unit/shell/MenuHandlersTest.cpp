@@ -15,6 +15,7 @@
 #include "engine/Widgets.h"
 #include "shell/ClearPlayerPrefs.h"
 #include "shell/InitMenuScript.h"
+#include "shell/scenes/AdOverlay.h"
 #include "state/GameManager.h"
 
 namespace {
@@ -146,6 +147,38 @@ TEST(MenuRewardTexts, TheMenuShowsTheVideosReward) {
   e.FlushStarts();
   EXPECT_EQ(menu->videoRewardText->text, "+2");
   EXPECT_EQ(menu->rewardDialogText->text, "1 Video = 2 Coins");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VideoWindow, PaysOnlyWhenClosedAfterTheVideoPlayedToItsEnd) {
+  engine::Engine e;
+  engine::VirtualClock clock{e};
+  auto* overlay = shell::AdOverlay::Install(e);
+  std::vector<bool> closes;
+  auto record = [&](bool completed) { closes.push_back(completed); };
+  auto countdown = [&] { return e.Find("RewardedVideoCountdown")->GetComponent<engine::Text>()->text; };
+
+  overlay->ShowRewardedVideo(5, record);
+  clock.Advance(2.1);
+  EXPECT_EQ(countdown().rfind("Reward in 3 s", 0), 0u) << countdown();
+  overlay->VideoCloseTapped();  // "Skip"
+  EXPECT_EQ(closes, std::vector<bool>{false});
+  EXPECT_FALSE(overlay->videoPanel->activeSelf());
+
+  overlay->ShowRewardedVideo(5, record);
+  clock.Advance(5.2);
+  EXPECT_EQ(countdown().rfind("Reward earned", 0), 0u) << countdown();
+  overlay->VideoCloseTapped();
+  overlay->VideoCloseTapped();  // a second tap on a closed window does nothing
+  EXPECT_EQ(closes, (std::vector<bool>{false, true}));
+
+  overlay->ShowRewardedVideo(5, record);
+  overlay->HideRewardedVideo();  // the ad was destroyed: no answer
+  clock.Advance(6);
+  EXPECT_EQ(closes.size(), 2u);
 }
 
 }  // namespace
