@@ -269,6 +269,12 @@ void SdlRenderer::DrawText(const DrawItem& item, double time) {
   const float inset = item.field ? 14 * box.scale : 0;
   int wrap = item.size.x > 0 ? int(item.size.x * box.scale - 2 * inset) : 0;
   int pixelSize = int(std::lround(fontSize * box.scale * item.object->WorldScale().y));
+  if (!item.field && wrap > 0 && pixelSize > 0) {
+    // A label keeps inside its box: wrapped, shrunk or, at the last, cut with an ellipsis.
+    const TextFitResult& fit = texts.Fit(shown, pixelSize, bold, wrap, int(item.size.y * box.scale));
+    pixelSize = fit.pixelSize;
+    shown = fit.text;
+  }
   TextTexture t = texts.Text(shown, pixelSize, bold, wrap, align);
   if (!t.texture) return;
   engine::Vec2 c = box.ToWindow(item.center);

@@ -47,7 +47,7 @@ void MenuTools(engine::Engine& e, GameObject* root, GameObject* panel, InitMenuS
                                    ->gameObject();
   GameObject* askPanel = nullptr;
   reset->confirmDialog = Dialog(e, "ClearPrefsDialog", {620, 560}, root, &askPanel);
-  Label(e, "ClearPrefsTitle", "Clear settings?", {0, -210}, {580, 60}, 32, askPanel, kInk, true);
+  DialogTitle(e, "ClearPrefsTitle", "Clear settings?", askPanel, 32);
   reset->question = Label(e, "ClearPrefsText", "", {0, -40}, {570, 260}, 24, askPanel, kInk);
   MakeButton(e, "ClearPrefsConfirm", "Clear", {-140, 200}, {240, 80}, askPanel, kNeutral, [reset] { reset->ConfirmClear(); });
   MakeButton(e, "ClearPrefsCancel", "Cancel", {140, 200}, {240, 80}, askPanel, kPrimary, [reset] { reset->Cancel(); });
@@ -59,7 +59,7 @@ void MenuTools(engine::Engine& e, GameObject* root, GameObject* panel, InitMenuS
 void BuildSettings(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   GameObject* panel = nullptr;
   GameObject* window = Dialog(e, "SettingsWindow", {600, 1080}, root, &panel);
-  Label(e, "SettingsTitle", "Settings", {0, -470}, {560, 60}, 36, panel, kInk, true);
+  DialogTitle(e, "SettingsTitle", "Settings", panel);
   auto* settings = window->AddComponent<SettingsWindowController>();
   struct Row {
     const char* name;
@@ -91,7 +91,7 @@ void BuildSettings(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
 void BuildEditProfile(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   GameObject* panel = nullptr;
   GameObject* window = Dialog(e, "ProfileWindow", {660, 1000}, root, &panel);
-  Label(e, "ProfileTitle", "Your profile", {0, -440}, {600, 60}, 36, panel, kInk, true);
+  DialogTitle(e, "ProfileTitle", "Your profile", panel);
   auto* profile = window->AddComponent<EditProfileController>();
   Label(e, "ProfileNameLabel", "Name", {0, -370}, {600, 36}, 24, panel, kMuted);
   profile->changeName = Field(e, "ProfileNameField", "your name", {0, -310}, panel, engine::InputContentType::Standard, 20);

@@ -153,6 +153,29 @@ TEST_F(OnlineMatch, AnOfflineTableAgainstABotIsPlayedToTheResultsAndChargesItsFe
   EXPECT_EQ(Coins(*profile), won ? 3 : 1);
 }
 
+TEST_F(OnlineMatch, PlayAgainOnTheResultsLooksForTheSameTableAndStakeAgain) {
+  Client a(dir, "a", server->address(), "guest;table:Quick:TwoPlayer:1;auto;again;auto;leave;quit", 8.0);
+  int coins = 2;
+  std::string firstRoom;
+  for (int match = 0; match < 2; ++match) {
+    auto room = a.WaitFor("room", kSignIn);
+    ASSERT_TRUE(room) << a.Dump();
+    if (match == 0) firstRoom = Str(*room, "name");
+    else EXPECT_NE(Str(*room, "name"), firstRoom) << "a new search, not the old room";
+    auto start = a.WaitFor("match_start", 60);
+    ASSERT_TRUE(start) << a.Dump();
+    EXPECT_EQ(Str(*start, "mode"), "Quick") << match;
+    EXPECT_EQ(Str(*start, "type"), "TwoPlayer") << match;
+    auto end = a.WaitFor("match_end", kMatch);
+    ASSERT_TRUE(end) << a.Dump();
+    const std::string winner(end->at("places").as_array().at(0).as_string());
+    coins += winner == "_BOT0" ? -1 : 1;  // the stake of 1 paid, twice it back for a win
+  }
+  auto profile = a.WaitFor("profile", 60);
+  ASSERT_TRUE(profile) << a.Dump();
+  EXPECT_EQ(Coins(*profile), coins);
+}
+
 TEST_F(OnlineMatch, ASecondRunWithTheSameHomeSignsInByItselfToTheSameAccount) {
   std::string first;
   {
