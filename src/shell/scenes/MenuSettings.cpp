@@ -29,11 +29,11 @@ class OnOffText : public engine::Component {
 /// settings (with its question) and, for a social sign-in, its sign-out.
 void MenuTools(engine::Engine& e, GameObject* root, GameObject* panel, InitMenuScript* menu,
                SettingsWindowController* settings) {
-  menu->screenshotNotice = Label(e, "SettingsNotice", "", {0, 300}, {560, 60}, 20, panel, kMuted);
+  menu->screenshotNotice = Label(e, "SettingsNotice", "", {0, 310}, {560, 60}, 20, panel, kMuted);
   menu->screenshotNotice->gameObject()->SetActive(false);
-  MakeButton(e, "ScreenshotButton", "Screenshot", {-140, 110}, {250, 76}, panel, kSecondary,
+  MakeButton(e, "ScreenshotButton", "Screenshot", {-140, 135}, {250, 76}, panel, kSecondary,
              [menu] { menu->TakeScreenshot(); });
-  MakeButton(e, "RestartButton", "Restart game", {140, 110}, {250, 76}, panel, kSecondary, [menu] { menu->Restart(); });
+  MakeButton(e, "RestartButton", "Restart game", {140, 135}, {250, 76}, panel, kSecondary, [menu] { menu->Restart(); });
   auto* reset = panel->AddComponent<ClearPlayerPrefs>();
   reset->notice = menu->screenshotNotice;
   reset->cleared = [settings] {
@@ -41,15 +41,17 @@ void MenuTools(engine::Engine& e, GameObject* root, GameObject* panel, InitMenuS
                     settings->PrivateRoomRequests})
       if (t) t->SetIsOnWithoutNotify(true);
   };
-  MakeButton(e, "ClearPrefsButton", "Clear settings", {-140, 210}, {250, 76}, panel, kNeutral, [reset] { reset->clear(); });
-  menu->FacebookLogoutButton = MakeButton(e, "FacebookLogoutButton", "Log out of Facebook", {140, 210}, {250, 76},
+  MakeButton(e, "ClearPrefsButton", "Clear settings", {-140, 230}, {250, 76}, panel, kNeutral,
+             [reset] { reset->clear(); });
+  menu->FacebookLogoutButton = MakeButton(e, "FacebookLogoutButton", "Log out of Facebook", {140, 230}, {250, 76},
                                           panel, {59, 89, 152, 255}, [menu] { menu->LinkToFacebook(); })
                                    ->gameObject();
   GameObject* askPanel = nullptr;
   reset->confirmDialog = Dialog(e, "ClearPrefsDialog", {620, 560}, root, &askPanel);
   DialogTitle(e, "ClearPrefsTitle", "Clear settings?", askPanel, 32);
   reset->question = Label(e, "ClearPrefsText", "", {0, -40}, {570, 260}, 24, askPanel, kInk);
-  MakeButton(e, "ClearPrefsConfirm", "Clear", {-140, 200}, {240, 80}, askPanel, kNeutral, [reset] { reset->ConfirmClear(); });
+  MakeButton(e, "ClearPrefsConfirm", "Clear", {-140, 200}, {240, 80}, askPanel, kNeutral,
+             [reset] { reset->ConfirmClear(); });
   MakeButton(e, "ClearPrefsCancel", "Cancel", {140, 200}, {240, 80}, askPanel, kPrimary, [reset] { reset->Cancel(); });
   reset->confirmDialog->SetActive(false);
 }
@@ -71,7 +73,7 @@ void BuildSettings(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
                       {"NotificationsSwitch", "Notifications", &settings->Notifications},
                       {"FriendsRequestsSwitch", "Friend requests", &settings->FriendsRequests},
                       {"PrivateRoomRequestsSwitch", "Room invitations", &settings->PrivateRoomRequests}};
-  float y = -380;
+  float y = -330;
   for (const auto& row : rows) {
     Label(e, std::string(row.name) + "Text", row.label, {-110, y}, {320, 50}, 28, panel, kInk)->alignment =
         engine::TextAlignment::Left;
@@ -79,7 +81,7 @@ void BuildSettings(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
     (*row.field)->SetIsOnWithoutNotify(true);  // laid out on; the stored values turn switches off
     GameObject* look = (*row.field)->gameObject();
     look->AddComponent<OnOffText>(*row.field, look->FindChild(std::string(row.name) + "Label")->GetComponent<engine::Text>());
-    y += 95;
+    y += 90;
   }
   MenuTools(e, root, panel, menu, settings);
   MakeButton(e, "SettingsClose", "Close", {0, 460}, {240, 80}, panel, kNeutral, [window] { window->SetActive(false); });
