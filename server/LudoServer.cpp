@@ -88,6 +88,7 @@ bool LudoServer::Start(std::string& error) {
   s.signer = std::make_unique<TokenSigner>(secret);
   ServiceSettings settings;
   settings.dataDir = s.options.dataDir;
+  settings.videoRewardsPerDay = s.options.videoRewardsPerDay;
   s.context = std::make_unique<ServerContext>(*s.store, *s.signer, settings);
   if (auto loaded = s.context->revocations.Load(); !loaded) {
     error = "cannot read the password resets' sign-outs: " + loaded.error().message;
