@@ -18,7 +18,11 @@
 #include "render/null/NullAudioBackend.h"
 #include "render/null/NullRenderer.h"
 #if LUDO_WITH_SDL
+#ifdef __EMSCRIPTEN__
+#include "render/sdl/BrowserPlatform.h"
+#else
 #include "render/sdl/DesktopPlatform.h"
+#endif
 #include "render/sdl/SdlAudioBackend.h"
 #include "render/sdl/SdlRenderer.h"
 #endif
@@ -84,8 +88,12 @@ bool App::OpenOutputs() {
   }
   auto sdl = std::make_unique<render::SdlRenderer>(std::move(sdlWindow));
   engine->SetAudio(std::make_unique<engine::Audio>(std::make_unique<render::SdlAudioBackend>()));
+#ifdef __EMSCRIPTEN__
+  engine->SetPlatform(std::make_unique<render::BrowserPlatform>(*sdl, *engine));
+#else
   engine->SetPlatform(
       std::make_unique<render::DesktopPlatform>(*sdl, *engine, render::DesktopPlatform::DefaultStorageDir()));
+#endif
   renderer = std::move(sdl);
   return true;
 #else
@@ -95,22 +103,38 @@ bool App::OpenOutputs() {
 }
 
 int App::Run() {
+  if (!Start()) return exitCode;
+  while (true) {
+    double wallStart = WallMs();
+    if (!Frame()) break;
+    if (!options.FixedStep()) {
+      double spent = (WallMs() - wallStart) / 1000.0;
+      if (spent < kMinFrameSeconds) std::this_thread::sleep_for(std::chrono::duration<double>(kMinFrameSeconds - spent));
+    }
+  }
+  return exitCode;
+}
+
+bool App::Start() {
   if (options.help) {
     std::cout << UsageText();
-    return 0;
+    exitCode = 0;
+    return false;
   }
-  if (!OpenOutputs()) return 2;
+  if (!OpenOutputs()) {
+    exitCode = 2;
+    return false;
+  }
   engine->random().Seed(options.seed);
   SceneSetup::RegisterAll(*engine, options);
   std::string error;
   if (!SceneSetup::Start(*engine, options, error)) {
     std::cerr << "ludo: " << error << "\n";
-    return 1;
+    exitCode = 1;
+    return false;
   }
   engine->Step(0);  // the scene load takes effect at the end of a frame
-  while (Frame()) {
-  }
-  return exitCode;
+  return true;
 }
 
 bool App::Frame() {
@@ -143,10 +167,6 @@ bool App::Frame() {
     }
   }
   if (options.runSeconds >= 0 && engine->time() >= options.runSeconds) return false;
-  if (!options.FixedStep()) {
-    double spent = (WallMs() - wallStart) / 1000.0;
-    if (spent < kMinFrameSeconds) std::this_thread::sleep_for(std::chrono::duration<double>(kMinFrameSeconds - spent));
-  }
   return true;
 }
 

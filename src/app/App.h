@@ -22,13 +22,18 @@ class App {
   explicit App(AppOptions options);
   ~App();
   /// Runs until the window closes, the game quits or a run option ends it; the process exit code.
+  /// Frames come at most 144 times a second (vsync paces them where it is honoured).
   int Run();
+  /// The start-up half of Run, for hosts that drive the frames themselves (the browser calls
+  /// Frame once an animation frame): false when the game should not run, with ExitCode() set.
+  bool Start();
+  /// One frame; false when the loop should end (with ExitCode() set).
+  bool Frame();
+  int ExitCode() const { return exitCode; }
 
  private:
   /// Sets up the renderer, audio and platform; false (message printed) when no window can open.
   bool OpenOutputs();
-  /// One frame; false when the loop should end (with `exitCode` set).
-  bool Frame();
   void FinishBenchmark();
 
   AppOptions options;

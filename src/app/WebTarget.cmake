@@ -1,0 +1,17 @@
+# The page: ludo.html with ludo.js, ludo.wasm and ludo.data (the fonts) in the build folder.
+add_executable(ludo_web WebMain.cpp)
+set(_web ${LUDO_WEB_PREFIX}/lib)
+# The static libraries by path, dependants first (a -l name would be taken for an emscripten port).
+target_link_libraries(ludo_web PRIVATE ludo_app
+  ${_web}/libSDL2_ttf.a ${_web}/libSDL2_image.a ${_web}/libSDL2_mixer.a ${_web}/libfreetype.a ${_web}/libpng16.a
+  ${_web}/libz.a ${_web}/libSDL2.a ${_web}/libsodium.a)
+set(_fonts /usr/share/fonts/truetype/dejavu)
+target_link_options(ludo_web PRIVATE
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMIN_WEBGL_VERSION=1 -sMINIFY_HTML=0
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall"
+  --shell-file ${CMAKE_CURRENT_SOURCE_DIR}/WebShell.html
+  # The page's file system holds the fonts at the paths the desktop looks in.
+  --preload-file ${_fonts}/DejaVuSans.ttf@${_fonts}/DejaVuSans.ttf
+  --preload-file ${_fonts}/DejaVuSans-Bold.ttf@${_fonts}/DejaVuSans-Bold.ttf)
+set_target_properties(ludo_web PROPERTIES OUTPUT_NAME ludo SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+  LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/WebShell.html)
