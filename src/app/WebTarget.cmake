@@ -8,10 +8,11 @@ target_link_libraries(ludo_web PRIVATE ludo_app
 set(_fonts /usr/share/fonts/truetype/dejavu)
 target_link_options(ludo_web PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMIN_WEBGL_VERSION=1 -sMINIFY_HTML=0
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall"
-  --shell-file ${CMAKE_CURRENT_SOURCE_DIR}/WebShell.html
+  # SDL's sound resumes the page's audio at the first tap with these (a file: the names hold '$').
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_SOURCE_DIR}/WebLibraryFuncs.json
+  "SHELL:--shell-file ${CMAKE_CURRENT_SOURCE_DIR}/WebShell.html"
   # The page's file system holds the fonts at the paths the desktop looks in.
-  --preload-file ${_fonts}/DejaVuSans.ttf@${_fonts}/DejaVuSans.ttf
-  --preload-file ${_fonts}/DejaVuSans-Bold.ttf@${_fonts}/DejaVuSans-Bold.ttf)
+  "SHELL:--preload-file ${_fonts}/DejaVuSans.ttf@${_fonts}/DejaVuSans.ttf"
+  "SHELL:--preload-file ${_fonts}/DejaVuSans-Bold.ttf@${_fonts}/DejaVuSans-Bold.ttf")
 set_target_properties(ludo_web PROPERTIES OUTPUT_NAME ludo SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
   LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/WebShell.html)

@@ -1,0 +1,59 @@
+// The offline match in a real browser: the page loads, the board draws and moves, and the page
+// reports no error. Needs the built page (scripts/web) in build-web/ or in LUDO_WEB_DIR.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { serve, launch } from './page.mjs';
+import { decodePng, colourCount } from './png.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const built = path.resolve(process.env.LUDO_WEB_DIR || path.join(repo, 'build-web'));
+
+test('the offline match runs in the browser', async (t) => {
+  assert.ok(fs.existsSync(path.join(built, 'ludo.html')), `no ludo.html in ${built}: run scripts/web first`);
+  const { server, url } = await serve(built);
+  const browser = await launch();
+  t.after(async () => {
+    await browser.close();
+    server.close();
+  });
+  const page = await browser.newPage();
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.on('console', (m) => {
+    if (m.type() === 'error') problems.push(`console error: ${m.text()} (${m.location().url || 'page'})`);
+  });
+
+  const opened = Date.now();
+  await page.goto(`${url}/ludo.html?args=--demo%204`);
+  await page.waitForFunction(() => document.body.dataset.ludo === 'running', { timeout: 90000 });
+  console.log(`page running ${Date.now() - opened} ms after opening`);
+  const canvas = await page.$('#canvas');
+
+  // The board animates: a later picture differs from an earlier one, and both are real drawings.
+  const first = await canvas.screenshot();
+  let later = first;
+  for (let i = 0; i < 50 && later.equals(first); i++) {
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    later = await canvas.screenshot();
+  }
+  assert.ok(!later.equals(first), 'the picture did not change: the frame loop is not running');
+  const picture = decodePng(later);
+  assert.ok(picture.height > picture.width, `the canvas is not phone-shaped (${picture.width}x${picture.height})`);
+  assert.ok(colourCount(picture) > 50, 'the canvas is nearly one colour: the board was not drawn');
+
+  // A tap on the board is taken like a click and breaks nothing.
+  const box = await canvas.boundingBox();
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  await page.evaluate(() => new Promise((r) => {
+    let n = 0;
+    const tick = () => (++n < 60 ? requestAnimationFrame(tick) : r());
+    requestAnimationFrame(tick);
+  }));
+  fs.mkdirSync(path.join(repo, 'docs/screenshots'), { recursive: true });
+  await page.screenshot({ path: path.join(repo, 'docs/screenshots/web-demo.png') });
+  assert.equal(await page.evaluate(() => document.body.dataset.ludo), 'running');
+  assert.deepEqual(problems, []);
+});
