@@ -20,6 +20,7 @@ struct ServerOptions {
   int ioThreads = 1;          ///< network threads (event loops) for the sockets
   bool quiet = false;         ///< no info log lines
   std::string publicUrl;      ///< address in mailed links and picture URLs; empty: http://bind:port
+  std::string webRoot;        ///< folder of the game built for the browser, served at /; empty: none
 };
 
 class LudoServer {

@@ -15,6 +15,7 @@ int Usage() {
   std::cerr << "usage: ludo-server --port P --db sqlite:PATH|postgresql://... [--data-dir DIR] [--bind ADDR]\n"
                "                   [--secret-file FILE] [--public-url URL] [--idle-timeout-ms N] [--workers N] "
                "[--io-threads N] [--quiet]\n"
+               "                   [--web-root DIR (the game for the browser, served at /)]\n"
                "       ludo-server admin redemptions list|approve ID|reject ID --db DB\n"
                "       ludo-server admin users find NAME --db DB\n";
   return 2;
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     if (a == "--bind" && value(options.bind)) continue;
     if (a == "--secret-file" && value(options.secretFile)) continue;
     if (a == "--public-url" && value(options.publicUrl)) continue;
+    if (a == "--web-root" && value(options.webRoot)) continue;
     if (a == "--idle-timeout-ms" && value(v) && ParseInt(v, options.idleTimeoutMs) && options.idleTimeoutMs > 0)
       continue;
     if (a == "--workers" && value(v) && ParseInt(v, options.workerThreads) && options.workerThreads > 0) continue;

@@ -109,7 +109,8 @@ int App::Run() {
     if (!Frame()) break;
     if (!options.FixedStep()) {
       double spent = (WallMs() - wallStart) / 1000.0;
-      if (spent < kMinFrameSeconds) std::this_thread::sleep_for(std::chrono::duration<double>(kMinFrameSeconds - spent));
+      if (spent < kMinFrameSeconds)
+        std::this_thread::sleep_for(std::chrono::duration<double>(kMinFrameSeconds - spent));
     }
   }
   return exitCode;

@@ -21,7 +21,11 @@ void OneFrame() {
   emscripten_cancel_main_loop();
   int code = game->ExitCode();
   game.reset();
-  EM_ASM({ if (Module.onGameEnded) Module.onGameEnded($0); }, code);
+  EM_ASM(
+      {
+        if (Module.onGameEnded) Module.onGameEnded($0);
+      },
+      code);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-// The offline match in a real browser: the page loads, the board draws and moves, and the page
+// The offline match in a real browser, the page served by ludo-server: the page loads, the board draws and moves, and the page
 // reports no error. Needs the built page (scripts/web) in build-web/ or in LUDO_WEB_DIR.
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { serve, launch } from './page.mjs';
+import { startServer, launch } from './page.mjs';
 import { decodePng, colourCount } from './png.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -13,12 +13,13 @@ const built = path.resolve(process.env.LUDO_WEB_DIR || path.join(repo, 'build-we
 
 test('the offline match runs in the browser', async (t) => {
   assert.ok(fs.existsSync(path.join(built, 'ludo.html')), `no ludo.html in ${built}: run scripts/web first`);
-  const { server, url } = await serve(built);
+  const server = await startServer(repo, built);
   const browser = await launch();
   t.after(async () => {
     await browser.close();
-    server.close();
+    server.stop();
   });
+  const url = server.url;
   const page = await browser.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
@@ -27,7 +28,7 @@ test('the offline match runs in the browser', async (t) => {
   });
 
   const opened = Date.now();
-  await page.goto(`${url}/ludo.html?args=--demo%204`);
+  await page.goto(`${url}/?args=--demo%204`);
   await page.waitForFunction(() => document.body.dataset.ludo === 'running', { timeout: 90000 });
   console.log(`page running ${Date.now() - opened} ms after opening`);
   const canvas = await page.$('#canvas');

@@ -1,36 +1,43 @@
-// Serves the built page on loopback and opens it in headless Chromium.
-import http from 'node:http';
+// Starts ludo-server on loopback serving the built page, and opens pages in headless Chromium.
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-const types = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
-};
-
-/// A static file server for `root` on 127.0.0.1 at a port the OS chooses.
-export async function serve(root) {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://localhost').pathname).replace(/^\/+/, '') || 'ludo.html';
-    const file = path.join(root, path.normalize(name));
-    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end('not found');
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
+/// ludo-server (LUDO_SERVER_BIN, or the desktop build's) with --web-root, at a port the OS
+/// chooses; resolves once it has written its address.
+export async function startServer(repo, webRoot) {
+  const bin = process.env.LUDO_SERVER_BIN || path.join(repo, 'build/server/ludo-server');
+  if (!fs.existsSync(bin)) throw new Error(`no ludo-server at ${bin}: build it with scripts/build release`);
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'ludo-web-test-'));
+  const child = spawn(bin, ['--port', '0', '--data-dir', data, '--web-root', webRoot, '--quiet'],
+    { stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (d) => (stderr += d));
+  const addressFile = path.join(data, 'server.address');
+  const address = await new Promise((resolve, reject) => {
+    child.on('exit', (code) => reject(new Error(`ludo-server stopped (${code}): ${stderr}`)));
+    const look = () => {
+      const text = fs.existsSync(addressFile) ? fs.readFileSync(addressFile, 'utf8').trim() : '';
+      if (text) resolve(text);
+      else setTimeout(look, 50);
+    };
+    look();
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { server, url: `http://127.0.0.1:${server.address().port}` };
+  return {
+    url: `http://${address}`,
+    stop: () => {
+      child.kill('SIGTERM');
+      fs.rmSync(data, { recursive: true, force: true });
+    },
+  };
 }
 
 /// Headless Chromium (CHROMIUM names another binary); the sandbox is left out only as root.
 export async function launch() {
   const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    '--autoplay-policy=no-user-gesture-required', '--mute-audio', '--window-size=720,1280'];
+    '--autoplay-policy=no-user-gesture-required', '--mute-audio'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args,
     defaultViewport: { width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true } });

@@ -40,7 +40,7 @@ void BrowserPlatform::ShareText(const std::string& text) {
   bool asked = EM_ASM_INT(
                    {
                      if (!navigator.clipboard || !navigator.clipboard.writeText) return 0;
-                     navigator.clipboard.writeText(UTF8ToString($0)).catch(function() {});
+                     navigator.clipboard.writeText(UTF8ToString($0)).catch(function(){});
                      return 1;
                    },
                    text.c_str()) != 0;
