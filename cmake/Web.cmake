@@ -17,3 +17,9 @@ set(Boost_DIR ${CMAKE_CURRENT_LIST_DIR}/web CACHE PATH "Header-only Boost for th
 add_library(Threads::Threads INTERFACE IMPORTED)
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# -Wshadow=local is GCC's spelling; clang (emscripten) has no such option.
+get_property(_ludo_opts DIRECTORY PROPERTY COMPILE_OPTIONS)
+list(REMOVE_ITEM _ludo_opts -Wshadow=local)
+set_property(DIRECTORY PROPERTY COMPILE_OPTIONS ${_ludo_opts})
+# EM_ASM blocks name their arguments $0, $1 (emscripten's own form).
+add_compile_options(-Wno-dollar-in-identifier-extension)

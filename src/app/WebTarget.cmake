@@ -16,3 +16,11 @@ target_link_options(ludo_web PRIVATE
   "SHELL:--preload-file ${_fonts}/DejaVuSans-Bold.ttf@${_fonts}/DejaVuSans-Bold.ttf")
 set_target_properties(ludo_web PROPERTIES OUTPUT_NAME ludo SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
   LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/WebShell.html)
+
+# The network layer's probe page (used by tests/web): net-probe/ludo.html, so that
+# `ludo-server --web-root build-web/net-probe` serves it at /.
+add_executable(ludo_net_probe WebNetProbe.cpp)
+target_link_libraries(ludo_net_probe PRIVATE ludo_services_net)
+set_target_properties(ludo_net_probe PROPERTIES OUTPUT_NAME ludo SUFFIX .html
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/net-probe)
+target_link_options(ludo_net_probe PRIVATE -sALLOW_MEMORY_GROWTH=1 -sMINIFY_HTML=0)
