@@ -40,7 +40,7 @@ int main() {
   char* host = reinterpret_cast<char*>(EM_ASM_INT({ return allocateUTF8(location.hostname); }));
   here.host = host;
   free(host);
-  here.port = EM_ASM_INT({ return Number(location.port) || (location.protocol == = 'https:' ? 443 : 80); });
+  here.port = EM_ASM_INT({ return Number(location.port) || (location.protocol == 'https:' ? 443 : 80); });
 
   io->Http("GET", here, "/healthz", {}, "", [](HttpResponse r) { Report("healthz", Describe(r)); });
   io->Http("GET", here, "/no-such-file.js", {{"X-Probe", "1"}}, "", [](HttpResponse r) {

@@ -17,7 +17,7 @@ namespace {
 
 // "ws:" or "wss:" to match the page ("https:" pages may only open secure sockets).
 std::string SocketScheme() {
-  return EM_ASM_INT({ return location.protocol == = 'https:' ? 1 : 0; }) ? "wss:" : "ws:";
+  return EM_ASM_INT({ return location.protocol == 'https:' ? 1 : 0; }) ? "wss:" : "ws:";
 }
 
 // Scheme-relative, so the page's own scheme is used: the game's calls stay same-origin.
