@@ -81,28 +81,27 @@ std::string EncodePng(int width, int height, const std::vector<std::uint8_t>& rg
 }
 
 std::string DrawAvatarPng(const std::string& seed, int size) {
+  // A stand-in profile photo: a person's head and shoulders in a light tone on a background of
+  // the seed's own colour, filling the whole square as a photo does.
   std::uint32_t h = 2166136261u;
   for (unsigned char c : seed) h = (h ^ c) * 16777619u;
-  std::uint8_t r = 80 + (h & 0x7F), g = 80 + ((h >> 8) & 0x7F), bl = 80 + ((h >> 16) & 0x7F);
+  const std::uint8_t r = 60 + (h & 0x7F), g = 60 + ((h >> 8) & 0x7F), bl = 60 + ((h >> 16) & 0x7F);
+  auto light = [](std::uint8_t v) { return static_cast<std::uint8_t>(std::min(255, v + 110)); };
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(size) * size * 3);
-  double c = (size - 1) / 2.0;
+  const double s = size;
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      double d = std::hypot(x - c, y - c) / (size / 2.0);
+      const double px = (x + 0.5) / s, py = (y + 0.5) / s;
+      const bool head = std::hypot(px - 0.5, py - 0.40) < 0.19;
+      // Shoulders: the top half of a wide ellipse rising from the bottom edge.
+      const bool shoulders = py > 0.66 && std::hypot((px - 0.5) / 0.36, (py - 1.02) / 0.38) < 1.0;
+      const bool person = head || shoulders;
+      // A soft light from the top: the background darkens towards the bottom.
+      const double shade = 1.0 - 0.25 * py;
       std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * size + x) * 3];
-      if (d < 0.78) {
-        p[0] = r;
-        p[1] = g;
-        p[2] = bl;
-      } else if (d < 0.9) {
-        p[0] = static_cast<std::uint8_t>(std::min(255, r + 60));
-        p[1] = static_cast<std::uint8_t>(std::min(255, g + 60));
-        p[2] = static_cast<std::uint8_t>(std::min(255, bl + 60));
-      } else {
-        p[0] = 30;
-        p[1] = 32;
-        p[2] = 40;
-      }
+      p[0] = person ? light(r) : static_cast<std::uint8_t>(r * shade);
+      p[1] = person ? light(g) : static_cast<std::uint8_t>(g * shade);
+      p[2] = person ? light(bl) : static_cast<std::uint8_t>(bl * shade);
     }
   }
   return EncodePng(size, size, rgb);

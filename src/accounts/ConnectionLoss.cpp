@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
+#include "matchmaking/ConnectionLostController.h"
 #include "services/net/AccountBackend.h"
 #include "services/net/ChatConnection.h"
 #include "services/net/RealtimeRooms.h"
@@ -17,8 +18,10 @@ void ConnectionLoss::DisconnecteFromPhoton() {
   if (auto* realtime = owner.services().realtime) realtime->Disconnect();
 }
 
-void ConnectionLoss::OnDisconnected(const std::string&) {
+void ConnectionLoss::OnDisconnected(const std::string& cause) {
   engine::Log::Info("Disconnected from photon");
+  if (auto* lost = matchmaking::ConnectionLostController::Current(); lost && cause != "DisconnectByClientLogic")
+    lost->reconnecting = true;  // the sign-in scene says so while it signs in again
   if (auto* realtime = owner.services().realtime) realtime->Disconnect();
   switchUser();
 }

@@ -12,6 +12,7 @@ const char* EmailPattern::Text() {
 
 bool EmailPattern::IsValid(const std::string& address) {
   static const boost::regex pattern(Text(), boost::regex::perl);
+  if (address.size() > kMaxLength) return false;
   try {
     return boost::regex_match(address, pattern);
   } catch (const std::runtime_error&) {

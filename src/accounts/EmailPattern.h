@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace accounts {
@@ -10,7 +11,10 @@ class EmailPattern {
  public:
   /// The pattern in Boost.Regex's Perl syntax: the two conditionals test with look-aheads.
   static const char* Text();
-  /// Whether `address` matches the whole pattern.
+  /// The longest address there is (a mail path holds 256 characters with its angle brackets):
+  /// anything longer is refused before the pattern runs, which bounds the pattern's work.
+  static constexpr std::size_t kMaxLength = 254;
+  /// Whether `address` is at most kMaxLength long and matches the whole pattern.
   static bool IsValid(const std::string& address);
 };
 

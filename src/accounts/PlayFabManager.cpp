@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "matchmaking/BackgroundKeepAlive.h"
 #include "matchmaking/SeatEventGate.h"
 #include "services/SocialSdk.h"
 #include "services/net/AccountBackend.h"
@@ -48,6 +49,7 @@ void PlayFabManager::Awake() {
   gameObject()->DontDestroyOnLoad();
   if (online.realtime) {
     online.realtime->AddListener(this);
+    gameObject()->AddComponent<matchmaking::BackgroundKeepAlive>(*online.realtime);
     // A manager made after a reconnect finds the client already in the lobby.
     isInMaster = online.realtime->IsConnected();
     isInLobby = online.realtime->InLobby();

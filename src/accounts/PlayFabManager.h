@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
 
@@ -132,6 +133,9 @@ class PlayFabManager : public engine::Component, public services::net::RealtimeL
   void FillOpponentSlot(int slot, const std::string& id, const services::UserData& record);
 
   std::string PlayFabId;
+  /// Coin redemption ids the web backend accepted in this session, by player (the redemption
+  /// screen's; kept here because the screen goes with its menu while the session stays).
+  std::shared_ptr<std::map<std::string, int>> redemptionIds = std::make_shared<std::map<std::string, int>>();
   std::string authToken;
   std::string roomname;
   bool isInMaster = false;

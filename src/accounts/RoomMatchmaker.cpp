@@ -8,6 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "engine/RemotePictures.h"
 #include "engine/SceneManager.h"
 #include "engine/Widgets.h"
 #include "matchmaking/BotIdentity.h"
@@ -270,6 +271,12 @@ void RoomMatchmaker::FillOpponentSlot(int slot, const std::string& id, const ser
   auto table = AvatarTable(owner.engine());
   gm.opponentsAvatars[slot] =
       avatarIndex >= 0 && avatarIndex < static_cast<int>(table.size()) ? table[avatarIndex] : table.front();
+  // A player who shows their social picture is shown with it here too (drawn once it arrives).
+  auto url = record.find("PlayerAvatarUrl");
+  if (avatar != record.end() && avatar->second == "fb" && url != record.end() && !url->second.empty()) {
+    engine::RemotePictures::Instance().Load(url->second);
+    gm.opponentsAvatars[slot] = engine::RemotePictures::KeyFor(url->second);
+  }
   if (auto* screen = matchmaking::ControlAvatars::Current())
     screen->PlayerJoined(slot, id);
   else

@@ -73,7 +73,8 @@ void SessionSignIn::Login() {
   auto fail = [this](const BackendError& error) {
     owner.OnPlayFabError(error.message);
     if (auto* dialog = matchmaking::ConnectionLostController::Current()) dialog->showDialog();
-    RetryRememberedSignIn();
+    // The dialog promises that the game keeps trying: the first sign-in of a device too.
+    RetrySignIn("Guest");
   };
   backend->LoginWithCustomID(credentials().GuestId(), true, owner.Guard(ok), owner.Guard(fail));
 }
@@ -127,7 +128,8 @@ void SessionSignIn::LoginWithEmailAccount() {
       ShowText(s->loginInvalidEmailorPassword, true);
       if (FacebookManager::Current()) FacebookManager::Current()->showLoginCanvas();
     }
-    if (error.code == ludo::protocol::ErrorCode::ServiceUnavailable) RetryRememberedSignIn();
+    if (error.code == ludo::protocol::ErrorCode::ServiceUnavailable)
+      RetrySignIn(owner.engine().prefs().GetString(kLoggedType));
   };
   backend->LoginWithEmailAddress(email, password, owner.Guard(ok), owner.Guard(fail));
 }
@@ -310,7 +312,7 @@ void SessionSignIn::AfterSignIn(const std::string& kind) {
   if (auto* fb = FacebookManager::Current()) fb->showLoadingCanvas();
   if (auto* dialog = matchmaking::ConnectionLostController::Current())
     if (dialog->canvas) dialog->canvas->SetActive(false);
-  owner.CancelInvoke("RetryRememberedSignIn");
+  owner.CancelInvoke("RetrySignIn");
   GetPhotonToken();
 }
 
@@ -347,18 +349,18 @@ void SessionSignIn::getPlayerDataRequest() {
 void SessionSignIn::WaitForLobbyThenMenu() {
   if (owner.isInMaster && owner.isInLobby) {
     owner.menuRequested = true;
+    if (auto* lost = matchmaking::ConnectionLostController::Current()) lost->reconnecting = false;
     owner.engine().scenes().LoadScene("MenuScene");
     return;
   }
   owner.Invoke("WaitForLobbyThenMenu", 0.1, [this] { WaitForLobbyThenMenu(); });
 }
 
-void SessionSignIn::RetryRememberedSignIn() {
-  // The service could not be reached: try the remembered kind again until it answers.
-  std::string kind = owner.engine().prefs().GetString(kLoggedType);
+void SessionSignIn::RetrySignIn(const std::string& kind) {
+  // The service could not be reached: try that kind again until it answers.
   if (kind != "Guest" && kind != "EmailAccount") return;
-  owner.CancelInvoke("RetryRememberedSignIn");
-  owner.Invoke("RetryRememberedSignIn", owner.signInRetrySeconds, [this, kind] {
+  owner.CancelInvoke("RetrySignIn");
+  owner.Invoke("RetrySignIn", owner.signInRetrySeconds, [this, kind] {
     if (kind == "Guest")
       Login();
     else

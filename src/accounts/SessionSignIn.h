@@ -41,7 +41,8 @@ class SessionSignIn {
   void WriteSignInRecord(const services::UserData& data);
   void SignInWriteDone();
   void WaitForLobbyThenMenu();
-  void RetryRememberedSignIn();
+  /// Tries the sign-in of that kind ("Guest", "EmailAccount") again after signInRetrySeconds.
+  void RetrySignIn(const std::string& kind);
   Credentials& credentials();
 
   PlayFabManager& owner;

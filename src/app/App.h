@@ -14,9 +14,11 @@ class Renderer;
 
 namespace app {
 
-/// The game process: builds the engine with the window client (or the headless one), registers
-/// the scenes, runs the frame loop and carries out the run options (screenshot, benchmark, time
-/// limit). main() only parses the command line and calls Run.
+class OnlineGame;
+
+/// The game process, whatever it was asked to run: fits out the engine (ClientAssembly), starts
+/// the game (OnlineGame) or a tool (SceneSetup), runs the frame loop and carries out the run
+/// options (screenshot, benchmark, time limit, clicks). main() only reads the command line.
 class App {
  public:
   explicit App(AppOptions options);
@@ -32,13 +34,28 @@ class App {
   int ExitCode() const { return exitCode; }
 
  private:
+<<<<<<< HEAD
   /// Sets up the renderer, audio and platform; false (message printed) when no window can open.
   bool OpenOutputs();
+=======
+  /// The frame loops. The window rests between frames (draws only a changed picture); the tools'
+  /// reproducible runs step 1/60 s a frame as fast as they can; the headless game runs 60 frames
+  /// a second of wall time, as the server and the other devices do.
+  void RunWindow();
+  void RunFixedFrames();
+  void RunHeadlessGame();
+  /// One frame of `dt` seconds: scheduled clicks, events, network answers, the step and the run
+  /// options. False when the loop should end (with `exitCode` set).
+  bool Frame(double dt);
+  /// Game time of the next run-option deadline (a click, the screenshot, the time limit).
+  double NextOptionDeadline() const;
+>>>>>>> main
   void FinishBenchmark();
 
   AppOptions options;
   std::unique_ptr<engine::Engine> engine;
   std::unique_ptr<render::Renderer> renderer;
+  std::unique_ptr<OnlineGame> game;
   engine::RealClock realClock;
   FrameStats stats;
   int exitCode = 0;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "protocol/WebApiMessages.h"
-#include "services/net/NetIo.h"
+#include "services/net/BrowserNetIo.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void Pump() { io->Service(); }
 }  // namespace
 
 int main() {
-  io = std::make_unique<NetIo>();
+  io = services::net::MakeBrowserNetIo();
   ServerAddress here;
   char* host = reinterpret_cast<char*>(EM_ASM_INT({ return allocateUTF8(location.hostname); }));
   here.host = host;

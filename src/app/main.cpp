@@ -1,17 +1,15 @@
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "app/App.h"
 #include "app/AppOptions.h"
-#include "app/OnlineEntry.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  // The demo match, the previews and the frame benchmark run on their own; everything else is the
-  // game with its sign-in, menu and rooms.
-  if (!app::WantsOfflineTool(args)) return app::RunOnlineGame(args);
-  app::ParsedOptions parsed = app::ParseAppOptions(args);
+  const char* server = std::getenv("LUDO_SERVER");
+  app::ParsedOptions parsed = app::ParseAppOptions(args, server ? server : "");
   if (!parsed.error.empty()) {
     std::cerr << "ludo: " << parsed.error << "\n";
     return 2;

@@ -23,13 +23,6 @@ using accounts::MyPlayerData;
 
 namespace {
 
-/// Request ids accepted during this run, by player: the cached record learns a new key only at the
-/// next profile load, and the pending request must show from the first reopening on.
-std::map<std::string, int>& AcceptedThisRun() {
-  static std::map<std::string, int> ids;
-  return ids;
-}
-
 std::optional<int> NumberIn(const engine::InputField* field) {
   if (!field) return std::nullopt;
   const std::string& text = field->text();
@@ -53,9 +46,10 @@ std::string Trimmed(const std::string& text) {
 
 /// Takes the amount from the profile, then records the request id: two writes, in this order,
 /// made whether or not the screen is still there.
-void TakeCoinsAndRemember(const std::shared_ptr<MyPlayerData>& profile, const std::string& playerID, int coins,
-                          int id) {
-  AcceptedThisRun()[playerID] = id;
+void TakeCoinsAndRemember(const std::shared_ptr<MyPlayerData>& profile,
+                          const std::shared_ptr<std::map<std::string, int>>& accepted, const std::string& playerID,
+                          int coins, int id) {
+  if (accepted) (*accepted)[playerID] = id;
   if (!profile) return;
   profile->UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(profile->GetCoins() - coins)}});
   profile->UpdateUserData({{MyPlayerData::activeWithDrawlID, std::to_string(id)}});
@@ -87,11 +81,11 @@ std::int64_t ApiRequestManager::DateTimeToUnixMilliseconds(std::chrono::system_c
   return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }
 
-int ApiRequestManager::ActiveWithDrawlID(const MyPlayerData* profile, const std::string& playerID) {
+int ApiRequestManager::ActiveWithDrawlID(const MyPlayerData* profile, const RedeemSession& session) {
   int cached = profile ? profile->GetActiveWithDrawlID() : 0;
-  if (cached > 0) return cached;
-  auto it = AcceptedThisRun().find(playerID);
-  return it == AcceptedThisRun().end() ? 0 : it->second;
+  if (cached > 0 || !session.accepted) return cached;
+  auto it = session.accepted->find(session.playerID);
+  return it == session.accepted->end() ? 0 : it->second;
 }
 
 RedeemSession ApiRequestManager::CurrentSession() const {
@@ -100,6 +94,7 @@ RedeemSession ApiRequestManager::CurrentSession() const {
   if (auto* manager = accounts::PlayFabManager::Current()) {
     s.web = manager->services().web;
     s.playerID = manager->PlayFabId;
+    s.accepted = manager->redemptionIds;
   }
   if (s.playerID.empty()) s.playerID = state::GameManager::Instance().myPlayFabId;
   if (auto* fb = accounts::FacebookManager::Current()) s.token = fb->apiToken;
@@ -126,7 +121,7 @@ void ApiRequestManager::ShowError(const std::string& text) {
 }
 
 void ApiRequestManager::CheckWithDrawlStatus() {
-  int id = ActiveWithDrawlID(state::GameManager::Instance().myPlayerData.get(), CurrentSession().playerID);
+  int id = ActiveWithDrawlID(state::GameManager::Instance().myPlayerData.get(), CurrentSession());
   if (id <= 0) {
     if (lastDecisionText) lastDecisionText->text.clear();
     ShowOnly(withdrawlPanel);
@@ -231,7 +226,7 @@ void ApiRequestManager::PostData(const ReedeemData& request) {
   int coins = static_cast<int>(request.coins);
   std::string playerID = request.playerID;
   s.web->ReedemCoins(s.token, web::EncodeBody(request),
-                     [this, screen, profile, coins, playerID](int status, std::string body) {
+                     [this, screen, profile, accepted = s.accepted, coins, playerID](int status, std::string body) {
                        auto live = screen.lock();
                        bool shown = live && *live;
                        if (!IsSuccess(status)) {
@@ -247,7 +242,7 @@ void ApiRequestManager::PostData(const ReedeemData& request) {
                          return;
                        }
                        // The amount sent, not the field's text: the field may have changed meanwhile.
-                       TakeCoinsAndRemember(profile, playerID, coins, *id);
+                       TakeCoinsAndRemember(profile, accepted, playerID, coins, *id);
                        if (shown) OnRedeemAccepted(coins, *id);
                      });
 }

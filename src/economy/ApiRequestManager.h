@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,10 @@ struct RedeemSession {
   services::net::WebBackend* web = nullptr;
   std::string token;  ///< the web backend's bearer token; never logged
   std::string playerID;
+  /// Request ids the backend accepted in this session, by player: the cached record learns a new
+  /// key only at the next profile load, and the pending request must show from the first
+  /// reopening on. Owned by the session (the session manager by default), never by the process.
+  std::shared_ptr<std::map<std::string, int>> accepted;
 };
 
 /// The coin redemption screen: the form (amount, wallet kind, account number and title) with its
@@ -60,9 +65,9 @@ class ApiRequestManager : public engine::Component {
 
   /// Milliseconds since 1970-01-01 00:00 UTC.
   static std::int64_t DateTimeToUnixMilliseconds(std::chrono::system_clock::time_point time);
-  /// The request id of the profile, or the one this run sent for that player while the cached
-  /// record has no such key yet (a key's first write reaches the backend but not the cache).
-  static int ActiveWithDrawlID(const accounts::MyPlayerData* profile, const std::string& playerID);
+  /// The request id of the profile, or the one this session sent for the session's player while
+  /// the cached record has no such key yet (a key's first write reaches the backend but not the cache).
+  static int ActiveWithDrawlID(const accounts::MyPlayerData* profile, const RedeemSession& session);
 
   static constexpr const char* kMinimumText = "The smallest amount you can redeem is 2000 coins. Type 2000 or more.";
 

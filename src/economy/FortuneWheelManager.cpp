@@ -113,6 +113,9 @@ void FortuneWheelManager::ShowTurnButtons() {
     else
       DisablePaidTurnButton();
   }
+  // A greyed-out paid spin says why: the coins are short (not while the wheel turns).
+  const bool shortOfCoins = !_isFreeTurnAvailable && IsPaidTurnEnabled && !_isStarted && ProfileCoins() < TurnCost;
+  if (paidTurnHint) Show(paidTurnHint, shortOfCoins);
 }
 
 void FortuneWheelManager::ShowFreeTurnButton() {

@@ -35,6 +35,8 @@ class FortuneWheelManager : public engine::Component {
   engine::Text* timeToFreeText = nullptr;
   engine::GameObject* TimeToFreeTurnIndicator = nullptr;
   engine::Button* PaidTurnButton = nullptr;
+  /// Shown under a greyed-out paid spin: the coins are short.
+  engine::GameObject* paidTurnHint = nullptr;
   engine::Button* FreeTurnButton = nullptr;
   engine::GameObject* Circle = nullptr;
   engine::Text* DeltaCoinsText = nullptr;

@@ -24,8 +24,9 @@ const void* TypeKeyOf() {
 /// Awake when added, OnEnable/OnDisable when the object becomes active or inactive in the hierarchy,
 /// Start once before the first frame the component takes part in, Update every frame (only for
 /// components that asked for it with SetUpdating(true), so idle components cost nothing),
-/// OnDestroy when the object is destroyed. Timed calls made through a component die with it, and so
-/// do the services' callbacks it wraps with Guard.
+/// OnDestroy when the object is destroyed, OnApplicationPause when the app goes to the background
+/// and back. Timed calls made through a component die with it, and so do the services' callbacks it
+/// wraps with Guard.
 class Component {
  public:
   virtual ~Component() = default;
@@ -39,6 +40,9 @@ class Component {
   virtual void Update() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
+  /// The app went to the background (true) or came back (false): Platform::SetPaused. Only
+  /// started components hear it.
+  virtual void OnApplicationPause(bool paused) {}
 
   GameObject* gameObject() const { return owner; }
   Engine& engine() const;

@@ -18,14 +18,44 @@ Engine::Engine()
       playerPrefs(std::make_unique<PlayerPrefs>()),
       secure(std::make_unique<SecureStore>()),
       audioFacade(std::make_unique<Audio>()),
-      platformFacade(std::make_unique<Platform>()) {}
+      platformFacade(std::make_unique<Platform>()) {
+  HookPlatform();
+}
 
 Engine::~Engine() { DestroyAllNow(); }
 
 void Engine::SetPrefs(std::unique_ptr<PlayerPrefs> prefs) { playerPrefs = std::move(prefs); }
 void Engine::SetSecureStore(std::unique_ptr<SecureStore> store) { secure = std::move(store); }
 void Engine::SetAudio(std::unique_ptr<Audio> audio) { audioFacade = std::move(audio); }
-void Engine::SetPlatform(std::unique_ptr<Platform> platform) { platformFacade = std::move(platform); }
+void Engine::SetPlatform(std::unique_ptr<Platform> platform) {
+  platformFacade = std::move(platform);
+  HookPlatform();
+}
+
+void Engine::HookPlatform() {
+  // The engine owns the platform, so the hook cannot outlive the engine it calls.
+  platformFacade->pauseChanged = [this](bool paused) { BroadcastPause(paused); };
+}
+
+namespace {
+void CollectComponents(const std::vector<std::unique_ptr<GameObject>>& list, std::vector<Component*>& out) {
+  for (const auto& o : list) {
+    if (o->destroyed()) continue;
+    for (const auto& c : o->allComponents()) out.push_back(c.get());
+    CollectComponents(o->children(), out);
+  }
+}
+}  // namespace
+
+void Engine::BroadcastPause(bool paused) {
+  // Collected first: a handler may create objects. Destruction waits for the end of the frame, so
+  // every collected address stays valid; one destroyed meanwhile is skipped.
+  std::vector<Component*> all;
+  CollectComponents(roots, all);
+  CollectComponents(keptRoots, all);
+  for (Component* c : all)
+    if (c->didStart && !c->destroyed) c->OnApplicationPause(paused);
+}
 
 GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
   auto object = std::make_unique<GameObject>(*this, std::move(name));
@@ -206,9 +236,12 @@ bool Engine::Tap(Vec2 canvasPoint) {
   focus = nullptr;
   bool taken = false;
   if (top) {
-    if (auto* b = top->GetComponent<Button>()) taken = b->Click();
-    else if (auto* t = top->GetComponent<Toggle>()) taken = t->Click();
-    else if (auto* d = top->GetComponent<Dropdown>()) taken = d->Click();
+    if (auto* b = top->GetComponent<Button>())
+      taken = b->Click();
+    else if (auto* t = top->GetComponent<Toggle>())
+      taken = t->Click();
+    else if (auto* d = top->GetComponent<Dropdown>())
+      taken = d->Click();
     else if (auto* f = top->GetComponent<InputField>(); f && f->interactable) {
       focus = f;
       taken = true;

@@ -88,6 +88,9 @@ class Engine {
     toStart.push_back(component);
   }
   void SetUpdating(Component* component, bool on);
+  /// Tells every started, live component that the app was paused or resumed.
+  void BroadcastPause(bool paused);
+  void HookPlatform();
   void MovePersistent(GameObject* root);
   void DestroyPending();
   void DestroySceneObjects();

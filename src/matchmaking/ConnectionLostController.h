@@ -23,6 +23,13 @@ class ConnectionLostController : public engine::Component {
   void destroy();
   bool shown() const;
 
+  /// What the sign-in scene's loading screen says while the game signs in again after the link
+  /// to the server was lost (instead of its usual "Signing in...").
+  static constexpr const char* kReconnectingText = "Connection lost, reconnecting...";
+  /// Set when the realtime connection was lost (not closed by the game itself) until the menu
+  /// is reached again.
+  bool reconnecting = false;
+
   engine::GameObject* canvas = nullptr;
 };
 

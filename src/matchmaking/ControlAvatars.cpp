@@ -64,9 +64,14 @@ void ControlAvatars::reset() {
     }
   }
   if (myAvatarImage && !gm.avatarMy.empty()) myAvatarImage->sprite = gm.avatarMy;
-  if (stakeText) stakeText->text = gm.type == state::MyGameType::Private && gm.JoinedByID
-                                       ? "Private room"
-                                       : "Stake: " + std::to_string(gm.payoutCoins);
+  if (titleText) titleText->text = TitleFor(gm.type);
+  if (stakeText)
+    stakeText->text = gm.type == state::MyGameType::Private && gm.JoinedByID
+                          ? "You joined a friend's room"
+                          : "Stake: " + std::to_string(gm.payoutCoins) + (gm.payoutCoins == 1 ? " coin each" : " coins each");
+  // Only the room's creator starts a private match; a random table starts by itself.
+  if (startButtonPrivate) Show(startButtonPrivate->gameObject(), CreatesPrivateRoom());
+  Show(cancelGameButton, gm.type != state::MyGameType::Private);
   Show(matchPlayersCanvas, true);
   if (gm.requiredPlayers == 2) {
     // A table of two has one searching seat, in the middle.
@@ -76,6 +81,7 @@ void ControlAvatars::reset() {
     }
   }
   if (seatRoot[0]) seatRoot[0]->transform.position.x = gm.requiredPlayers == 2 ? 0.0f : seatSpacing * -1.0f;
+  UpdateStartHint();
   if (presentation) {
     presentation->Stop();
     presentation->gameObject()->SetActive(Presents());
@@ -90,6 +96,32 @@ void ControlAvatars::reset() {
 
 void ControlAvatars::setCancelButton() {
   if (state::GameManager::Instance().type == state::MyGameType::Private) Show(CancelButton, true);
+}
+
+void ControlAvatars::CancelPrivateRoom() {
+  if (host) {
+    host->LeaveRoom();
+    host->SetKeepAliveInBackground(state::StaticStrings::photonDisconnectTimeoutLong);
+    host->SetImReady(false);
+  }
+  Hide();
+}
+
+std::string ControlAvatars::TitleFor(state::MyGameType type) {
+  return type == state::MyGameType::Private ? "Private room" : "Finding players";
+}
+
+std::string ControlAvatars::StartHintFor(bool createsRoom, bool startUsable) {
+  if (!createsRoom) return "The room's creator starts the match.";
+  return startUsable ? std::string() : "Share the code: you can start once a friend has joined.";
+}
+
+void ControlAvatars::UpdateStartHint() {
+  if (!startHint) return;
+  auto& gm = state::GameManager::Instance();
+  bool usable = startButtonPrivate && startButtonPrivate->interactable;
+  startHint->text = gm.type == state::MyGameType::Private ? StartHintFor(CreatesPrivateRoom(), usable) : std::string();
+  Show(startHint->gameObject(), !startHint->text.empty());
 }
 
 void ControlAvatars::updateRoomID(const std::string& id) {
@@ -176,7 +208,12 @@ void ControlAvatars::cancelGameInvoke() {
 }
 
 void ControlAvatars::SetPrivateStartUsable(bool usable) {
-  if (startButtonPrivate) startButtonPrivate->interactable = usable;
+  if (startButtonPrivate) {
+    startButtonPrivate->interactable = usable;
+    // A start that cannot be tapped looks it.
+    if (auto* image = startButtonPrivate->gameObject()->GetComponent<engine::Image>()) image->color.a = usable ? 255 : 120;
+  }
+  UpdateStartHint();
 }
 
 void ControlAvatars::Hide() {

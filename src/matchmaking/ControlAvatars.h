@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/Component.h"
+#include "state/MyGameType.h"
 
 namespace engine {
 class Button;
@@ -54,8 +55,17 @@ class ControlAvatars : public engine::Component {
   /// Hides the screen.
   void Hide();
 
+  /// The cancel of a private room: leaves the room at once (a private room has no grace time:
+  /// the friends in it are the reason to leave, not a reason to stay).
+  void CancelPrivateRoom();
+
   /// The text a share sends for `code`.
   static std::string ShareText(const std::string& code);
+  /// The screen's title: a private room is no search.
+  static std::string TitleFor(state::MyGameType type);
+  /// What the private room's start says while it cannot start yet (empty once it can), for the
+  /// room's creator (who starts it) or a player who joined by code (who waits).
+  static std::string StartHintFor(bool createsRoom, bool startUsable);
 
   RoomHost* host = nullptr;
   std::array<engine::GameObject*, 3> OppoAvatar{};
@@ -69,6 +79,9 @@ class ControlAvatars : public engine::Component {
   engine::GameObject* RoomIDObject = nullptr;
   engine::Text* RoomIDText = nullptr;
   engine::Text* stakeText = nullptr;
+  engine::Text* titleText = nullptr;
+  /// Under the private start: why it cannot start yet.
+  engine::Text* startHint = nullptr;
   engine::Text* statusText = nullptr;
   engine::GameObject* FailedToJoinRoomWindow = nullptr;
   engine::GameObject* cancelGameButton = nullptr;
@@ -87,6 +100,7 @@ class ControlAvatars : public engine::Component {
   bool CreatesPrivateRoom() const;
   bool Presents() const;
   void UpdateStatus();
+  void UpdateStartHint();
 };
 
 }  // namespace matchmaking

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "protocol/FrameReader.h"
@@ -121,23 +122,30 @@ struct FriendsListResult {
 #define LUDO_BACKEND_CODEC(T)                  \
   void Read(ObjectReader& reader, T& message); \
   void Write(boost::json::object& out, const T& message);
-LUDO_BACKEND_CODEC(LoginWithCustomIDRequest)
-LUDO_BACKEND_CODEC(LoginWithEmailAddressRequest)
-LUDO_BACKEND_CODEC(RegisterPlayFabUserRequest)
-LUDO_BACKEND_CODEC(LoginWithFacebookRequest)
-LUDO_BACKEND_CODEC(LinkFacebookAccountRequest)
-LUDO_BACKEND_CODEC(SendAccountRecoveryEmailRequest)
-LUDO_BACKEND_CODEC(GetUserDataRequest)
-LUDO_BACKEND_CODEC(UpdateUserDataRequest)
-LUDO_BACKEND_CODEC(UpdateUserTitleDisplayNameRequest)
-LUDO_BACKEND_CODEC(GetPhotonAuthenticationTokenRequest)
-LUDO_BACKEND_CODEC(GetFriendsListRequest)
-LUDO_BACKEND_CODEC(FriendRequest)
-LUDO_BACKEND_CODEC(LoginResult)
-LUDO_BACKEND_CODEC(UserDataResult)
-LUDO_BACKEND_CODEC(DisplayNameResult)
-LUDO_BACKEND_CODEC(PhotonTokenResult)
-LUDO_BACKEND_CODEC(FriendsListResult)
+// Every body kind, once: the codec declarations and the list that tests walk are made from it.
+#define LUDO_BACKEND_BODIES(X)           \
+  X(LoginWithCustomIDRequest)            \
+  X(LoginWithEmailAddressRequest)        \
+  X(RegisterPlayFabUserRequest)          \
+  X(LoginWithFacebookRequest)            \
+  X(LinkFacebookAccountRequest)          \
+  X(SendAccountRecoveryEmailRequest)     \
+  X(GetUserDataRequest)                  \
+  X(UpdateUserDataRequest)               \
+  X(UpdateUserTitleDisplayNameRequest)   \
+  X(GetPhotonAuthenticationTokenRequest) \
+  X(GetFriendsListRequest)               \
+  X(FriendRequest)                       \
+  X(LoginResult)                         \
+  X(UserDataResult)                      \
+  X(DisplayNameResult)                   \
+  X(PhotonTokenResult)                   \
+  X(FriendsListResult)
+LUDO_BACKEND_BODIES(LUDO_BACKEND_CODEC)
+/// Every body kind (for code that handles each kind, such as the round-trip test).
+#define LUDO_BODY_TUPLE(T) std::tuple<T>{},
+using Bodies = decltype(std::tuple_cat(LUDO_BACKEND_BODIES(LUDO_BODY_TUPLE) std::tuple<>{}));
+#undef LUDO_BODY_TUPLE
 #undef LUDO_BACKEND_CODEC
 
 /// Decodes a JSON body into T (typed error on any bad field).

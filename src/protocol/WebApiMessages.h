@@ -3,6 +3,7 @@
 #include <boost/json/object.hpp>
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include "protocol/FrameReader.h"
 
@@ -61,11 +62,18 @@ struct RedemptionAnswer {
 #define LUDO_WEBAPI_CODEC(T)                   \
   void Read(ObjectReader& reader, T& message); \
   void Write(boost::json::object& out, const T& message);
-LUDO_WEBAPI_CODEC(RegisterData)
-LUDO_WEBAPI_CODEC(LoginData)
-LUDO_WEBAPI_CODEC(TokenAnswer)
-LUDO_WEBAPI_CODEC(ReedeemData)
-LUDO_WEBAPI_CODEC(RedemptionAnswer)
+// Every body kind, once: the codec declarations and the list that tests walk are made from it.
+#define LUDO_WEBAPI_BODIES(X) \
+  X(RegisterData)             \
+  X(LoginData)                \
+  X(TokenAnswer)              \
+  X(ReedeemData)              \
+  X(RedemptionAnswer)
+LUDO_WEBAPI_BODIES(LUDO_WEBAPI_CODEC)
+/// Every body kind (for code that handles each kind, such as the round-trip test).
+#define LUDO_BODY_TUPLE(T) std::tuple<T>{},
+using Bodies = decltype(std::tuple_cat(LUDO_WEBAPI_BODIES(LUDO_BODY_TUPLE) std::tuple<>{}));
+#undef LUDO_BODY_TUPLE
 #undef LUDO_WEBAPI_CODEC
 
 template <class T>

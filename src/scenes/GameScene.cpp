@@ -1,5 +1,6 @@
 #include "scenes/GameScene.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/Animator.h"
@@ -21,6 +22,7 @@
 #include "table/ClockCheck.h"
 #include "table/GameFinishWindowController.h"
 #include "table/GameGUIController.h"
+#include "table/LeaveMatchDialog.h"
 #include "table/PlayerAvatarController.h"
 #include "table/PlayerInfoController.h"
 #include "table/UpdatePlayerTimer.h"
@@ -38,6 +40,9 @@ GameSceneOptions& NextGameSceneOptions() {
 }
 
 namespace {
+
+/// Pop-ups over the board: a dark panel, so their light texts read.
+constexpr engine::Color kPopUpTint{44, 54, 96, 255};
 
 constexpr float kRollLength = 0.5f;  // seconds of the die's roll animation
 
@@ -203,9 +208,11 @@ void BuildPanels(Builder& b, GameObject* root, table::GameGUIController& table, 
     table.PlayersAvatarsButton[slot] = panel;
 
     const float towardsBoard = slot == 1 || slot == 2 ? 92.0f : -92.0f;
-    GameObject* bubble = b.Hidden(b.Picture("Bubble" + std::to_string(slot), root, {at.x, at.y + towardsBoard}, {200, 64}, "bubble"));
+    // A bubble over a corner seat is pulled in so it stays whole on the screen.
+    const float bubbleX = std::clamp(at.x, 110.0f + 6, 720.0f - 110 - 6);
+    GameObject* bubble = b.Hidden(b.Picture("Bubble" + std::to_string(slot), root, {bubbleX, at.y + towardsBoard}, {220, 64}, "bubble"));
     table.PlayersChatBubbles[slot] = bubble;
-    table.PlayersChatBubblesText[slot] = b.Label("Text", bubble, {0, 0}, {190, 56}, "", 22);
+    table.PlayersChatBubblesText[slot] = b.Label("Text", bubble, {0, 0}, {204, 56}, "", 22);
     table.PlayersChatBubblesImage[slot] = b.Picture("Emoji", bubble, {0, 0}, {52, 52}, "");
     bubble->AddComponent<social::ChatBubble>();
 
@@ -218,14 +225,15 @@ void BuildPanels(Builder& b, GameObject* root, table::GameGUIController& table, 
 }
 
 void BuildPrizes(Builder& b, GameObject* root, table::GameGUIController& table) {
-  table.firstPrizeObject = b.Picture("FirstPrize", root, GameSceneLayout::kFirstPrize, {200, 70}, "prize_label");
-  b.Label("Label", table.firstPrizeObject, {-50, 0}, {90, 40}, "1st", 24);
-  b.Picture("Coin", table.firstPrizeObject, {10, 0}, {30, 30}, "coin");
-  table.firstPrizeText = b.Label("Text", table.firstPrizeObject, {60, 0}, {100, 40}, "0", 26);
-  table.SecondPrizeObject = b.Picture("SecondPrize", root, GameSceneLayout::kSecondPrize, {200, 70}, "prize_label");
-  b.Label("Label", table.SecondPrizeObject, {-50, 0}, {90, 40}, "2nd", 24);
-  b.Picture("Coin", table.SecondPrizeObject, {10, 0}, {30, 30}, "coin");
-  table.secondPrizeText = b.Label("Text", table.SecondPrizeObject, {60, 0}, {100, 40}, "0", 26);
+  const Vec2 size{GameSceneLayout::kPrizeWidth, 64};
+  table.firstPrizeObject = b.Picture("FirstPrize", root, GameSceneLayout::kFirstPrize, size, "prize_label");
+  b.Label("Label", table.firstPrizeObject, {-52, 0}, {52, 40}, "1st", 22);
+  b.Picture("Coin", table.firstPrizeObject, {-12, 0}, {28, 28}, "coin");
+  table.firstPrizeText = b.Label("Text", table.firstPrizeObject, {40, 0}, {74, 40}, "0", 26);
+  table.SecondPrizeObject = b.Picture("SecondPrize", root, GameSceneLayout::kSecondPrize, size, "prize_label");
+  b.Label("Label", table.SecondPrizeObject, {-52, 0}, {52, 40}, "2nd", 22);
+  b.Picture("Coin", table.SecondPrizeObject, {-12, 0}, {28, 28}, "coin");
+  table.secondPrizeText = b.Label("Text", table.SecondPrizeObject, {40, 0}, {74, 40}, "0", 26);
 }
 
 void BuildResultsWindow(Builder& b, GameObject* root, table::GameGUIController& table) {
@@ -239,10 +247,11 @@ void BuildResultsWindow(Builder& b, GameObject* root, table::GameGUIController& 
   for (int row = 0; row < 4; ++row) {
     const float y = -230.0f + 120.0f * static_cast<float>(row);
     GameObject* r = b.Make("Row" + std::to_string(row), frame, {0, y}, {560, 104});
-    results->Backgrounds.push_back(b.Hidden(b.Picture("Background", r, {0, 0}, {560, 104}, "panel", {255, 230, 140, 255})));
+    results->Backgrounds.push_back(b.Hidden(b.Picture("Background", r, {0, 0}, {560, 104}, "panel", {150, 104, 24, 255})));
     results->placeIndicators.push_back(b.Picture("Place", r, {-230, 0}, {56, 56}, "place_badge:" + std::to_string(row + 1)));
     results->AvatarsImage.push_back(b.Picture("Avatar", r, {-140, 0}, {88, 88}, "avatar:0"));
-    results->Names.push_back(b.Label("Name", r, {30, 0}, {220, 44}, "", 28));
+    // Between the picture and the prize label (which starts 130 right of the row's centre).
+    results->Names.push_back(b.Label("Name", r, {20, 0}, {200, 44}, "", 28));
     results->AvatarsMain.push_back(r);
     if (row < 2) {
       GameObject* prize = b.Make("Prize" + std::to_string(row), r, {200, 0}, {140, 56});
@@ -252,8 +261,15 @@ void BuildResultsWindow(Builder& b, GameObject* root, table::GameGUIController& 
       results->PrizeMainObjects.push_back(prize);
     }
   }
-  GameObject* leave = b.Picture("Leave", frame, {0, 320}, {260, 80}, "button", {40, 170, 70, 255});
-  b.Label("Text", leave, {0, 0}, {240, 60}, "Leave", 32);
+  GameObject* again = b.Picture("PlayAgain", frame, {-140, 320}, {260, 80}, "button", {40, 170, 70, 255});
+  b.Label("Text", again, {0, 0}, {240, 60}, "Play again", 30);
+  again->AddComponent<engine::Button>()->onClick.AddListener([&table] {
+    table::GameFinishWindowController::RecordPlayAgain(static_cast<int>(table.playerObjects.size()));
+    table.LeaveGame(true);
+  });
+  results->playAgainButton = again;
+  GameObject* leave = b.Picture("Leave", frame, {140, 320}, {260, 80}, "button", {90, 90, 110, 255});
+  b.Label("Text", leave, {0, 0}, {240, 60}, "Leave", 30);
   leave->AddComponent<engine::Button>()->onClick.AddListener([&table] { table.LeaveGame(true); });
   results->Window = window;
   table.GameFinishWindow = holder;
@@ -266,7 +282,8 @@ void BuildInfoWindow(Builder& b, GameObject* root, table::GameGUIController& tab
   auto* dim = window->AddComponent<engine::Image>();
   dim->sprite = "dim";
   dim->raycastTarget = true;
-  GameObject* frame = b.Picture("Frame", window, {0, 0}, {600, 720}, "window");
+  // No title: a plain panel, so no empty title band sits over the picture.
+  GameObject* frame = b.Picture("Frame", window, {0, 0}, {600, 720}, "panel", kPopUpTint);
   info->avatar = b.Picture("Avatar", frame, {0, -240}, {150, 150}, "avatar:0");
   info->playername = b.Label("Name", frame, {0, -135}, {500, 50}, "", 34);
   struct Row {
@@ -291,7 +308,7 @@ void BuildInfoWindow(Builder& b, GameObject* root, table::GameGUIController& tab
   b.Label("Text", add, {0, 0}, {200, 50}, "Add friend", 26);
   add->AddComponent<engine::Button>()->onClick.AddListener([&table] { table.AddFriendButtonClick(); });
   info->addFriendButton = add;
-  GameObject* edit = b.Hidden(b.Picture("EditProfile", frame, {-130, 300}, {220, 70}, "button"));
+  GameObject* edit = b.Hidden(b.Picture("EditProfile", frame, {-130, 300}, {220, 70}, "button", {30, 110, 230, 255}));
   b.Label("Text", edit, {0, 0}, {200, 50}, "Edit profile", 26);
   info->editProfileButton = edit;
   GameObject* close = b.Picture("Close", frame, {130, 300}, {220, 70}, "button", {220, 50, 50, 255});
@@ -300,9 +317,10 @@ void BuildInfoWindow(Builder& b, GameObject* root, table::GameGUIController& tab
   info->window = window;
   table.PlayerInfoWindow = holder;
 
-  GameObject* added = b.Hidden(b.Picture("AddedFriendWindow", root, GameSceneLayout::kCentre, {420, 200}, "panel"));
+  GameObject* added =
+      b.Hidden(b.Picture("AddedFriendWindow", root, GameSceneLayout::kCentre, {420, 200}, "panel", kPopUpTint));
   b.Label("Text", added, {0, -30}, {380, 50}, "Friend request sent", 28);
-  GameObject* ok = b.Picture("Ok", added, {0, 50}, {160, 60}, "button");
+  GameObject* ok = b.Picture("Ok", added, {0, 50}, {160, 60}, "button", {88, 96, 120, 255});
   b.Label("Text", ok, {0, 0}, {140, 50}, "OK", 26);
   ok->AddComponent<engine::Button>()->onClick.AddListener([added] { added->SetActive(false); });
   table.addedFriendWindow = added;
@@ -310,7 +328,8 @@ void BuildInfoWindow(Builder& b, GameObject* root, table::GameGUIController& tab
 
 /// The friend-request dialog, built when the first request arrives.
 void BuildFriendRequestDialog(Builder& b, GameObject* root, table::GameGUIController& table) {
-  GameObject* dialog = b.Hidden(b.Picture("FriendRequestDialog", root, GameSceneLayout::kCentre, {520, 260}, "panel"));
+  GameObject* dialog =
+      b.Hidden(b.Picture("FriendRequestDialog", root, GameSceneLayout::kCentre, {520, 260}, "panel", kPopUpTint));
   dialog->GetComponent<engine::Image>()->raycastTarget = true;
   auto* request = dialog->AddComponent<social::PhotonChatListener2>();
   request->text = b.Label("Text", dialog, {0, -50}, {480, 90}, "", 26)->GetComponent<engine::Text>();
@@ -337,7 +356,22 @@ void BuildControls(Builder& b, GameObject* root, table::GameGUIController& table
 
   GameObject* leave = b.Picture("LeaveButton", root, GameSceneLayout::kLeaveButton, {200, 60}, "button", {90, 90, 110, 255});
   b.Label("Text", leave, {0, 0}, {180, 44}, "Leave", 26);
-  leave->AddComponent<engine::Button>()->onClick.AddListener([&table] { table.LeaveGame(false); });
+  auto* leaving = leave->AddComponent<table::LeaveMatchDialog>();
+  leaving->table = &table;
+  leave->AddComponent<engine::Button>()->onClick.AddListener([leaving] { leaving->Request(); });
+  GameObject* confirm = b.Hidden(b.Make("LeaveConfirm", root, GameSceneLayout::kCentre, {720, 1280}));
+  auto* dim = confirm->AddComponent<engine::Image>();
+  dim->sprite = "dim";
+  dim->raycastTarget = true;
+  GameObject* box = b.Picture("Box", confirm, {0, 0}, {560, 320}, "panel", kPopUpTint);
+  leaving->question = b.Label("Text", box, {0, -60}, {500, 120}, "", 28)->GetComponent<engine::Text>();
+  GameObject* stay = b.Picture("Stay", box, {-130, 90}, {220, 76}, "button", {46, 160, 90, 255});
+  b.Label("Text", stay, {0, 0}, {200, 56}, "Stay", 28);
+  stay->AddComponent<engine::Button>()->onClick.AddListener([leaving] { leaving->Stay(); });
+  GameObject* go = b.Picture("Leave", box, {130, 90}, {220, 76}, "button", {200, 60, 60, 255});
+  b.Label("Text", go, {0, 0}, {200, 56}, "Leave", 28);
+  go->AddComponent<engine::Button>()->onClick.AddListener([leaving] { leaving->Confirm(); });
+  leaving->dialog = confirm;
 
   table.TIPButtonObject = b.Hidden(b.Picture("TipButton", root, GameSceneLayout::kTipButton, {260, 56}, "button"));
   b.Label("Text", table.TIPButtonObject, {0, 0}, {240, 44}, "Watching the others", 22);
@@ -446,6 +480,8 @@ void Build(engine::Engine& e) {
 
   BuildControls(b, root, *table, *ludo);
   BuildChat(b, root, *table);
+  // The leave question covers the chat button too (the results, built next, cover both).
+  if (GameObject* confirm = root->FindChild("LeaveConfirm")) confirm->SetAsLastSibling();
   if (ludo->isAuto) ludo->autoToggle->SetIsOnWithoutNotify(true);
   if (ludo->isAuto) root->FindChild("AutoToggle")->GetComponent<engine::Image>()->sprite = "toggle_on";
   BuildResultsWindow(b, root, *table);

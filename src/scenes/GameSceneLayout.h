@@ -21,10 +21,12 @@ struct GameSceneLayout {
   }
   /// Centre of the die of a screen slot.
   static engine::Vec2 DicePosition(int slot) {
-    constexpr std::array<engine::Vec2, 4> at{{{234, 1124}, {234, 156}, {486, 156}, {486, 1124}}};
+    constexpr std::array<engine::Vec2, 4> at{{{218, 1124}, {218, 156}, {502, 156}, {502, 1124}}};
     return at[slot & 3];
   }
-  /// The prize labels sit at the top middle, the auto-play switch at the bottom middle.
+  /// The prize labels sit at the top middle, between the two top dice (which end 42 units either
+  /// side of their centres), the auto-play switch at the bottom middle.
+  static constexpr float kPrizeWidth = 172;
   static constexpr engine::Vec2 kFirstPrize{360, 110};
   static constexpr engine::Vec2 kSecondPrize{360, 200};
   static constexpr engine::Vec2 kAutoToggle{360, 1124};

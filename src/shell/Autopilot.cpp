@@ -143,8 +143,12 @@ void Autopilot::Observe() {
     auto* identities = SocialIdentityDialog::Current();
     Shoot("social-signin", identities && identities->shown());
     Shoot("menu", scene == "MenuScene" && Visible(e.Find("MenuCanvas")) && !Visible(e.Find("GameConfiguration")) &&
-                      !Visible(e.Find("MatchPlayers")) && !Visible(e.Find("ShopWindow")));
-    Shoot("menu-config", scene == "MenuScene" && Visible(e.Find("GameConfiguration")));
+                      !Visible(e.Find("MatchPlayers")) && !Visible(e.Find("ShopWindow")) &&
+                      !Visible(e.Find("FriendsScreen")) && !Visible(e.Find("RenameDialog")) &&
+                      !Visible(e.Find("SettingsWindow")) && !Visible(e.Find("FortuneWheel")) &&
+                      !Visible(e.Find("ReedeemCanvas")) && !Visible(e.Find("TablesCanvas")));
+    Shoot("menu-config", scene == "MenuScene" && Visible(e.Find("GameConfiguration")) &&
+                             !Visible(e.Find("NotEnoughCoinsDialog")));
     Shoot("redeem", scene == "MenuScene" && Visible(e.Find("ReedeemCanvas")));
     Shoot("matchup", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) && gm.currentPlayersCount >= 2);
     auto* friendsScreen = social::FacebookFriendsMenu::Current();
@@ -153,6 +157,17 @@ void Autopilot::Observe() {
     for (const char* tab : {"Phrases", "Emojis", "Coins"})
       Shoot(std::string("shop-") + tab, scene == "MenuScene" && Visible(e.Find(std::string("ShopPage") + tab)));
     Shoot("interstitial", scene == "GameScene" && Visible(e.Find(AdOverlay::kInterstitialName)));
+    Shoot("matchup-searching", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) && gm.currentPlayersCount < 2 &&
+                                   gm.type != state::MyGameType::Private);
+    Shoot("tables", scene == "MenuScene" && Visible(e.Find("TablesCanvas")));
+    Shoot("matchup-private", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) &&
+                                 gm.type == state::MyGameType::Private && gm.privateRoomID.size() == 8);
+    auto* board = scene == "GameScene" ? gm.table : nullptr;
+    auto* info = e.Find("PlayerInfoWindow");
+    Shoot("board", board && matchStartReported && !board->MatchOver() && e.time() - matchStartedAt > 6.0 &&
+                       !Visible(e.Find("LeaveConfirm")) && !(info && Visible(info->FindChild("Window"))) &&
+                       !Visible(e.Find("ChatWindow")));
+    Shoot("results", board && board->MatchOver() && !Visible(e.Find(AdOverlay::kInterstitialName)));
     auto* matchUp = matchmaking::ControlAvatars::Current();
     Shoot("matchup-two-seat", scene == "MenuScene" && matchUp && matchUp->presentation &&
                                   matchUp->presentation->showsStakes());
@@ -190,6 +205,7 @@ void Autopilot::Observe() {
   auto* results = gm.table;
   if (!matchStartReported && table->AllPlayersReady) {
     matchStartReported = true;
+    matchStartedAt = e.time();
     json::array seats;
     for (const auto& seat : gm.playerObjects) seats.emplace_back(seat->id);
     Emit({{"event", "match_start"}, {"mode", state::ToString(gm.mode)}, {"type", state::ToString(gm.type)}, {"seats", seats}});
@@ -207,7 +223,7 @@ std::string Autopilot::BoardText(engine::Engine&) { return rules::BoardText::Cur
 
 bool Autopilot::RunStep(const PlanStep& step) {
   const std::string& k = step.kind;
-  if (phase == 0 && (k == "table" || k == "private-create" || k == "private-join" || k == "offline")) {
+  if (phase == 0 && (k == "table" || k == "private-create" || k == "private-join" || k == "offline" || k == "again")) {
     // Auto-play chosen for the coming match is on from its first turn.
     bool autoNext = stepIndex + 1 < plan.size() && plan[stepIndex + 1].kind == "auto";
     scenes::NextGameSceneOptions().localAutoPlay = autoNext;
@@ -233,7 +249,8 @@ bool Autopilot::RunStep(const PlanStep& step) {
     menu->OnClickRedeem();
     return Visible(menu->reedeemCanvas);
   }
-  if (k == "leave") return LeaveStep();
+  if (k == "show") return ShowStep(step);
+  if (k == "leave" || k == "again") return LeaveStep(k == "again");
   if (k == "quit") return QuitStep();
   Fail("unknown step " + k);
   return false;
@@ -447,7 +464,13 @@ bool Autopilot::PrivateJoinStep(const PlanStep& step) {
 bool Autopilot::OfflineStep(const PlanStep& step) {
   if (phase == 0) {
     if (!InMenu() || !signedInReported) return false;
-    if (!Tap("OfflineButton")) return false;
+    if (!Visible(engine().Find("TablesCanvas"))) {
+      if (!Tap("OfflineButton")) return false;
+      if (screenshot) {
+        Linger();  // the table choice's picture
+        return false;
+      }
+    }
     if (!Tap("Table" + step.args[0] + "_" + step.args[1])) {
       Fail("no offline table with " + step.args[0] + " seats and fee " + step.args[1]);
       return false;
@@ -508,6 +531,8 @@ bool Autopilot::FriendsStep() {
   if (list.empty() && engine().time() - friendsOpenedAt < 3.0) return false;
   if (auto* fb = accounts::FacebookManager::Current(); fb && fb->alreadyGotFriends) return false;  // social ones coming
   if (screenshot && engine().time() - friendsOpenedAt < 1.5) return false;  // on screen for its picture
+  if (auto shot = shotSeen.find("friends"); screenshot && !list.empty() && (shot == shotSeen.end() || shot->second >= 0))
+    return false;
   Emit({{"event", "friends"}, {"friends", list}});
   screen->hideFriends();
   return true;
@@ -576,7 +601,7 @@ void Autopilot::ReportChat() {
   }
 }
 
-bool Autopilot::LeaveStep() {
+bool Autopilot::LeaveStep(bool playAgain) {
   if (phase == 0) {
     if (!matchEndReported) return false;
     // As a player, close the ad over the results first (with a camera, once it has its picture).
@@ -587,11 +612,70 @@ bool Autopilot::LeaveStep() {
     }
     auto* table = state::GameManager::Instance().table;
     if (!table) return false;
-    table->LeaveResults();
+    if (auto shot = shotSeen.find("results"); screenshot && (shot == shotSeen.end() || shot->second >= 0)) return false;
+    if (playAgain) {
+      // The results window's own button, as a player taps it.
+      if (!Tap("PlayAgain")) return false;
+    } else {
+      table->LeaveResults();
+    }
     phase = 1;
     return false;
   }
-  return InMenu();
+  // Playing again goes through the menu, which looks for the same table at once.
+  return playAgain ? engine().scenes().activeScene() != "GameScene" || InMenu() : InMenu();
+}
+
+bool Autopilot::ShowStep(const PlanStep& step) {
+  // What to tap to open the screen, the object that is the screen, and what to tap to close it.
+  struct Screen {
+    bool inGame;
+    std::vector<std::string> open;
+    std::string shown;
+    std::vector<std::string> close;
+  };
+  static const std::map<std::string, Screen> screens{
+      {"wheel", {false, {"FortuneWheelButton"}, "FortuneWheel", {"WheelClose"}}},
+      {"settings", {false, {"SettingsButton"}, "SettingsWindow", {"SettingsClose"}}},
+      {"rename", {false, {"RenameButton"}, "RenameDialog", {"RenameCancel"}}},
+      {"menu-config", {false, {"FourPlayerButton", "BidPlus", "BidPlus", "BidPlus"}, "GameConfiguration", {"ConfigBack"}}},
+      {"coins-dialog",
+       {false, {"TwoPlayerButton", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "PlayButton"},
+        "NotEnoughCoinsDialog", {"NotEnoughCoinsOk", "ConfigBack"}}},
+      {"leave-confirm", {true, {"LeaveButton"}, "LeaveConfirm", {"Stay"}}},
+      {"player-info", {true, {"Player2"}, "PlayerInfoWindow", {"Close"}}},
+  };
+  auto it = screens.find(step.args[0]);
+  if (it == screens.end()) {
+    Fail("no screen \"" + step.args[0] + "\" to show (wheel, settings, rename, menu-config, coins-dialog, leave-confirm, player-info)");
+    return false;
+  }
+  const Screen& screen = it->second;
+  if (screen.inGame ? !(matchStartReported && engine().scenes().activeScene() == "GameScene") : !(InMenu() && signedInReported))
+    return false;
+  auto shownNow = [&] {
+    auto* o = engine().Find(screen.shown);
+    // The information window is an object that holds the window: shown when the window is.
+    if (o && screen.shown == "PlayerInfoWindow") o = o->FindChild("Window");
+    return Visible(o);
+  };
+  if (phase == 0) {
+    for (const auto& name : screen.open) Tap(name);
+    phase = 1;
+    return false;
+  }
+  if (phase == 1) {
+    if (!shownNow()) return false;
+    if (screenshot) {
+      Shoot(step.args[0], true);
+      auto shot = shotSeen.find(step.args[0]);
+      if (shot == shotSeen.end() || shot->second >= 0) return false;
+    }
+    phase = 2;
+    return false;
+  }
+  for (const auto& name : screen.close) Tap(name);
+  return true;
 }
 
 bool Autopilot::QuitStep() {

@@ -54,8 +54,11 @@ class Autopilot : public engine::Component {
   bool PrivateJoinStep(const PlanStep& step);
   bool OfflineStep(const PlanStep& step);
   bool AutoStep();
-  bool LeaveStep();
+  /// Leaves the results (or, with `playAgain`, taps "Play again" there).
+  bool LeaveStep(bool playAgain = false);
   bool QuitStep();
+  /// Opens one screen as a player would, leaves it up for its picture, and closes it again.
+  bool ShowStep(const PlanStep& step);
   bool ChooseModeAndStake(const std::string& mode, const std::string& stake);
   bool Tap(const std::string& objectName);
   static double WallSeconds();
@@ -80,6 +83,7 @@ class Autopilot : public engine::Component {
   bool signedInReported = false;
   std::string reportedRoom;
   bool matchStartReported = false;
+  double matchStartedAt = 0;
   bool matchEndReported = false;
   std::map<std::string, std::string> chatSeen;
   double friendsOpenedAt = 0;  // seat id -> the bubble content last reported

@@ -17,7 +17,9 @@ namespace {
 
 constexpr const char* kPortFileName = "server.port";
 
-bool PortAnswers(int port) {
+}  // namespace
+
+bool EmbeddedServer::PortAnswers(int port) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return false;
   sockaddr_in addr{};
@@ -28,8 +30,6 @@ bool PortAnswers(int port) {
   ::close(fd);
   return ok;
 }
-
-}  // namespace
 
 EmbeddedServer::EmbeddedServer() = default;
 
@@ -54,21 +54,23 @@ std::optional<services::net::ServerAddress> EmbeddedServer::FindRunning(const st
   return services::net::ServerAddress{"127.0.0.1", port};
 }
 
-std::optional<services::net::ServerAddress> EmbeddedServer::FindOrStart(const std::string& dataDir,
-                                                                        std::string& error) {
+std::optional<services::net::ServerAddress> EmbeddedServer::FindOrStart(const std::string& dataDir, std::string& error,
+                                                                        int preferredPort) {
   if (auto running = FindRunning(dataDir)) return running;
+  if (server) return services::net::ServerAddress{"127.0.0.1", server->port()};
   std::error_code ec;
   std::filesystem::create_directories(dataDir, ec);
   ludo::server::ServerOptions options;
   options.bind = "127.0.0.1";
-  options.port = 0;
+  options.port = preferredPort;
   options.dataDir = dataDir;
   options.db = "sqlite:" + dataDir + "/ludo.db";
   options.quiet = true;
   server = std::make_unique<ludo::server::LudoServer>(options);
   if (!server->Start(error)) {
     server.reset();
-    error = "The built-in server could not start: " + error + ". Start ludo-server yourself and pass --server HOST:PORT.";
+    error =
+        "The built-in server could not start: " + error + ". Start ludo-server yourself and pass --server HOST:PORT.";
     return std::nullopt;
   }
   portFile = dataDir + "/" + kPortFileName;

@@ -13,7 +13,9 @@ namespace shell {
 
 /// The server a game with no configured server uses: the first game on the machine runs it
 /// in-process on loopback with SQLite in the user's data folder and writes its port to a file
-/// there; a second game finds that file, checks the port answers, and uses the same server.
+/// there; a second game finds that file, checks the port answers, and uses the same server. When
+/// the game that runs it quits, another one starts it again on the same port (TakeOver), so the
+/// others' connections find it where they left it.
 class EmbeddedServer {
  public:
   EmbeddedServer();
@@ -23,7 +25,13 @@ class EmbeddedServer {
   /// The address of a server another game on this machine runs, if it answers.
   static std::optional<services::net::ServerAddress> FindRunning(const std::string& dataDir);
   /// Finds a running one or starts one in this process; nullopt with `error` set for the user.
-  std::optional<services::net::ServerAddress> FindOrStart(const std::string& dataDir, std::string& error);
+  /// `preferredPort`: the port to listen on (0: any free one).
+  std::optional<services::net::ServerAddress> FindOrStart(const std::string& dataDir, std::string& error,
+                                                          int preferredPort = 0);
+  /// Whether a server answers on the loopback port.
+  static bool PortAnswers(int port);
+  /// Whether this process runs the server.
+  bool hosting() const { return server != nullptr; }
 
  private:
   std::unique_ptr<ludo::server::LudoServer> server;

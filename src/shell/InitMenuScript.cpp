@@ -6,6 +6,7 @@
 #include "economy/AdsController.h"
 #include "economy/CoinFormat.h"
 #include "economy/GameConfigrationController.h"
+#include "economy/SelectedTabluButtonClicked.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -19,6 +20,7 @@
 #include "services/net/RealtimeRooms.h"
 #include "state/GameManager.h"
 #include "state/StaticStrings.h"
+#include "table/GameGUIController.h"
 
 namespace shell {
 
@@ -57,8 +59,35 @@ void InitMenuScript::Start() {
       b->interactable = engine().prefs().GetString("LoggedType") != "Guest";
       if (auto* image = PrivateMenuButton->GetComponent<engine::Image>(); image && !b->interactable) image->color.a = 110;
     }
+  Show(privateHint, engine().prefs().GetString("LoggedType") == "Guest");
   MaybeAskForRating();
   if (gm.adsController) gm.adsController->loadAd(economy::AdLocation::GameStart);
+  PlayAgainIfAsked();
+}
+
+void InitMenuScript::PlayAgainIfAsked() {
+  auto& gm = state::GameManager::Instance();
+  if (!gm.playAgain.wanted) return;
+  const auto again = gm.playAgain;
+  gm.playAgain = {};
+  if (again.offline) {
+    playOffline();
+    if (tablesCanvas)
+      for (const auto& child : tablesCanvas->children())
+        if (auto* table = child->GetComponent<economy::SelectedTabluButtonClicked>();
+            table && table->tableNumber == again.seats && table->fee == again.stake) {
+          table->startGame();
+          return;
+        }
+    return;
+  }
+  if (again.type == state::MyGameType::Private || !configuration) return;
+  gm.type = again.type;
+  gm.mode = again.mode;
+  gm.payoutCoins = again.stake;
+  gm.JoinedByID = false;
+  gm.requiredPlayers = gm.type == state::MyGameType::TwoPlayer ? 2 : 4;
+  configuration->startGame();
 }
 
 void InitMenuScript::MaybeAskForRating() {
@@ -144,6 +173,21 @@ void InitMenuScript::ShowGameConfiguration(int index) {
     GameConfigurationScreen->SetActive(true);
   }
   if (privateCodeError) privateCodeError->gameObject()->SetActive(false);
+  UpdatePrizeLine();
+}
+
+std::string InitMenuScript::PrizeLine(state::MyGameType type, int stake) {
+  if (type == state::MyGameType::Private) return "The prizes follow the number of players who join.";
+  const int seats = type == state::MyGameType::TwoPlayer ? 2 : 4;
+  auto [first, second] = table::GameGUIController::Prizes(seats, stake);
+  std::string line = "Winner takes " + std::to_string(first);
+  if (second > 0) line += ", second place " + std::to_string(second);
+  return line + (first + second == 1 ? " coin" : " coins");
+}
+
+void InitMenuScript::UpdatePrizeLine() {
+  auto& gm = state::GameManager::Instance();
+  if (configPrizeText) configPrizeText->text = PrizeLine(gm.type, gm.payoutCoins);
 }
 
 void InitMenuScript::HideGameConfiguration() { Show(GameConfigurationScreen, false); }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/Component.h"
+#include "state/MyGameType.h"
 
 namespace engine {
 class GameObject;
@@ -67,6 +68,16 @@ class InitMenuScript : public engine::Component {
   engine::GameObject* GameConfigurationScreen = nullptr;
   engine::GameObject* FourPlayerMenuButton = nullptr;
   engine::GameObject* PrivateMenuButton = nullptr;
+  /// "Play again" from the results: looks for the same table again (the same coin check as a tap
+  /// on it). Called when the menu starts; does nothing unless a rematch was asked for.
+  void PlayAgainIfAsked();
+  /// What the configuration screen says the stake wins at a table of `type`.
+  static std::string PrizeLine(state::MyGameType type, int stake);
+  /// Shows PrizeLine for the chosen table and stake in `configPrizeText`.
+  void UpdatePrizeLine();
+  engine::Text* configPrizeText = nullptr;
+  /// Tells a guest why the private room is greyed out; registered players never see it.
+  engine::GameObject* privateHint = nullptr;
   engine::GameObject* MatchPlayersCanvas = nullptr;
   engine::GameObject* dialog = nullptr;
   engine::Text* privateCodeText = nullptr;

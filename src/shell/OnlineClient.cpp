@@ -17,15 +17,20 @@ namespace shell {
 namespace {
 /// The backend's title id of this game (a setting of the build).
 constexpr const char* kTitleId = "ludo-vorlo";
+
+/// A client's transport: the factory's, or null for real sockets.
+std::unique_ptr<services::net::NetIo> Make(const OnlineClient::TransportFactory& transport) {
+  return transport ? transport() : nullptr;
+}
 }  // namespace
 
-OnlineClient::OnlineClient(services::net::ServerAddress address)
+OnlineClient::OnlineClient(services::net::ServerAddress address, const TransportFactory& transport)
     : where(address),
-      realtime(std::make_unique<services::net::RealtimeNetClient>(address)),
-      backend(std::make_unique<services::net::BackendClient>(address, kTitleId)),
-      web(std::make_unique<services::net::WebBackendClient>(address)),
-      chat(std::make_unique<services::net::ChatClient>(address)),
-      social(std::make_unique<services::net::SocialSdkClient>(address)) {
+      realtime(std::make_unique<services::net::RealtimeNetClient>(address, Make(transport))),
+      backend(std::make_unique<services::net::BackendClient>(address, kTitleId, Make(transport))),
+      web(std::make_unique<services::net::WebBackendClient>(address, Make(transport))),
+      chat(std::make_unique<services::net::ChatClient>(address, Make(transport))),
+      social(std::make_unique<services::net::SocialSdkClient>(address, Make(transport))) {
   matchmaking::SeatEventGate::BoardView view;
   // The board says exactly when a seat waits for its roll, its pawn choice or its hand-over.
   view.readyFor = [](uint8_t code, int seat) {
@@ -61,5 +66,7 @@ accounts::OnlineServices OnlineClient::services() const {
 }
 
 void OnlineClient::Service() { services().Service(); }
+
+bool OnlineClient::RealtimeConnected() const { return realtime->IsConnected(); }
 
 }  // namespace shell

@@ -1,10 +1,12 @@
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "accounts/OnlineServices.h"
 #include "services/net/ServerAddress.h"
 
 namespace services::net {
+class NetIo;
 class RealtimeNetClient;
 class BackendClient;
 class WebBackendClient;
@@ -22,13 +24,18 @@ namespace shell {
 /// kept for the whole run: the session managers come and go, the connections' owners stay.
 class OnlineClient {
  public:
-  /// Clients for `address`; the board's gate asks the running board when a seat's event applies.
-  explicit OnlineClient(services::net::ServerAddress address);
+  /// Makes one client's transport (each client has its own).
+  using TransportFactory = std::function<std::unique_ptr<services::net::NetIo>()>;
+  /// Clients for `address` over real sockets, or over what `transport` makes (the in-process
+  /// tests' in-memory links); the board's gate asks the running board when a seat's event applies.
+  explicit OnlineClient(services::net::ServerAddress address, const TransportFactory& transport = {});
   ~OnlineClient();
   accounts::OnlineServices services() const;
   /// Delivers every client's callbacks on this (the game's) thread.
   void Service();
   const services::net::ServerAddress& address() const { return where; }
+  /// Whether the realtime connection is up (signed in to the server's rooms).
+  bool RealtimeConnected() const;
 
  private:
   services::net::ServerAddress where;

@@ -72,6 +72,7 @@ void FacebookFriendsMenu::addPlayFabFriends(const std::vector<std::string>& play
     std::from_chars(status.data(), status.data() + status.size(), value);
     updateFriendStatus(value, user);
   }
+  UpdateEmptyListText();
 }
 
 void FacebookFriendsMenu::updateName(int i, const std::string& text, const std::string& id) {
@@ -79,6 +80,7 @@ void FacebookFriendsMenu::updateName(int i, const std::string& text, const std::
   if (i < 0 || i >= static_cast<int>(friendsObjects.size())) return;
   friendsObjects[static_cast<size_t>(i)]->SetActive(true);
   if (auto* label = NameOf(friendsObjects[static_cast<size_t>(i)])) label->text = text;
+  UpdateEmptyListText();
 }
 
 void FacebookFriendsMenu::updateFriendStatus(int status, const std::string& id) {
@@ -111,6 +113,23 @@ void FacebookFriendsMenu::FilterFriends() {
     if (!name.empty()) entry->SetActive(true);
     if (Lower(name).find(filter) == std::string::npos) entry->SetActive(false);
   }
+  UpdateEmptyListText();
+}
+
+std::string FacebookFriendsMenu::EmptyListText(const std::string& filter, size_t friendCount, size_t shownCount) {
+  if (shownCount > 0) return {};
+  if (!filter.empty() && friendCount > 0) return "No friend's name contains \"" + filter + "\".";
+  if (friendCount == 0) return "No friends yet. Tap a player's picture at the table to add them.";
+  return {};
+}
+
+void FacebookFriendsMenu::UpdateEmptyListText() {
+  if (!emptyListText) return;
+  size_t shown = 0;
+  for (auto* entry : friendsObjects) shown += entry->activeSelf() ? 1 : 0;
+  emptyListText->text =
+      EmptyListText(filterInputField ? filterInputField->text() : std::string(), friendsObjects.size(), shown);
+  emptyListText->gameObject()->SetActive(!emptyListText->text.empty());
 }
 
 void FacebookFriendsMenu::RemoveFriend(const std::string& id, const std::string& name, engine::GameObject* entry) {
@@ -156,6 +175,7 @@ void FacebookFriendsMenu::AddFacebookFriend(const std::string& name, const std::
   friendsObjects.push_back(entry.root);
   entries.push_back(entry);
   if (!pictureUrl.empty()) loadImage(pictureUrl, entry.avatar);
+  UpdateEmptyListText();
 }
 
 void FacebookFriendsMenu::InviteFriend(const std::string& id) { engine::Log::Info("Invite friend: " + id); }

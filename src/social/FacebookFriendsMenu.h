@@ -53,6 +53,9 @@ class FacebookFriendsMenu : public engine::Component {
   void AddFacebookFriend(const std::string& name, const std::string& id, const std::string& pictureUrl);
   /// The invite button of a social friend: only logs the id (no invitation goes out).
   void InviteFriend(const std::string& id);
+  /// What the list says when it shows no one: with a search that finds no name, that nobody
+  /// matches; with no friends at all, how to get one; otherwise nothing (empty).
+  static std::string EmptyListText(const std::string& filter, size_t friendCount, size_t shownCount);
 
   std::function<Entry(engine::GameObject* list)> makePlayFabEntry;
   /// The entry of an invitable social friend (name, invite button, picture).
@@ -62,6 +65,8 @@ class FacebookFriendsMenu : public engine::Component {
   engine::GameObject* list = nullptr;
   engine::GameObject* friendsMenu = nullptr;
   engine::InputField* filterInputField = nullptr;
+  /// Shown over the list when it shows no one (EmptyListText).
+  engine::Text* emptyListText = nullptr;
   engine::GameObject* confirmDialog = nullptr;
   engine::Text* confirmDialogText = nullptr;
   engine::Button* confirmDialogButton = nullptr;
@@ -74,6 +79,7 @@ class FacebookFriendsMenu : public engine::Component {
   void loadImage(const std::string& url, engine::Image* image);
   bool Shows(engine::GameObject* picture) const;
   engine::Text* NameOf(engine::GameObject* entry) const;
+  void UpdateEmptyListText();
   std::vector<Entry> entries;
 };
 

@@ -74,6 +74,16 @@ class GameManager {
   MyGameType type = MyGameType::TwoPlayer;
 
   // --- table, matchmaking, results ---
+  /// "Play again" on the results window: the table to look for again once the menu is back.
+  struct PlayAgain {
+    bool wanted = false;
+    bool offline = false;
+    MyGameType type = MyGameType::TwoPlayer;
+    MyGameMode mode = MyGameMode::Classic;
+    int stake = 0;
+    int seats = 2;
+  };
+  PlayAgain playAgain;
   int requiredPlayers = 4;
   int currentPlayersCount = 0;
   int readyPlayersCount = 1;

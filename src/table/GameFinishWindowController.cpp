@@ -35,6 +35,8 @@ void GameFinishWindowController::FillRow(size_t row, const state::PlayerObject& 
 void GameFinishWindowController::showWindow(const Seats& playersFinished, const Seats& otherPlayers,
                                             int firstPlacePrize, int secondPlacePrize) {
   if (secondPlacePrize == 0) Show(At(PrizeMainObjects, 1), false);
+  if (firstPlacePrize == 0) Show(At(PrizeMainObjects, 0), false);  // a free table pays nothing
+  Show(playAgainButton, state::GameManager::Instance().type != state::MyGameType::Private);
   for (size_t i = 0; i < 2; ++i)
     if (auto* prize = At(prizeText, i))
       if (auto* text = prize->GetComponent<engine::Text>())
@@ -50,6 +52,16 @@ void GameFinishWindowController::showWindow(const Seats& playersFinished, const 
     FillRow(r, *otherPlayers[j]);
     if (otherPlayers.size() >= 2) Show(At(placeIndicators, r), false);
   }
+}
+
+void GameFinishWindowController::RecordPlayAgain(int seats) {
+  auto& gm = state::GameManager::Instance();
+  gm.playAgain.wanted = gm.type != state::MyGameType::Private;
+  gm.playAgain.offline = gm.offlineMode;
+  gm.playAgain.type = gm.type;
+  gm.playAgain.mode = gm.mode;
+  gm.playAgain.stake = gm.payoutCoins;
+  gm.playAgain.seats = seats;
 }
 
 }  // namespace table

@@ -20,6 +20,10 @@ class GameFinishWindowController : public engine::Component {
   void Start() override;
   /// Opens the window with the placed seats (first place first), the unplaced ones and the prizes.
   void showWindow(const Seats& playersFinished, const Seats& otherPlayers, int firstPlacePrize, int secondPlacePrize);
+  /// "Play again": remembers this match's table (online: mode, size and stake; offline: seats
+  /// and fee) for the menu, which looks for the same table again once it is back. A private
+  /// room is no table to look for: its window has no such button.
+  static void RecordPlayAgain(int seats);
 
   engine::GameObject* Window = nullptr;
   std::vector<engine::GameObject*> AvatarsMain;
@@ -29,6 +33,7 @@ class GameFinishWindowController : public engine::Component {
   std::vector<engine::GameObject*> PrizeMainObjects;
   std::vector<engine::GameObject*> prizeText;
   std::vector<engine::GameObject*> placeIndicators;
+  engine::GameObject* playAgainButton = nullptr;
 
  private:
   void FillRow(size_t row, const state::PlayerObject& seat);

@@ -125,6 +125,7 @@ void GameGUIController::Start() {
     bool used = std::find(slots.begin(), slots.end(), s) != slots.end();
     if (used || playerObjects.size() == 3) continue;  // three seats: the free slot keeps its designed look
     Show(Players[s], false);
+    Show(PlayersDices[s], false);  // no die beside an empty corner
     for (auto* pawn : PlayersPawns[s].objectsArray) Show(pawn, false);
   }
   ActivePlayers.clear();
@@ -216,6 +217,7 @@ void GameGUIController::ShowPrizes() {
     if (firstPrizeObject && SecondPrizeObject)
       firstPrizeObject->transform.position = SecondPrizeObject->transform.position;
   }
+  if (firstPlacePrize == 0) Show(firstPrizeObject, false);  // a free table has no prize to show
 }
 
 void GameGUIController::CountReadiness() {

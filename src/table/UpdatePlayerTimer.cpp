@@ -1,6 +1,7 @@
 #include "table/UpdatePlayerTimer.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Audio.h"
 #include "engine/Engine.h"
@@ -25,8 +26,22 @@ float UpdatePlayerTimer::FillAmount() const {
   return std::clamp(fillAtResume - elapsed / playerTime, 0.0f, 1.0f);
 }
 
+engine::Color UpdatePlayerTimer::RingColor(engine::Color own, float fill, double seconds) {
+  if (fill >= 0.25f || fill <= 0.0f) return own;
+  // Between a strong red and a light one, twice a second.
+  const float pulse = 0.5f + 0.5f * static_cast<float>(std::cos(seconds * 4.0 * 3.14159265358979));
+  auto mix = [pulse](int strong, int light) { return static_cast<unsigned char>(light + (strong - light) * pulse); };
+  return {mix(235, 255), mix(40, 150), mix(40, 140), own.a};
+}
+
 void UpdatePlayerTimer::SetFill(float fill) {
-  if (timer) timer->fillAmount = fill;
+  if (!timer) return;
+  if (!ownColorKept) {
+    ownColor = timer->color;
+    ownColorKept = true;
+  }
+  timer->fillAmount = fill;
+  timer->color = RingColor(ownColor, fill, running ? engine().time() - resumedAt : 0.0);
 }
 
 void UpdatePlayerTimer::OnEnable() {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Math.h"
 #include "engine/TimerQueue.h"
 
 namespace engine {
@@ -45,6 +46,9 @@ class UpdatePlayerTimer : public engine::Component {
   float playerTime = 20.0f;
   engine::GameObject* timerObject = nullptr;
   engine::Image* timer = nullptr;
+  /// The ring's colour at `fill` (1 full, 0 run out), `seconds` into the turn: its own colour
+  /// until the last quarter, then a red that pulses twice a second, so the last seconds show.
+  static engine::Color RingColor(engine::Color own, float fill, double seconds);
   bool timeSoundsStarted = false;
   bool isFirstTime = true;
   std::vector<std::string> audioSources{"clock_warning"};
@@ -63,6 +67,8 @@ class UpdatePlayerTimer : public engine::Component {
   void Warn();
   void RunOut();
   void SetFill(float fill);
+  engine::Color ownColor{255, 255, 255, 255};
+  bool ownColorKept = false;
   float fillAtResume = 1.0f;
   double resumedAt = 0;
   bool running = false;

@@ -42,6 +42,7 @@ class RedeemFlowTest : public ServerFixture {
   engine::VirtualClock clock{e};
   services::InMemoryProfileBackend profiles{"ANN"};
   std::unique_ptr<services::net::WebBackendClient> client;
+  std::shared_ptr<std::map<std::string, int>> accepted = std::make_shared<std::map<std::string, int>>();
   shell::InitMenuScript* menu = nullptr;
   economy::ApiRequestManager* screen = nullptr;
 };
@@ -66,7 +67,7 @@ TEST_F(RedeemFlowTest, ARequestIsSentSeenPendingDecidedByTheOperatorAndItsOutcom
   menu = root->AddComponent<shell::InitMenuScript>();
   shell::BuildRedeem(e, root, menu);
   screen = menu->reedeemCanvas->GetComponent<economy::ApiRequestManager>();
-  screen->session = [&] { return economy::RedeemSession{client.get(), *token, "ANNPLAYFABID"}; };
+  screen->session = [&] { return economy::RedeemSession{client.get(), *token, "ANNPLAYFABID", accepted}; };
   e.FlushStarts();
 
   Open();

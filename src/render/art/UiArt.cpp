@@ -139,7 +139,8 @@ void UiArt::Window(PixelCanvas& canvas) {
   // A deep blue body with a bright title bar: the game's texts are light, so they read on it.
   float h = float(canvas.height());
   float r = Short(canvas) * 0.05f;
-  float bar = h * 0.125f;
+  // The title band: an eighth of the window, and never too thin for a title on a short dialog.
+  float bar = std::max(h * 0.125f, float(canvas.width()) * 0.14f);
   float edge = std::max(2.0f, Short(canvas) * 0.008f);
   canvas.FillAll([&](Vec2 p) { return Rect(canvas, p, 0, r); }, Color{12, 18, 40, 255});
   canvas.FillAll([&](Vec2 p) { return Rect(canvas, p, edge, r - edge); },
@@ -191,6 +192,19 @@ void UiArt::Dim(PixelCanvas& canvas) {
 void UiArt::Rounded(PixelCanvas& canvas) {
   float r = Short(canvas) * 0.2f;
   canvas.FillAll([&](Vec2 p) { return Rect(canvas, p, 0.5f, r); }, kWhite);
+}
+
+void UiArt::MaskToDisc(unsigned char* rgba, int width, int height, int pitch) {
+  const float cx = width / 2.0f, cy = height / 2.0f;
+  const float radius = std::min(width, height) / 2.0f;
+  for (int y = 0; y < height; ++y) {
+    unsigned char* row = rgba + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+    for (int x = 0; x < width; ++x) {
+      float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+      float cover = std::clamp(radius - d, 0.0f, 1.0f);
+      row[x * 4 + 3] = static_cast<unsigned char>(std::lround(row[x * 4 + 3] * cover));
+    }
+  }
 }
 
 }  // namespace render

@@ -25,6 +25,9 @@ class UiArt {
   static void Dim(PixelCanvas& canvas);
   /// The look of a key without art of its own: a white rounded rectangle (tinted when drawn).
   static void Rounded(PixelCanvas& canvas);
+  /// Clears what lies outside the disc inscribed in an RGBA picture (`pitch` bytes a row), with a
+  /// soft edge: a square photo becomes a round avatar.
+  static void MaskToDisc(unsigned char* rgba, int width, int height, int pitch);
 };
 
 }  // namespace render

@@ -2,10 +2,12 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 
 #include "engine/Engine.h"
+#include "engine/Platform.h"
 #include "engine/Widgets.h"
 #include "render/BackControl.h"
 #include "render/sdl/SdlWindow.h"
@@ -28,11 +30,49 @@ engine::LayoutGroup* ScrollListAt(const std::vector<std::unique_ptr<engine::Game
   return top;
 }
 
+// The event type that wakes the game's thread, and whether one is on its way already (so a burst
+// of network answers queues one event, not one each).
+std::atomic<Uint32> wakeType{0};
+std::atomic<bool> wakePending{false};
+
 }  // namespace
 
 SdlInput::SdlInput(SdlWindow& w) : window(w) {
   // Text input starts only while a field has the focus (it would otherwise swallow key presses).
   SDL_StopTextInput();
+  if (wakeType.load() == 0) wakeType.store(SDL_RegisterEvents(1));
+}
+
+void SdlInput::WakeFromAnyThread() {
+  Uint32 type = wakeType.load();
+  if (type == 0 || type == Uint32(-1) || wakePending.exchange(true)) return;
+  SDL_Event e{};
+  e.type = type;
+  SDL_PushEvent(&e);
+}
+
+void SdlInput::WindowEvent(engine::Engine& engine, int event) {
+  switch (event) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+      isHidden = true;
+      engine.platform().SetPaused(true);
+      break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      isHidden = false;
+      exposed = true;
+      engine.platform().SetPaused(false);
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+      exposed = true;
+      break;
+    default:
+      break;
+  }
 }
 
 bool SdlInput::Pump(engine::Engine& engine) {
@@ -41,6 +81,16 @@ bool SdlInput::Pump(engine::Engine& engine) {
     switch (e.type) {
       case SDL_QUIT:
         open = false;
+        break;
+      case SDL_WINDOWEVENT:
+        WindowEvent(engine, e.window.event);
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        engine.platform().SetPaused(true);
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        exposed = true;
+        engine.platform().SetPaused(false);
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT) {
@@ -66,6 +116,7 @@ bool SdlInput::Pump(engine::Engine& engine) {
         Key(engine, e.key.keysym.sym, (e.key.keysym.mod & KMOD_CTRL) != 0);
         break;
       default:
+        if (e.type == wakeType.load()) wakePending.store(false);
         break;
     }
   }

@@ -12,6 +12,7 @@
 #include "engine/Widgets.h"
 #include "render/CanvasSize.h"
 #include "render/SceneWalker.h"
+#include "render/ScreenSignature.h"
 #include "render/SpriteKey.h"
 #include "render/art/EmojiTable.h"
 
@@ -43,7 +44,40 @@ SdlRenderer::~SdlRenderer() = default;
 void SdlRenderer::RenderFrame(const engine::Engine& engine) {
   Draw(engine);
   SDL_RenderPresent(window->renderer());
+  shownHash = ScreenSignature::Of(items).hash;
+  shownOnce = true;
+  shownNotice = NoticeShowing();
+  shownBox = box;
 }
+
+engine::FramePacer::Look SdlRenderer::Look(const engine::Engine& engine) {
+  SceneWalker::Collect(engine, items);
+  ScreenSignature now = ScreenSignature::Of(items);
+  Letterbox placement = window->Placement();
+  bool exposed = input.TakeExposed();
+  bool noticeOn = NoticeShowing();
+  engine::FramePacer::Look look;
+  look.visible = !input.hidden();
+  look.changed = !shownOnce || exposed || now.hash != shownHash || noticeOn != shownNotice ||
+                 placement.scale != shownBox.scale || placement.offsetX != shownBox.offsetX ||
+                 placement.offsetY != shownBox.offsetY;
+  look.animating = now.animating || noticeOn;
+  return look;
+}
+
+void SdlRenderer::WaitForEvent(double seconds) {
+  if (seconds <= 0) return;
+  SDL_WaitEventTimeout(nullptr, int(std::ceil(seconds * 1000)));
+}
+
+double SdlRenderer::DisplayRate() const {
+  SDL_DisplayMode mode{};
+  int display = SDL_GetWindowDisplayIndex(window->window());
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
+bool SdlRenderer::NoticeShowing() const { return !notice.empty() && SDL_GetTicks64() <= noticeUntil; }
 
 void SdlRenderer::Draw(const engine::Engine& engine) {
   SDL_Renderer* r = window->renderer();
@@ -235,6 +269,12 @@ void SdlRenderer::DrawText(const DrawItem& item, double time) {
   const float inset = item.field ? 14 * box.scale : 0;
   int wrap = item.size.x > 0 ? int(item.size.x * box.scale - 2 * inset) : 0;
   int pixelSize = int(std::lround(fontSize * box.scale * item.object->WorldScale().y));
+  if (!item.field && wrap > 0 && pixelSize > 0) {
+    // A label keeps inside its box: wrapped, shrunk or, at the last, cut with an ellipsis.
+    const TextFitResult& fit = texts.Fit(shown, pixelSize, bold, wrap, int(item.size.y * box.scale));
+    pixelSize = fit.pixelSize;
+    shown = fit.text;
+  }
   TextTexture t = texts.Text(shown, pixelSize, bold, wrap, align);
   if (!t.texture) return;
   engine::Vec2 c = box.ToWindow(item.center);
@@ -270,7 +310,7 @@ void SdlRenderer::ShowNotice(const std::string& text, double seconds) {
 }
 
 void SdlRenderer::DrawNotice() {
-  if (notice.empty() || SDL_GetTicks64() > noticeUntil) return;
+  if (!NoticeShowing()) return;
   TextTexture t = texts.Text(notice, int(30 * box.scale), false, int(600 * box.scale), 1);
   if (!t.texture) return;
   SDL_Renderer* r = window->renderer();

@@ -21,7 +21,11 @@ class SdlRenderer : public Renderer {
   ~SdlRenderer() override;
 
   bool PumpEvents(engine::Engine& engine) override { return input.Pump(engine); }
+  /// Draws the frame, shows it, and remembers what it showed (for Look).
   void RenderFrame(const engine::Engine& engine) override;
+  engine::FramePacer::Look Look(const engine::Engine& engine) override;
+  void WaitForEvent(double seconds) override;
+  double DisplayRate() const override;
   bool SaveScreenshot(const engine::Engine& engine, const std::string& path) override;
   void InjectClick(engine::Engine& engine, engine::Vec2 canvasPoint) override { input.PushClick(canvasPoint); }
   /// Shows a short line of text over the screen for `seconds` of wall time (share, errors).
@@ -44,6 +48,13 @@ class SdlRenderer : public Renderer {
   std::vector<DrawItem> items;
   std::string notice;
   uint64_t noticeUntil = 0;
+  bool NoticeShowing() const;
+  // What the last shown frame held: the fingerprint of its draw list, the canvas placement and
+  // whether the notice was on it.
+  uint64_t shownHash = 0;
+  bool shownOnce = false;
+  bool shownNotice = false;
+  Letterbox shownBox;
 };
 
 }  // namespace render

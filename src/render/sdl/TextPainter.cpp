@@ -78,6 +78,29 @@ TextTexture TextPainter::Text(const std::string& text, int pixelSize, bool bold,
   return out;
 }
 
+const TextFitResult& TextPainter::Fit(const std::string& text, int pixelSize, bool bold, int boxWidth, int boxHeight) {
+  std::string id = text;
+  id += '\x1f';
+  id += std::to_string(pixelSize) + (bold ? "b" : "r") + std::to_string(boxWidth) + "x" + std::to_string(boxHeight);
+  if (auto it = fits.find(id); it != fits.end()) return it->second;
+  if (fits.size() >= 4 * kSoftLimit) fits.clear();  // labels whose text changes often (clocks, counters)
+  TextFitResult result;
+  if (!ready()) {
+    result = {pixelSize, text, {text}};
+  } else {
+    auto measure = [this, bold](const std::string& line, int size) {
+      TTF_Font* font = Font(std::clamp(size, 4, 400), bold, 0);
+      int w = 0;
+      if (font && !line.empty()) TTF_SizeUTF8(font, line.c_str(), &w, nullptr);
+      return w;
+    };
+    TTF_Font* font = Font(std::clamp(pixelSize, 4, 400), bold, 0);
+    float lineHeight = font && pixelSize > 0 ? float(TTF_FontLineSkip(font)) / float(pixelSize) : 1.2f;
+    result = TextFit::Fit(text, pixelSize, boxWidth, boxHeight, measure, lineHeight);
+  }
+  return fits.emplace(id, std::move(result)).first->second;
+}
+
 TextTexture TextPainter::Emoji(const std::string& glyph) {
   if (glyph.empty()) return {};
   std::string id = "\x1e" + glyph;

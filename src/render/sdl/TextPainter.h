@@ -5,6 +5,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "render/TextFit.h"
+
 struct SDL_Renderer;
 struct SDL_Texture;
 typedef struct _TTF_Font TTF_Font;
@@ -33,6 +35,9 @@ class TextPainter {
   /// `outline` > 0 it is the text's outline of that many pixels instead (drawn dark under light
   /// text so it reads on light panels too); it is `outline` pixels larger on every side.
   TextTexture Text(const std::string& text, int pixelSize, bool bold, int wrapWidth, int align, int outline = 0);
+  /// How `text` at `pixelSize` fits a box of `boxWidth` x `boxHeight` pixels (see TextFit); kept
+  /// with the rendered texts, so a static label is measured once.
+  const TextFitResult& Fit(const std::string& text, int pixelSize, bool bold, int boxWidth, int boxHeight);
   /// The colour picture of one emoji (UTF-8), at the font's native size; null texture when missing.
   TextTexture Emoji(const std::string& glyph);
   void BeginFrame();
@@ -52,6 +57,7 @@ class TextPainter {
   TTF_Font* emojiFont = nullptr;
   bool emojiTried = false;
   std::unordered_map<std::string, Entry> cache;
+  std::unordered_map<std::string, TextFitResult> fits;
   uint64_t frame = 0;
 };
 

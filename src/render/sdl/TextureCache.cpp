@@ -70,8 +70,17 @@ SDL_Texture* TextureCache::Paint(const std::string& key, int width, int height) 
 SDL_Texture* TextureCache::Decode(const std::string& png) {
   // The whole picture becomes the texture; drawing stretches it to the object's size.
   SDL_RWops* rw = SDL_RWFromConstMem(png.data(), static_cast<int>(png.size()));
-  SDL_Surface* surface = rw ? IMG_Load_RW(rw, 1) : nullptr;
+  SDL_Surface* loaded = rw ? IMG_Load_RW(rw, 1) : nullptr;
+  if (!loaded) return nullptr;
+  SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
   if (!surface) return nullptr;
+  // A downloaded picture is a profile photo: shown as a disc, like every avatar, so its square
+  // corners never cover the frame or the turn ring around it.
+  if (SDL_LockSurface(surface) == 0) {
+    UiArt::MaskToDisc(static_cast<uint8_t*>(surface->pixels), surface->w, surface->h, surface->pitch);
+    SDL_UnlockSurface(surface);
+  }
   SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
   SDL_FreeSurface(surface);
   if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);

@@ -24,8 +24,10 @@ bool DecodeData(const std::string& data, T& out, const BackendFail& fail) {
 
 }  // namespace
 
-BackendClient::BackendClient(ServerAddress address, std::string titleId)
-    : address(std::move(address)), titleId(std::move(titleId)), io(std::make_unique<NetIo>()) {}
+BackendClient::BackendClient(ServerAddress address, std::string titleId, std::unique_ptr<NetIo> transport)
+    : address(std::move(address)),
+      titleId(std::move(titleId)),
+      io(transport ? std::move(transport) : MakeSocketNetIo()) {}
 
 void BackendClient::Call(std::string_view operation, std::string body,
                          std::function<void(const std::string& data)> ok, BackendFail fail) {

@@ -10,7 +10,8 @@ namespace services::net {
 /// of the last sign-in in the authorisation header. The ticket is kept in memory only.
 class BackendClient : public AccountBackend {
  public:
-  BackendClient(ServerAddress address, std::string titleId);
+  /// `io` is the transport; by default real sockets (tests give an in-memory one).
+  BackendClient(ServerAddress address, std::string titleId, std::unique_ptr<NetIo> io = nullptr);
   void LoginWithCustomID(const std::string& customId, bool createAccount,
                          std::function<void(const SignInResult&)> ok, BackendFail fail) override;
   void LoginWithEmailAddress(const std::string& email, const std::string& password,

@@ -1,6 +1,8 @@
-// NetIo in a browser page: HTTP through the browser's fetch and WebSockets through the browser's
-// own, both on the page's one thread. Their callbacks come between frames; like the desktop's
-// network thread, they only post to the queue, so results still arrive inside Service().
+// The transport in a browser page: HTTP through the browser's fetch and WebSockets through the
+// browser's own, both on the page's one thread. Their callbacks come between frames; like the
+// desktop's network thread, they only post to the queue, so results still arrive inside Service().
+#include "services/net/BrowserNetIo.h"
+
 #include <emscripten.h>
 #include <emscripten/fetch.h>
 #include <emscripten/websocket.h>
@@ -9,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "services/net/NetIo.h"
+#include "services/net/MainThreadQueue.h"
 
 namespace services::net {
 
@@ -84,6 +86,16 @@ class BrowserChannel final : public WsChannel, public std::enable_shared_from_th
       return Finish("cannot reach the server: the browser refused the address");
     }
     Sockets()[socket] = weak_from_this();
+    lastHeard = emscripten_get_now();
+    // The browser has no connect timeout of its own: an attempt into a dead link fails soon.
+    emscripten_set_timeout(
+        [](void* user) {
+          auto self = Find(static_cast<EMSCRIPTEN_WEBSOCKET_T>(reinterpret_cast<intptr_t>(user)));
+          if (!self || self->open || self->finished) return;
+          emscripten_websocket_close(self->socket, 1000, "");
+          self->Finish("cannot reach the server: no answer to the connection");
+        },
+        NetIo::kConnectTimeoutSeconds * 1000.0, reinterpret_cast<void*>(static_cast<intptr_t>(socket)));
     emscripten_websocket_set_onopen_callback(socket, nullptr, OnOpen);
     emscripten_websocket_set_onmessage_callback(socket, nullptr, OnMessage);
     emscripten_websocket_set_onerror_callback(socket, nullptr, OnError);
@@ -115,6 +127,7 @@ class BrowserChannel final : public WsChannel, public std::enable_shared_from_th
   static EM_BOOL OnOpen(int, const EmscriptenWebSocketOpenEvent* e, void*) {
     if (auto self = Find(e->socket); self && !self->finished) {
       self->open = true;
+      self->lastHeard = emscripten_get_now();
       self->Post([h = self->handlers] {
         if (h.onOpen) h.onOpen();
       });
@@ -124,7 +137,9 @@ class BrowserChannel final : public WsChannel, public std::enable_shared_from_th
   }
   static EM_BOOL OnMessage(int, const EmscriptenWebSocketMessageEvent* e, void*) {
     auto self = Find(e->socket);
-    if (!self || self->finished || !e->isText) return EM_TRUE;
+    if (!self || self->finished) return EM_TRUE;
+    self->lastHeard = emscripten_get_now();
+    if (!e->isText) return EM_TRUE;
     // Text arrives NUL-terminated, the terminator counted in numBytes.
     std::string text(reinterpret_cast<const char*>(e->data),
                      strnlen(reinterpret_cast<const char*>(e->data), e->numBytes));
@@ -157,7 +172,13 @@ class BrowserChannel final : public WsChannel, public std::enable_shared_from_th
     pingTimer = emscripten_set_interval(
         [](void* user) {
           auto* self = static_cast<BrowserChannel*>(user);
-          if (self->open && !self->finished) self->Send(self->pingText());
+          if (!self->open || self->finished) return;
+          // A link that stays silent past the limit is lost, whatever the browser still believes.
+          if (emscripten_get_now() - self->lastHeard > NetIo::SilenceLimitMs(self->pingIntervalMs)) {
+            emscripten_websocket_close(self->socket, 1000, "");
+            return self->Finish(NetIo::kSilentLinkReason);
+          }
+          self->Send(self->pingText());
         },
         pingIntervalMs, this);
   }
@@ -186,62 +207,71 @@ class BrowserChannel final : public WsChannel, public std::enable_shared_from_th
   std::function<std::string()> pingText;
   int pingIntervalMs = 0;
   long pingTimer = 0;
+  double lastHeard = 0;  ///< ms (emscripten_get_now) of the last frame from the server
+};
+
+class BrowserNetIo final : public NetIo {
+ public:
+  ~BrowserNetIo() override {
+    alive.reset();  // calls still in flight find it gone and post nothing
+    queue.Clear();
+  }
+
+  void Http(const std::string& method, const ServerAddress& address, const std::string& target,
+            const std::map<std::string, std::string>& headers, std::string body,
+            std::function<void(HttpResponse)> done) override {
+    auto* call = new FetchCall;
+    call->alive = alive;
+    call->queue = &queue;
+    call->done = std::move(done);
+    call->method = method == "GET" ? "GET" : "POST";
+    call->body = std::move(body);
+    for (const auto& [name, value] : headers) {
+      call->headerStore.push_back(name);
+      call->headerStore.push_back(value);
+    }
+    if (call->method != "GET") {
+      call->headerStore.push_back("Content-Type");
+      call->headerStore.push_back("application/json; charset=utf-8");
+    }
+    for (const auto& h : call->headerStore) call->headers.push_back(h.c_str());
+    call->headers.push_back(nullptr);
+
+    emscripten_fetch_attr_t attr;
+    emscripten_fetch_attr_init(&attr);
+    std::strncpy(attr.requestMethod, call->method.c_str(), sizeof attr.requestMethod - 1);
+    attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    attr.requestHeaders = call->headers.data();
+    if (call->method != "GET") {
+      attr.requestData = call->body.data();
+      attr.requestDataSize = call->body.size();
+    }
+    attr.timeoutMSecs = NetIo::kRequestTimeoutSeconds * 1000;
+    attr.userData = call;
+    attr.onsuccess = FetchCall::Finished;
+    attr.onerror = FetchCall::Finished;
+    emscripten_fetch(&attr, HttpUrl(address, target).c_str());
+  }
+
+  std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string& path,
+                                           WsHandlers handlers) override {
+    auto channel = std::make_shared<BrowserChannel>(queue, alive, std::move(handlers));
+    channel->Start(SocketScheme() + "//" + address.ToString() + path);
+    return channel;
+  }
+
+  size_t Service() override { return queue.Drain(); }
+
+ private:
+  MainThreadQueue queue;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 }  // namespace
 
-/// Whether the NetIo still exists: callbacks of calls it started check it before posting.
-struct NetIo::Impl {
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-};
+std::unique_ptr<NetIo> MakeBrowserNetIo() { return std::make_unique<BrowserNetIo>(); }
 
-NetIo::NetIo() : impl(std::make_unique<Impl>()) {}
-NetIo::~NetIo() {
-  impl.reset();
-  queue.Clear();
-}
-
-void NetIo::Http(const std::string& method, const ServerAddress& address, const std::string& target,
-                 const std::map<std::string, std::string>& headers, std::string body,
-                 std::function<void(HttpResponse)> done) {
-  auto* call = new FetchCall;
-  call->alive = impl->alive;
-  call->queue = &queue;
-  call->done = std::move(done);
-  call->method = method == "GET" ? "GET" : "POST";
-  call->body = std::move(body);
-  for (const auto& [name, value] : headers) {
-    call->headerStore.push_back(name);
-    call->headerStore.push_back(value);
-  }
-  if (call->method != "GET") {
-    call->headerStore.push_back("Content-Type");
-    call->headerStore.push_back("application/json; charset=utf-8");
-  }
-  for (const auto& h : call->headerStore) call->headers.push_back(h.c_str());
-  call->headers.push_back(nullptr);
-
-  emscripten_fetch_attr_t attr;
-  emscripten_fetch_attr_init(&attr);
-  std::strncpy(attr.requestMethod, call->method.c_str(), sizeof attr.requestMethod - 1);
-  attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
-  attr.requestHeaders = call->headers.data();
-  if (call->method != "GET") {
-    attr.requestData = call->body.data();
-    attr.requestDataSize = call->body.size();
-  }
-  attr.timeoutMSecs = NetIo::kRequestTimeoutSeconds * 1000;
-  attr.userData = call;
-  attr.onsuccess = FetchCall::Finished;
-  attr.onerror = FetchCall::Finished;
-  emscripten_fetch(&attr, HttpUrl(address, target).c_str());
-}
-
-std::shared_ptr<WsChannel> NetIo::OpenWebSocket(const ServerAddress& address, const std::string& path,
-                                                WsHandlers handlers) {
-  auto channel = std::make_shared<BrowserChannel>(queue, impl->alive, std::move(handlers));
-  channel->Start(SocketScheme() + "//" + address.ToString() + path);
-  return channel;
-}
+// In a page the browser's sockets are the only ones there are: the clients' default transport.
+std::unique_ptr<NetIo> MakeSocketNetIo() { return MakeBrowserNetIo(); }
 
 }  // namespace services::net

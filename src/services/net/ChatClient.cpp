@@ -9,7 +9,8 @@ namespace services::net {
 
 namespace chat = ludo::protocol::chat;
 
-ChatClient::ChatClient(ServerAddress address) : address(std::move(address)), io(std::make_unique<NetIo>()) {}
+ChatClient::ChatClient(ServerAddress address, std::unique_ptr<NetIo> transport)
+    : address(std::move(address)), io(transport ? std::move(transport) : MakeSocketNetIo()) {}
 
 ChatClient::~ChatClient() {
   if (channel) channel->Close();
@@ -73,7 +74,7 @@ void ChatClient::HandleText(const std::string& text) {
   if (!decoded) return;
   if (auto* c = std::get_if<chat::Connected>(&*decoded)) {
     connected = true;
-    int interval = c->idleTimeoutMs > 0 ? static_cast<int>(c->idleTimeoutMs / 4) : 5000;
+    int interval = NetIo::KeepAliveIntervalMs(c->idleTimeoutMs);
     channel->KeepAlive([] {
       auto now = std::chrono::steady_clock::now().time_since_epoch();
       return chat::Encode(chat::Request{chat::Ping{std::chrono::duration_cast<std::chrono::milliseconds>(now).count()}});

@@ -9,7 +9,8 @@ namespace services::net {
 /// The chat client over the service's WebSocket protocol.
 class ChatClient : public ChatConnection {
  public:
-  explicit ChatClient(ServerAddress address);
+  /// `io` is the transport; by default real sockets (tests give an in-memory one).
+  explicit ChatClient(ServerAddress address, std::unique_ptr<NetIo> io = nullptr);
   ~ChatClient() override;
   void SetListener(ChatListener* l) override { listener = l; }
   void Connect(const std::string& userId, const std::string& token, const std::string& appVersion) override;

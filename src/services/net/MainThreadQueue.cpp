@@ -1,10 +1,20 @@
 #include "services/net/MainThreadQueue.h"
 
+#include <atomic>
+
 namespace services::net {
+namespace {
+std::atomic<void (*)()> wakeUp{nullptr};
+}
+
+void MainThreadQueue::SetWakeUp(void (*wake)()) { wakeUp.store(wake); }
 
 void MainThreadQueue::Post(std::function<void()> fn) {
-  std::lock_guard lock(mutex);
-  items.push_back(std::move(fn));
+  {
+    std::lock_guard lock(mutex);
+    items.push_back(std::move(fn));
+  }
+  if (auto wake = wakeUp.load()) wake();
 }
 
 size_t MainThreadQueue::Drain() {

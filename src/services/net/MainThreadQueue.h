@@ -15,6 +15,9 @@ class MainThreadQueue {
   size_t Drain();
   /// Drops everything not yet run (the owner is going away).
   void Clear();
+  /// A function that any thread may call to wake the game's thread after a post (the window's
+  /// frame loop rests until an event comes); null for none. Process-wide: one game thread.
+  static void SetWakeUp(void (*wake)());
 
  private:
   std::mutex mutex;

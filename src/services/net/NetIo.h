@@ -1,13 +1,12 @@
 #pragma once
-// The network thread of one client: HTTP requests and WebSocket channels run there; every result
-// is delivered on the game's thread when the owner calls Service(). The networking library stays
-// inside NetIo.cpp.
+// The transport seam of the client's network library: HTTP requests and WebSocket channels whose
+// results are delivered on the game's thread when the owner calls Service(). SocketNetIo is the
+// real one (a network thread and sockets); tests put an in-memory one in its place.
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
-#include "services/net/MainThreadQueue.h"
 #include "services/net/ServerAddress.h"
 
 namespace services::net {
@@ -36,34 +35,47 @@ class WsChannel {
   virtual void Send(std::string text) = 0;
   /// Closes the connection; onClosed follows.
   virtual void Close() = 0;
-  /// Sends `text` every `intervalMs` of wall time while open (transport keep-alive).
+  /// Sends `text` every `intervalMs` while open (the keep-alive the service answers). From then
+  /// on a channel that hears nothing for SilenceLimitMs(intervalMs) closes itself with
+  /// kSilentLinkReason: a dead link is noticed in seconds, not after TCP's retransmission backoff.
   virtual void KeepAlive(std::function<std::string()> text, int intervalMs) = 0;
 };
 
-/// Owns the network thread. Destroying it stops the thread and drops every pending callback.
+/// The transport of one client.
 class NetIo {
  public:
-  NetIo();
-  ~NetIo();
-  NetIo(const NetIo&) = delete;
-  NetIo& operator=(const NetIo&) = delete;
+  virtual ~NetIo() = default;
 
-  /// Sends one HTTP request (GET when body is empty and method is "GET", else POST with a JSON body).
-  void Http(const std::string& method, const ServerAddress& address, const std::string& target,
-            const std::map<std::string, std::string>& headers, std::string body,
-            std::function<void(HttpResponse)> done);
+  /// Sends one HTTP request (GET when method is "GET", else POST with a JSON body).
+  virtual void Http(const std::string& method, const ServerAddress& address, const std::string& target,
+                    const std::map<std::string, std::string>& headers, std::string body,
+                    std::function<void(HttpResponse)> done) = 0;
   /// Opens a WebSocket to `path`.
-  std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string& path,
-                                           WsHandlers handlers);
+  virtual std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string& path,
+                                                   WsHandlers handlers) = 0;
   /// Runs the results that arrived since the last call; returns how many.
-  size_t Service() { return queue.Drain(); }
+  virtual size_t Service() = 0;
+
   /// Seconds before a request without an answer fails.
   static constexpr int kRequestTimeoutSeconds = 15;
-
- private:
-  struct Impl;
-  MainThreadQueue queue;
-  std::unique_ptr<Impl> impl;
+  /// Seconds a connection attempt may take: an attempt into a dead link fails soon and the next
+  /// one goes out fresh, so a returning link is used at once.
+  static constexpr int kConnectTimeoutSeconds = 3;
+  /// The keep-alive interval for a service that drops a connection silent for `serviceIdleMs`:
+  /// a quarter of that, and at most 2 s, so that a dead link is noticed within a few seconds.
+  static constexpr int KeepAliveIntervalMs(long long serviceIdleMs) {
+    long long quarter = serviceIdleMs > 0 ? serviceIdleMs / 4 : 5000;
+    return static_cast<int>(quarter < 2000 ? quarter : 2000);
+  }
+  /// How long a keep-alive may wait for its answer before the link counts as lost.
+  static constexpr int kKeepAliveAnswerMs = 4000;
+  /// The silence after which a channel with keep-alive closes itself.
+  static constexpr int SilenceLimitMs(int intervalMs) { return intervalMs + kKeepAliveAnswerMs; }
+  /// The onClosed reason of a channel that heard nothing for its silence limit.
+  static constexpr const char* kSilentLinkReason = "connection lost: no answer from the server";
 };
+
+/// The transport over real sockets (defined in SocketNetIo.cpp).
+std::unique_ptr<NetIo> MakeSocketNetIo();
 
 }  // namespace services::net

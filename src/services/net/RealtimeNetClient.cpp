@@ -40,7 +40,8 @@ EventContent FromWire(const ludo::protocol::EventContent& content) {
 
 }  // namespace
 
-RealtimeNetClient::RealtimeNetClient(ServerAddress address) : address(std::move(address)), io(std::make_unique<NetIo>()) {}
+RealtimeNetClient::RealtimeNetClient(ServerAddress address, std::unique_ptr<NetIo> transport)
+    : address(std::move(address)), io(transport ? std::move(transport) : MakeSocketNetIo()) {}
 
 RealtimeNetClient::~RealtimeNetClient() {
   if (channel) channel->Close();
@@ -223,7 +224,7 @@ void RealtimeNetClient::HandleText(const std::string& text) {
         if constexpr (std::is_same_v<T, rt::AuthOk>) {
           authenticated = true;
           nickName = m.nickname;
-          int interval = m.idleTimeoutMs > 0 ? static_cast<int>(m.idleTimeoutMs / 4) : 5000;
+          int interval = NetIo::KeepAliveIntervalMs(m.idleTimeoutMs);
           if (channel)
             channel->KeepAlive([] {
               auto now = std::chrono::steady_clock::now().time_since_epoch();

@@ -13,7 +13,8 @@ namespace services::net {
 /// Keeps the room's state from the service's messages and turns them into the callbacks.
 class RealtimeNetClient : public RealtimeRooms {
  public:
-  explicit RealtimeNetClient(ServerAddress address);
+  /// `io` is the transport; by default real sockets (tests give an in-memory one).
+  explicit RealtimeNetClient(ServerAddress address, std::unique_ptr<NetIo> io = nullptr);
   ~RealtimeNetClient() override;
 
   void AddListener(RealtimeListener* listener) override;

@@ -67,7 +67,8 @@ std::string GraphErrorText(const HttpResponse& response) {
 
 }  // namespace
 
-SocialSdkClient::SocialSdkClient(ServerAddress where) : address(std::move(where)), io(std::make_unique<NetIo>()) {
+SocialSdkClient::SocialSdkClient(ServerAddress where, std::unique_ptr<NetIo> transport)
+    : address(std::move(where)), io(transport ? std::move(transport) : MakeSocketNetIo()) {
   engine::RemotePictures::Instance().SetFetcher(
       [this](const std::string& url, std::function<void(std::string)> done) { Fetch(url, std::move(done)); });
 }

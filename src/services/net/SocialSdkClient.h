@@ -13,7 +13,8 @@ namespace services::net {
 /// later start finds it; it is never logged. Also downloads the pictures of remote sprite keys.
 class SocialSdkClient : public SocialSdk {
  public:
-  explicit SocialSdkClient(ServerAddress address);
+  /// `io` is the transport; by default real sockets (tests give an in-memory one).
+  explicit SocialSdkClient(ServerAddress address, std::unique_ptr<NetIo> io = nullptr);
   ~SocialSdkClient() override;
 
   void Init(engine::SecureStore* sessionStore, std::function<void()> onInit) override;

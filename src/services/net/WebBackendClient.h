@@ -9,7 +9,9 @@ namespace services::net {
 /// The web backend over HTTP with JSON bodies in UTF-8.
 class WebBackendClient : public WebBackend {
  public:
-  explicit WebBackendClient(ServerAddress address) : address(std::move(address)), io(std::make_unique<NetIo>()) {}
+  /// `io` is the transport; by default real sockets (tests give an in-memory one).
+  explicit WebBackendClient(ServerAddress address, std::unique_ptr<NetIo> transport = nullptr)
+      : address(std::move(address)), io(transport ? std::move(transport) : MakeSocketNetIo()) {}
   void Register(const std::string& name, const std::string& email, const std::string& password,
                 std::function<void(std::optional<std::string> token)> done) override;
   void Login(const std::string& email, const std::string& password,

@@ -47,7 +47,7 @@ void MakeManagers(engine::Engine& e, const accounts::OnlineServices& services) {
     root->DontDestroyOnLoad();
     GameObject* panel = nullptr;
     GameObject* dialog = Dialog(e, "ConnectionLostDialog", {600, 420}, root, &panel);
-    Label(e, "ConnectionLostTitle", "No connection", {0, -130}, {560, 60}, 36, panel, kInk, true);
+    DialogTitle(e, "ConnectionLostTitle", "No connection", panel);
     Label(e, "ConnectionLostText",
           "The game cannot reach its server. Check your network; the game keeps trying to sign you in.",
           {0, -30}, {540, 140}, 26, panel, kMuted);
@@ -92,7 +92,7 @@ void Choices(engine::Engine& e, GameObject* root, accounts::SignInScreen* s) {
 void EmailDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen* s) {
   GameObject* panel = nullptr;
   s->idLoginDialog = Dialog(e, "EmailLoginDialog", {640, 720}, root, &panel);
-  Label(e, "EmailLoginTitle", "Sign in with e-mail", {0, -300}, {600, 60}, 34, panel, kInk, true);
+  DialogTitle(e, "EmailLoginTitle", "Sign in with e-mail", panel, 34);
   s->loginEmail = Field(e, "LoginEmailField", "e-mail address", {0, -200}, panel, engine::InputContentType::Email, 254);
   s->loginPassword = Field(e, "LoginPasswordField", "password", {0, -110}, panel, engine::InputContentType::Password, 128);
   s->loginInvalidEmailorPassword =
@@ -116,7 +116,7 @@ void EmailDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen* s)
 void RegisterDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen* s) {
   GameObject* panel = nullptr;
   s->idRegisterDialog = Dialog(e, "RegisterDialog", {640, 760}, root, &panel);
-  Label(e, "RegisterTitle", "Create an account", {0, -320}, {600, 60}, 34, panel, kInk, true);
+  DialogTitle(e, "RegisterTitle", "Create an account", panel, 34);
   s->regiterEmail = Field(e, "RegisterEmailField", "e-mail address", {0, -220}, panel, engine::InputContentType::Email, 254);
   s->registerPassword =
       Field(e, "RegisterPasswordField", "password (6 characters or more)", {0, -130}, panel, engine::InputContentType::Password, 128);
@@ -136,7 +136,7 @@ void RegisterDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen*
 void ResetDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen* s) {
   GameObject* panel = nullptr;
   s->forgetPasswordDialog = Dialog(e, "ResetPasswordDialog", {640, 520}, root, &panel);
-  Label(e, "ResetTitle", "Reset your password", {0, -200}, {600, 60}, 34, panel, kInk, true);
+  DialogTitle(e, "ResetTitle", "Reset your password", panel, 34);
   s->resetPasswordEmail = Field(e, "ResetEmailField", "e-mail address", {0, -100}, panel, engine::InputContentType::Email, 254);
   s->resetPasswordInformationText = Label(e, "ResetInfo", "", {0, -20}, {600, 40}, 22, panel, kMuted);
   s->resetPasswordInformationText->gameObject()->SetActive(false);
@@ -158,8 +158,11 @@ void BuildLoginSplash(engine::Engine& e, const accounts::OnlineServices& service
   Label(e, "GameTitle", "Ludo Vorlo", {360, 240}, {680, 120}, 72, root, kInk, true);
   Label(e, "GameSubtitle", "Race your four pawns home", {360, 330}, {680, 50}, 28, root, kMuted);
   auto* screen = root->AddComponent<accounts::SignInScreen>();
-  screen->splashCanvas = Panel(e, "SplashCanvas", {360, 820}, {560, 200}, root, kPanel, "window");
-  screen->splashStatus = Label(e, "SplashStatus", "Signing in...", {0, 0}, {520, 60}, 32, screen->splashCanvas, kInk);
+  screen->splashCanvas = Panel(e, "SplashCanvas", {360, 820}, {560, 200}, root, {44, 54, 96, 255}, "panel");
+  auto* lost = matchmaking::ConnectionLostController::Current();
+  screen->splashStatus =
+      Label(e, "SplashStatus", lost && lost->reconnecting ? lost->kReconnectingText : "Signing in...", {0, 0},
+            {520, 60}, 32, screen->splashCanvas, kInk);
   Choices(e, root, screen);
   EmailDialog(e, root, screen);
   RegisterDialog(e, root, screen);

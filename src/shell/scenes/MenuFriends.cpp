@@ -20,7 +20,7 @@ void BuildFriends(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   GameObject* screen = Dialog(e, "FriendsScreen", {660, 1080}, root, &panel);
   auto* friends = screen->AddComponent<social::FacebookFriendsMenu>();
   friends->friendsMenu = screen;
-  Label(e, "FriendsTitle", "Friends", {0, -480}, {600, 60}, 36, panel, kInk, true);
+  DialogTitle(e, "FriendsTitle", "Friends", panel);
   friends->filterInputField = Field(e, "FriendsFilter", "find a friend by name", {0, -370}, panel,
                                     engine::InputContentType::Standard, 20);
   friends->filterInputField->onValueChanged.AddListener([friends](const std::string&) { friends->FilterFriends(); });
@@ -31,6 +31,8 @@ void BuildFriends(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   layout->spacing = 10;
   layout->scrollable = true;
   friends->list = list;
+  friends->emptyListText = Label(e, "FriendsEmpty", "", {0, -250}, {580, 90}, 26, panel, kMuted);
+  friends->emptyListText->gameObject()->SetActive(false);
   friends->makePlayFabEntry = [&e](GameObject* container) {
     social::FacebookFriendsMenu::Entry entry;
     entry.root = Panel(e, "FriendEntry", {0, 0}, {600, 96}, container, {44, 54, 86, 255}, "button");
@@ -62,7 +64,7 @@ void BuildFriends(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   MakeButton(e, "FriendsClose", "Back", {0, 470}, {240, 80}, panel, kNeutral, [friends] { friends->hideFriends(); });
 
   GameObject* confirmPanel = nullptr;
-  friends->confirmDialog = Dialog(e, "RemoveFriendDialog", {560, 340}, screen, &confirmPanel);
+  friends->confirmDialog = Dialog(e, "RemoveFriendDialog", {560, 340}, screen, &confirmPanel, false);
   friends->confirmDialog->transform.position = {0, 0};
   friends->confirmDialogText = Label(e, "RemoveFriendText", "", {0, -60}, {520, 120}, 28, confirmPanel, kInk);
   friends->confirmDialogButton = MakeButton(e, "RemoveFriendYes", "Remove", {-120, 100}, {200, 76}, confirmPanel, kError, [] {});
@@ -84,7 +86,7 @@ void BuildFriends(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
 
 void BuildInvitationDialog(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   GameObject* panel = nullptr;
-  GameObject* window = Dialog(e, "InvitationDialog", {600, 420}, root, &panel);
+  GameObject* window = Dialog(e, "InvitationDialog", {600, 420}, root, &panel, false);
   auto* invitation = window->AddComponent<social::PhotonChatListener>();
   invitation->text = Label(e, "InvitationText", "", {0, -120}, {560, 80}, 30, panel, kInk, true);
   Label(e, "InvitationStakeLabel", "Stake", {-60, -30}, {160, 44}, 26, panel, kMuted);

@@ -67,7 +67,7 @@ engine::Text* MessageView(engine::Engine& e, const std::string& name, GameObject
 void ErrorPanel(engine::Engine& e, GameObject* panel, economy::ApiRequestManager* m) {
   GameObject* cover = Panel(e, "RedeemErrorPanel", {0, 0}, panel->transform.size, panel, {0, 0, 0, 170}, "dim");
   cover->GetComponent<engine::Image>()->raycastTarget = true;
-  GameObject* box = Panel(e, "RedeemErrorBox", {0, 0}, {580, 340}, cover, kPanel, "window");
+  GameObject* box = Panel(e, "RedeemErrorBox", {0, 0}, {580, 340}, cover, {44, 54, 96, 255}, "panel");
   m->errorPanel = cover;
   m->errorText = Label(e, "RedeemErrorText", "", {0, -50}, {540, 170}, 28, box, kError);
   MakeButton(e, "RedeemErrorOk", "OK", {0, 110}, {200, 76}, box, kNeutral, [cover] { cover->SetActive(false); });

@@ -5,14 +5,17 @@
 #include "economy/UpdateCoinsFrameValue.h"
 #include "engine/PlayerPrefs.h"
 #include "matchmaking/ControlAvatars.h"
+#include "matchmaking/SearchIndicator.h"
 #include "matchmaking/TwoSeatPresentation.h"
 #include "scenes/GameScene.h"
 #include "scenes/OfflineMatch.h"
 #include "shell/InitMenuScript.h"
+#include "shell/NotEnoughCoinsText.h"
 #include "shell/scenes/MenuScreens.h"
 #include "shell/scenes/OnlineScenes.h"
 #include "shell/scenes/ScreenKit.h"
 #include "state/GameManager.h"
+#include "table/GameGUIController.h"
 #include "state/StaticStrings.h"
 
 namespace shell {
@@ -44,7 +47,9 @@ void MainButtons(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   menu->PrivateMenuButton = MakeButton(e, "PrivateButton", "Private room", {360, 700}, {560, 110}, c, kSecondary,
                                        [menu] { menu->ShowGameConfiguration(2); })
                                 ->gameObject();
-  Label(e, "PrivateHint", "Private rooms need an account (not a guest)", {360, 770}, {600, 36}, 20, c, kMuted);
+  menu->privateHint =
+      Label(e, "PrivateHint", "Private rooms need an account (not a guest)", {360, 770}, {600, 36}, 20, c, kMuted)
+          ->gameObject();
   MakeButton(e, "OfflineButton", "Play offline vs bots", {360, 870}, {560, 110}, c, kNeutral,
              [menu] { menu->playOffline(); });
   MakeButton(e, "ShopButton", "Shop", {220, 990}, {270, 84}, c, kSecondary, [&e] { ShowShop(e); });
@@ -70,7 +75,7 @@ void Configuration(engine::Engine& e, GameObject* root, InitMenuScript* menu, Ga
   menu->configuration = config;
   config->dialog = coinsDialog;
   config->openMatchUp = [menu] { menu->MatchPlayer(); };
-  config->TitleText = Label(e, "ConfigTitle", "Two Players", {0, -440}, {600, 60}, 38, panel, kInk, true);
+  config->TitleText = DialogTitle(e, "ConfigTitle", "Two Players", panel, 38);
   Label(e, "ModeLabel", "Rules", {0, -360}, {600, 40}, 26, panel, kMuted);
   const char* modeNames[] = {"Classic", "Master", "Quick"};
   for (int i = 0; i < 3; ++i)
@@ -78,14 +83,21 @@ void Configuration(engine::Engine& e, GameObject* root, InitMenuScript* menu, Ga
   Label(e, "ModeHint", "Master and Quick: capture once before entering your home stretch", {0, -235}, {620, 36}, 20,
         panel, kMuted);
   Label(e, "StakeLabel", "Stake (coins each player puts in)", {0, -160}, {600, 40}, 26, panel, kMuted);
-  config->MinusButton = MakeButton(e, "BidMinus", "-", {-200, -80}, {100, 100}, panel, kNeutral, [config] { config->DecreaseBid(); });
-  config->bidText = Label(e, "BidText", "1", {0, -80}, {220, 90}, 48, panel, kInk, true);
-  config->PlusButton = MakeButton(e, "BidPlus", "+", {200, -80}, {100, 100}, panel, kNeutral, [config] { config->IncreaseBid(); });
-  MakeButton(e, "PlayButton", "Play", {0, 60}, {520, 110}, panel, kPrimary, [config] {
+  config->MinusButton = MakeButton(e, "BidMinus", "-", {-200, -90}, {100, 100}, panel, kNeutral, [config, menu] {
+    config->DecreaseBid();
+    menu->UpdatePrizeLine();
+  });
+  config->bidText = Label(e, "BidText", "1", {0, -90}, {220, 90}, 48, panel, kInk, true);
+  config->PlusButton = MakeButton(e, "BidPlus", "+", {200, -90}, {100, 100}, panel, kNeutral, [config, menu] {
+    config->IncreaseBid();
+    menu->UpdatePrizeLine();
+  });
+  menu->configPrizeText = Label(e, "PrizeLine", "", {0, -10}, {600, 36}, 24, panel, {255, 214, 90, 255}, true);
+  MakeButton(e, "PlayButton", "Play", {0, 80}, {520, 110}, panel, kPrimary, [config] {
     config->setCreatedProvateRoom();
     config->startGame();
   });
-  GameObject* priv = Panel(e, "PrivateRoomJoin", {0, 270}, {600, 240}, panel, {24, 30, 50, 255}, "panel");
+  GameObject* priv = Panel(e, "PrivateRoomJoin", {0, 280}, {600, 240}, panel, {24, 30, 50, 255}, "panel");
   config->privateRoomJoin = priv;
   Label(e, "PrivateJoinLabel", "Or join a friend's room with its 8-digit code", {0, -90}, {580, 36}, 22, priv, kMuted);
   auto* code = Field(e, "PrivateCodeField", "room code", {-80, -20}, priv, engine::InputContentType::IntegerNumber, 8);
@@ -111,7 +123,10 @@ void Tables(engine::Engine& e, GameObject* root, InitMenuScript* menu, GameObjec
   for (int i = 0; i < 6; ++i) {
     const auto& t = tables[i];
     std::string name = "Table" + std::to_string(t.seats) + "_" + std::to_string(t.fee);
-    std::string label = std::to_string(t.seats) + " seats - " + (t.fee == 0 ? std::string("free") : "fee " + std::to_string(t.fee));
+    std::string label = std::to_string(t.seats) + " seats - " +
+                        (t.fee == 0 ? std::string("free")
+                                    : "fee " + std::to_string(t.fee) + "\nwin " +
+                                          std::to_string(table::GameGUIController::Prizes(t.seats, t.fee).first));
     float x = i < 3 ? 190.0f : 530.0f;
     float y = 400.0f + 150.0f * (i % 3);
     auto* button = MakeButton(e, name, label, {x, y}, {300, 120}, c, i < 3 ? kPrimary : kSecondary, [] {});
@@ -170,8 +185,8 @@ void MatchUp(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   auto* control = screen->AddComponent<matchmaking::ControlAvatars>();
   control->matchPlayersCanvas = screen;
   control->host = accounts::PlayFabManager::Current();
-  Label(e, "MatchTitle", "Finding players", {0, -490}, {640, 60}, 38, panel, kInk, true);
-  control->stakeText = Label(e, "MatchStake", "", {0, -430}, {640, 40}, 26, panel, kMuted);
+  control->titleText = DialogTitle(e, "MatchTitle", "Finding players", panel, 38);
+  control->stakeText = Label(e, "MatchStake", "", {0, -440}, {640, 40}, 26, panel, kMuted);
   GameObject* me = Panel(e, "MyAvatar", {0, -300}, {150, 150}, panel, {255, 255, 255, 255}, "avatar:0");
   control->myAvatarImage = me->GetComponent<engine::Image>();
   Panel(e, "MyAvatarFrame", {0, 0}, {160, 160}, me, {255, 255, 255, 255}, "avatar_frame");
@@ -181,28 +196,43 @@ void MatchUp(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
     GameObject* seat = e.CreateObject("Seat" + std::to_string(i), panel);
     seat->transform.position = seats[i];
     control->seatRoot[i] = seat;
-    control->OppoProgressBar[i] = Label(e, "Searching" + std::to_string(i), "Searching...", {0, 0}, {190, 40}, 22, seat, kMuted)->gameObject();
+    // An empty seat searches: faces flick by inside a turning ring, with the word under them.
+    GameObject* searching = e.CreateObject("Searching" + std::to_string(i), seat);
+    searching->transform.size = {150, 150};
+    GameObject* face = Panel(e, "SearchFace" + std::to_string(i), {0, 0}, {120, 120}, searching, {255, 255, 255, 110}, "avatar:0");
+    GameObject* ring = Panel(e, "SearchRing" + std::to_string(i), {0, 0}, {150, 150}, searching, {120, 190, 255, 255}, "timer_ring");
+    ring->GetComponent<engine::Image>()->fillMethod = engine::FillMethod::Radial360;
+    Label(e, "SearchText" + std::to_string(i), "Searching...", {0, 100}, {190, 40}, 22, searching, kMuted);
+    auto* indicator = searching->AddComponent<matchmaking::SearchIndicator>();
+    indicator->ring = ring->GetComponent<engine::Image>();
+    indicator->face = face->GetComponent<engine::Image>();
+    for (int a = 0; a < 16; ++a) indicator->faces.push_back("avatar:" + std::to_string(a));
+    indicator->faceOffset = size_t(5 * i);
+    control->OppoProgressBar[i] = searching;
     GameObject* avatar = Panel(e, "OppoAvatar" + std::to_string(i), {0, 0}, {140, 140}, seat, {255, 255, 255, 255}, "avatar:0");
     Panel(e, "OppoFrame" + std::to_string(i), {0, 0}, {150, 150}, avatar, {255, 255, 255, 255}, "avatar_frame");
     control->OppoAvatar[i] = avatar;
     control->OppoAvatarImage[i] = avatar->GetComponent<engine::Image>();
     control->OppoName[i] = Label(e, "OppoName" + std::to_string(i), "", {0, 100}, {200, 40}, 22, avatar, kInk);
-    control->InviteToJoinButtons[i] = Label(e, "InviteSeat" + std::to_string(i), "Share the code", {0, 60}, {190, 36}, 20, seat, kMuted)->gameObject();
+    control->InviteToJoinButtons[i] = Label(e, "InviteSeat" + std::to_string(i), "Share the code", {0, 136}, {190, 36}, 20, seat, kMuted)->gameObject();
   }
-  control->statusText = Label(e, "MatchStatus", "", {0, 170}, {640, 40}, 26, panel, kInk);
+  control->statusText = Label(e, "MatchStatus", "", {0, 190}, {640, 40}, 26, panel, kInk);
   TwoSeatShow(e, panel, control);
-  control->RoomIDObject = Panel(e, "RoomCode", {0, 260}, {460, 110}, panel, {24, 30, 50, 255}, "panel");
-  Label(e, "RoomCodeLabel", "Room code", {0, -30}, {440, 34}, 20, control->RoomIDObject, kMuted);
-  control->RoomIDText = Label(e, "RoomCodeText", "Fetching...", {0, 18}, {440, 56}, 40, control->RoomIDObject, kInk, true);
-  MakeButton(e, "ShareCode", "Share", {290, 0}, {110, 70}, control->RoomIDObject, kSecondary, [control] { control->ShareCode(); });
-  control->startButtonPrivate = MakeButton(e, "StartPrivate", "Start match", {0, 380}, {420, 96}, panel, kPrimary,
+  // The code on the left of its panel, the share button inside it on the right.
+  control->RoomIDObject = Panel(e, "RoomCode", {0, 280}, {560, 110}, panel, {24, 30, 50, 255}, "panel");
+  Label(e, "RoomCodeLabel", "Room code", {-80, -30}, {340, 34}, 20, control->RoomIDObject, kMuted);
+  control->RoomIDText = Label(e, "RoomCodeText", "Fetching...", {-80, 18}, {340, 56}, 40, control->RoomIDObject, kInk, true);
+  MakeButton(e, "ShareCode", "Share", {185, 0}, {150, 72}, control->RoomIDObject, kSecondary, [control] { control->ShareCode(); });
+  control->startButtonPrivate = MakeButton(e, "StartPrivate", "Start match", {0, 390}, {420, 90}, panel, kPrimary,
                                            [control] { control->StartGamePrivate(); });
-  control->CancelButton = control->startButtonPrivate->gameObject();
+  control->startHint = Label(e, "StartHint", "", {0, 448}, {620, 30}, 20, panel, kMuted);
+  control->CancelButton = MakeButton(e, "CancelPrivate", "Cancel", {0, 500}, {260, 70}, panel, kNeutral,
+                                     [control] { control->CancelPrivateRoom(); })->gameObject();
   control->cancelGameButton = MakeButton(e, "CancelMatch", "Cancel", {0, 480}, {260, 76}, panel, kNeutral,
                                          [control] { control->cancelMatching(); })->gameObject();
   control->backButton = control->cancelGameButton;
   GameObject* failPanel = nullptr;
-  control->FailedToJoinRoomWindow = Dialog(e, "JoinFailed", {560, 360}, screen, &failPanel);
+  control->FailedToJoinRoomWindow = Dialog(e, "JoinFailed", {560, 360}, screen, &failPanel, false);
   failPanel->parent()->transform.position = {0, 0};
   Label(e, "JoinFailedText", "Could not join that room. It may be full, closed or gone. Check the code and try again.",
         {0, -50}, {520, 140}, 26, failPanel, kInk);
@@ -218,7 +248,7 @@ void MatchUp(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
 void RenameDialog(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   GameObject* panel = nullptr;
   menu->changeDialog = Dialog(e, "RenameDialog", {600, 440}, root, &panel);
-  Label(e, "RenameTitle", "Your name at the table", {0, -150}, {560, 60}, 32, panel, kInk, true);
+  DialogTitle(e, "RenameTitle", "Your name at the table", panel, 32);
   menu->inputNewName = Field(e, "RenameField", "new name", {0, -50}, panel, engine::InputContentType::Standard, 20);
   menu->tooShortText = Label(e, "RenameTooShort", "Type a name first.", {0, 20}, {560, 36}, 22, panel, kError)->gameObject();
   menu->tooShortText->SetActive(false);
@@ -244,7 +274,7 @@ void SignOutDialog(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
 
 void RateWindow(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   GameObject* panel = nullptr;
-  menu->rateWindow = Dialog(e, "RateWindow", {600, 400}, root, &panel);
+  menu->rateWindow = Dialog(e, "RateWindow", {600, 400}, root, &panel, false);
   Label(e, "RateText", "Enjoying Ludo Vorlo? Rate it in the store, it helps a lot.", {0, -60}, {540, 120}, 28, panel, kInk);
   MakeButton(e, "RateOk", "Rate now", {-120, 110}, {220, 80}, panel, kPrimary, [menu] { menu->QuitApp(); });
   MakeButton(e, "RateLater", "Later", {120, 110}, {200, 80}, panel, kNeutral, [menu] { menu->rateWindow->SetActive(false); });
@@ -263,9 +293,10 @@ void BuildMenuScene(engine::Engine& e) {
   MainButtons(e, root, menu);
   Tables(e, root, menu, nullptr);
   GameObject* coinsPanel = nullptr;
-  GameObject* coinsDialog = Dialog(e, "NotEnoughCoinsDialog", {560, 380}, root, &coinsPanel);
-  Label(e, "NotEnoughCoinsText", "You do not have enough coins for this stake. Choose a lower stake.", {0, -60},
-        {520, 140}, 28, coinsPanel, kInk);
+  GameObject* coinsDialog = Dialog(e, "NotEnoughCoinsDialog", {560, 380}, root, &coinsPanel, false);
+  auto* coinsText = coinsDialog->AddComponent<NotEnoughCoinsText>();
+  coinsText->text = Label(e, "NotEnoughCoinsText", NotEnoughCoinsText::TextFor(false), {0, -60}, {520, 160}, 28,
+                          coinsPanel, kInk);
   MakeButton(e, "NotEnoughCoinsOk", "OK", {0, 110}, {200, 76}, coinsPanel, kNeutral,
              [coinsDialog] { coinsDialog->SetActive(false); });
   coinsDialog->SetActive(false);
@@ -286,6 +317,7 @@ void BuildMenuScene(engine::Engine& e) {
   BuildShop(e, root, menu);
   BuildRedeem(e, root, menu);
   BuildFortuneWheel(e, root, menu);
+  coinsText->shop = root->FindChild("ShopWindow");
   coinsDialog->SetAsLastSibling();
 }
 

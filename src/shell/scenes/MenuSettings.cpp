@@ -29,7 +29,7 @@ class OnOffText : public engine::Component {
 void BuildSettings(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   GameObject* panel = nullptr;
   GameObject* window = Dialog(e, "SettingsWindow", {600, 820}, root, &panel);
-  Label(e, "SettingsTitle", "Settings", {0, -350}, {560, 60}, 36, panel, kInk, true);
+  DialogTitle(e, "SettingsTitle", "Settings", panel);
   auto* settings = window->AddComponent<SettingsWindowController>();
   struct Row {
     const char* name;
@@ -60,7 +60,7 @@ void BuildSettings(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
 void BuildEditProfile(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   GameObject* panel = nullptr;
   GameObject* window = Dialog(e, "ProfileWindow", {660, 1000}, root, &panel);
-  Label(e, "ProfileTitle", "Your profile", {0, -440}, {600, 60}, 36, panel, kInk, true);
+  DialogTitle(e, "ProfileTitle", "Your profile", panel);
   auto* profile = window->AddComponent<EditProfileController>();
   Label(e, "ProfileNameLabel", "Name", {0, -370}, {600, 36}, 24, panel, kMuted);
   profile->changeName = Field(e, "ProfileNameField", "your name", {0, -310}, panel, engine::InputContentType::Standard, 20);

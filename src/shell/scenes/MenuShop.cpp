@@ -146,7 +146,7 @@ void ConfirmationDialog(engine::Engine& e, GameObject* shop, economy::IAPControl
   GameObject* panel = nullptr;
   GameObject* dialog = Dialog(e, "StoreConfirm", {580, 420}, shop, &panel);
   dialog->transform.position = {0, 0};
-  Label(e, "StoreConfirmTitle", "Confirm purchase", {0, -150}, {540, 50}, 32, panel, kInk, true);
+  DialogTitle(e, "StoreConfirmTitle", "Confirm purchase", panel, 32);
   auto* question = Label(e, "StoreConfirmText", "", {0, -70}, {540, 80}, 28, panel, kInk);
   Label(e, "StoreConfirmNote", "Test store: no money is charged.", {0, 0}, {540, 36}, 22, panel, kMuted);
   auto* confirmation = dialog->AddComponent<StoreConfirmation>(store, question);

@@ -99,7 +99,11 @@ void SpinControls(engine::Engine& e, GameObject* panel, economy::FortuneWheelMan
   Label(e, "FreeTurnText", "FREE", {0, 0}, {220, 40}, 24, wheel->FreeTurnIndicator, kInk, true);
   wheel->FreeTurnIndicator->SetActive(false);
 
-  GameObject* timer = Panel(e, "NextTurnTimerWrapper", {0, 478}, {420, 70}, panel, {24, 30, 50, 255}, "panel");
+  wheel->paidTurnHint = Label(e, "PaidTurnHint", "Not enough coins for a paid spin: wait for the free one.",
+                              {0, 428}, {640, 30}, 20, panel, kMuted)
+                            ->gameObject();
+  wheel->paidTurnHint->SetActive(false);
+  GameObject* timer = Panel(e, "NextTurnTimerWrapper", {0, 486}, {420, 64}, panel, {24, 30, 50, 255}, "panel");
   wheel->NextTurnTimerWrapper = timer;
   Label(e, "NextFreeTurnCaption", "Next free spin", {-90, 0}, {220, 40}, 22, timer, kMuted);
   wheel->NextFreeTurnTimerText = Label(e, "NextFreeTurnTimerText", "", {105, 0}, {190, 44}, 30, timer, kGold, true);

@@ -1,5 +1,7 @@
 #include "shell/scenes/ScreenKit.h"
 
+#include <algorithm>
+
 #include "engine/Audio.h"
 
 namespace shell::ui {
@@ -67,12 +69,22 @@ void SwitchLook::Update() {
 }
 
 GameObject* Dialog(engine::Engine& e, const std::string& name, Vec2 panelSize, GameObject* parent,
-                   GameObject** panelOut) {
+                   GameObject** panelOut, bool titled) {
   GameObject* backdrop = Panel(e, name, {360, 640}, {720, 1280}, parent, {0, 0, 0, 170}, "dim");
   backdrop->GetComponent<engine::Image>()->raycastTarget = true;
-  GameObject* panel = Panel(e, name + "Panel", {0, 0}, panelSize, backdrop, kPanel, "window");
+  GameObject* panel = Panel(e, name + "Panel", {0, 0}, panelSize, backdrop, titled ? kPanel : Color{44, 54, 96, 255},
+                            titled ? "window" : "panel");
   if (panelOut) *panelOut = panel;
   return backdrop;
+}
+
+float TitleBand(Vec2 size) { return std::max(size.y * 0.125f, size.x * 0.14f); }
+
+engine::Text* DialogTitle(engine::Engine& e, const std::string& name, const std::string& text, GameObject* panel,
+                          int fontSize) {
+  const Vec2 size = panel->transform.size;
+  const float band = TitleBand(size);
+  return Label(e, name, text, {0, -size.y / 2 + band / 2}, {size.x - 48, band - 8}, fontSize, panel, kInk, true);
 }
 
 }  // namespace shell::ui

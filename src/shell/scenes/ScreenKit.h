@@ -48,7 +48,14 @@ class SwitchLook : public engine::Component {
 };
 
 /// A full-screen dimmed backdrop that takes taps, with a centred panel on it; returns the backdrop.
+/// A titled dialog's panel has a title band (put the title there with DialogTitle); an untitled
+/// one is a plain panel, so no empty band sits over its text.
 GameObject* Dialog(engine::Engine& e, const std::string& name, Vec2 panelSize, GameObject* parent,
-                   GameObject** panelOut);
+                   GameObject** panelOut, bool titled = true);
+/// The title of a titled dialog, centred in its panel's title band.
+engine::Text* DialogTitle(engine::Engine& e, const std::string& name, const std::string& text, GameObject* panel,
+                          int fontSize = 36);
+/// The height of the title band of a titled panel of `size` (the band of the "window" art).
+float TitleBand(Vec2 size);
 
 }  // namespace shell::ui

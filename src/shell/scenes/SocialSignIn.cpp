@@ -16,7 +16,7 @@ void MakeSocialIdentityDialog(engine::Engine& e, services::SocialSdk* sdk) {
   root->DontDestroyOnLoad();
   GameObject* panel = nullptr;
   GameObject* dialog = Dialog(e, "SocialIdentityDialog", {620, 860}, root, &panel);
-  Label(e, "SocialIdentityTitle", "Sign in with your social account", {0, -370}, {580, 56}, 32, panel, kInk, true);
+  DialogTitle(e, "SocialIdentityTitle", "Sign in with your social account", panel, 32);
   Label(e, "SocialIdentityHint", "Choose the account to continue as", {0, -315}, {580, 40}, 24, panel, kMuted);
   // A scrolling list: identities.json may hold more test identities than fit.
   GameObject* list = e.CreateObject("SocialIdentityList", panel);

@@ -75,24 +75,27 @@ TEST_F(OnlineMatch, ALoneGuestAtAFourSeatTableGetsThreeBotsAndFinishes) {
   ASSERT_TRUE(a.WaitFor("match_end", kMatch)) << a.Dump();
 }
 
-TEST_F(OnlineMatch, TwoHumansAndTwoBotsEndWithTheSameBoardOverManySeeds) {
-  for (uint64_t seed : {11u, 12u, 13u}) {
-    SCOPED_TRACE(seed);
-    const std::string plan = "guest;table:Quick:FourPlayer:1;auto;leave;quit";
-    std::string tag = std::to_string(seed);
-    Client a(dir, "a" + tag, server->address(), plan, 4.0, seed);
-    Client b(dir, "b" + tag, server->address(), plan, 4.0, seed * 7);
-    auto startA = a.WaitFor("match_start", 60);
-    auto startB = b.WaitFor("match_start", 60);
-    ASSERT_TRUE(startA && startB) << a.Dump() << b.Dump();
-    EXPECT_EQ(boost::json::serialize(startA->at("seats")), boost::json::serialize(startB->at("seats")));
-    auto endA = a.WaitFor("match_end", kMatch);
-    auto endB = b.WaitFor("match_end", kMatch);
-    ASSERT_TRUE(endA && endB) << a.Dump() << b.Dump();
-    EXPECT_EQ(Str(*endA, "board"), Str(*endB, "board"));
-    EXPECT_EQ(Places(*endA), Places(*endB));
-  }
+// One seed a test, so that ctest plays the seeds side by side instead of one after the other.
+class OnlineMatchSeed : public OnlineMatch, public ::testing::WithParamInterface<uint64_t> {};
+
+TEST_P(OnlineMatchSeed, TwoHumansAndTwoBotsEndWithTheSameBoard) {
+  const uint64_t seed = GetParam();
+  const std::string plan = "guest;table:Quick:FourPlayer:1;auto;leave;quit";
+  // Auto-play on both devices: game time may run fast (the idle player's journey runs at 10 too).
+  Client a(dir, "a", server->address(), plan, 10.0, seed);
+  Client b(dir, "b", server->address(), plan, 10.0, seed * 7);
+  auto startA = a.WaitFor("match_start", 60);
+  auto startB = b.WaitFor("match_start", 60);
+  ASSERT_TRUE(startA && startB) << a.Dump() << b.Dump();
+  EXPECT_EQ(boost::json::serialize(startA->at("seats")), boost::json::serialize(startB->at("seats")));
+  auto endA = a.WaitFor("match_end", kMatch);
+  auto endB = b.WaitFor("match_end", kMatch);
+  ASSERT_TRUE(endA && endB) << a.Dump() << b.Dump();
+  EXPECT_EQ(Str(*endA, "board"), Str(*endB, "board"));
+  EXPECT_EQ(Places(*endA), Places(*endB));
 }
+
+INSTANTIATE_TEST_SUITE_P(ManySeeds, OnlineMatchSeed, ::testing::Values(11u, 12u, 13u));
 
 TEST_F(OnlineMatch, APlayerWhoNeverActsStillEndsInAgreement) {
   // Every turn of the idle player lasts its whole clock: run time faster so the match ends soon.
@@ -148,6 +151,29 @@ TEST_F(OnlineMatch, AnOfflineTableAgainstABotIsPlayedToTheResultsAndChargesItsFe
   auto profile = a.WaitFor("profile", 60);
   ASSERT_TRUE(profile);
   EXPECT_EQ(Coins(*profile), won ? 3 : 1);
+}
+
+TEST_F(OnlineMatch, PlayAgainOnTheResultsLooksForTheSameTableAndStakeAgain) {
+  Client a(dir, "a", server->address(), "guest;table:Quick:TwoPlayer:1;auto;again;auto;leave;quit", 8.0);
+  int coins = 2;
+  std::string firstRoom;
+  for (int match = 0; match < 2; ++match) {
+    auto room = a.WaitFor("room", kSignIn);
+    ASSERT_TRUE(room) << a.Dump();
+    if (match == 0) firstRoom = Str(*room, "name");
+    else EXPECT_NE(Str(*room, "name"), firstRoom) << "a new search, not the old room";
+    auto start = a.WaitFor("match_start", 60);
+    ASSERT_TRUE(start) << a.Dump();
+    EXPECT_EQ(Str(*start, "mode"), "Quick") << match;
+    EXPECT_EQ(Str(*start, "type"), "TwoPlayer") << match;
+    auto end = a.WaitFor("match_end", kMatch);
+    ASSERT_TRUE(end) << a.Dump();
+    const std::string winner(end->at("places").as_array().at(0).as_string());
+    coins += winner == "_BOT0" ? -1 : 1;  // the stake of 1 paid, twice it back for a win
+  }
+  auto profile = a.WaitFor("profile", 60);
+  ASSERT_TRUE(profile) << a.Dump();
+  EXPECT_EQ(Coins(*profile), coins);
 }
 
 TEST_F(OnlineMatch, ASecondRunWithTheSameHomeSignsInByItselfToTheSameAccount) {

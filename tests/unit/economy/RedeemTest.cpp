@@ -24,8 +24,6 @@ class Redeem : public ::testing::Test {
  protected:
   Redeem() {
     GameManager::Instance().resetAllData();
-    // Ids accepted in one test must not show up in another: each test is its own player.
-    playerID = std::string("P-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     record = std::make_shared<services::UserData>(services::UserData{{"Coins", "5000"}, {"PlayerName", "Ann"}});
     GameManager::Instance().myPlayerData = std::make_shared<MyPlayerData>(record, false, &profiles);
     e.prefs().SetString("LoggedType", "EmailAccount");
@@ -33,7 +31,7 @@ class Redeem : public ::testing::Test {
     menu = root->AddComponent<shell::InitMenuScript>();
     shell::BuildRedeem(e, root, menu);
     screen = menu->reedeemCanvas->GetComponent<economy::ApiRequestManager>();
-    screen->session = [this] { return economy::RedeemSession{&web, "web-token", playerID}; };
+    screen->session = [this] { return economy::RedeemSession{&web, "web-token", playerID, accepted}; };
     e.FlushStarts();
   }
   using GameObject = engine::GameObject;
@@ -72,7 +70,9 @@ class Redeem : public ::testing::Test {
   fakes::FakeWebBackend web;
   engine::Engine e;
   engine::VirtualClock clock{e};
-  std::string playerID;
+  std::string playerID = "P-ANN";
+  // The session's accepted request ids: a fresh session for every test.
+  std::shared_ptr<std::map<std::string, int>> accepted = std::make_shared<std::map<std::string, int>>();
   std::shared_ptr<services::UserData> record;
   shell::InitMenuScript* menu = nullptr;
   economy::ApiRequestManager* screen = nullptr;
@@ -268,7 +268,10 @@ TEST_F(Redeem, AnAcceptedRequestIsChargedEvenWhenTheMenuWentBeforeTheAnswer) {
   web.Answer(200, R"({"id":9,"status":"Pending"})");
   ASSERT_EQ(profiles.writes.size(), 2u);
   EXPECT_EQ(GameManager::Instance().myPlayerData->GetCoins(), 2500);
-  EXPECT_EQ(economy::ApiRequestManager::ActiveWithDrawlID(GameManager::Instance().myPlayerData.get(), playerID), 9);
+  EXPECT_EQ(
+      economy::ApiRequestManager::ActiveWithDrawlID(GameManager::Instance().myPlayerData.get(),
+                                                    economy::RedeemSession{&web, "web-token", playerID, accepted}),
+      9);
 }
 
 TEST_F(Redeem, TheWalletChoiceKeepsTheLastKnownKind) {

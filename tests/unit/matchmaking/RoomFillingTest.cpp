@@ -4,6 +4,7 @@
 #include "accounts/PlayFabManager.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
+#include "engine/Widgets.h"
 #include "matchmaking/BotMoveScript.h"
 #include "matchmaking/ControlAvatars.h"
 #include "state/GameManager.h"
@@ -63,6 +64,19 @@ TEST_F(RoomFilling, ALoneGuestAtAFourSeatTableGetsThreeBotsAndTheMatchStarts) {
   clock.Advance(0.2);
   EXPECT_EQ(Loads("GameScene"), 1);
   EXPECT_EQ(rt.CountRaised(174), 1);
+}
+
+TEST_F(RoomFilling, AnOpponentShowingTheirSocialPictureIsShownWithIt) {
+  SetUpTable(state::MyGameType::FourPlayer);
+  auto& gm = GameManager::Instance();
+  be.records["P2"] = {{"LoggedType", "Facebook"}, {"PlayerName", "Ada"}, {"AvatarIndex", "fb"},
+                      {"PlayerAvatarUrl", "http://pictures.test/ada.png"}};
+  be.records["P3"] = {{"LoggedType", "Facebook"}, {"PlayerName", "Bo"}, {"AvatarIndex", "fb"}};  // no address
+  rt.EnterRoom("r1", true);
+  rt.PlayerEnters("P2");
+  rt.PlayerEnters("P3");
+  EXPECT_EQ(gm.opponentsAvatars[0], "remote:http://pictures.test/ada.png");
+  EXPECT_EQ(gm.opponentsAvatars[1], "avatar:0");
 }
 
 TEST_F(RoomFilling, ASecondPlayerBeforeFiveSecondsGetsNoBots) {
@@ -165,6 +179,39 @@ TEST_F(RoomFilling, AJoinerByCodePlaysForTheRoomsStakeAndRulesOrLeavesWhenItCann
     EXPECT_EQ(rt.leaveCalls - leaves, c.stays ? 0 : 1) << c.coins;
     EXPECT_EQ(screen->FailedToJoinRoomWindow->activeSelf(), !c.stays) << c.coins;
   }
+}
+
+TEST_F(RoomFilling, APrivateRoomIsTitledAsSuchSaysWhyItCannotStartYetAndItsJoinerCanCancel) {
+  auto& gm = GameManager::Instance();
+  MakeDevice(state::MyGameType::Private);
+  screen->titleText = e.CreateObject("Title")->AddComponent<engine::Text>();
+  screen->startHint = e.CreateObject("StartHint")->AddComponent<engine::Text>();
+  screen->startButtonPrivate = e.CreateObject("StartPrivate")->AddComponent<engine::Button>();
+  screen->cancelGameButton = e.CreateObject("CancelMatch");
+  screen->CancelButton = e.CreateObject("CancelPrivate");
+  rt.ReachLobby();
+  screen->reset();
+  EXPECT_EQ(screen->titleText->text, "Private room");
+  EXPECT_FALSE(screen->cancelGameButton->activeSelf()) << "a private room cancels at once, not after a grace";
+  EXPECT_TRUE(screen->startButtonPrivate->gameObject()->activeSelf());
+  EXPECT_NE(screen->startHint->text.find("once a friend has joined"), std::string::npos);
+  screen->SetPrivateStartUsable(true);
+  EXPECT_FALSE(screen->startHint->gameObject()->activeSelf());
+  // A player who joined by code: no start of their own, a word on who starts, and a cancel that
+  // leaves the room although the creator is in it.
+  gm.JoinedByID = true;
+  screen->reset();
+  EXPECT_FALSE(screen->startButtonPrivate->gameObject()->activeSelf());
+  EXPECT_EQ(screen->startHint->text, "The room's creator starts the match.");
+  be.records["HOST"] = Guest("Host", "1");
+  rt.EnterRoom("12345678", false, {{1, "HOST", "HOST", false}}, {{"pc", int32_t{0}}, {"md", int32_t{0}}});
+  EXPECT_TRUE(screen->CancelButton->activeSelf());
+  int leaves = rt.leaveCalls;
+  screen->CancelPrivateRoom();
+  EXPECT_EQ(rt.leaveCalls - leaves, 1);
+  EXPECT_FALSE(screen->matchPlayersCanvas->activeSelf());
+  // A random table keeps its search title.
+  EXPECT_EQ(matchmaking::ControlAvatars::TitleFor(state::MyGameType::FourPlayer), "Finding players");
 }
 
 TEST_F(RoomFilling, LosingTheConnectionReturnsToTheSignInScene) {

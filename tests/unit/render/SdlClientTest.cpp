@@ -8,9 +8,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "engine/BackHandler.h"
 #include "engine/Engine.h"
+#include "engine/Platform.h"
 #include "engine/Widgets.h"
 #include "render/sdl/DesktopPlatform.h"
 #include "render/sdl/SdlAudioBackend.h"
@@ -231,6 +234,77 @@ TEST_F(SdlClient, ScreenshotsWithARelativePathGoToTheAppStorage) {
   EXPECT_TRUE(std::filesystem::exists(dir / "storage" / "board.png"));
   platform.Vibrate();  // a no-op on the desktop
   EXPECT_EQ(platform.vibrations, 0);
+}
+
+TEST_F(SdlClient, AFrameIsDueOnlyWhenThePictureChangedOrMoves) {
+  GameObject* label = engine.CreateObject("label");
+  label->transform.size = {300, 60};
+  auto* text = label->AddComponent<engine::Text>();
+  text->text = "Menu";
+  engine.Step(0);
+  EXPECT_TRUE(renderer->Look(engine).changed) << "never shown yet";
+  renderer->RenderFrame(engine);
+  engine.Step(0.5);
+  auto still = renderer->Look(engine);
+  EXPECT_FALSE(still.changed) << "time alone changes nothing on a still screen";
+  EXPECT_FALSE(still.animating);
+  EXPECT_TRUE(still.visible);
+
+  // Each kind of change shows in the next look, and is drawn away by the next frame.
+  const std::function<void()> changes[] = {
+      [&] { text->text = "Menu!"; },
+      [&] {
+        text->color = {200, 0, 0, 255};
+      },
+      [&] {
+        label->transform.position = {10, 0};
+      },
+      [&] {
+        Picture("board", {360, 640}, {100, 100});
+      },
+      [&] { label->SetActive(false); },
+  };
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    changes[i]();
+    EXPECT_TRUE(renderer->Look(engine).changed) << "change " << i;
+    renderer->RenderFrame(engine);
+    EXPECT_FALSE(renderer->Look(engine).changed) << "change " << i;
+  }
+  // A pulsing ring moves by itself, so frames keep coming while it shows.
+  Picture("highlight_ring", {100, 100}, {80, 80});
+  renderer->RenderFrame(engine);
+  EXPECT_TRUE(renderer->Look(engine).animating);
+}
+
+TEST_F(SdlClient, AMinimisedWindowPausesTheAppAndIsDrawnAgainWhenRestored) {
+  auto window = [](Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    Push(e);
+  };
+  renderer->PumpEvents(engine);
+  renderer->RenderFrame(engine);
+  renderer->Look(engine);  // takes the first exposure
+  window(SDL_WINDOWEVENT_MINIMIZED);
+  renderer->PumpEvents(engine);
+  EXPECT_TRUE(engine.platform().paused());
+  EXPECT_FALSE(renderer->Look(engine).visible);
+  window(SDL_WINDOWEVENT_RESTORED);
+  renderer->PumpEvents(engine);
+  EXPECT_FALSE(engine.platform().paused());
+  auto back = renderer->Look(engine);
+  EXPECT_TRUE(back.visible);
+  EXPECT_TRUE(back.changed) << "the restored window needs its picture again";
+}
+
+TEST_F(SdlClient, AWakeFromAnotherThreadEndsTheWaitForEvents) {
+  renderer->PumpEvents(engine);
+  std::thread other([] { render::SdlInput::WakeFromAnyThread(); });
+  other.join();
+  EXPECT_EQ(SDL_WaitEventTimeout(nullptr, 0), 1) << "the wake-up is queued as an event";
+  renderer->PumpEvents(engine);
+  EXPECT_EQ(SDL_WaitEventTimeout(nullptr, 0), 0) << "and taken by the next pump";
 }
 
 TEST(TextureCache, KeepsWholeSizesAndSharesRoundedUpOnesForFractions) {

@@ -285,10 +285,16 @@ TEST(DevicesInStepTest, OnlyTheRoomsCreatorAnnouncesTheBoardAndUnnamedEventsChan
 }
 
 TEST(DevicesInStepTest, WithoutTheScriptEachDeviceRollsItsOwnBots) {
-  // The same room with no script: each device draws the bots' rolls from its own generator, so
-  // the boards part. This is what the script is for.
-  Outcome o = PlayRoom(state::MyGameMode::Quick, true, {}, 600.0);
-  EXPECT_NE(o.boardA, o.boardB);
+  // The same room, the same seeds, the same players, once with the bots' script and once without:
+  // with it the two devices end on one board, without it each device draws the bots' rolls from
+  // its own generator and the boards part. The script is the only difference between the runs, so
+  // the parting is its doing (any other source of disagreement would break the first run too).
+  Outcome scripted = PlayRoom(state::MyGameMode::Quick, true, kScript, 3 * 3600.0);
+  Outcome unscripted = PlayRoom(state::MyGameMode::Quick, true, {}, 3 * 3600.0);
+  ASSERT_TRUE(scripted.over);
+  EXPECT_EQ(scripted.boardA, scripted.boardB);
+  EXPECT_EQ(scripted.placesA, scripted.placesB);
+  EXPECT_NE(unscripted.boardA, unscripted.boardB);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include "engine/Widgets.h"
 #include "shell/AutopilotPlan.h"
 #include "shell/InitMenuScript.h"
+#include "shell/NotEnoughCoinsText.h"
+#include "economy/GameConfigrationController.h"
+#include "accounts/MyPlayerData.h"
 #include "state/GameManager.h"
 
 namespace {
@@ -123,3 +126,35 @@ TEST(AutopilotPlan, ReadsStepsAndRefusesUnknownOrMiscountedOnes) {
 }
 
 }  // namespace
+
+TEST(MenuTexts, TheTableChoiceShowsWhatTheStakeWinsAndTheCoinsDialogFitsWhereItOpened) {
+  using state::MyGameType;
+  EXPECT_EQ(shell::InitMenuScript::PrizeLine(MyGameType::TwoPlayer, 1), "Winner takes 2 coins");
+  EXPECT_EQ(shell::InitMenuScript::PrizeLine(MyGameType::FourPlayer, 50), "Winner takes 150, second place 50 coins");
+  EXPECT_EQ(shell::InitMenuScript::PrizeLine(MyGameType::Private, 5).find("Winner"), std::string::npos);
+  EXPECT_EQ(shell::NotEnoughCoinsText::TextFor(true).find("stake"), std::string::npos) << "the shop sells, it stakes nothing";
+  EXPECT_NE(shell::NotEnoughCoinsText::TextFor(false).find("stake"), std::string::npos);
+}
+
+TEST_F(Menu, TheGuestHintIsForGuestsOnlyAndPlayAgainLooksForTheSameTable) {
+  menu->privateHint = e.CreateObject("PrivateHint");
+  for (auto [kind, shown] : {std::pair{"Guest", true}, std::pair{"EmailAccount", false}, std::pair{"Facebook", false}}) {
+    e.prefs().SetString("LoggedType", kind);
+    menu->Start();
+    EXPECT_EQ(menu->privateHint->activeSelf(), shown) << kind;
+  }
+  // Play again with too few coins for the stake: the coins dialog, and the request is used up.
+  auto& gm = state::GameManager::Instance();
+  auto* config = e.CreateObject("Config")->AddComponent<economy::GameConfigrationController>();
+  config->dialog = e.CreateObject("CoinsDialog");
+  config->dialog->SetActive(false);
+  menu->configuration = config;
+  gm.myPlayerData = std::make_shared<accounts::MyPlayerData>();
+  gm.playAgain = {true, false, state::MyGameType::FourPlayer, state::MyGameMode::Master, 500, 4};
+  menu->PlayAgainIfAsked();
+  EXPECT_TRUE(config->dialog->activeSelf());
+  EXPECT_EQ(gm.type, state::MyGameType::FourPlayer);
+  EXPECT_EQ(gm.mode, state::MyGameMode::Master);
+  EXPECT_EQ(gm.payoutCoins, 500);
+  EXPECT_FALSE(gm.playAgain.wanted);
+}

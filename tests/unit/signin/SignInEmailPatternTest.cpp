@@ -39,11 +39,21 @@ TEST(SignInEmailPattern, AcceptsAndRefusesAsTheDialogDoes) {
   for (const auto& c : kCases) EXPECT_EQ(accounts::EmailPattern::IsValid(c.address), c.valid) << c.address;
 }
 
-TEST(SignInEmailPattern, LongHostileInputEndsWithAnAnswer) {
+TEST(SignInEmailPattern, AddressesAreBoundedSoHostileInputNeverReachesThePattern) {
+  using accounts::EmailPattern;
+  // The longest valid address passes, one character more is refused whatever it looks like.
+  const std::string domain = "@example.com";
+  std::string longest = "a" + std::string(EmailPattern::kMaxLength - domain.size() - 2, 'b') + "a" + domain;
+  ASSERT_EQ(longest.size(), EmailPattern::kMaxLength);
+  EXPECT_TRUE(EmailPattern::IsValid(longest));
+  EXPECT_FALSE(EmailPattern::IsValid("a" + longest));
+  // A pathological input of any length is within the bound or refused before matching.
   std::string hostile(5000, 'a');
   hostile += "@";
   hostile += std::string(5000, '-');
-  EXPECT_FALSE(accounts::EmailPattern::IsValid(hostile));
+  EXPECT_FALSE(EmailPattern::IsValid(hostile));
+  std::string hostileWithin = std::string(120, 'a') + "@" + std::string(EmailPattern::kMaxLength - 121, '-');
+  EXPECT_FALSE(EmailPattern::IsValid(hostileWithin));
 }
 
 }  // namespace

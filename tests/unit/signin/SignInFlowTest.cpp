@@ -239,4 +239,20 @@ TEST_F(SignInFlow, AnAnswerThatArrivesAfterTheConnectionDroppedTheManagerIsDropp
   EXPECT_EQ(Loads("LoginSplash"), 1);
 }
 
+// A new device remembers no sign-in kind yet: the dialog's promise to keep trying holds all the same.
+TEST_F(SignInFlow, TheFirstGuestSignInOfADeviceWithTheServiceDownTriesAgainUntilItGetsIn) {
+  ASSERT_EQ(e.prefs().GetString("LoggedType"), "");
+  be.down = true;
+  manager->Login();
+  EXPECT_TRUE(lost->shown());
+  clock.Advance(4.5);
+  EXPECT_GE(be.customIds.size(), 3u) << "tried again every 2 s";
+  EXPECT_EQ(be.customIds.front(), be.customIds.back()) << "as the same guest each time";
+  be.down = false;
+  clock.Advance(2.5);
+  EXPECT_FALSE(manager->PlayFabId.empty());
+  EXPECT_FALSE(lost->shown());
+  EXPECT_EQ(e.prefs().GetString("LoggedType"), "Guest");
+}
+
 }  // namespace

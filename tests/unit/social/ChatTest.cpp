@@ -81,6 +81,11 @@ TEST(ChatWindow, ATapSendsThePhraseWithTheSendersNameClosesTheWindowAndShowsOwnB
   EXPECT_EQ(t.chat->ChatButton->text, "X");
   EXPECT_EQ(t.chat->gridView->children().size(), 18u);
   EXPECT_EQ(t.chat->horizontalEmojiView->children().size(), 12u);
+  t.e.Step(1.0 / 60);
+  // Laid out in rows of three, not piled on one spot.
+  const auto& cells = t.chat->gridView->children();
+  EXPECT_NE(cells[0]->transform.position.x, cells[1]->transform.position.x);
+  EXPECT_NE(cells[0]->transform.position.y, cells[3]->transform.position.y);
   t.realtime.sent.clear();
   ASSERT_TRUE(t.PhraseButton("Well played")->Click());
   ASSERT_EQ(t.realtime.sent.size(), 1u);

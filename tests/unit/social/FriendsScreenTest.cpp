@@ -100,6 +100,22 @@ TEST_F(FriendsScreen, NamesGivenUpFrontAreCutStatusesShowAndTheFilterIgnoresCase
   EXPECT_FALSE(screen->friendsObjects[2]->activeSelf()) << "an entry without a name stays hidden";
 }
 
+TEST_F(FriendsScreen, AListThatShowsNoOneSaysWhy) {
+  screen->emptyListText = e.CreateObject("Empty", screen->gameObject())->AddComponent<engine::Text>();
+  screen->addPlayFabFriends({}, {});
+  EXPECT_TRUE(screen->emptyListText->gameObject()->activeSelf());
+  EXPECT_NE(screen->emptyListText->text.find("No friends yet"), std::string::npos);
+  screen->addPlayFabFriends({"A"}, {"Annabelle"});
+  EXPECT_FALSE(screen->emptyListText->gameObject()->activeSelf());
+  screen->filterInputField->SetText("zed");
+  screen->FilterFriends();
+  EXPECT_TRUE(screen->emptyListText->gameObject()->activeSelf());
+  EXPECT_EQ(screen->emptyListText->text, "No friend's name contains \"zed\".");
+  screen->filterInputField->SetText("ann");
+  screen->FilterFriends();
+  EXPECT_FALSE(screen->emptyListText->gameObject()->activeSelf());
+}
+
 TEST_F(FriendsScreen, RemovingAsksFirstThenHidesTheEntryOnlyWhenTheBackendAgrees) {
   be.records["A1"] = {{"PlayerName", "Bob"}};
   be.friends["ME"] = {"A1"};

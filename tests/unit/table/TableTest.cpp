@@ -62,6 +62,8 @@ TEST(TableTest, TwoSeatOfflineMatchPlacesTheBotOnTheDiagonalAndChargesTheStake) 
   Match m(2);
   EXPECT_FALSE(m.table->Players[1]->activeSelf());
   EXPECT_FALSE(m.table->Players[3]->activeSelf());
+  EXPECT_FALSE(m.table->PlayersDices[1]->activeSelf()) << "no die beside an empty corner";
+  EXPECT_FALSE(m.table->PlayersDices[3]->activeSelf());
   EXPECT_TRUE(m.table->Players[2]->activeSelf());
   EXPECT_EQ(m.gm().playerObjects[1]->dice, m.table->PlayersDices[2]);
   // Offline the local seat is not mistaken for a player who left.
@@ -238,4 +240,48 @@ TEST(TableTest, AutoPlaySwitchedOnMidTurnPlaysOnAndTheResultsCanBeLeft) {
   m.clock.Frames(1);
   EXPECT_EQ(m.e.scenes().activeScene(), "MenuScene");
   EXPECT_EQ(gm.table, nullptr) << "the table is gone with its scene";
+}
+
+TEST(TableTest, LeavingARunningMatchAsksFirstAndPlayAgainRemembersTheTable) {
+  Match m(2, MyGameMode::Quick, false, 5);
+  m.clock.Advance(0.2);
+  auto* leave = m.e.Find("LeaveButton");
+  auto* confirm = m.e.Find("BoardScreen")->FindChild("LeaveConfirm");
+  ASSERT_TRUE(leave && confirm);
+  leave->GetComponent<engine::Button>()->Click();
+  m.e.Step(0);
+  EXPECT_TRUE(confirm->activeSelf()) << "a running match asks before its stake is lost";
+  EXPECT_EQ(m.e.scenes().activeScene(), "GameScene");
+  EXPECT_NE(confirm->FindChild("Box")->FindChild("Text")->GetComponent<engine::Text>()->text.find("5 coins"),
+            std::string::npos);
+  confirm->FindChild("Box")->FindChild("Stay")->GetComponent<engine::Button>()->Click();
+  EXPECT_FALSE(confirm->activeSelf());
+  EXPECT_EQ(m.e.scenes().activeScene(), "GameScene");
+  // Once the player holds a place the same tap opens the results at once, without a question.
+  m.BringHome(0);
+  m.table->SetFinishGame("LOCAL", true);
+  leave->GetComponent<engine::Button>()->Click();
+  EXPECT_FALSE(confirm->activeSelf());
+  EXPECT_TRUE(m.table->FinishWindowActive);
+  // "Play again" keeps the table for the menu: offline, two seats, the same fee.
+  auto* again = m.e.Find("PlayAgain");
+  ASSERT_TRUE(again && again->activeInHierarchy());
+  again->GetComponent<engine::Button>()->Click();
+  const auto wanted = m.gm().playAgain;
+  m.gm().playAgain = {};
+  EXPECT_TRUE(wanted.wanted);
+  EXPECT_TRUE(wanted.offline);
+  EXPECT_EQ(wanted.seats, 2);
+  EXPECT_EQ(wanted.stake, 5);
+}
+
+TEST(TableTest, TheTurnRingTurnsRedAndPulsesInItsLastQuarter) {
+  const engine::Color own{40, 200, 60, 255};
+  EXPECT_EQ(table::UpdatePlayerTimer::RingColor(own, 0.5f, 10.0), own);
+  EXPECT_EQ(table::UpdatePlayerTimer::RingColor(own, 0.25f, 15.0), own);
+  auto strong = table::UpdatePlayerTimer::RingColor(own, 0.2f, 16.0);
+  auto light = table::UpdatePlayerTimer::RingColor(own, 0.2f, 16.25);
+  EXPECT_GT(strong.r, 200);
+  EXPECT_LT(strong.g, 60);
+  EXPECT_GT(light.g, strong.g + 60) << "the warning pulses, it does not just sit red";
 }

@@ -1,5 +1,5 @@
-#include "services/net/NetIo.h"
-
+// The client's transport over real sockets: one network thread runs every exchange and channel;
+// results reach the game's thread through a MainThreadQueue. The networking library stays in here.
 #include <boost/asio/connect.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -13,6 +13,9 @@
 #include <deque>
 #include <thread>
 
+#include "services/net/MainThreadQueue.h"
+#include "services/net/NetIo.h"
+
 namespace services::net {
 
 namespace asio = boost::asio;
@@ -21,19 +24,14 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-struct NetIo::Impl {
-  asio::io_context io;
-  asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
-  std::thread thread;
-  Impl() : thread([this] { io.run(); }) {}
-  ~Impl() {
-    work.reset();
-    io.stop();
-    if (thread.joinable()) thread.join();
-  }
-};
-
 namespace {
+
+/// Small frames (a roll, a move) go out at once instead of waiting for the previous one's
+/// acknowledgement (Nagle's algorithm would hold them for up to a round trip).
+void SendAtOnce(tcp::socket& socket) {
+  beast::error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);
+}
 
 /// One HTTP exchange on its own connection (the services are on loopback or a LAN; a fresh
 /// connection per request keeps the client simple and a broken socket never outlives a request).
@@ -44,12 +42,14 @@ class HttpExchange : public std::enable_shared_from_this<HttpExchange> {
 
   void Start(const ServerAddress& address, http::request<http::string_body> req) {
     request = std::move(req);
-    stream.expires_after(std::chrono::seconds(NetIo::kRequestTimeoutSeconds));
+    stream.expires_after(std::chrono::seconds(NetIo::kConnectTimeoutSeconds));
     resolver.async_resolve(address.host, std::to_string(address.port),
                            [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
                              if (ec) return self->Fail("cannot resolve the server: " + ec.message());
                              self->stream.async_connect(results, [self](beast::error_code ec2, auto) {
                                if (ec2) return self->Fail("cannot reach the server: " + ec2.message());
+                               SendAtOnce(self->stream.socket());
+                               self->stream.expires_after(std::chrono::seconds(NetIo::kRequestTimeoutSeconds));
                                self->Write();
                              });
                            });
@@ -93,7 +93,7 @@ class HttpExchange : public std::enable_shared_from_this<HttpExchange> {
 class WsSession : public WsChannel, public std::enable_shared_from_this<WsSession> {
  public:
   WsSession(asio::io_context& io, MainThreadQueue& queue, WsHandlers handlers)
-      : io(io), resolver(io), ws(io), timer(io), queue(queue), handlers(std::move(handlers)) {}
+      : io(io), resolver(io), ws(io), timer(io), watchdog(io), queue(queue), handlers(std::move(handlers)) {}
 
   void Start(const ServerAddress& address, const std::string& path) {
     host = address.host + ":" + std::to_string(address.port);
@@ -124,6 +124,7 @@ class WsSession : public WsChannel, public std::enable_shared_from_this<WsSessio
         return;
       }
       self->timer.cancel();
+      self->watchdog.cancel();
       self->ws.async_close(websocket::close_code::normal,
                            [self](beast::error_code) { self->Finish("closed by the client"); });
     });
@@ -140,10 +141,12 @@ class WsSession : public WsChannel, public std::enable_shared_from_this<WsSessio
  private:
   void Connect(const tcp::resolver::results_type& results) {
     auto& layer = beast::get_lowest_layer(ws);
-    layer.expires_after(std::chrono::seconds(NetIo::kRequestTimeoutSeconds));
+    layer.expires_after(std::chrono::seconds(NetIo::kConnectTimeoutSeconds));
     layer.async_connect(results, [self = shared_from_this()](beast::error_code ec, auto) {
       if (ec) return self->Finish("cannot reach the server: " + ec.message());
       if (self->closeRequested) return self->Finish("closed by the client");
+      SendAtOnce(beast::get_lowest_layer(self->ws).socket());
+      beast::get_lowest_layer(self->ws).expires_after(std::chrono::seconds(NetIo::kRequestTimeoutSeconds));
       self->Handshake();
     });
   }
@@ -165,7 +168,10 @@ class WsSession : public WsChannel, public std::enable_shared_from_this<WsSessio
 
   void Read() {
     ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return self->Finish(ec == websocket::error::closed ? "closed by the server" : "connection lost: " + ec.message());
+      if (ec)
+        return self->Finish(ec == websocket::error::closed ? "closed by the server"
+                                                           : "connection lost: " + ec.message());
+      self->lastHeard = std::chrono::steady_clock::now();
       std::string text = beast::buffers_to_string(self->buffer.data());
       self->buffer.consume(self->buffer.size());
       self->queue.Post([h = self->handlers, text = std::move(text)]() mutable {
@@ -185,6 +191,11 @@ class WsSession : public WsChannel, public std::enable_shared_from_this<WsSessio
 
   void ArmPing() {
     if (pingIntervalMs <= 0) return;
+    if (!watching) {
+      watching = true;
+      lastHeard = std::chrono::steady_clock::now();
+      ArmWatchdog();
+    }
     timer.expires_after(std::chrono::milliseconds(pingIntervalMs));
     timer.async_wait([self = shared_from_this()](beast::error_code ec) {
       if (ec || !self->open || self->finished) return;
@@ -195,11 +206,24 @@ class WsSession : public WsChannel, public std::enable_shared_from_this<WsSessio
     });
   }
 
+  /// Checks twice a second whether the link has been silent for longer than its limit.
+  void ArmWatchdog() {
+    watchdog.expires_after(std::chrono::milliseconds(500));
+    watchdog.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec || !self->open || self->finished) return;
+      auto silent = std::chrono::steady_clock::now() - self->lastHeard;
+      if (silent > std::chrono::milliseconds(NetIo::SilenceLimitMs(self->pingIntervalMs)))
+        return self->Finish(NetIo::kSilentLinkReason);
+      self->ArmWatchdog();
+    });
+  }
+
   void Finish(std::string reason) {
     if (finished) return;
     finished = true;
     open = false;
     timer.cancel();
+    watchdog.cancel();
     beast::error_code ignored;
     beast::get_lowest_layer(ws).socket().close(ignored);
     queue.Post([h = handlers, reason = std::move(reason)] {
@@ -211,6 +235,8 @@ class WsSession : public WsChannel, public std::enable_shared_from_this<WsSessio
   tcp::resolver resolver;
   websocket::stream<beast::tcp_stream> ws;
   asio::steady_timer timer;
+  asio::steady_timer watchdog;
+  std::chrono::steady_clock::time_point lastHeard;
   beast::flat_buffer buffer;
   std::deque<std::string> outbox;
   MainThreadQueue& queue;
@@ -219,41 +245,57 @@ class WsSession : public WsChannel, public std::enable_shared_from_this<WsSessio
   std::string target;
   std::function<std::string()> pingText;
   int pingIntervalMs = 0;
+  bool watching = false;
   bool open = false;
   bool finished = false;
   bool closeRequested = false;
 };
 
+/// The network thread and the queue its results wait in for the game's thread.
+class SocketNetIo final : public NetIo {
+ public:
+  SocketNetIo() : thread([this] { io.run(); }) {}
+  ~SocketNetIo() override {
+    work.reset();
+    io.stop();
+    if (thread.joinable()) thread.join();
+    queue.Clear();
+  }
+
+  void Http(const std::string& method, const ServerAddress& address, const std::string& target,
+            const std::map<std::string, std::string>& headers, std::string body,
+            std::function<void(HttpResponse)> done) override {
+    http::request<http::string_body> req{method == "GET" ? http::verb::get : http::verb::post, target, 11};
+    req.set(http::field::host, address.host);
+    req.set(http::field::user_agent, "ludo-vorlo");
+    for (const auto& [name, value] : headers) req.set(name, value);
+    if (method != "GET") {
+      req.set(http::field::content_type, "application/json; charset=utf-8");
+      req.body() = std::move(body);
+      req.prepare_payload();
+    }
+    auto exchange = std::make_shared<HttpExchange>(io, queue, std::move(done));
+    asio::post(io, [exchange, address, req = std::move(req)]() mutable { exchange->Start(address, std::move(req)); });
+  }
+
+  std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string& path,
+                                           WsHandlers handlers) override {
+    auto session = std::make_shared<WsSession>(io, queue, std::move(handlers));
+    asio::post(io, [session, address, path] { session->Start(address, path); });
+    return session;
+  }
+
+  size_t Service() override { return queue.Drain(); }
+
+ private:
+  MainThreadQueue queue;
+  asio::io_context io;
+  asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
+  std::thread thread;
+};
+
 }  // namespace
 
-NetIo::NetIo() : impl(std::make_unique<Impl>()) {}
-
-NetIo::~NetIo() {
-  impl.reset();
-  queue.Clear();
-}
-
-void NetIo::Http(const std::string& method, const ServerAddress& address, const std::string& target,
-                 const std::map<std::string, std::string>& headers, std::string body,
-                 std::function<void(HttpResponse)> done) {
-  http::request<http::string_body> req{method == "GET" ? http::verb::get : http::verb::post, target, 11};
-  req.set(http::field::host, address.host);
-  req.set(http::field::user_agent, "ludo-vorlo");
-  for (const auto& [name, value] : headers) req.set(name, value);
-  if (method != "GET") {
-    req.set(http::field::content_type, "application/json; charset=utf-8");
-    req.body() = std::move(body);
-    req.prepare_payload();
-  }
-  auto exchange = std::make_shared<HttpExchange>(impl->io, queue, std::move(done));
-  asio::post(impl->io, [exchange, address, req = std::move(req)]() mutable { exchange->Start(address, std::move(req)); });
-}
-
-std::shared_ptr<WsChannel> NetIo::OpenWebSocket(const ServerAddress& address, const std::string& path,
-                                                WsHandlers handlers) {
-  auto session = std::make_shared<WsSession>(impl->io, queue, std::move(handlers));
-  asio::post(impl->io, [session, address, path] { session->Start(address, path); });
-  return session;
-}
+std::unique_ptr<NetIo> MakeSocketNetIo() { return std::make_unique<SocketNetIo>(); }
 
 }  // namespace services::net

@@ -1,0 +1,109 @@
+// The whole client of one device (sign-in scene, menu, match-up, board, results, its session
+// managers) driven by its autopilot against the in-process server, on the virtual clock: the
+// journeys that need no second real device run here in milliseconds instead of minutes.
+#include <gtest/gtest.h>
+
+#include "engine/GameObject.h"
+#include "engine/Widgets.h"
+#include "matchmaking/ConnectionLostController.h"
+#include "services/net/NetIo.h"
+#include "tests/inprocess/support/GameDevice.h"
+
+namespace ludo::inprocess {
+namespace {
+
+using boost::json::object;
+
+int Coins(const object& o) { return static_cast<int>(o.at("coins").to_number<int64_t>()); }
+bool IsScene(const object& o, const char* name) { return Str(o, "name") == name; }
+std::string SplashStatus(GameDevice& d) {
+  auto* label = d.engine().Find("SplashStatus");
+  auto* text = label ? label->GetComponent<engine::Text>() : nullptr;
+  return text ? text->text : "(no loading screen)";
+}
+
+class Journey : public World {};
+
+TEST_F(Journey, ALoneGuestAtAFourSeatTableGetsThreeBotsAndFinishes) {
+  GameDevice a(*this, "a", "guest;table:Quick:FourPlayer:1;auto;leave;quit");
+  auto signedIn = a.WaitFor("signed_in", 30);
+  ASSERT_TRUE(signedIn) << a.Dump();
+  EXPECT_EQ(Coins(*signedIn), 2);  // a new guest
+  auto start = a.WaitFor("match_start", 60);
+  ASSERT_TRUE(start) << a.Dump();
+  int bots = 0;
+  for (const auto& seat : start->at("seats").as_array()) bots += std::string(seat.as_string()).rfind("_BOT", 0) == 0;
+  EXPECT_EQ(bots, 3);
+  auto end = a.WaitFor("match_end", 3600);
+  ASSERT_TRUE(end) << a.Dump();
+  EXPECT_EQ(end->at("places").as_array().size(), 4u);
+  EXPECT_TRUE(a.WaitFor("profile", 60)) << a.Dump();
+}
+
+TEST_F(Journey, AnOfflineTableAgainstABotIsPlayedToTheResultsAndChargesItsFee) {
+  GameDevice a(*this, "a", "guest;offline:2:1;auto;leave;quit");
+  auto start = a.WaitFor("match_start", 60);
+  ASSERT_TRUE(start) << a.Dump();
+  ASSERT_EQ(start->at("seats").as_array().size(), 2u);
+  EXPECT_EQ(std::string(start->at("seats").as_array().at(1).as_string()), "_BOT0");
+  auto end = a.WaitFor("match_end", 3600);
+  ASSERT_TRUE(end) << a.Dump();
+  bool won = std::string(end->at("places").as_array().at(0).as_string()) != "_BOT0";
+  auto profile = a.WaitFor("profile", 60);
+  ASSERT_TRUE(profile) << a.Dump();
+  EXPECT_EQ(Coins(*profile), won ? 3 : 1);
+}
+
+TEST_F(Journey, ASecondRunWithTheSameHomeSignsInByItselfToTheSameAccount) {
+  std::string first;
+  {
+    GameDevice a(*this, "a", "guest;quit");
+    auto signedIn = a.WaitFor("signed_in", 30);
+    ASSERT_TRUE(signedIn) << a.Dump();
+    first = Str(*signedIn, "id");
+  }
+  GameDevice again(*this, "a", "guest;quit");
+  auto signedIn = again.WaitFor("signed_in", 30);
+  ASSERT_TRUE(signedIn) << again.Dump();
+  EXPECT_EQ(Str(*signedIn, "id"), first);
+}
+
+TEST_F(Journey, AServerRestartReturnsToTheSignInSceneAndTheGuestSignsInAgainByItself) {
+  GameDevice a(*this, "a", "guest");
+  a.WaitFor("never", 0.1);
+  EXPECT_EQ(SplashStatus(a), "Signing in...") << "a first start is no reconnection";
+  auto first = a.WaitFor("signed_in", 30);
+  ASSERT_TRUE(first) << a.Dump();
+  server.Stop();
+  ASSERT_TRUE(a.WaitFor("scene", 30, [](const object& o) { return IsScene(o, "LoginSplash"); })) << a.Dump();
+  a.WaitFor("never", 10);  // the remembered sign-in keeps trying while the server is away
+  std::string error;
+  ASSERT_TRUE(server.Start(error)) << error;
+  auto again = a.WaitFor("signed_in", 30);
+  ASSERT_TRUE(again) << a.Dump();
+  EXPECT_EQ(Str(*again, "id"), Str(*first, "id"));
+}
+
+TEST_F(Journey, ASilentLinkIsNoticedAndTheGuestIsBackInTheMenuSoonAfterTheLinkAnswersAgain) {
+  GameDevice a(*this, "a", "guest");
+  auto first = a.WaitFor("signed_in", 30);
+  ASSERT_TRUE(first) << a.Dump();
+  int cut = NowMs();
+  network.Cut("a");
+  ASSERT_TRUE(a.WaitFor("scene", 30, [](const object& o) { return IsScene(o, "LoginSplash"); })) << a.Dump();
+  a.WaitFor("never", 0.1);  // the scene is built at the end of the frame that loads it
+  EXPECT_EQ(SplashStatus(a), matchmaking::ConnectionLostController::kReconnectingText);
+  EXPECT_LE(NowMs() - cut,
+            services::net::NetIo::SilenceLimitMs(services::net::NetIo::KeepAliveIntervalMs(20000)) + 2500);
+  a.WaitFor("never", 20);  // an outage of 20 s more
+  network.Restore("a");
+  int restored = NowMs();
+  auto again = a.WaitFor("signed_in", 30);
+  ASSERT_TRUE(again) << a.Dump();
+  EXPECT_EQ(Str(*again, "id"), Str(*first, "id"));
+  // The next sign-in attempt goes out within the retry interval and a connect timeout.
+  EXPECT_LE(NowMs() - restored, (services::net::NetIo::kConnectTimeoutSeconds + 3) * 1000) << a.Dump();
+}
+
+}  // namespace
+}  // namespace ludo::inprocess

@@ -1,0 +1,93 @@
+#include "tests/inprocess/support/GameDevice.h"
+
+#include <filesystem>
+
+#include "accounts/FacebookManager.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Platform.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Random.h"
+#include "engine/SecureStore.h"
+#include "scenes/GameScene.h"
+#include "shell/Autopilot.h"
+#include "shell/AutopilotPlan.h"
+#include "shell/scenes/OnlineScenes.h"
+
+namespace ludo::inprocess {
+
+namespace {
+constexpr int kFrameMs = 16;
+}
+
+std::string Str(const boost::json::object& o, const char* key) {
+  auto* v = o.if_contains(key);
+  return v && v->is_string() ? std::string(v->as_string()) : std::string();
+}
+
+GameDevice::GameDevice(World& world, std::string name, const std::string& plan, std::uint64_t seed)
+    : world_(world), name_(std::move(name)), saved_(state::GameManager::Instance()) {
+  // A new process's state: the game state object and the signed-in flag are the process's.
+  state::GameManager::Instance().resetAllData();
+  accounts::FacebookManager::logged() = false;
+  engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
+  auto home = world.dir.path() / ("home-" + name_);
+  std::filesystem::create_directories(home);
+  engine_.SetPrefs(std::make_unique<engine::PlayerPrefs>((home / "prefs.txt").string()));
+  engine_.SetSecureStore(std::make_unique<engine::SecureStore>((home / "secure").string()));
+  engine_.random().Seed(seed);
+  client_ = std::make_unique<shell::OnlineClient>(services::net::ServerAddress{"in-process", 1},
+                                                  [this] { return world_.Transport(name_); });
+  shell::RegisterOnlineScenes(engine_, client_->services());
+  scenes::RegisterGameScene(engine_);
+  std::string error;
+  auto steps = shell::ParsePlan(plan, error);
+  if (!steps) {
+    ADD_FAILURE() << "bad plan: " << error;
+    steps.emplace();
+  }
+  auto* object = engine_.CreateObject("Autopilot");
+  pilot_ = object->AddComponent<shell::Autopilot>(
+      *steps, [this](const std::string& line) { lines_.push_back(boost::json::parse(line).as_object()); }, 600.0);
+  engine_.scenes().LoadScene("LoginSplash");
+}
+
+GameDevice::~GameDevice() {
+  engine_.DestroyAllNow();
+  client_.reset();
+  engine::Log::SetSink(nullptr);
+  state::GameManager::Instance() = saved_;
+}
+
+void GameDevice::Frame() {
+  world_.clock.AdvanceBy(Millis(kFrameMs));
+  client_->Service();
+  engine_.Step(kFrameMs / 1000.0);
+}
+
+std::optional<boost::json::object> GameDevice::WaitFor(const std::string& event, double seconds,
+                                                       const std::function<bool(const boost::json::object&)>& also) {
+  const int frames = static_cast<int>(seconds * 1000 / kFrameMs);
+  for (int f = 0; f <= frames; ++f) {
+    for (; read_ < lines_.size(); ++read_) {
+      const auto& line = lines_[read_];
+      std::string what = Str(line, "event");
+      if (what == event && (!also || also(line))) return lines_[read_++];
+      if (what == "error" && event != "error") return std::nullopt;
+    }
+    if (pilot_->finished() || engine_.platform().quitRequested) return std::nullopt;
+    Frame();
+  }
+  return std::nullopt;
+}
+
+bool GameDevice::finished() const { return pilot_->finished(); }
+int GameDevice::exitCode() const { return pilot_->exitCode(); }
+
+std::string GameDevice::Dump() const {
+  std::string out = "\n--- " + name_ + " reported:\n";
+  for (const auto& line : lines_) out += boost::json::serialize(line) + "\n";
+  return out;
+}
+
+}  // namespace ludo::inprocess

@@ -1,0 +1,55 @@
+#pragma once
+// The whole game client of one device in the test's process: its engine with the sign-in scene,
+// the menu and the board, its session managers and network clients (over the virtual network),
+// driven by the autopilot as the headless client is. Its frames run on the world's clock.
+#include <boost/json.hpp>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "shell/OnlineClient.h"
+#include "state/GameManager.h"
+#include "tests/inprocess/support/World.h"
+
+namespace shell {
+class Autopilot;
+}
+
+namespace ludo::inprocess {
+
+class GameDevice {
+ public:
+  /// A device named `name` with its home (preferences, secure store) in the world's folder; it
+  /// starts at the sign-in scene and follows the autopilot `plan`.
+  GameDevice(World& world, std::string name, const std::string& plan, std::uint64_t seed = 1);
+  ~GameDevice();
+
+  /// One frame of 1/60 s: the network clock moves, the clients deliver, the engine steps.
+  void Frame();
+  /// Frames until a line with that "event" (that passes `also`) is reported, or `seconds` of
+  /// virtual time pass, or the autopilot reports an error.
+  std::optional<boost::json::object> WaitFor(const std::string& event, double seconds,
+                                             const std::function<bool(const boost::json::object&)>& also = {});
+  bool finished() const;
+  int exitCode() const;
+  /// Every line reported so far, for failure messages.
+  std::string Dump() const;
+  engine::Engine& engine() { return engine_; }
+
+ private:
+  World& world_;
+  std::string name_;
+  state::GameManager saved_;  ///< the process's game state before this device, put back after it
+  engine::Engine engine_;
+  std::unique_ptr<shell::OnlineClient> client_;
+  shell::Autopilot* pilot_ = nullptr;
+  std::vector<boost::json::object> lines_;
+  std::size_t read_ = 0;
+};
+
+std::string Str(const boost::json::object& o, const char* key);
+
+}  // namespace ludo::inprocess
