@@ -27,17 +27,7 @@
 #include "services/net/MainThreadQueue.h"
 #include "state/GameManager.h"
 #if LUDO_WITH_SDL
-<<<<<<< HEAD
-#ifdef __EMSCRIPTEN__
-#include "render/sdl/BrowserPlatform.h"
-#else
-#include "render/sdl/DesktopPlatform.h"
-#endif
-#include "render/sdl/SdlAudioBackend.h"
-#include "render/sdl/SdlRenderer.h"
-=======
 #include "render/sdl/SdlInput.h"
->>>>>>> main
 #endif
 
 namespace app {
@@ -99,84 +89,15 @@ App::~App() {
   renderer.reset();
 }
 
-<<<<<<< HEAD
-bool App::OpenOutputs() {
-  if (options.headless) {
-    renderer = std::make_unique<render::NullRenderer>();
-    engine->SetAudio(std::make_unique<engine::Audio>(std::make_unique<render::NullAudioBackend>()));
-    return true;
-  }
-#if LUDO_WITH_SDL
-  render::WindowOptions window;
-  window.vsync = !options.FixedStep();
-  window.width = options.windowWidth;
-  window.height = options.windowHeight;
-  if (options.benchFrames > 0 && window.width == 0) {
-    window.width = 720;
-    window.height = 1280;
-  }
-  std::string error;
-  auto sdlWindow = render::SdlWindow::Open(window, error);
-  if (!sdlWindow) {
-    std::cerr << "ludo: no display to open a window on (" << error << "); run ludo --headless to play without one\n";
-    return false;
-  }
-  auto sdl = std::make_unique<render::SdlRenderer>(std::move(sdlWindow));
-  engine->SetAudio(std::make_unique<engine::Audio>(std::make_unique<render::SdlAudioBackend>()));
-#ifdef __EMSCRIPTEN__
-  engine->SetPlatform(std::make_unique<render::BrowserPlatform>(*sdl, *engine));
-#else
-  engine->SetPlatform(
-      std::make_unique<render::DesktopPlatform>(*sdl, *engine, render::DesktopPlatform::DefaultStorageDir()));
-#endif
-  renderer = std::move(sdl);
-  return true;
-#else
-  std::cerr << "ludo: this build has no window client; run ludo --headless\n";
-  return false;
-#endif
-}
-
-=======
->>>>>>> main
 int App::Run() {
-  if (!Start()) return exitCode;
-  while (true) {
-    double wallStart = WallMs();
-    if (!Frame()) break;
-    if (!options.FixedStep()) {
-      double spent = (WallMs() - wallStart) / 1000.0;
-      if (spent < kMinFrameSeconds)
-        std::this_thread::sleep_for(std::chrono::duration<double>(kMinFrameSeconds - spent));
-    }
-  }
-  return exitCode;
-}
-
-bool App::Start() {
   if (options.help) {
     std::cout << UsageText();
-    exitCode = 0;
-    return false;
+    return 0;
   }
-  if (!OpenOutputs()) {
-    exitCode = 2;
-    return false;
-  }
-<<<<<<< HEAD
-  engine->random().Seed(options.seed);
-  SceneSetup::RegisterAll(*engine, options);
-=======
->>>>>>> main
   std::string error;
   if (!ClientAssembly::Assemble(*engine, options, renderer, error)) {
     std::cerr << "ludo: " << error << "\n";
-<<<<<<< HEAD
-    exitCode = 1;
-    return false;
-=======
     return 2;
->>>>>>> main
   }
   if (options.Tool()) {
     engine->random().Seed(options.seed.value_or(AppOptions::kToolSeed));
@@ -200,9 +121,6 @@ bool App::Start() {
   std::signal(SIGTERM, RequestStop);
   std::signal(SIGINT, RequestStop);
   engine->Step(0);  // the scene load takes effect at the end of a frame
-<<<<<<< HEAD
-  return true;
-=======
   if (options.FixedStep())
     RunFixedFrames();
   else if (options.headless)
@@ -210,7 +128,6 @@ bool App::Start() {
   else
     RunWindow();
   return exitCode;
->>>>>>> main
 }
 
 bool App::Frame(double dt) {
@@ -281,10 +198,6 @@ void App::RunFixedFrames() {
       }
     }
   }
-<<<<<<< HEAD
-  if (options.runSeconds >= 0 && engine->time() >= options.runSeconds) return false;
-  return true;
-=======
 }
 
 void App::RunHeadlessGame() {
@@ -303,7 +216,6 @@ void App::RunHeadlessGame() {
     else
       next = now;
   }
->>>>>>> main
 }
 
 void App::FinishBenchmark() {

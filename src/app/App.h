@@ -24,20 +24,9 @@ class App {
   explicit App(AppOptions options);
   ~App();
   /// Runs until the window closes, the game quits or a run option ends it; the process exit code.
-  /// Frames come at most 144 times a second (vsync paces them where it is honoured).
   int Run();
-  /// The start-up half of Run, for hosts that drive the frames themselves (the browser calls
-  /// Frame once an animation frame): false when the game should not run, with ExitCode() set.
-  bool Start();
-  /// One frame; false when the loop should end (with ExitCode() set).
-  bool Frame();
-  int ExitCode() const { return exitCode; }
 
  private:
-<<<<<<< HEAD
-  /// Sets up the renderer, audio and platform; false (message printed) when no window can open.
-  bool OpenOutputs();
-=======
   /// The frame loops. The window rests between frames (draws only a changed picture); the tools'
   /// reproducible runs step 1/60 s a frame as fast as they can; the headless game runs 60 frames
   /// a second of wall time, as the server and the other devices do.
@@ -49,7 +38,6 @@ class App {
   bool Frame(double dt);
   /// Game time of the next run-option deadline (a click, the screenshot, the time limit).
   double NextOptionDeadline() const;
->>>>>>> main
   void FinishBenchmark();
 
   AppOptions options;

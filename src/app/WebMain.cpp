@@ -1,4 +1,4 @@
-// The game in a browser tab. The browser owns the frame loop: it calls one frame of the App per
+// The game in a browser tab. The browser owns the frame loop: it calls one frame of the game per
 // animation frame (emscripten_set_main_loop), so nothing here blocks and no thread is needed.
 #include <emscripten.h>
 
@@ -8,19 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "app/App.h"
 #include "app/AppOptions.h"
+#include "app/WebGame.h"
 
 namespace {
 
 // Lives as long as the page: the browser calls OneFrame until the game ends.
-std::unique_ptr<app::App> game;
+std::unique_ptr<app::WebGame> game;
 
-void OneFrame() {
-  if (game->Frame()) return;
-  emscripten_cancel_main_loop();
-  int code = game->ExitCode();
-  game.reset();
+void Ended(int code) {
   EM_ASM(
       {
         if (Module.onGameEnded) Module.onGameEnded($0);
@@ -28,23 +24,38 @@ void OneFrame() {
       code);
 }
 
+void OneFrame() {
+  if (game->Frame()) return;
+  emscripten_cancel_main_loop();
+  game.reset();
+  Ended(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The page's arguments come from its address (ludo.html?args=--demo%204). Until the browser has
-  // a network layer of its own, the game starts in the offline match.
+  // The page's arguments come from its address (ludo.html?args=--demo%202). Online play needs the
+  // sign-in and menu in the page, which come later: until then the page opens the offline match.
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) args = {"--demo", "4"};
   app::ParsedOptions parsed = app::ParseAppOptions(args);
-  if (!parsed.error.empty()) {
-    std::cerr << "ludo: " << parsed.error << "\n";
+  if (!parsed.error.empty() || !parsed.options.Tool()) {
+    std::cerr << "ludo: " << (parsed.error.empty() ? "only the offline match runs in the browser yet" : parsed.error)
+              << "; open the page with ?args=--demo%204\n";
+    Ended(2);
     return 2;
   }
   // SDL's browser drivers: the desktop's display and sound probes find nothing in a page.
   setenv("SDL_VIDEODRIVER", "emscripten", 1);
   setenv("SDL_AUDIODRIVER", "emscripten", 1);
-  game = std::make_unique<app::App>(parsed.options);
-  if (!game->Start()) return game->ExitCode();
+  game = std::make_unique<app::WebGame>(parsed.options);
+  std::string error;
+  if (!game->Start(error)) {
+    std::cerr << "ludo: " << error << "\n";
+    game.reset();
+    Ended(1);
+    return 1;
+  }
   // 0 frames a second: the browser's own animation-frame rate; never returns to main.
   emscripten_set_main_loop(OneFrame, 0, 1);
   return 0;
