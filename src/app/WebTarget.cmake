@@ -14,11 +14,13 @@ target_link_options(ludo_web PRIVATE
   # SDL's sound resumes the page's audio at the first tap with these (a file: the names hold '$').
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_SOURCE_DIR}/WebLibraryFuncs.json
   "SHELL:--shell-file ${CMAKE_CURRENT_SOURCE_DIR}/WebShell.html"
+  # The game's folder lives in the browser's storage (WebStorage.js).
+  -lidbfs.js "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/WebStorage.js" -sEXPORTED_RUNTIME_METHODS=FS
   # The page's file system holds the fonts at the paths the desktop looks in.
   "SHELL:--preload-file ${_fonts}/DejaVuSans.ttf@${_fonts}/DejaVuSans.ttf"
   "SHELL:--preload-file ${_fonts}/DejaVuSans-Bold.ttf@${_fonts}/DejaVuSans-Bold.ttf")
 set_target_properties(ludo_web PROPERTIES OUTPUT_NAME ludo SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
-  LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/WebShell.html)
+  LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/WebShell.html;${CMAKE_CURRENT_SOURCE_DIR}/WebStorage.js")
 
 # The network layer's probe page (used by tests/web): net-probe/ludo.html, so that
 # `ludo-server --web-root build-web/net-probe` serves it at /.

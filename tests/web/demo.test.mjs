@@ -58,3 +58,31 @@ test('the offline match runs in the browser', async (t) => {
   assert.equal(await page.evaluate(() => document.body.dataset.ludo), 'running');
   assert.deepEqual(problems, []);
 });
+
+test('the game folder outlives a reload', async (t) => {
+  const server = await startServer(repo, built);
+  const browser = await launch();
+  t.after(async () => {
+    await browser.close();
+    server.stop();
+  });
+  const page = await browser.newPage();
+  const running = () => page.waitForFunction(() => document.body.dataset.ludo === 'running', { timeout: 90000 });
+  await page.goto(`${server.url}/?args=--demo%202`);
+  await running();
+  // Only what was written before the save is kept; the game saves on its own every two seconds.
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    Module.FS.writeFile('/ludo-vorlo/kept.txt', 'still here');
+    Module.ludoSave((err) => (err ? reject(err) : resolve()));
+  }));
+  await page.reload();
+  await running();
+  const kept = await page.evaluate(() => {
+    try {
+      return Module.FS.readFile('/ludo-vorlo/kept.txt', { encoding: 'utf8' });
+    } catch (e) {
+      return `missing (${e})`;
+    }
+  });
+  assert.equal(kept, 'still here');
+});
