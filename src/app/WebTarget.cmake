@@ -29,3 +29,25 @@ target_link_libraries(ludo_net_probe PRIVATE ludo_services_net)
 set_target_properties(ludo_net_probe PROPERTIES OUTPUT_NAME ludo SUFFIX .html
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/net-probe)
 target_link_options(ludo_net_probe PRIVATE -sALLOW_MEMORY_GROWTH=1 -sMINIFY_HTML=0)
+
+# The colour emoji: only the pictures the emoji table shows, cut from the system's font at build
+# time (11 MB whole, under 200 KB cut), placed where the desktop looks for the whole font.
+set(_emoji_table ${LUDO_SOURCE_ROOT}/src/render/art/EmojiTable.cpp)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_emoji_table})
+file(READ ${_emoji_table} _table_text)
+string(REGEX MATCH "kCodePoints{{[^;]*}};" _table_text "${_table_text}")
+string(REGEX MATCHALL "0x[0-9A-Fa-f]+" _code_points "${_table_text}")
+list(TRANSFORM _code_points REPLACE "^0x" "U+")
+list(APPEND _code_points U+FE0F)  # the emoji presentation selector
+list(JOIN _code_points "," _unicodes)
+set(_noto /usr/share/fonts/truetype/noto)
+set(_emoji_cut ${CMAKE_BINARY_DIR}/fonts/NotoColorEmoji.ttf)
+add_custom_command(OUTPUT ${_emoji_cut}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fonts
+  COMMAND /usr/bin/python3 -m fontTools.subset ${_noto}/NotoColorEmoji.ttf --unicodes=${_unicodes} --output-file=${_emoji_cut}
+  DEPENDS ${_noto}/NotoColorEmoji.ttf ${_emoji_table}
+  COMMENT "Cutting the emoji the game shows from the colour emoji font" VERBATIM)
+add_custom_target(ludo_web_emoji DEPENDS ${_emoji_cut})
+add_dependencies(ludo_web ludo_web_emoji)
+target_link_options(ludo_web PRIVATE "SHELL:--preload-file ${_emoji_cut}@${_noto}/NotoColorEmoji.ttf")
+set_property(TARGET ludo_web APPEND PROPERTY LINK_DEPENDS ${_emoji_cut})

@@ -11,6 +11,13 @@ import { decodePng, colourCount } from './png.mjs';
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const built = path.resolve(process.env.LUDO_WEB_DIR || path.join(repo, 'build-web'));
 
+// Waits for `count` animation frames of the page (the game draws one each).
+const frames = (page, count) =>
+  page.evaluate((n) => new Promise((resolve) => {
+    const tick = () => (--n > 0 ? requestAnimationFrame(tick) : resolve());
+    requestAnimationFrame(tick);
+  }), count);
+
 test('the offline match runs in the browser', async (t) => {
   assert.ok(fs.existsSync(path.join(built, 'ludo.html')), `no ludo.html in ${built}: run scripts/web first`);
   const server = await startServer(repo, built);
@@ -48,13 +55,19 @@ test('the offline match runs in the browser', async (t) => {
   // A tap on the board is taken like a click and breaks nothing.
   const box = await canvas.boundingBox();
   await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-  await page.evaluate(() => new Promise((r) => {
-    let n = 0;
-    const tick = () => (++n < 60 ? requestAnimationFrame(tick) : r());
-    requestAnimationFrame(tick);
-  }));
+  await frames(page, 60);
   fs.mkdirSync(path.join(repo, 'docs/screenshots'), { recursive: true });
   await page.screenshot({ path: path.join(repo, 'docs/screenshots/web-demo.png') });
+
+  // The chat button (canvas 600,1252) opens the chat; its emoji row comes from the cut emoji font.
+  await page.touchscreen.tap(box.x + (600 * box.width) / 720, box.y + (1252 * box.height) / 1280);
+  await frames(page, 60);
+  const chat = decodePng(await canvas.screenshot());
+  const rowTop = Math.round((940 * chat.height) / 1280), rowHeight = Math.round((60 * chat.height) / 1280);
+  const stride = chat.width * chat.channels;
+  const row = { ...chat, pixels: chat.pixels.subarray(rowTop * stride, (rowTop + rowHeight) * stride) };
+  assert.ok(colourCount(row) > 200, 'the chat shows no colour emoji'); // the board there: about 70
+  await page.screenshot({ path: path.join(repo, 'docs/screenshots/web-chat.png') });
   assert.equal(await page.evaluate(() => document.body.dataset.ludo), 'running');
   assert.deepEqual(problems, []);
 });
