@@ -4,8 +4,9 @@
 
 namespace ludo::server {
 
-RealtimeService::RealtimeService(const TokenSigner& signer, std::int64_t idleTimeoutMs)
-    : signer_(signer), idleTimeoutMs_(idleTimeoutMs) {}
+RealtimeService::RealtimeService(const TokenSigner& signer, std::int64_t idleTimeoutMs, EventLimits events,
+                                 ClockFn clock)
+    : signer_(signer), idleTimeoutMs_(idleTimeoutMs), events_(events), clock_(std::move(clock)) {}
 
 std::unique_ptr<ConnectionHandler> RealtimeService::OnOpen(std::shared_ptr<Connection> connection) {
   ++connections_;

@@ -7,27 +7,41 @@
 #include <memory>
 #include <mutex>
 
+#include "server/core/SessionRevocations.h"
 #include "server/core/TokenSigner.h"
 #include "server/net/Connection.h"
+#include "server/net/RateLimiter.h"
 #include "server/realtime/RoomRegistry.h"
 
 namespace ludo::server {
 
 class RealtimeSession;
 
+/// How fast one member may raise events in a room (see EventThrottle).
+struct EventLimits {
+  Rate perMember{20, 40};
+  int floodLimit = 200;  ///< refused events in a row before the sender is disconnected
+};
+
 class RealtimeService final : public WsService {
  public:
   /// idleTimeoutMs is told to clients so they know how often to ping.
-  RealtimeService(const TokenSigner& signer, std::int64_t idleTimeoutMs);
+  RealtimeService(const TokenSigner& signer, std::int64_t idleTimeoutMs, EventLimits events = {},
+                  ClockFn clock = SteadyClock());
   std::unique_ptr<ConnectionHandler> OnOpen(std::shared_ptr<Connection> connection) override;
 
   /// Open connections (for the health page and tests).
   std::size_t ConnectionCount() const { return connections_.load(); }
+  /// Tokens ended by a password reset are refused (none are without this).
+  void UseRevocations(const SessionRevocations& revocations) { revocations_ = &revocations; }
 
  private:
   friend class RealtimeSession;
   const TokenSigner& signer_;
+  const SessionRevocations* revocations_ = nullptr;
   std::int64_t idleTimeoutMs_;
+  EventLimits events_;
+  ClockFn clock_;
   std::mutex mutex_;  ///< guards rooms_ and every Room
   RoomRegistry rooms_;
   std::atomic<std::size_t> connections_{0};

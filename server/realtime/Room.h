@@ -26,6 +26,8 @@ class Room {
   const std::string& name() const { return name_; }
   bool isOpen() const { return isOpen_; }
   bool isVisible() const { return isVisible_; }
+  /// Random matchmaking considers only the rooms it made itself (never a named, private room).
+  void SetRandomSearchable(bool searchable) { randomSearchable_ = searchable; }
   int maxPlayers() const { return maxPlayers_; }
   int master() const { return master_; }
   std::uint64_t sequence() const { return sequence_; }
@@ -59,6 +61,7 @@ class Room {
   std::string name_;
   bool isOpen_;
   bool isVisible_;
+  bool randomSearchable_ = false;
   int maxPlayers_;
   protocol::Properties props_;
   std::vector<std::string> lobbyProps_;

@@ -85,7 +85,7 @@ std::vector<std::string> ClientArgs(const std::string& dir, const std::string& n
                                     int stepTimeout) {
   std::vector<std::string> args{LUDO_CLIENT_BIN, "--headless", "--server", server, "--home", dir + "/" + name,
                                 "--autopilot", plan, "--time-scale", std::to_string(timeScale), "--step-timeout",
-                                std::to_string(stepTimeout)};
+                                std::to_string(stepTimeout), "--identities", dir + "/data/identities.json"};
   if (seed) {
     args.push_back("--seed");
     args.push_back(std::to_string(*seed));
@@ -120,7 +120,7 @@ std::string Client::Dump() const {
 
 Server::Server(const std::string& dir, int port) {
   proc.emplace(std::vector<std::string>{LUDO_SERVER_BIN, "--port", std::to_string(port), "--db", "sqlite:" + dir + "/ludo.db",
-                                        "--data-dir", dir + "/data", "--bind", "127.0.0.1"},
+                                        "--data-dir", dir + "/data", "--bind", "127.0.0.1", "--identity-stand-in"},
                dir + "/server.err");
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (auto line = proc->NextLine(deadline)) {
