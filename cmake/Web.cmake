@@ -23,3 +23,5 @@ list(REMOVE_ITEM _ludo_opts -Wshadow=local)
 set_property(DIRECTORY PROPERTY COMPILE_OPTIONS ${_ludo_opts})
 # EM_ASM blocks name their arguments $0, $1 (emscripten's own form).
 add_compile_options(-Wno-dollar-in-identifier-extension)
+# The prefix's headers (Boost among them) for every library, as /usr/include is on the desktop.
+include_directories(SYSTEM ${LUDO_WEB_PREFIX}/include)
