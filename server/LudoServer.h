@@ -38,6 +38,9 @@ struct ServerOptions {
   std::vector<std::string> limitExemptAddresses;
   /// The limits' clock (tests drive it by hand); empty: the steady clock.
   std::function<std::chrono::milliseconds()> clock;
+  bool referee = true;            ///< referee every match room (seats, dice, checked events)
+  double refereeTimeScale = 1.0;  ///< the referee's clocks and pauses run this many times faster (tests)
+  int playerTimeMs = 20000;       ///< a seat's turn clock on the referee
 };
 
 class LudoServer {

@@ -18,11 +18,13 @@ int Usage() {
                "                   [--secret-file FILE] [--public-url URL] [--idle-timeout-ms N] [--workers N] "
                "[--io-threads N] [--quiet]\n"
                "                   [--web-root DIR (the game for the browser, served at /)]\n"
+               "                   [--player-time-ms N] [--referee-time-scale K] [--no-referee]\n"
                "                   [--identity-stand-in [--identity-stand-in-beyond-loopback]]\n"
                "                   [--max-connections N] [--max-connections-per-address N] [--auth-deadline-ms N]\n"
                "                   [--hash-threads N] [--address-limit-exempt ADDR]...\n"
                "       ludo-server admin redemptions list|approve ID|reject ID --db DB\n"
-               "       ludo-server admin users find NAME --db DB\n";
+               "       ludo-server admin users find NAME --db DB\n"
+               "       ludo-server admin matches list|show ID --db DB\n";
   return 2;
 }
 
@@ -64,6 +66,19 @@ int main(int argc, char** argv) {
     if (a == "--io-threads" && value(v) && ParseInt(v, options.ioThreads) && options.ioThreads > 0 &&
         options.ioThreads <= 64)
       continue;
+    if (a == "--no-referee") {
+      options.referee = false;  // rooms only relay events (for comparing the referee's cost)
+      continue;
+    }
+    if (a == "--referee-time-scale" && value(v)) {
+      try {
+        options.refereeTimeScale = std::stod(v);
+      } catch (...) {
+        options.refereeTimeScale = 0;
+      }
+      if (options.refereeTimeScale > 0) continue;
+    }
+    if (a == "--player-time-ms" && value(v) && ParseInt(v, options.playerTimeMs) && options.playerTimeMs > 0) continue;
     if (a == "--max-connections" && value(v) && ParseInt(v, options.maxConnections) && options.maxConnections > 0)
       continue;
     if (a == "--max-connections-per-address" && value(v) && ParseInt(v, options.maxConnectionsPerAddress) &&

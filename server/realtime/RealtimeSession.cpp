@@ -94,6 +94,8 @@ void RealtimeSession::Enter(Room& room, bool created) {
   state_ = RealtimeState::InRoom;
   if (created) Reply(rt::CreatedRoom{room.name()});
   Reply(rt::JoinedRoom{room.Info(), actor_});
+  // A player back at a table whose seats are fixed learns them (and the dice's seeds) again.
+  if (Referee* referee = room.referee()) referee->Rejoined(actor_);
 }
 
 void RealtimeSession::Handle(const rt::JoinRandomOrCreate& m) {
@@ -196,15 +198,28 @@ bool RealtimeSession::AdmitEvent(const rt::RaiseEvent& m) {
 void RealtimeSession::Handle(const rt::RaiseEvent& m) {
   if (state_ != RealtimeState::InRoom) return Fail(ErrorCode::NotInRoom, "events need a room", m.kOp);
   if (!AdmitEvent(m)) return;
+  // A refereed match checks the event first: it relays, answers or refuses it itself.
+  if (Referee* referee = room_->referee()) {
+    referee->OnEvent(actor_, m.code, m.content);
+    return;
+  }
   rt::Event event{m.code, m.content, actor_};
   room_->Broadcast(std::make_shared<const std::string>(rt::Encode(rt::ServerMessage{event})), actor_);
+}
+
+void RealtimeSession::Handle(const rt::ContributeSeed& m) {
+  if (state_ != RealtimeState::InRoom) return Fail(ErrorCode::NotInRoom, "seeds need a room", m.kOp);
+  Referee* referee = room_->referee();
+  if (referee == nullptr)
+    return Fail(ErrorCode::WrongState, "this room's seats are not fixed yet: send the seed after \"seats\"", m.kOp);
+  referee->OnSeed(actor_, m);
 }
 
 void RealtimeSession::Handle(const rt::SetRoomFlags& m) {
   if (state_ != RealtimeState::InRoom) return Fail(ErrorCode::NotInRoom, "not in a room", m.kOp);
   switch (RoomPermissions::CheckFlags(*room_, actor_, m.isOpen, m.isVisible)) {
     case RoomPermissions::FlagVerdict::Apply:
-      return room_->SetFlags(m.isOpen, m.isVisible);
+      return room_->SetFlags(m.isOpen, m.isVisible, service_.referee_ ? &*service_.referee_ : nullptr);
     case RoomPermissions::FlagVerdict::Ignore:
       return;
     case RoomPermissions::FlagVerdict::Refuse:

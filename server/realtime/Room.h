@@ -8,6 +8,8 @@
 
 #include "protocol/RealtimeMessages.h"
 #include "server/net/Connection.h"
+#include "server/referee/Referee.h"
+#include "server/referee/RefereeRoom.h"
 
 namespace ludo::server {
 
@@ -19,9 +21,19 @@ struct RoomMember {
   bool inactive = false;
 };
 
-class Room {
+/// What a room needs to referee its match; absent, the room relays events as they come.
+struct RefereeServices {
+  Scheduler* scheduler = nullptr;
+  std::mutex* lock = nullptr;  ///< the lock every call into the room holds
+  MatchSettlement* settlement = nullptr;
+  Store* store = nullptr;  ///< where match records go; may be null
+  RefereeSettings settings;
+};
+
+class Room final : public RefereeRoom {
  public:
   Room(std::string name, const protocol::realtime::RoomOptions& options, std::uint64_t sequence);
+  ~Room() override;
 
   const std::string& name() const { return name_; }
   bool isOpen() const { return isOpen_; }
@@ -50,7 +62,14 @@ class Room {
 
   /// Sends text to every active member except actor (0: to all).
   void Broadcast(const std::shared_ptr<const std::string>& text, int exceptActor);
-  void SetFlags(std::optional<bool> open, std::optional<bool> visible);
+  /// With `referee`, the first close of a match room fixes its seats and starts its referee.
+  void SetFlags(std::optional<bool> open, std::optional<bool> visible, const RefereeServices* referee = nullptr);
+  /// The referee of the room's match, once its seats are fixed.
+  Referee* referee() { return referee_.get(); }
+
+  // RefereeRoom
+  void SendToMembers(const std::shared_ptr<const std::string>& text, int exceptActor) override;
+  void SendToMember(int actor, const std::shared_ptr<const std::string>& text) override;
   /// Merges props; LimitExceeded (and no change) past kMaxRoomProperties.
   protocol::Result<protocol::Done> SetProps(const protocol::Properties& changed);
 
@@ -69,6 +88,7 @@ class Room {
   int nextActor_ = 1;
   std::uint64_t sequence_;
   std::vector<RoomMember> members_;
+  std::unique_ptr<Referee> referee_;
 };
 
 }  // namespace ludo::server

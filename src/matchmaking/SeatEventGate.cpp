@@ -106,7 +106,7 @@ bool SeatEventGate::Ready(const Held& e) const {
     std::string owner = view.seatId(seat);
     bool seated = !view.seatId(0).empty();  // the match has its seats once the first one is held
     if (owner.empty() && seated) return true;
-    if (!owner.empty() && owner != NickNameOf(e.sender)) return true;
+    if (!owner.empty() && !SpeaksFor(e.sender, owner)) return true;
   }
   return view.readyFor && view.readyFor(e.code, seat);
 }
@@ -120,9 +120,16 @@ bool SeatEventGate::Stranded(const Held& e) const {
   return seat >= 0 && view.waitsForInput(seat) && !Ready(e);
 }
 
+int SeatEventGate::QueueOf(const Held& e) const {
+  constexpr int kTableQueue = -1;  // no actor has this number
+  if (!e.leaver && Refereed() && (e.code == kFinishedGame || SeatOf(e.code, e.content) >= 0)) return kTableQueue;
+  return e.sender;
+}
+
 void SeatEventGate::Arrive(Held e) {
   bool senderWaiting = false;
-  for (const auto& h : held) senderWaiting = senderWaiting || h.sender == e.sender;
+  const int queue = QueueOf(e);
+  for (const auto& h : held) senderWaiting = senderWaiting || QueueOf(h) == queue || h.sender == e.sender;
   if (!senderWaiting && Ready(e)) {
     Deliver(e);
     return;
@@ -138,7 +145,7 @@ void SeatEventGate::Release() {
     progress = false;
     std::map<int, bool> blocked;
     for (auto it = held.begin(); it != held.end(); ++it) {
-      if (blocked[it->sender]) continue;
+      if (blocked[QueueOf(*it)] || blocked[it->sender]) continue;
       if (Stranded(*it)) {
         // Holding it would hold the player's departure behind it for ever and stall the match.
         engine::Log::Info("Turn event " + std::to_string(it->code) + " of a departed player dropped");
@@ -148,6 +155,7 @@ void SeatEventGate::Release() {
       }
       if (!Ready(*it)) {
         blocked[it->sender] = true;
+        blocked[QueueOf(*it)] = true;
         continue;
       }
       Held e = std::move(*it);
@@ -162,7 +170,7 @@ void SeatEventGate::Release() {
 void SeatEventGate::Deliver(const Held& e) {
   if (e.code == kFinishedGame)
     if (auto* text = std::get_if<std::string>(&e.content))
-      if (auto nick = NickNameOf(e.sender); !nick.empty() && nick == *text) finishedSenders.insert(*text);
+      if (SpeaksFor(e.sender, *text)) finishedSenders.insert(*text);
   if (e.leaver) {
     std::vector<int> handles;
     for (const auto& [h, fn] : leaveHandlers) handles.push_back(h);

@@ -51,6 +51,7 @@ class SeatEventGate : public services::RealtimeClient {
   /// by the same sender rule as if they were still there.
   std::vector<services::RoomPlayer> PlayerList() const override;
   std::string LocalNickName() const override { return inner.LocalNickName(); }
+  bool Refereed() const override { return inner.Refereed(); }
   void SetKeepAliveInBackground(double seconds) override { inner.SetKeepAliveInBackground(seconds); }
   void LeaveRoom(bool becomeInactive) override;
 
@@ -80,6 +81,11 @@ class SeatEventGate : public services::RealtimeClient {
     std::optional<services::RoomPlayer> leaver;
   };
   void Arrive(Held e);
+  /// The queue an event waits in: its sender's. In a refereed match every match event (50, 51,
+  /// 172, 178) shares one queue, whoever sent it: the server sends the table's events in the one
+  /// order it applied them (its own roll for a seat, then that seat's move), and a player's
+  /// hand-over must not overtake the server's roll before it.
+  int QueueOf(const Held& e) const;
   bool Ready(const Held& e) const;
   /// A held turn event of a player who has left that the board can never take: its seat waits for
   /// something else, and no later event of that player can come to change that.

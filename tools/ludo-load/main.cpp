@@ -26,7 +26,7 @@ namespace {
 int Usage() {
   std::cerr << "usage: ludo-load --spawn-server PATH | --server HOST:PORT --secret-file FILE\n"
                "                 [--clients N] [--rooms R] [--events-per-sec E] [--seconds S] [--threads T]\n"
-               "                 [--server-io-threads N]   (with --spawn-server)\n"
+               "                 [--server-io-threads N]   (with --spawn-server) [--refereed]\n"
                "       ludo-load --soak --spawn-server PATH | --server HOST:PORT (loopback; its limits exempting it)\n"
                "                 [--clients N] [--minutes M] [--sample-seconds S] [--events-per-room-per-sec E]\n"
                "                 [--threads T] [--server-pid PID]\n"
@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
       options.seconds = std::stoi(next());
     else if (a == "--threads")
       options.threads = std::stoi(next());
+    else if (a == "--refereed")
+      options.refereed = true;
     else if (a == "--server-io-threads")
       serverIoThreads = next();
     else if (a == "--soak")

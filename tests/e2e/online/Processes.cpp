@@ -118,10 +118,13 @@ std::string Client::Dump() const {
   return text;
 }
 
-Server::Server(const std::string& dir, int port) {
-  proc.emplace(std::vector<std::string>{LUDO_SERVER_BIN, "--port", std::to_string(port), "--db", "sqlite:" + dir + "/ludo.db",
-                                        "--data-dir", dir + "/data", "--bind", "127.0.0.1", "--identity-stand-in"},
-               dir + "/server.err");
+Server::Server(const std::string& dir, int port, double timeScale, const std::vector<std::string>& extraArgs) {
+  std::vector<std::string> args{LUDO_SERVER_BIN, "--port", std::to_string(port), "--db", "sqlite:" + dir + "/ludo.db",
+                                "--data-dir", dir + "/data", "--bind", "127.0.0.1", "--identity-stand-in",
+                                // The referee's clocks and the bots' pauses run as fast as the clients do.
+                                "--referee-time-scale", std::to_string(timeScale)};
+  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  proc.emplace(args, dir + "/server.err");
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (auto line = proc->NextLine(deadline)) {
     auto at = line->rfind(':');
