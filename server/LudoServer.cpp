@@ -22,6 +22,7 @@
 #include "server/realtime/RealtimeService.h"
 #include "server/store/OpenStore.h"
 #include "server/webapi/WebApi.h"
+#include "server/webroot/WebRoot.h"
 
 namespace ludo::server {
 
@@ -38,6 +39,7 @@ struct LudoServer::Impl {
   std::unique_ptr<BackendApi> backend;
   std::unique_ptr<WalletSettlement> settlement;
   std::unique_ptr<WebApi> web;
+  std::unique_ptr<WebRoot> webRoot;
   HttpRouter router;
   std::unique_ptr<AsioScheduler> scheduler;
   std::unique_ptr<RealtimeService> realtime;
@@ -112,6 +114,14 @@ bool LudoServer::Start(std::string& error) {
     LogWarning("the identity stand-in is on: test identities sign in with their secrets from identities.json");
   }
   s.mailer->Register(s.router);
+  if (!s.options.webRoot.empty()) {
+    if (!std::filesystem::is_regular_file(std::filesystem::path(s.options.webRoot) / "ludo.html")) {
+      error = "no ludo.html in --web-root " + s.options.webRoot + ": build it with scripts/web";
+      return false;
+    }
+    s.webRoot = std::make_unique<WebRoot>(s.options.webRoot);
+    s.webRoot->Register(s.router);
+  }
   Store* store = s.store.get();
   s.router.Add("/healthz", [store](const HttpRequest&) {
     auto probe = store->GetAccount("");
