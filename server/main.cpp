@@ -17,7 +17,7 @@ int Usage() {
   std::cerr << "usage: ludo-server --port P --db sqlite:PATH|postgresql://... [--data-dir DIR] [--bind ADDR]\n"
                "                   [--secret-file FILE] [--public-url URL] [--idle-timeout-ms N] [--workers N] "
                "[--io-threads N] [--video-rewards-per-day N] [--quiet]\n"
-                   [--web-root DIR (the game for the browser, served at /)]
+               "                   [--web-root DIR (the game for the browser, served at /)]\n"
                "                   [--player-time-ms N] [--referee-time-scale K] [--no-referee]\n"
                "                   [--identity-stand-in [--identity-stand-in-beyond-loopback]]\n"
                "                   [--max-connections N] [--max-connections-per-address N] [--auth-deadline-ms N]\n"
