@@ -22,6 +22,7 @@
 #include "server/realtime/RealtimeService.h"
 #include "server/store/OpenStore.h"
 #include "server/webapi/WebApi.h"
+#include "server/webroot/WebRoot.h"
 
 namespace ludo::server {
 
@@ -38,6 +39,7 @@ struct LudoServer::Impl {
   std::unique_ptr<BackendApi> backend;
   std::unique_ptr<WalletSettlement> settlement;
   std::unique_ptr<WebApi> web;
+  std::unique_ptr<WebRoot> webRoot;
   HttpRouter router;
   std::unique_ptr<AsioScheduler> scheduler;
   std::unique_ptr<RealtimeService> realtime;
@@ -88,6 +90,7 @@ bool LudoServer::Start(std::string& error) {
   s.signer = std::make_unique<TokenSigner>(secret);
   ServiceSettings settings;
   settings.dataDir = s.options.dataDir;
+  settings.videoRewardsPerDay = s.options.videoRewardsPerDay;
   s.context = std::make_unique<ServerContext>(*s.store, *s.signer, settings);
   if (auto loaded = s.context->revocations.Load(); !loaded) {
     error = "cannot read the password resets' sign-outs: " + loaded.error().message;
@@ -111,6 +114,14 @@ bool LudoServer::Start(std::string& error) {
     LogWarning("the identity stand-in is on: test identities sign in with their secrets from identities.json");
   }
   s.mailer->Register(s.router);
+  if (!s.options.webRoot.empty()) {
+    if (!std::filesystem::is_regular_file(std::filesystem::path(s.options.webRoot) / "ludo.html")) {
+      error = "no ludo.html in --web-root " + s.options.webRoot + ": build it with scripts/web";
+      return false;
+    }
+    s.webRoot = std::make_unique<WebRoot>(s.options.webRoot);
+    s.webRoot->Register(s.router);
+  }
   Store* store = s.store.get();
   s.router.Add("/healthz", [store](const HttpRequest&) {
     auto probe = store->GetAccount("");

@@ -8,6 +8,7 @@
 #include "protocol/Limits.h"
 #include "protocol/NameRules.h"
 #include "protocol/ServerOwnedKeys.h"
+#include "protocol/VideoRewardMessages.h"
 #include "protocol/WalletMessages.h"
 #include "server/backend/FriendDirectory.h"
 #include "server/core/Crypto.h"
@@ -325,7 +326,8 @@ std::optional<BackendApi::Answer> BackendApi::DispatchWallet(const std::string& 
   static const std::string_view kWalletOps[] = {
       protocol::wallet::kSpinFortuneWheel,   protocol::wallet::kBuyPack,        protocol::wallet::kPurchaseStoreProduct,
       protocol::wallet::kRedeemStoreReceipt, protocol::wallet::kGetWebApiToken, protocol::wallet::kStartOfflineMatch,
-      protocol::wallet::kFinishOfflineMatch};
+      protocol::wallet::kFinishOfflineMatch, protocol::video::kCompleteRewardedVideo,
+      protocol::video::kClaimVideoReward};
   if (std::find(std::begin(kWalletOps), std::end(kWalletOps), op) == std::end(kWalletOps)) return std::nullopt;
   // The same check as every signed-in operation: a ticket a password reset ended is refused.
   auto self = context_.revocations.Check(context_.signer, TokenKind::SessionTicket, request.Header("x-authorization"),

@@ -19,6 +19,8 @@ struct ServiceSettings {
   std::int64_t identityTokenSeconds = 3600;
   std::int64_t webTokenSeconds = 24 * 3600;
   std::int64_t recoveryLinkSeconds = 3600;
+  /// Rewarded videos paid to one account on one UTC day.
+  int videoRewardsPerDay = 10;
   std::string dataDir;
 };
 

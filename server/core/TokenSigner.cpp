@@ -29,6 +29,8 @@ std::string_view KindName(TokenKind kind) {
       return "sr";
     case TokenKind::OfflineMatch:
       return "om";
+    case TokenKind::VideoReward:
+      return "vr";
   }
   return "??";
 }

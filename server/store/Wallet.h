@@ -28,6 +28,7 @@ inline constexpr std::string_view kStorePurchase = "store purchase";
 inline constexpr std::string_view kRedemptionHold = "redemption hold";
 inline constexpr std::string_view kRedemptionRefund = "redemption refund";
 inline constexpr std::string_view kOperatorAdjustment = "operator adjustment";
+inline constexpr std::string_view kVideoReward = "video reward";
 }  // namespace ledger
 
 /// One row of an account's ledger.

@@ -7,7 +7,7 @@
 
 namespace ludo::protocol {
 
-inline constexpr std::array<std::string_view, 10> kServerOwnedKeys{"Coins",
+inline constexpr std::array<std::string_view, 11> kServerOwnedKeys{"Coins",
                                                                    "TotalEarnings",
                                                                    "GamesPlayed",
                                                                    "TwoPlayerWins",
@@ -16,7 +16,8 @@ inline constexpr std::array<std::string_view, 10> kServerOwnedKeys{"Coins",
                                                                    "Emoji",
                                                                    "FortuneWheelLastFreeTime",
                                                                    "activeWithDrawlID",
-                                                                   "TitleFirstLogin"};
+                                                                   "TitleFirstLogin",
+                                                                   "VideoRewardsToday"};
 
 inline bool IsServerOwnedKey(std::string_view key) {
   for (std::string_view k : kServerOwnedKeys)

@@ -31,7 +31,7 @@ void EditProfileController::AddButton(const std::string& index, const std::strin
   if (!makeAvatarButton) return;
   auto [button, border] = makeAvatarButton(gridView, sprite);
   if (border) border->color = index == avatarIndex ? kChosen : kNotChosen;
-  if (button) button->onClick.AddListener([this, index, border] { ClickButton(index, border); });
+  if (button) button->onClick.AddListener([this, index, border = border] { ClickButton(index, border); });
   buttons.push_back(border);
 }
 

@@ -7,6 +7,7 @@
 #include "economy/CoinFormat.h"
 #include "economy/GameConfigrationController.h"
 #include "economy/SelectedTabluButtonClicked.h"
+#include "economy/VideoRewardController.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -51,9 +52,12 @@ void InitMenuScript::Start() {
   gm.myNameGameObject = playerName;
   gm.myAvatarGameObject = playerAvatar;
   gm.FacebookLinkButton = FacebookLinkButton;
+  if (videoRewardText) videoRewardText->text = VideoRewardText();
+  if (rewardDialogText) rewardDialogText->text = RewardDialogText();
   // Only guests are offered the link to a social sign-in.
   const std::string kind = engine().prefs().GetString("LoggedType");
   if (kind == "Facebook" || kind == "EmailAccount") Show(FacebookLinkButton, false);
+  Show(FacebookLogoutButton, kind == "Facebook");
   // Private rooms are for signed-up players; guests see the button greyed out.
   if (PrivateMenuButton)
     if (auto* b = PrivateMenuButton->GetComponent<engine::Button>()) {
@@ -108,6 +112,53 @@ void InitMenuScript::QuitApp() {
   Show(rateWindow, false);
   engine().platform().OpenURL("https://play.google.com/store/apps/details?id=" +
                               std::string(state::StaticStrings::AndroidPackageName));
+}
+
+std::string InitMenuScript::VideoRewardText() {
+  return "+" + std::to_string(state::StaticStrings::rewardForVideoAd);
+}
+
+std::string InitMenuScript::RewardDialogText() {
+  return "1 Video = " + std::to_string(state::StaticStrings::rewardForVideoAd) + " Coins";
+}
+
+void InitMenuScript::ShowRewardedAd() {
+  if (videoReward) videoReward->Watch();
+}
+
+void InitMenuScript::LinkToFacebook() {
+  if (auto* fb = accounts::FacebookManager::Current())
+    fb->FbLogout();
+  else
+    engine().scenes().LoadScene("LoginSplash");
+}
+
+void InitMenuScript::TakeScreenshot() {
+  auto& platform = engine().platform();
+  const std::string path = platform.StorageDir() + "/" + kScreenshotName;
+  const bool saved = platform.CaptureScreenshot(path);
+  const std::string notice = saved ? "Screenshot saved to " + path
+                                   : std::string("Could not save a screenshot: this screen cannot be captured here.");
+  engine::Log::Info(notice);
+  if (screenshotNotice) {
+    screenshotNotice->text = notice;
+    screenshotNotice->gameObject()->SetActive(true);
+  }
+}
+
+void InitMenuScript::Restart() {
+  auto* manager = accounts::PlayFabManager::Current();
+  if (!manager) {
+    engine().scenes().LoadScene("LoginSplash");
+    return;
+  }
+  // The same end of a session as a lost connection, with the connection closed here: the first
+  // scene then makes every manager anew and signs in with the remembered kind.
+  if (auto* realtime = manager->services().realtime) {
+    realtime->RemoveListener(manager);
+    realtime->Disconnect();
+  }
+  manager->switchUser();
 }
 
 void InitMenuScript::showChangeDialog() {

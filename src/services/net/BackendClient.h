@@ -2,6 +2,8 @@
 #include <boost/json/object.hpp>
 #include <memory>
 
+#include "services/AdService.h"
+#include "services/VideoRewardBackend.h"
 #include "services/net/AccountBackend.h"
 #include "services/net/NetIo.h"
 
@@ -9,7 +11,10 @@ namespace services::net {
 
 /// The backend client over HTTP: POST /Client/<operation> with a JSON body, the session ticket
 /// of the last sign-in in the authorisation header. The ticket is kept in memory only.
-class BackendClient : public AccountBackend, public services::WalletBackend {
+class BackendClient : public AccountBackend,
+                      public services::WalletBackend,
+                      public services::VideoRewardBackend,
+                      public services::AdRewardServer {
  public:
   /// `io` is the transport; by default real sockets (tests give an in-memory one).
   BackendClient(ServerAddress address, std::string titleId, std::unique_ptr<NetIo> io = nullptr);
@@ -45,6 +50,10 @@ class BackendClient : public AccountBackend, public services::WalletBackend {
                          WalletFailure fail) override;
   void FinishOfflineMatch(const std::string& ticket, const std::vector<int>& moves, Done ok,
                           WalletFailure fail) override;
+  /// The rewarded video (BackendClientVideoReward.cpp): the ad network's confirmation and its payment.
+  void ConfirmReward(std::function<void(const std::string& confirmation)> ok,
+                     std::function<void(const std::string& message)> fail) override;
+  void ClaimVideoReward(const std::string& confirmation, Paid ok, Refused fail) override;
   void ForgetSession() override { ticket.clear(); }
   void Service() override { io->Service(); }
 

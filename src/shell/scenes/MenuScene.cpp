@@ -312,11 +312,16 @@ void BuildMenuScene(engine::Engine& e) {
   MainButtons(e, root, menu);
   Tables(e, root, menu, nullptr);
   GameObject* coinsPanel = nullptr;
-  GameObject* coinsDialog = Dialog(e, "NotEnoughCoinsDialog", {560, 380}, root, &coinsPanel, false);
+  GameObject* coinsDialog = Dialog(e, "NotEnoughCoinsDialog", {660, 560}, root, &coinsPanel, false);
   auto* coinsText = coinsDialog->AddComponent<NotEnoughCoinsText>();
-  coinsText->text = Label(e, "NotEnoughCoinsText", NotEnoughCoinsText::TextFor(false), {0, -60}, {520, 160}, 28,
+  coinsText->text = Label(e, "NotEnoughCoinsText", NotEnoughCoinsText::TextFor(false), {0, -160}, {600, 160}, 28,
                           coinsPanel, kInk);
-  MakeButton(e, "NotEnoughCoinsOk", "OK", {0, 110}, {200, 76}, coinsPanel, kNeutral,
+  // A way back for a player short of coins: a video pays coins at once.
+  VideoRewardRow video = BuildVideoRewardRow(e, "NotEnoughCoinsVideo", {0, 20}, coinsPanel);
+  menu->rewardDialogText = video.offer;
+  menu->videoRewardText = video.reward;
+  menu->videoReward = video.controller;
+  MakeButton(e, "NotEnoughCoinsOk", "OK", {0, 190}, {200, 76}, coinsPanel, kNeutral,
              [coinsDialog] { coinsDialog->SetActive(false); });
   coinsDialog->SetActive(false);
   menu->dialog = coinsDialog;

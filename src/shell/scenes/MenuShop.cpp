@@ -155,8 +155,9 @@ void CoinsPage(engine::Engine& e, GameObject* page, economy::IAPController* iap)
     item->priceText = button->gameObject()->children().front()->GetComponent<engine::Text>();
     button->onClick.AddListener([item] { item->buyItem(); });
   }
-  Label(e, "StoreNote", "Test store: every purchase asks you first, and no money is charged.", {0, 440}, {640, 36}, 20,
-        page, kMuted);
+  BuildVideoRewardRow(e, "ShopVideo", {0, 382}, page);
+  Label(e, "StoreNote", "Test store: every purchase asks you first, and no money is charged.", {0, 462}, {640, 30},
+        18, page, kMuted);
 }
 
 void ConfirmationDialog(engine::Engine& e, GameObject* shop, economy::IAPController* iap) {
