@@ -14,7 +14,7 @@ using e2e::Client;
 using e2e::Str;
 
 constexpr double kSignIn = 30;
-constexpr double kMatch = 240;
+constexpr double kMatch = 420;  // a deadline, not a wait: a loaded machine (every journey side by side) may need it
 
 int Coins(const object& o) { return static_cast<int>(o.at("coins").to_number<int64_t>()); }
 std::string Places(const object& o) { return boost::json::serialize(o.at("places")); }

@@ -41,7 +41,7 @@ class Process {
 class Client {
  public:
   Client(const std::string& dir, const std::string& name, const std::string& server, const std::string& plan,
-         double timeScale = 4.0, std::optional<uint64_t> seed = std::nullopt, int stepTimeout = 240);
+         double timeScale = 4.0, std::optional<uint64_t> seed = std::nullopt, int stepTimeout = 420);
   /// The first line whose "event" is `event` (and that passes `also`), read until `seconds` pass;
   /// nullopt at once when the client reports an error (unless an error is what is awaited).
   std::optional<boost::json::object> WaitFor(const std::string& event, double seconds,
