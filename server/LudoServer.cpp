@@ -14,8 +14,10 @@
 #include "server/core/Secret.h"
 #include "server/core/ServerContext.h"
 #include "server/identity/IdentityProvider.h"
+#include "server/net/AsioScheduler.h"
 #include "server/net/NetServer.h"
 #include "server/realtime/RealtimeService.h"
+#include "server/referee/LoggingSettlement.h"
 #include "server/store/OpenStore.h"
 #include "server/webapi/WebApi.h"
 
@@ -32,6 +34,8 @@ struct LudoServer::Impl {
   std::unique_ptr<BackendApi> backend;
   std::unique_ptr<WebApi> web;
   HttpRouter router;
+  std::unique_ptr<AsioScheduler> scheduler;
+  std::unique_ptr<MatchSettlement> settlement;
   std::unique_ptr<RealtimeService> realtime;
   std::unique_ptr<ChatService> chat;
   std::unique_ptr<NetServer> net;
@@ -97,6 +101,25 @@ bool LudoServer::Start(std::string& error) {
   net.ioThreads = s.options.ioThreads;
   s.realtime = std::make_unique<RealtimeService>(*s.signer, s.options.idleTimeoutMs);
   s.net = std::make_unique<NetServer>(net, s.router);
+  if (s.options.referee) {
+    s.scheduler = std::make_unique<AsioScheduler>();
+    // Until the wallet's settlement is wired in, the referee's results only reach the log.
+    s.settlement = std::make_unique<LoggingSettlement>();
+    const double k = s.options.refereeTimeScale > 0 ? s.options.refereeTimeScale : 1.0;
+    auto scaled = [k](double ms) { return Scheduler::Millis(static_cast<std::int64_t>(ms / k)); };
+    RefereeSettings rs;
+    rs.playerTime = scaled(s.options.playerTimeMs);
+    rs.grace = scaled(static_cast<double>(rs.grace.count()));
+    rs.startWait = scaled(static_cast<double>(rs.startWait.count()));
+    rs.handOver = scaled(static_cast<double>(rs.handOver.count()));
+    rs.rollShown = scaled(static_cast<double>(rs.rollShown.count()));
+    rs.perSquare = scaled(static_cast<double>(rs.perSquare.count()));
+    rs.pauseUnit = scaled(1000.0);
+    rs.rejoinGrace = scaled(1000.0 * s.options.rejoinGraceSeconds);
+    TaskRunner* tasks = &s.net->tasks();
+    rs.runBlocking = [tasks](std::function<void()> fn) { tasks->RunBlocking(std::move(fn)); };
+    s.realtime->EnableReferee(*s.scheduler, *s.settlement, s.store.get(), rs);
+  }
   s.chat = std::make_unique<ChatService>(*s.context, *s.identities, s.net->tasks(), s.options.idleTimeoutMs);
   s.net->AddWsService(std::string(protocol::realtime::kPath), s.realtime.get());
   s.net->AddWsService(std::string(protocol::chat::kPath), s.chat.get());
@@ -120,6 +143,7 @@ void LudoServer::Stop() {
   if (!impl_->running) return;
   impl_->running = false;
   impl_->net->Stop();
+  if (impl_->scheduler) impl_->scheduler->Stop();
   impl_->store->Close();
   if (!impl_->options.dataDir.empty()) {
     std::error_code ec;

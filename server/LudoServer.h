@@ -15,11 +15,15 @@ struct ServerOptions {
   std::string dataDir;             ///< secret, outbox, identities.json, pictures
   std::string secret;              ///< token signing secret; empty: secretFile, env, or DATA/server.secret
   std::string secretFile;
-  int idleTimeoutMs = 20000;  ///< a WebSocket silent this long is dropped (keep-alive)
-  int workerThreads = 4;      ///< threads for HTTP handlers and database work
-  int ioThreads = 1;          ///< network threads (event loops) for the sockets
-  bool quiet = false;         ///< no info log lines
-  std::string publicUrl;      ///< address in mailed links and picture URLs; empty: http://bind:port
+  int idleTimeoutMs = 20000;      ///< a WebSocket silent this long is dropped (keep-alive)
+  int workerThreads = 4;          ///< threads for HTTP handlers and database work
+  int ioThreads = 1;              ///< network threads (event loops) for the sockets
+  bool quiet = false;             ///< no info log lines
+  std::string publicUrl;          ///< address in mailed links and picture URLs; empty: http://bind:port
+  bool referee = true;            ///< referee every match room (seats, dice, checked events)
+  double refereeTimeScale = 1.0;  ///< the referee's clocks and pauses run this many times faster (tests)
+  int playerTimeMs = 20000;       ///< a seat's turn clock on the referee
+  int rejoinGraceSeconds = 60;    ///< a dropped player's seat is kept this long (0: not kept)
 };
 
 class LudoServer {

@@ -15,8 +15,11 @@ int Usage() {
   std::cerr << "usage: ludo-server --port P --db sqlite:PATH|postgresql://... [--data-dir DIR] [--bind ADDR]\n"
                "                   [--secret-file FILE] [--public-url URL] [--idle-timeout-ms N] [--workers N] "
                "[--io-threads N] [--quiet]\n"
+               "                   [--player-time-ms N] [--referee-time-scale K] [--no-referee]\n"
+               "                   [--rejoin-grace-seconds N]\n"
                "       ludo-server admin redemptions list|approve ID|reject ID --db DB\n"
-               "       ludo-server admin users find NAME --db DB\n";
+               "       ludo-server admin users find NAME --db DB\n"
+               "       ludo-server admin matches list|show ID --db DB\n";
   return 2;
 }
 
@@ -56,6 +59,22 @@ int main(int argc, char** argv) {
     if (a == "--workers" && value(v) && ParseInt(v, options.workerThreads) && options.workerThreads > 0) continue;
     if (a == "--io-threads" && value(v) && ParseInt(v, options.ioThreads) && options.ioThreads > 0 &&
         options.ioThreads <= 64)
+      continue;
+    if (a == "--no-referee") {
+      options.referee = false;  // rooms only relay events (for comparing the referee's cost)
+      continue;
+    }
+    if (a == "--referee-time-scale" && value(v)) {
+      try {
+        options.refereeTimeScale = std::stod(v);
+      } catch (...) {
+        options.refereeTimeScale = 0;
+      }
+      if (options.refereeTimeScale > 0) continue;
+    }
+    if (a == "--player-time-ms" && value(v) && ParseInt(v, options.playerTimeMs) && options.playerTimeMs > 0) continue;
+    if (a == "--rejoin-grace-seconds" && value(v) && ParseInt(v, options.rejoinGraceSeconds) &&
+        options.rejoinGraceSeconds >= 0 && options.rejoinGraceSeconds <= 3600)
       continue;
     if (a == "--quiet") {
       options.quiet = true;

@@ -5,6 +5,7 @@
 
 #include "server/core/Crypto.h"
 #include "server/core/TokenSigner.h"
+#include "server/admin/MatchesCommand.h"
 #include "server/store/OpenStore.h"
 
 namespace ludo::server {
@@ -13,7 +14,8 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: ludo-server admin redemptions list|approve ID|reject ID --db DB\n"
-               "       ludo-server admin users find NAME --db DB\n";
+               "       ludo-server admin users find NAME --db DB\n"
+               "       ludo-server admin matches list|show ID --db DB\n";
   return 2;
 }
 
@@ -93,6 +95,7 @@ int RunAdminCommand(const std::vector<std::string>& argsIn) {
     if (found->empty()) std::cout << "no player found\n";
     return 0;
   }
+  if (args[0] == "matches") return RunMatchesCommand(*store, args);
   return Usage();
 }
 

@@ -18,6 +18,11 @@ std::string RandomHex(std::size_t bytes) {
   return hex;
 }
 
+int RandomInt(int lo, int hi) {
+  if (hi <= lo) return lo;
+  return lo + static_cast<int>(randombytes_uniform(static_cast<std::uint32_t>(hi - lo) + 1));
+}
+
 std::string NewAccountId() {
   std::string id = RandomHex(8);
   for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -9,6 +9,8 @@ namespace ludo::server {
 bool InitCrypto();
 /// n random bytes as 2n lower-case hex digits.
 std::string RandomHex(std::size_t bytes);
+/// A uniform whole number in [lo, hi] from the system's random source.
+int RandomInt(int lo, int hi);
 /// A new account id: 16 upper-case hex digits.
 std::string NewAccountId();
 /// A keyless BLAKE2b hash (hex) of a high-entropy secret (guest ids, reset tokens); not for passwords.

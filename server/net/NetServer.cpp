@@ -1,4 +1,4 @@
-// The only translation unit of the server that includes the networking library.
+// With AsioScheduler.cpp, the only translation units of the server that include the networking library.
 #include "server/net/NetServer.h"
 
 #include <atomic>

@@ -7,6 +7,15 @@ namespace ludo::server {
 RealtimeService::RealtimeService(const TokenSigner& signer, std::int64_t idleTimeoutMs)
     : signer_(signer), idleTimeoutMs_(idleTimeoutMs) {}
 
+void RealtimeService::EnableReferee(Scheduler& scheduler, MatchSettlement& settlement, Store* store,
+                                    RefereeSettings settings) {
+  std::lock_guard lock(mutex_);
+  referee_ = RefereeServices{&scheduler, &mutex_, &settlement, store, settings, {}};
+  referee_->forgetIfEmpty = [this](const std::string& name) {
+    if (Room* room = rooms_.Find(name); room != nullptr && room->Deserted()) rooms_.Remove(name);
+  };
+}
+
 std::unique_ptr<ConnectionHandler> RealtimeService::OnOpen(std::shared_ptr<Connection> connection) {
   ++connections_;
   return std::make_unique<RealtimeSession>(*this, std::move(connection));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "server/core/TokenSigner.h"
 #include "server/net/Connection.h"
@@ -19,6 +20,9 @@ class RealtimeService final : public WsService {
  public:
   /// idleTimeoutMs is told to clients so they know how often to ping.
   RealtimeService(const TokenSigner& signer, std::int64_t idleTimeoutMs);
+  /// Referees every match room from now on: its seats fixed at its close, its dice drawn and its
+  /// events checked (docs/REFEREE.md). The services must outlive this service.
+  void EnableReferee(Scheduler& scheduler, MatchSettlement& settlement, Store* store, RefereeSettings settings);
   std::unique_ptr<ConnectionHandler> OnOpen(std::shared_ptr<Connection> connection) override;
 
   /// Open connections (for the health page and tests).
@@ -30,6 +34,7 @@ class RealtimeService final : public WsService {
   std::int64_t idleTimeoutMs_;
   std::mutex mutex_;  ///< guards rooms_ and every Room
   RoomRegistry rooms_;
+  std::optional<RefereeServices> referee_;
   std::atomic<std::size_t> connections_{0};
 };
 

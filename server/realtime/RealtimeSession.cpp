@@ -39,7 +39,14 @@ void RealtimeSession::OnMessage(std::string_view text) {
 
 void RealtimeSession::OnClosed() {
   std::lock_guard lock(service_.mutex_);
-  if (room_ != nullptr) LeaveCurrentRoom(false);
+  if (room_ != nullptr) {
+    // A dropped connection, not a leave: a refereed seat is kept for its player's return.
+    Room* room = room_;
+    room_ = nullptr;
+    room->Drop(actor_);
+    actor_ = 0;
+    if (room->Deserted()) service_.rooms_.Remove(room->name());
+  }
   --service_.connections_;
   connection_.reset();
 }
@@ -54,6 +61,11 @@ void RealtimeSession::Handle(const rt::Auth& m) {
   userId_ = *subject;
   state_ = RealtimeState::Authenticated;
   Reply(rt::AuthOk{userId_, userId_, service_.idleTimeoutMs_});
+  // An account whose connection dropped mid-match learns where its kept seat is.
+  service_.rooms_.ForEach([this](Room& room) {
+    if (Referee* referee = room.referee())
+      if (auto held = referee->HeldFor(userId_, room.name())) Reply(*held);
+  });
 }
 
 void RealtimeSession::Handle(const rt::JoinLobby& m) {
@@ -88,6 +100,8 @@ void RealtimeSession::Enter(Room& room, bool created) {
   state_ = RealtimeState::InRoom;
   if (created) Reply(rt::CreatedRoom{room.name()});
   Reply(rt::JoinedRoom{room.Info(), actor_});
+  // A player back at a table whose seats are fixed learns them (and the dice's seeds) again.
+  if (Referee* referee = room.referee()) referee->Rejoined(actor_);
 }
 
 void RealtimeSession::Handle(const rt::JoinRandomOrCreate& m) {
@@ -152,7 +166,7 @@ void RealtimeSession::LeaveCurrentRoom(bool inactive) {
   int actor = actor_;
   actor_ = 0;
   room->Leave(actor, inactive);
-  if (room->ActiveCount() == 0) service_.rooms_.Remove(room->name());
+  if (room->Deserted()) service_.rooms_.Remove(room->name());
 }
 
 void RealtimeSession::Handle(const rt::LeaveRoom& m) {
@@ -165,13 +179,26 @@ void RealtimeSession::Handle(const rt::LeaveRoom& m) {
 
 void RealtimeSession::Handle(const rt::RaiseEvent& m) {
   if (state_ != RealtimeState::InRoom) return Fail(ErrorCode::NotInRoom, "events need a room", m.kOp);
+  // A refereed match checks the event first: it relays, answers or refuses it itself.
+  if (Referee* referee = room_->referee()) {
+    referee->OnEvent(actor_, m.code, m.content);
+    return;
+  }
   rt::Event event{m.code, m.content, actor_};
   room_->Broadcast(std::make_shared<const std::string>(rt::Encode(rt::ServerMessage{event})), actor_);
 }
 
+void RealtimeSession::Handle(const rt::ContributeSeed& m) {
+  if (state_ != RealtimeState::InRoom) return Fail(ErrorCode::NotInRoom, "seeds need a room", m.kOp);
+  Referee* referee = room_->referee();
+  if (referee == nullptr)
+    return Fail(ErrorCode::WrongState, "this room's seats are not fixed yet: send the seed after \"seats\"", m.kOp);
+  referee->OnSeed(actor_, m);
+}
+
 void RealtimeSession::Handle(const rt::SetRoomFlags& m) {
   if (state_ != RealtimeState::InRoom) return Fail(ErrorCode::NotInRoom, "not in a room", m.kOp);
-  room_->SetFlags(m.isOpen, m.isVisible);
+  room_->SetFlags(m.isOpen, m.isVisible, service_.referee_ ? &*service_.referee_ : nullptr);
 }
 
 void RealtimeSession::Handle(const rt::SetRoomProps& m) {

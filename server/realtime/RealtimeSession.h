@@ -33,6 +33,7 @@ class RealtimeSession final : public ConnectionHandler {
   void Handle(const protocol::realtime::SetRoomFlags& m);
   void Handle(const protocol::realtime::SetRoomProps& m);
   void Handle(const protocol::realtime::Ping& m);
+  void Handle(const protocol::realtime::ContributeSeed& m);
 
   /// Joins (or reactivates in) room and answers joinedRoom.
   void Enter(Room& room, bool created);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "protocol/Limits.h"
+#include "server/core/Crypto.h"
+#include "server/referee/SeatTable.h"
 
 namespace ludo::server {
 
@@ -16,6 +18,11 @@ Room::Room(std::string name, const rt::RoomOptions& options, std::uint64_t seque
       props_(options.props),
       lobbyProps_(options.lobbyProps),
       sequence_(sequence) {}
+
+Room::~Room() {
+  // A match whose last player left ends here: its places so far are settled and recorded.
+  if (referee_) referee_->Close();
+}
 
 int Room::ActiveCount() const {
   return static_cast<int>(
@@ -72,6 +79,7 @@ void Room::Leave(int actor, bool inactive) {
     members_.erase(it);
   }
   Broadcast(std::make_shared<const std::string>(rt::Encode(rt::ServerMessage{left})), 0);
+  if (referee_) referee_->OnLeft(actor, inactive);
   if (master_ == actor) {
     // The lowest active actor number takes over, as every member can work out for itself.
     master_ = 0;
@@ -87,16 +95,58 @@ void Room::Leave(int actor, bool inactive) {
   }
 }
 
+void Room::Drop(int actor) {
+  if (referee_ && referee_->KeepsSeat(actor)) {
+    Leave(actor, true);
+    referee_->OnDropped(actor);
+    return;
+  }
+  Leave(actor, false);
+}
+
+bool Room::Deserted() const { return ActiveCount() == 0 && !(referee_ && referee_->HoldsAwaySeats()); }
+
+void Room::Expel(int actor) {
+  Leave(actor, false);
+  if (!Deserted() || services_ == nullptr || !services_->forgetIfEmpty) return;
+  // The room cannot remove itself while its referee is calling: the removal runs next, under the lock.
+  services_->scheduler->After(Scheduler::Millis(0), [services = services_, name = name_] {
+    std::lock_guard guard(*services->lock);
+    services->forgetIfEmpty(name);
+  });
+}
+
 void Room::Broadcast(const std::shared_ptr<const std::string>& text, int exceptActor) {
   for (auto& m : members_)
     if (!m.inactive && m.actor != exceptActor && m.connection) m.connection->Send(text);
 }
 
-void Room::SetFlags(std::optional<bool> open, std::optional<bool> visible) {
+void Room::SetFlags(std::optional<bool> open, std::optional<bool> visible, const RefereeServices* referee) {
+  const bool closing = open && !*open && isOpen_;
   if (open) isOpen_ = *open;
   if (visible) isVisible_ = *visible;
   rt::RoomFlags flags{isOpen_, isVisible_};
   Broadcast(std::make_shared<const std::string>(rt::Encode(rt::ServerMessage{flags})), 0);
+  if (!closing || referee_ || referee == nullptr) return;
+  // The room closes for its match: the seats are fixed now, once, from the players admitted.
+  auto terms = TermsOf(props_);
+  if (!terms) return;
+  std::vector<AdmittedPlayer> players;
+  for (const auto& m : members_) players.push_back({m.actor, m.userId});
+  auto seats = FixSeats(players, *terms, [](int lo, int hi) { return RandomInt(lo, hi); });
+  services_ = referee;
+  referee_ = std::make_unique<Referee>(*this, *referee->scheduler, *referee->lock, *referee->settlement, referee->store,
+                                       name_, *terms, std::move(seats), referee->settings);
+  referee_->Start();
+}
+
+void Room::SendToMembers(const std::shared_ptr<const std::string>& text, int exceptActor) {
+  Broadcast(text, exceptActor);
+}
+
+void Room::SendToMember(int actor, const std::shared_ptr<const std::string>& text) {
+  for (auto& m : members_)
+    if (m.actor == actor && !m.inactive && m.connection) m.connection->Send(text);
 }
 
 protocol::Result<protocol::Done> Room::SetProps(const protocol::Properties& changed) {

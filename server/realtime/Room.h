@@ -2,12 +2,15 @@
 // One realtime room: its flags, properties, members with actor numbers, and the master client.
 // Runs on the network thread only, so it needs no lock.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "protocol/RealtimeMessages.h"
 #include "server/net/Connection.h"
+#include "server/referee/Referee.h"
+#include "server/referee/RefereeRoom.h"
 
 namespace ludo::server {
 
@@ -19,9 +22,21 @@ struct RoomMember {
   bool inactive = false;
 };
 
-class Room {
+/// What a room needs to referee its match; absent, the room relays events as they come.
+struct RefereeServices {
+  Scheduler* scheduler = nullptr;
+  std::mutex* lock = nullptr;  ///< the lock every call into the room holds
+  MatchSettlement* settlement = nullptr;
+  Store* store = nullptr;  ///< where match records go; may be null
+  RefereeSettings settings;
+  /// Forgets a room that no one is in any more and that keeps no seat (runs under `lock`).
+  std::function<void(const std::string& room)> forgetIfEmpty;
+};
+
+class Room final : public RefereeRoom {
  public:
   Room(std::string name, const protocol::realtime::RoomOptions& options, std::uint64_t sequence);
+  ~Room() override;
 
   const std::string& name() const { return name_; }
   bool isOpen() const { return isOpen_; }
@@ -45,10 +60,23 @@ class Room {
   /// Removes (or, with inactive, deactivates) a member, tells the others and hands the master
   /// role on if needed.
   void Leave(int actor, bool inactive);
+  /// The member's connection dropped: a refereed seat still playing is kept for its return (the
+  /// member stays, inactive); otherwise the member leaves for good.
+  void Drop(int actor);
+  /// No active member and no seat kept for a dropped one: the room may go.
+  bool Deserted() const;
 
   /// Sends text to every active member except actor (0: to all).
   void Broadcast(const std::shared_ptr<const std::string>& text, int exceptActor);
-  void SetFlags(std::optional<bool> open, std::optional<bool> visible);
+  /// With `referee`, the first close of a match room fixes its seats and starts its referee.
+  void SetFlags(std::optional<bool> open, std::optional<bool> visible, const RefereeServices* referee = nullptr);
+  /// The referee of the room's match, once its seats are fixed.
+  Referee* referee() { return referee_.get(); }
+
+  // RefereeRoom
+  void SendToMembers(const std::shared_ptr<const std::string>& text, int exceptActor) override;
+  void SendToMember(int actor, const std::shared_ptr<const std::string>& text) override;
+  void Expel(int actor) override;
   /// Merges props; LimitExceeded (and no change) past kMaxRoomProperties.
   protocol::Result<protocol::Done> SetProps(const protocol::Properties& changed);
 
@@ -66,6 +94,8 @@ class Room {
   int nextActor_ = 1;
   std::uint64_t sequence_;
   std::vector<RoomMember> members_;
+  const RefereeServices* services_ = nullptr;
+  std::unique_ptr<Referee> referee_;
 };
 
 }  // namespace ludo::server

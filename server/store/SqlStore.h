@@ -40,6 +40,11 @@ class SqlStore final : public Store {
   Result<std::optional<Redemption>> GetRedemption(std::int64_t id) override;
   Result<std::vector<Redemption>> ListRedemptions() override;
   Result<bool> DecideRedemption(std::int64_t id, const std::string& status, std::int64_t nowUnix) override;
+  // In SqlMatchRecords.cpp.
+  Result<Done> SaveMatchStart(const StoredMatch& match) override;
+  Result<Done> SaveMatchEnd(const StoredMatch& match) override;
+  Result<std::optional<StoredMatch>> GetMatch(const std::string& id) override;
+  Result<std::vector<StoredMatch>> ListMatches(int limit) override;
 
  private:
   Result<std::optional<Account>> FindAccountWhere(std::string_view column, const std::string& value);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "protocol/Result.h"
+#include "server/store/MatchRows.h"
 
 namespace ludo::server {
 
@@ -110,6 +111,16 @@ class Store {
   virtual Result<std::vector<Redemption>> ListRedemptions() = 0;
   /// Moves a pending request to status; false when it is not pending or not found.
   virtual Result<bool> DecideRedemption(std::int64_t id, const std::string& status, std::int64_t nowUnix) = 0;
+
+  // ---- records of refereed matches ----
+  /// Writes a match when its seats are fixed (seeds, rolls and the end may still be empty).
+  virtual Result<Done> SaveMatchStart(const StoredMatch& match) = 0;
+  /// Completes a started match: revealed seed, seeds, rolls, moves, places and end time.
+  /// NotFound when no match of that id was started.
+  virtual Result<Done> SaveMatchEnd(const StoredMatch& match) = 0;
+  virtual Result<std::optional<StoredMatch>> GetMatch(const std::string& id) = 0;
+  /// The latest matches first, without their rolls and moves.
+  virtual Result<std::vector<StoredMatch>> ListMatches(int limit) = 0;
 };
 
 }  // namespace ludo::server

@@ -179,6 +179,13 @@ void PlayFabManager::OnLeftRoom() { roomFlow->OnLeftRoom(); }
 void PlayFabManager::OnRoomPropertiesUpdate(const services::net::Properties&) {
   engine::Log::Info("Room properties updated");
 }
+void PlayFabManager::OnSeatsFixed(const ludo::protocol::realtime::SeatsFixed& seats) { roomFlow->OnSeatsFixed(seats); }
+void PlayFabManager::OnMatchSeeds(const ludo::protocol::realtime::MatchSeeds& seeds) { roomFlow->OnMatchSeeds(seeds); }
+void PlayFabManager::OnMatchReveal(const ludo::protocol::realtime::MatchReveal& reveal) {
+  roomFlow->OnMatchReveal(reveal);
+}
+void PlayFabManager::OnOwnEvent(int code, const services::EventContent& content) { roomFlow->OnOwnEvent(code, content); }
+const matchmaking::RefereedMatch* PlayFabManager::refereedMatch() const { return roomFlow->refereedMatch(); }
 void PlayFabManager::OnEvent(int code, const services::EventContent& content, int senderActor) {
   roomFlow->OnEvent(code, content, senderActor);
 }

@@ -29,6 +29,12 @@ class SessionSignIn;
 /// RoomMatchmaker (rooms and bots), FriendInvitations (chat, friends and invitations) and
 /// ConnectionLoss. Every service answer any of them waits for is guarded by this component's life
 /// (Component::Guard), so an answer that arrives after the manager was destroyed is dropped.
+}  // namespace accounts
+namespace matchmaking {
+class RefereedMatch;
+}
+namespace accounts {
+
 class PlayFabManager : public engine::Component, public services::net::RealtimeListener, public matchmaking::RoomHost {
  public:
   static constexpr const char* kObjectName = "PlayFabManager";
@@ -128,6 +134,12 @@ class PlayFabManager : public engine::Component, public services::net::RealtimeL
   void OnRoomPropertiesUpdate(const services::net::Properties& changed) override;
   void OnDisconnected(const std::string& cause) override;
   void OnEvent(int code, const services::EventContent& content, int senderActor) override;
+  void OnSeatsFixed(const ludo::protocol::realtime::SeatsFixed& seats) override;
+  void OnMatchSeeds(const ludo::protocol::realtime::MatchSeeds& seeds) override;
+  void OnMatchReveal(const ludo::protocol::realtime::MatchReveal& reveal) override;
+  void OnOwnEvent(int code, const services::EventContent& content) override;
+  /// The fair dice of the running refereed match (nullptr before the first one).
+  const matchmaking::RefereedMatch* refereedMatch() const;
 
   /// Fills an opponent slot from that player's record (name and avatar) and reports it joined.
   void FillOpponentSlot(int slot, const std::string& id, const services::UserData& record);

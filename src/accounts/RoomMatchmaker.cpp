@@ -1,11 +1,13 @@
 #include "accounts/RoomMatchmaker.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <variant>
 
 #include "accounts/MyPlayerData.h"
 #include "accounts/PlayFabManager.h"
 #include "engine/Engine.h"
+#include "engine/FileUtil.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/RemotePictures.h"
@@ -102,6 +104,8 @@ void RoomMatchmaker::LoadBots() {
 
 void RoomMatchmaker::AddBots() {
   auto& gm = state::GameManager::Instance();
+  // A refereed table's bots are seated by the server when the room closes (OnSeatsFixed).
+  if (realtime().Refereed()) return;
   if (RoomPlayerCount() >= gm.requiredPlayers) return;
   if (IsMasterClient()) realtime().RaiseEvent(kStartWithBots, std::monostate{}, true);
   for (int i = 0; i <= gm.requiredPlayers - 2 && i < 3; ++i)
@@ -347,8 +351,92 @@ void RoomMatchmaker::OnLeftRoom() {
   gm.resetAllData();
 }
 
-void RoomMatchmaker::OnEvent(int code, const services::EventContent&, int senderActor) {
+void RoomMatchmaker::OnSeatsFixed(const ludo::protocol::realtime::SeatsFixed& seats) {
+  auto& gm = state::GameManager::Instance();
+  auto* screen = matchmaking::ControlAvatars::Current();
+  const std::string me = realtime().NickName();
+  bool seated = false;
+  for (const auto& s : seats.seats) seated = seated || s.id == me;
+  if (!seated) {
+    // The table closed before this device's join counted: it is not at the table.
+    engine::Log::Info("Not seated at the table the server fixed; leaving the room");
+    LeaveRoom();
+    if (screen) screen->ShowJoinFailed("The table started without you. Pick a table to play again.");
+    return;
+  }
+  // The server's list is the table: no bot countdown, no counting of players here.
+  CancelStartWithBots();
+  owner.CancelInvoke("AddBots");
+  gm.firstPlayerInGame = seats.firstSeat;
+  gm.diceVerdict.clear();
+  gm.diceVerified = false;
+  if (gm.matchRecordDir.empty()) gm.matchRecordDir = engine::DefaultDataDir() + "/matches";
+  if (!refereed)
+    refereed = std::make_unique<matchmaking::RefereedMatch>(
+        [this](const std::string& matchId, const std::string& seed) { realtime().ContributeSeed(matchId, seed); },
+        gm.matchRecordDir);
+  refereed->SeatsFixed(seats, realtime().CurrentRoom().name, static_cast<int>(gm.mode));
+  // Opponent slots keep the players this device has seen; a seat it has not seen yet is added,
+  // and every bot takes the slot its id names.
+  for (int i = 0; i < 3; ++i) {
+    if (gm.opponentsIDs[i].empty() || gm.opponentsIDs[i].rfind("_BOT", 0) == 0) continue;
+    bool kept = false;
+    for (const auto& s : seats.seats) kept = kept || s.id == gm.opponentsIDs[i];
+    if (kept) continue;
+    if (screen) screen->PlayerDisconnected(i);
+    gm.opponentsIDs[i].clear();
+  }
+  for (const auto& s : seats.seats) {
+    if (s.id == me || std::find(gm.opponentsIDs.begin(), gm.opponentsIDs.end(), s.id) != gm.opponentsIDs.end())
+      continue;
+    int slot = GetFirstFreeSlot();
+    if (s.isBot && s.id.size() == 5 && s.id[4] >= '0' && s.id[4] <= '2' && gm.opponentsIDs[s.id[4] - '0'].empty())
+      slot = s.id[4] - '0';
+    gm.opponentsIDs[slot] = s.id;
+    if (s.isBot)
+      SeatServerBot(slot, s);
+    else
+      RequestOpponentProfile(slot, s.id);
+  }
+}
+
+void RoomMatchmaker::SeatServerBot(int slot, const ludo::protocol::realtime::FixedSeat& bot) {
+  auto table = AvatarTable(owner.engine());
+  std::string avatar =
+      table.empty() ? std::string() : table[std::clamp<int>(bot.avatar, 0, static_cast<int>(table.size()) - 1)];
+  double delay = slot + owner.engine().random().RangeFloat(0.0f, 0.9f);
+  owner.After(delay, [slot, id = bot.id, name = bot.name, avatar] {
+    auto& g = state::GameManager::Instance();
+    if (g.opponentsIDs[slot] != id) return;
+    g.opponentsAvatars[slot] = avatar;
+    g.opponentsNames[slot] = name;
+    if (auto* screen = matchmaking::ControlAvatars::Current())
+      screen->PlayerJoined(slot, id);
+    else
+      g.currentPlayersCount += 1;
+  });
+}
+
+void RoomMatchmaker::OnMatchSeeds(const ludo::protocol::realtime::MatchSeeds& seeds) {
+  if (refereed) refereed->Seeds(seeds);
+}
+
+void RoomMatchmaker::OnMatchReveal(const ludo::protocol::realtime::MatchReveal& reveal) {
+  if (!refereed) return;
+  refereed->Reveal(reveal);
+  if (!refereed->Checked()) return;
+  auto& gm = state::GameManager::Instance();
+  gm.diceVerdict = refereed->Verdict();
+  gm.diceVerified = refereed->Verified();  // an open results window picks it up
+}
+
+void RoomMatchmaker::OnOwnEvent(int code, const services::EventContent& content) {
+  if (refereed) refereed->Event(code, content, realtime().LocalActorNumber());
+}
+
+void RoomMatchmaker::OnEvent(int code, const services::EventContent& content, int senderActor) {
   engine::Log::Info("Received event: " + std::to_string(code) + " Sender ID: " + std::to_string(senderActor));
+  if (refereed) refereed->Event(code, content, senderActor);
   auto& gm = state::GameManager::Instance();
   switch (code) {
     case kBeginPrivateGame:

@@ -1,6 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "matchmaking/RefereedMatch.h"
 
 #include "services/UserData.h"
 #include "services/net/RealtimeRooms.h"
@@ -50,8 +53,18 @@ class RoomMatchmaker {
   void OnLeftRoom();
   void OnEvent(int code, const services::EventContent& content, int senderActor);
   void FillOpponentSlot(int slot, const std::string& id, const services::UserData& record);
+  /// A refereed match: the server's seat list is the table; its seeds, its reveal; this
+  /// device's own events (its moves go into the match record).
+  void OnSeatsFixed(const ludo::protocol::realtime::SeatsFixed& seats);
+  void OnMatchSeeds(const ludo::protocol::realtime::MatchSeeds& seeds);
+  void OnMatchReveal(const ludo::protocol::realtime::MatchReveal& reveal);
+  void OnOwnEvent(int code, const services::EventContent& content);
+  const matchmaking::RefereedMatch* refereedMatch() const { return refereed.get(); }
 
  private:
+  /// Seats a bot the server placed, shown on the match-up screen after the bots' usual pause.
+  void SeatServerBot(int slot, const ludo::protocol::realtime::FixedSeat& bot);
+  std::unique_ptr<matchmaking::RefereedMatch> refereed;
   void RequestOpponentProfile(int slot, const std::string& id);
   services::net::RealtimeRooms& realtime() const;
 

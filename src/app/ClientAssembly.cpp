@@ -16,6 +16,8 @@
 #include "render/sdl/SdlRenderer.h"
 #endif
 
+#include "state/GameManager.h"
+
 namespace app {
 
 std::string ClientAssembly::HomeDir(const AppOptions& options) {
@@ -34,6 +36,7 @@ bool ClientAssembly::Assemble(engine::Engine& engine, const AppOptions& options,
   }
   engine.SetPrefs(std::make_unique<engine::PlayerPrefs>(home + "/prefs.txt"));
   engine.SetSecureStore(std::make_unique<engine::SecureStore>(home + "/secure"));
+  state::GameManager::Instance().matchRecordDir = home + "/matches";
   if (options.headless) {
     renderer = std::make_unique<render::NullRenderer>();
     engine.SetAudio(std::make_unique<engine::Audio>(std::make_unique<render::NullAudioBackend>()));

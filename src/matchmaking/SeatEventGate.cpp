@@ -106,7 +106,7 @@ bool SeatEventGate::Ready(const Held& e) const {
     std::string owner = view.seatId(seat);
     bool seated = !view.seatId(0).empty();  // the match has its seats once the first one is held
     if (owner.empty() && seated) return true;
-    if (!owner.empty() && owner != NickNameOf(e.sender)) return true;
+    if (!owner.empty() && !SpeaksFor(e.sender, owner)) return true;
   }
   return view.readyFor && view.readyFor(e.code, seat);
 }
@@ -162,7 +162,7 @@ void SeatEventGate::Release() {
 void SeatEventGate::Deliver(const Held& e) {
   if (e.code == kFinishedGame)
     if (auto* text = std::get_if<std::string>(&e.content))
-      if (auto nick = NickNameOf(e.sender); !nick.empty() && nick == *text) finishedSenders.insert(*text);
+      if (SpeaksFor(e.sender, *text)) finishedSenders.insert(*text);
   if (e.leaver) {
     std::vector<int> handles;
     for (const auto& [h, fn] : leaveHandlers) handles.push_back(h);

@@ -51,6 +51,7 @@ class SeatEventGate : public services::RealtimeClient {
   /// by the same sender rule as if they were still there.
   std::vector<services::RoomPlayer> PlayerList() const override;
   std::string LocalNickName() const override { return inner.LocalNickName(); }
+  bool Refereed() const override { return inner.Refereed(); }
   void SetKeepAliveInBackground(double seconds) override { inner.SetKeepAliveInBackground(seconds); }
   void LeaveRoom(bool becomeInactive) override;
 

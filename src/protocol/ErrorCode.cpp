@@ -40,6 +40,10 @@ std::string_view ErrorName(ErrorCode code) {
       return "NotInRoom";
     case ErrorCode::AlreadyInRoom:
       return "AlreadyInRoom";
+    case ErrorCode::EventRefused:
+      return "EventRefused";
+    case ErrorCode::NotSeated:
+      return "NotSeated";
     case ErrorCode::UserOffline:
       return "UserOffline";
     case ErrorCode::AccountNotFound:

@@ -25,6 +25,8 @@ enum class ErrorCode : int {
   RoomNameTaken = 35,
   NotInRoom = 36,
   AlreadyInRoom = 37,
+  EventRefused = 38,  ///< the referee refused a match event: not relayed, nothing changed
+  NotSeated = 39,     ///< the account has no seat at the table the server fixed
   UserOffline = 64,
   AccountNotFound = 96,
   InvalidCredentials = 97,

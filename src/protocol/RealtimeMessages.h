@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "protocol/EventContent.h"
+#include "protocol/MatchMessages.h"
 #include "protocol/Result.h"
 
 namespace ludo::protocol::realtime {
@@ -93,7 +94,7 @@ struct Ping {
 };
 
 using Request = std::variant<Auth, JoinLobby, LeaveLobby, JoinRandomOrCreate, CreateRoom, JoinRoom, RejoinRoom,
-                             LeaveRoom, RaiseEvent, SetRoomFlags, SetRoomProps, Ping>;
+                             LeaveRoom, RaiseEvent, SetRoomFlags, SetRoomProps, Ping, ContributeSeed>;
 
 Result<Request> DecodeRequest(std::string_view text);
 std::string Encode(const Request& request);
@@ -191,9 +192,9 @@ struct Disconnected {
   std::string cause;
 };
 
-using ServerMessage =
-    std::variant<AuthOk, ErrorMessage, JoinedLobby, LeftLobby, CreatedRoom, JoinedRoom, PlayerEntered, PlayerLeft,
-                 MasterChanged, RoomFlags, RoomProps, Event, LeftRoom, Pong, Disconnected>;
+using ServerMessage = std::variant<AuthOk, ErrorMessage, JoinedLobby, LeftLobby, CreatedRoom, JoinedRoom, PlayerEntered,
+                                   PlayerLeft, MasterChanged, RoomFlags, RoomProps, Event, LeftRoom, Pong, Disconnected,
+                                   SeatsFixed, MatchSeeds, MatchReveal, SeatAway, SeatHeld, MatchSnapshot>;
 
 Result<ServerMessage> DecodeServerMessage(std::string_view text);
 std::string Encode(const ServerMessage& message);

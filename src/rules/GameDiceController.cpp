@@ -66,7 +66,7 @@ void GameDiceController::DisableDiceShadow() {
 }
 
 void GameDiceController::RollDice() {
-  if (!isMyDice || !controller) return;
+  if (!isMyDice || !controller || awaitingFace) return;
   // A tap and the automatic roll can both be pending; a die that is rolling or showing this
   // turn's value must not roll twice.
   Cancel(autoRoll);
@@ -74,10 +74,19 @@ void GameDiceController::RollDice() {
   if (auto* table = controller->gUIController) table->PauseTimers();
   if (button) button->interactable = false;
   if (arrowObject) arrowObject->SetActive(false);
+  int seat = controller->gUIController ? controller->gUIController->GetCurrentPlayerIndex() : 0;
+  if (controller->Refereed()) {
+    // The server draws every roll of a refereed match: the tap asks for it and the die starts
+    // rolling at once; it lands on the face the server sends (LandOn).
+    awaitingFace = true;
+    animationEnded = false;
+    RollDiceStart(0);
+    controller->SendEvent(LudoGameController::DiceRoll, ludo::protocol::DiceRollEvent{0, seat}.Format());
+    return;
+  }
   steps = controller->DrawRoll();  // this device's dice, through the rules core's stream
   RollDiceStart(steps);
   if (!controller->SendsEvents()) return;
-  int seat = controller->gUIController ? controller->gUIController->GetCurrentPlayerIndex() : 0;
   controller->SendEvent(LudoGameController::DiceRoll, ludo::protocol::DiceRollEvent{steps, seat}.Format());
 }
 
@@ -105,7 +114,17 @@ void GameDiceController::RollDiceBot(int value) {
   RollDiceStart(value);
 }
 
+void GameDiceController::LandOn(int value) {
+  awaitingFace = false;
+  steps = value;
+  if (animationEnded) SetDiceValue();
+}
+
 void GameDiceController::SetDiceValue() {
+  if (awaitingFace) {
+    animationEnded = true;  // the die keeps rolling until the server's face arrives
+    return;
+  }
   if (steps <= 1) {
     spriteNum = 0;
   } else if (steps >= 6) {
@@ -124,7 +143,8 @@ void GameDiceController::SetDiceValue() {
   controller->SetPhase(TurnPhase::Choose);
   if (auto* table = controller->gUIController) table->restartTimer();
   auto* current = GameManager::Instance().currentPlayer;
-  if (isMyDice || (current && current->isBot)) {
+  // A refereed match's bots are played by the server: their moves arrive like a remote player's.
+  if (isMyDice || (current && current->isBot && !controller->Refereed())) {
     controller->HighlightPawnsToMove(player, steps);
   } else {
     controller->RemoteRollShown(steps);

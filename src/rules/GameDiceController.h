@@ -47,6 +47,12 @@ class GameDiceController : public engine::Component {
   void SetDiceValue();
   /// Switches auto-play on.
   void IsAutoEnabled();
+  /// A refereed match: the die is rolling for the local player's request and waits for the face
+  /// the server draws.
+  bool AwaitsServerFace() const { return awaitingFace; }
+  /// The server's face for the request: the rolling die lands on it (at once when its animation
+  /// has already ended).
+  void LandOn(int value);
 
   std::array<std::string, 6> diceValueSprites{"dice_face:1", "dice_face:2", "dice_face:3",
                                               "dice_face:4", "dice_face:5", "dice_face:6"};
@@ -70,6 +76,8 @@ class GameDiceController : public engine::Component {
   engine::Image* faceImage = nullptr;
   engine::Animator* rollAnimator = nullptr;
   bool partsFound = false;
+  bool awaitingFace = false;
+  bool animationEnded = false;
 };
 
 }  // namespace rules

@@ -142,7 +142,8 @@ bool LudoGameController::Stopped() const { return gUIController && gUIController
 
 void LudoGameController::BotTurn(bool first) {
   if (first) SixStepsCount = 0;
-  if (Stopped()) return;
+  // The server plays a refereed match's bots: their roll arrives as its event 50.
+  if (Stopped() || Refereed()) return;
   After(engine().random().RangeInclusive(0, 2), [this] { RollDiceWithDelay(); });
 }
 
@@ -196,8 +197,11 @@ bool LudoGameController::AwaitsHandOver(int seat) const { return AwaitsRoll(seat
 
 bool LudoGameController::ReadyFor(uint8_t code, int seat) const {
   switch (code) {
-    case DiceRoll:
-      return AwaitsRoll(seat);
+    case DiceRoll: {
+      // The local player's requested roll lands while its die is already rolling.
+      const GameDiceController* die = DieOf(seat);
+      return AwaitsRoll(seat) || (die && die->AwaitsServerFace() && TurnSeat() == seat);
+    }
     case PawnMove:
       return AwaitsMove(seat);
     case 172:
@@ -370,11 +374,15 @@ void LudoGameController::SendEvent(uint8_t code, const services::EventContent& c
   if (SendsEvents()) GameManager::Instance().realtime->RaiseEvent(code, content, true);
 }
 
+bool LudoGameController::Refereed() const {
+  auto* realtime = GameManager::Instance().realtime;
+  return realtime && realtime->Refereed();
+}
+
 bool LudoGameController::SentBySeat(int seat, int senderid) const {
   auto& gm = GameManager::Instance();
   if (seat < 0 || seat >= static_cast<int>(gm.playerObjects.size()) || !gm.realtime) return false;
-  std::string sender = gm.realtime->NickNameOf(senderid);
-  return !sender.empty() && sender == gm.playerObjects[seat]->id;
+  return gm.realtime->SpeaksFor(senderid, gm.playerObjects[seat]->id);
 }
 
 void LudoGameController::OnEvent(uint8_t eventcode, const services::EventContent& content, int senderid) {
@@ -384,8 +392,12 @@ void LudoGameController::OnEvent(uint8_t eventcode, const services::EventContent
     if (!roll || roll->value < 1 || roll->value > 6 || !SentBySeat(roll->seat, senderid)) return;
     GameDiceController* die = DieOf(roll->seat);
     if (!die) return;
-    if (gUIController) gUIController->PauseTimers();
     steps = roll->value;
+    if (die->AwaitsServerFace()) {
+      die->LandOn(roll->value);  // the answer to this device's own request
+      return;
+    }
+    if (gUIController) gUIController->PauseTimers();
     die->RollDiceStart(roll->value);
   } else if (eventcode == PawnMove) {
     auto move = PawnMoveEvent::Parse(content);

@@ -95,6 +95,8 @@ class LudoGameController : public engine::Component, public IMiniGame {
   void IsAutoDisabled();
   /// Realtime events of the board (50, 51, 52); anything else is the table's.
   void OnEvent(uint8_t eventcode, const services::EventContent& content, int senderid);
+  /// The server referees this online match: it draws every roll and plays the bots.
+  bool Refereed() const;
   /// Whether board events reach anybody (the client is in a room); outside one the texts of the
   /// events need not even be built.
   bool SendsEvents() const;

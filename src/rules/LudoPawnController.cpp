@@ -300,7 +300,8 @@ void LudoPawnController::ResolveArrival(bool /*movedAsJoint*/) {
 
   auto* table = ludoController->gUIController;
   auto* seat = gm.currentPlayer;
-  const bool drivesMove = myTurn || (seat && seat->isBot);
+  // A refereed match's bots are driven by the server, like a remote player.
+  const bool drivesMove = myTurn || (seat && seat->isBot && !ludoController->Refereed());
   if (table && table->MatchOver()) return;
   if (!drivesMove || !seat) {
     // A remote player's move: its device sends what follows (a roll or the hand-over).

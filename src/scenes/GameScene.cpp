@@ -89,7 +89,8 @@ void BuildSquares(Builder& b, GameObject* board, Scene& s) {
   GameObject* squares = b.Make("Squares", board, {0, 0}, {0, 0});
   const Vec2 cell{BoardLayout::kCellSize, BoardLayout::kCellSize};
   for (int i = 0; i < BoardLayout::kRingLength; ++i) {
-    GameObject* o = b.Make("Ring" + std::to_string(i), squares, BoardLayout::CellPosition(BoardLayout::Ring()[i]), cell);
+    GameObject* o =
+        b.Make("Ring" + std::to_string(i), squares, BoardLayout::CellPosition(BoardLayout::Ring()[i]), cell);
     auto* square = o->AddComponent<rules::LudoPathObjectController>();
     square->isProtectedPlace = BoardLayout::IsProtected(i);
     s.ring[i] = square;
@@ -120,17 +121,18 @@ void BuildPawns(Builder& b, GameObject* board, Scene& s, table::GameGUIControlle
       path.push_back(s.ring[(BoardLayout::StartIndex(slot) + i) % BoardLayout::kRingLength]);
     for (auto* square : s.stretch[slot]) path.push_back(square);
     for (int i = 0; i < 4; ++i) {
-      GameObject* o = b.Picture("Pawn" + std::to_string(slot) + "_" + std::to_string(i), layer,
-                                BoardLayout::BasePositions(slot)[i], {size, size}, "pawn", BoardLayout::SlotColor(slot));
+      GameObject* o =
+          b.Picture("Pawn" + std::to_string(slot) + "_" + std::to_string(i), layer, BoardLayout::BasePositions(slot)[i],
+                    {size, size}, "pawn", BoardLayout::SlotColor(slot));
       o->AddComponent<engine::Button>();
       // Only the local player's pawns are ever highlighted, and the local player always sits at
       // slot 0: the other slots' pawns get no ring.
       GameObject* highlight =
           slot == 0 ? b.Hidden(b.Picture("Highlight", o, {0, 0}, {size + 14, size + 14}, "highlight_ring")) : nullptr;
       GameObject* top = b.Picture("Top", o, {0, -size * 0.22f}, {size * 0.5f, size * 0.5f}, "pawn_top");
-      GameObject* topMultiple =
-          joints ? b.Hidden(b.Picture("TopMultiple", o, {0, -size * 0.22f}, {size * 0.6f, size * 0.6f}, "pawn_top_multiple"))
-                 : nullptr;
+      GameObject* topMultiple = joints ? b.Hidden(b.Picture("TopMultiple", o, {0, -size * 0.22f},
+                                                            {size * 0.6f, size * 0.6f}, "pawn_top_multiple"))
+                                       : nullptr;
       auto* pawn = o->AddComponent<rules::LudoPawnController>();
       pawn->path = path;
       pawn->index = i;
@@ -194,7 +196,8 @@ void BuildPanels(Builder& b, GameObject* root, table::GameGUIController& table, 
     const float nameY = slot == 1 || slot == 2 ? -size * 0.5f - 30 : size * 0.5f + 26;
     GameObject* name = b.Label("Name", panel, {0, nameY}, {170, 34}, "", 24);
     GameObject* crown = b.Hidden(b.Picture("Crown", panel, {0, -size * 0.5f - 6}, {56, 40}, "crown"));
-    GameObject* position = b.Hidden(b.Picture("Position", panel, {size * 0.38f, size * 0.38f}, {44, 44}, "place_badge:1"));
+    GameObject* position =
+        b.Hidden(b.Picture("Position", panel, {size * 0.38f, size * 0.38f}, {44, 44}, "place_badge:1"));
     GameObject* left = b.Hidden(b.Picture("LeftRoom", panel, {0, 0}, {size, size}, "left_room"));
     auto* controller = panel->AddComponent<table::PlayerAvatarController>();
     controller->Name = name;
@@ -219,7 +222,8 @@ void BuildPanels(Builder& b, GameObject* root, table::GameGUIController& table, 
     // The lock sits on the second square of the slot's home stretch; Classic matches have none.
     if (state::GameManager::Instance().mode != state::MyGameMode::Classic) {
       Vec2 lockAt = BoardLayout::CellPosition(BoardLayout::HomeStretch(slot)[1]);
-      table.HomeLockObjects[slot] = b.Hidden(b.Picture("HomeLock" + std::to_string(slot), root, lockAt, {40, 40}, "home_lock"));
+      table.HomeLockObjects[slot] =
+          b.Hidden(b.Picture("HomeLock" + std::to_string(slot), root, lockAt, {40, 40}, "home_lock"));
     }
   }
 }
@@ -261,6 +265,7 @@ void BuildResultsWindow(Builder& b, GameObject* root, table::GameGUIController& 
       results->PrizeMainObjects.push_back(prize);
     }
   }
+  results->diceVerdict = b.Hidden(b.Label("DiceVerdict", frame, {0, 250}, {580, 44}, "", 20));
   GameObject* again = b.Picture("PlayAgain", frame, {-140, 320}, {260, 80}, "button", {40, 170, 70, 255});
   b.Label("Text", again, {0, 0}, {240, 60}, "Play again", 30);
   again->AddComponent<engine::Button>()->onClick.AddListener([&table] {
@@ -291,9 +296,12 @@ void BuildInfoWindow(Builder& b, GameObject* root, table::GameGUIController& tab
     engine::GameObject** value;
   };
   GameObject* fourLabel = nullptr;
-  const Row rows[] = {{"Total earnings", &info->TotalEarningsValue}, {"Coins", &info->CurrentMoneyValue},
-                      {"Games played", &info->GamesPlayedValue},     {"Games won", &info->GamesWonValue},
-                      {"Win rate", &info->WinRateValue},             {"Two-player wins", &info->TwoPlayerWinsValue},
+  const Row rows[] = {{"Total earnings", &info->TotalEarningsValue},
+                      {"Coins", &info->CurrentMoneyValue},
+                      {"Games played", &info->GamesPlayedValue},
+                      {"Games won", &info->GamesWonValue},
+                      {"Win rate", &info->WinRateValue},
+                      {"Two-player wins", &info->TwoPlayerWinsValue},
                       {"Four-player wins", &info->FourPlayerWinsValue}};
   float y = -75;
   for (const auto& row : rows) {
@@ -354,7 +362,8 @@ void BuildControls(Builder& b, GameObject* root, table::GameGUIController& table
   });
   ludo.autoToggle = t;
 
-  GameObject* leave = b.Picture("LeaveButton", root, GameSceneLayout::kLeaveButton, {200, 60}, "button", {90, 90, 110, 255});
+  GameObject* leave =
+      b.Picture("LeaveButton", root, GameSceneLayout::kLeaveButton, {200, 60}, "button", {90, 90, 110, 255});
   b.Label("Text", leave, {0, 0}, {180, 44}, "Leave", 26);
   auto* leaving = leave->AddComponent<table::LeaveMatchDialog>();
   leaving->table = &table;
@@ -377,14 +386,16 @@ void BuildControls(Builder& b, GameObject* root, table::GameGUIController& table
   b.Label("Text", table.TIPButtonObject, {0, 0}, {240, 44}, "Watching the others", 22);
   table.TIPButtonObject->AddComponent<engine::Button>()->onClick.AddListener([&table] { table.TIPButton(); });
   table.TIPObject = b.Hidden(b.Picture("TipPanel", root, {360, 640}, {520, 200}, "panel"));
-  b.Label("Text", table.TIPObject, {0, 0}, {480, 160}, "You have finished. Watch the others, or leave: your prize is paid.", 24);
+  b.Label("Text", table.TIPObject, {0, 0}, {480, 160},
+          "You have finished. Watch the others, or leave: your prize is paid.", 24);
 }
 
 /// The chat button under the board and the chat window over its lower half: three columns of
 /// phrases and a row of emojis, both scrolling when they hold more than fits. The window is
 /// built when it first opens, which most matches never do.
 void BuildChat(Builder& b, GameObject* root, table::GameGUIController& table) {
-  GameObject* button = b.Picture("ChatButton", root, GameSceneLayout::kChatButton, {150, 48}, "button", {70, 110, 170, 255});
+  GameObject* button =
+      b.Picture("ChatButton", root, GameSceneLayout::kChatButton, {150, 48}, "button", {70, 110, 170, 255});
   auto* label = b.Label("Text", button, {0, 0}, {140, 40}, social::ChatWindowController::kClosedLabel, 24)
                     ->GetComponent<engine::Text>();
   label->bold = true;
@@ -503,8 +514,7 @@ void Build(engine::Engine& e) {
     table->EnsureInfoWindow();
     if (auto* info = table->PlayerInfoWindow->GetComponent<table::PlayerInfoController>()) info->ShowPlayerInfo(0);
   });
-  for (int slot = 0; slot < 4; ++slot)
-    s.dice[slot]->SetAsLastSibling();  // dice above the panels' name texts
+  for (int slot = 0; slot < 4; ++slot) s.dice[slot]->SetAsLastSibling();  // dice above the panels' name texts
   root->AddComponent<GameInitScript>();
 }
 

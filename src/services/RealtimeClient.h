@@ -45,6 +45,19 @@ class RealtimeClient {
   /// Leaves the room, optionally staying an inactive member of it.
   virtual void LeaveRoom(bool becomeInactive) = 0;
 
+  /// The server referees the current room's match (it fixed the seats): the events it raises
+  /// itself (sender actor 0, which no member has) speak for the seat or player they name.
+  virtual bool Refereed() const { return false; }
+  /// Whether an event from that sender may act for the seat or player with that id: the server
+  /// of a refereed match, or the player whose nickname is the id.
+  bool SpeaksFor(int senderActor, const std::string& id) const {
+    if (senderActor == kServerActor) return Refereed();
+    std::string nick = NickNameOf(senderActor);
+    return !nick.empty() && nick == id;
+  }
+  /// The sender actor of the server's own events.
+  static constexpr int kServerActor = 0;
+
   /// The nickname of the sender with that actor number, or empty when it is not in the room.
   std::string NickNameOf(int actorNumber) const {
     for (const auto& p : PlayerList())

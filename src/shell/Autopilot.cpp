@@ -1,26 +1,27 @@
 #include "shell/Autopilot.h"
 
 #include <algorithm>
-#include <chrono>
 #include <boost/json.hpp>
+#include <chrono>
 #include <map>
 
 #include "accounts/FacebookManager.h"
 #include "accounts/PlayFabManager.h"
+#include "matchmaking/RefereedMatch.h"
 #include "accounts/SignInScreen.h"
 #include "engine/Engine.h"
 #include "engine/Widgets.h"
 #include "matchmaking/ControlAvatars.h"
 #include "matchmaking/TwoSeatPresentation.h"
-#include "rules/LudoGameController.h"
 #include "rules/BoardText.h"
 #include "rules/ITableController.h"
+#include "rules/LudoGameController.h"
 #include "rules/LudoPawnController.h"
 #include "scenes/GameScene.h"
 #include "services/net/RealtimeRooms.h"
 #include "shell/InitMenuScript.h"
-#include "shell/scenes/AdOverlay.h"
 #include "shell/SocialIdentityDialog.h"
+#include "shell/scenes/AdOverlay.h"
 #include "social/ChatWindowController.h"
 #include "social/FacebookFriendsMenu.h"
 #include "social/PhotonChatListener.h"
@@ -114,8 +115,8 @@ void Autopilot::Update() {
   if (stepIndex >= plan.size()) return;  // the plan ran out: the client stays as it is
   if (engine().time() < waitUntil) return;
   if (WallSeconds() - stepStarted > stepTimeout) {
-    Fail("step \"" + plan[stepIndex].kind + "\" did not complete within " + std::to_string(static_cast<int>(stepTimeout)) +
-         " seconds");
+    Fail("step \"" + plan[stepIndex].kind + "\" did not complete within " +
+         std::to_string(static_cast<int>(stepTimeout)) + " seconds");
     return;
   }
   if (RunStep(plan[stepIndex])) NextStep();
@@ -169,22 +170,24 @@ void Autopilot::Observe() {
                        !Visible(e.Find("ChatWindow")));
     Shoot("results", board && board->MatchOver() && !Visible(e.Find(AdOverlay::kInterstitialName)));
     auto* matchUp = matchmaking::ControlAvatars::Current();
-    Shoot("matchup-two-seat", scene == "MenuScene" && matchUp && matchUp->presentation &&
-                                  matchUp->presentation->showsStakes());
+    Shoot("matchup-two-seat",
+          scene == "MenuScene" && matchUp && matchUp->presentation && matchUp->presentation->showsStakes());
   }
   if (scene != lastScene) {
     lastScene = scene;
     Emit({{"event", "scene"}, {"name", scene}});
     if (scene == "LoginSplash") signedInReported = false;
     if (scene == "GameScene") {
-      matchStartReported = matchEndReported = false;
+      matchStartReported = matchEndReported = diceReported = false;
       chatSeen.clear();
     }
   }
   auto* manager = accounts::PlayFabManager::Current();
   if (!signedInReported && scene == "MenuScene" && gm.myPlayerData && gm.myPlayerData->hasData()) {
     signedInReported = true;
-    Emit({{"event", "signed_in"}, {"id", manager ? manager->PlayFabId : gm.myPlayFabId}, {"coins", CoinsNow()},
+    Emit({{"event", "signed_in"},
+          {"id", manager ? manager->PlayFabId : gm.myPlayFabId},
+          {"coins", CoinsNow()},
           {"name", gm.nameMy}});
   }
   if (manager && manager->services().realtime) {
@@ -208,7 +211,10 @@ void Autopilot::Observe() {
     matchStartedAt = e.time();
     json::array seats;
     for (const auto& seat : gm.playerObjects) seats.emplace_back(seat->id);
-    Emit({{"event", "match_start"}, {"mode", state::ToString(gm.mode)}, {"type", state::ToString(gm.type)}, {"seats", seats}});
+    Emit({{"event", "match_start"},
+          {"mode", state::ToString(gm.mode)},
+          {"type", state::ToString(gm.type)},
+          {"seats", seats}});
   }
   ReportChat();
   if (!matchEndReported && results && results->MatchOver()) {
@@ -216,6 +222,15 @@ void Autopilot::Observe() {
     json::array places;
     for (const auto& id : results->PlaceIds()) places.emplace_back(id);
     Emit({{"event", "match_end"}, {"places", places}, {"board", BoardText(e)}, {"coins", CoinsNow()}});
+  }
+  if (!diceReported && !gm.diceVerdict.empty()) {
+    diceReported = true;
+    const auto* dice = manager ? manager->refereedMatch() : nullptr;
+    Emit({{"event", "dice"},
+          {"verified", gm.diceVerified},
+          {"message", gm.diceVerdict},
+          {"record", dice ? dice->RecordPath() : std::string()},
+          {"rolls", dice ? static_cast<std::int64_t>(dice->record().rolls.size()) : 0}});
   }
 }
 
@@ -268,8 +283,8 @@ bool Autopilot::SignInStep(const PlanStep& step) {
   if (step.kind == "social" && phase == 2) return PickIdentity(step.args[0], 1);
   if (phase > 0) {
     // A refusal stays on the dialog for the player to mend; a plan cannot, so it ends there.
-    for (auto* refusal : {screen ? screen->loginInvalidEmailorPassword : nullptr,
-                          screen ? screen->registerInvalidInput : nullptr})
+    for (auto* refusal :
+         {screen ? screen->loginInvalidEmailorPassword : nullptr, screen ? screen->registerInvalidInput : nullptr})
       if (refusal && Visible(refusal->gameObject()) && !refusal->text.empty())
         Fail("sign-in refused: " + refusal->text);
     return false;
@@ -519,7 +534,8 @@ bool Autopilot::FriendsStep() {
   json::array list;
   for (auto* entry : screen->friendsObjects) {
     auto* script = entry->GetComponent<social::PlayFabFriendScript>();
-    auto* name = entry->FindChild("FriendName") ? entry->FindChild("FriendName")->GetComponent<engine::Text>() : nullptr;
+    auto* name =
+        entry->FindChild("FriendName") ? entry->FindChild("FriendName")->GetComponent<engine::Text>() : nullptr;
     if (!script) {  // an invitable social friend: a name, no presence
       if (name) list.push_back(json::object{{"name", name->text}, {"social", true}});
       continue;
@@ -692,7 +708,9 @@ bool Autopilot::QuitStep() {
         id,
         Guard([this, id](const services::UserData& record) {
           auto coins = record.find("Coins");
-          Emit({{"event", "profile"}, {"id", id}, {"coins", coins == record.end() ? 0 : std::atoi(coins->second.c_str())}});
+          Emit({{"event", "profile"},
+                {"id", id},
+                {"coins", coins == record.end() ? 0 : std::atoi(coins->second.c_str())}});
           done = true;
         }),
         Guard([this](const std::string& message) { Fail("could not read the profile: " + message); }));

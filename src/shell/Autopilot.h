@@ -85,6 +85,7 @@ class Autopilot : public engine::Component {
   bool matchStartReported = false;
   double matchStartedAt = 0;
   bool matchEndReported = false;
+  bool diceReported = false;
   std::map<std::string, std::string> chatSeen;
   double friendsOpenedAt = 0;  // seat id -> the bubble content last reported
   bool profileRequested = false;

@@ -89,6 +89,11 @@ class GameManager {
   int readyPlayersCount = 1;
   std::vector<int> botDiceValues;
   std::vector<float> botDelays;
+  /// A refereed match's dice: the folder its record goes to, and the verdict once the server
+  /// revealed its seed ("" until then).
+  std::string matchRecordDir;
+  std::string diceVerdict;
+  bool diceVerified = false;
   int firstPlayerInGame = 0;
   float playerTime = 20.0f;
   bool stopTimer = false;

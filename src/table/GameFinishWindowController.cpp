@@ -2,6 +2,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
+#include "services/RealtimeClient.h"
 #include "state/GameManager.h"
 
 namespace table {
@@ -42,6 +43,11 @@ void GameFinishWindowController::showWindow(const Seats& playersFinished, const 
       if (auto* text = prize->GetComponent<engine::Text>())
         text->text = std::to_string(i == 0 ? firstPlacePrize : secondPlacePrize);
   Show(Window, true);
+  auto& gm = state::GameManager::Instance();
+  if (!gm.diceVerdict.empty())
+    ShowDiceVerdict(gm.diceVerdict, gm.diceVerified);
+  else if (gm.realtime && gm.realtime->Refereed())
+    SetUpdating(true);  // the reveal is on its way
   size_t row = 0;
   for (; row < playersFinished.size() && row < AvatarsMain.size(); ++row) FillRow(row, *playersFinished[row]);
   const size_t placed = row;
@@ -62,6 +68,23 @@ void GameFinishWindowController::RecordPlayAgain(int seats) {
   gm.playAgain.mode = gm.mode;
   gm.playAgain.stake = gm.payoutCoins;
   gm.playAgain.seats = seats;
+}
+
+void GameFinishWindowController::Update() {
+  auto& gm = state::GameManager::Instance();
+  if (gm.diceVerdict.empty()) return;
+  ShowDiceVerdict(gm.diceVerdict, gm.diceVerified);
+  SetUpdating(false);
+}
+
+void GameFinishWindowController::ShowDiceVerdict(const std::string& text, bool verified) {
+  shownVerdict = text;
+  if (!diceVerdict) return;
+  if (auto* label = diceVerdict->GetComponent<engine::Text>()) {
+    label->text = text;
+    label->color = verified ? engine::Color{40, 140, 60, 255} : engine::Color{220, 30, 30, 255};
+  }
+  Show(diceVerdict, true);
 }
 
 }  // namespace table

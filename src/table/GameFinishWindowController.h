@@ -34,9 +34,17 @@ class GameFinishWindowController : public engine::Component {
   std::vector<engine::GameObject*> prizeText;
   std::vector<engine::GameObject*> placeIndicators;
   engine::GameObject* playAgainButton = nullptr;
+  /// The line under the rows that says whether the dice were verified.
+  engine::GameObject* diceVerdict = nullptr;
+
+  /// A verdict that arrives after the window opened is shown as it comes.
+  void Update() override;
+  /// Shows the dice verdict.
+  void ShowDiceVerdict(const std::string& text, bool verified);
 
  private:
   void FillRow(size_t row, const state::PlayerObject& seat);
+  std::string shownVerdict;
 };
 
 }  // namespace table

@@ -369,7 +369,8 @@ void GameGUIController::SendFinishTurn(bool isTimerOver) {
   if (FinishWindowActive || ActivePlayersInRoom < 2) return;
   auto& gm = GameManager::Instance();
   if (gm.currentPlayer && gm.currentPlayer->isBot) {
-    BotDelay();
+    // A refereed match's bot hands on by the server's 172.
+    if (!(gm.realtime && gm.realtime->Refereed())) BotDelay();
     return;
   }
   if (isTimerOver) {
@@ -623,12 +624,12 @@ void GameGUIController::OnEvent(uint8_t eventcode, const services::EventContent&
     return;
   engine::Log::Info("received event: " + std::to_string(eventcode));
   auto& gm = GameManager::Instance();
-  const std::string sender = gm.realtime ? gm.realtime->NickNameOf(senderid) : std::string();
-  if (sender.empty()) return;
+  if (!gm.realtime) return;
   if (eventcode == NextPlayerTurn) {
     auto turn = ludo::protocol::NextPlayerTurnEvent::Parse(content);
     if (!turn || turn->seat >= static_cast<int>(playerObjects.size())) return;
-    if (playerObjects[turn->seat]->id != sender) return;
+    // The seat's own player, or the server of a refereed match (a bot's or a timed-out turn).
+    if (!gm.realtime->SpeaksFor(senderid, playerObjects[turn->seat]->id)) return;
     // A player who has just finished hands on after the finish (178) took the seat's panel out of
     // play; that last hand-over still moves the turn on.
     PlayerAvatarController* panel = panels[turn->seat];
@@ -640,9 +641,12 @@ void GameGUIController::OnEvent(uint8_t eventcode, const services::EventContent&
   }
   if (eventcode == FinishedGameEvent) {
     auto finish = ludo::protocol::FinishedGameEvent::Parse(content);
-    if (finish && finish->playerId == sender && !IsLocal(sender)) ReceiveFinish(finish->playerId);
+    if (finish && gm.realtime->SpeaksFor(senderid, finish->playerId) && !IsLocal(finish->playerId))
+      ReceiveFinish(finish->playerId);
     return;
   }
+  const std::string sender = gm.realtime->NickNameOf(senderid);
+  if (sender.empty()) return;
   if (eventcode == SendChatMessage) {
     if (auto chat = ludo::protocol::ChatMessageEvent::Parse(content); chat && chat->senderId == sender)
       ShowChat(false, chat->message, 0, sender);

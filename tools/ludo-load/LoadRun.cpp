@@ -80,6 +80,7 @@ struct Worker {
   long sent = 0;
   int connectFailures = 0;
   bool measuring = false;
+  bool refereed = false;
   std::map<int, std::size_t> local;  ///< global client number -> position here
 
   void Connect(const LoadOptions& o, const server::TokenSigner& signer) {
@@ -131,7 +132,8 @@ struct Worker {
   void FillRooms() {
     for (int r : rooms)
       clients[local[4 * r]]->Send("{\"op\":\"createRoom\",\"name\":\"load-" + std::to_string(r) +
-                                  "\",\"options\":{\"maxPlayers\":4}}");
+                                  "\",\"options\":{\"maxPlayers\":4" +
+                                  (refereed ? ",\"props\":{\"pc\":0},\"lobbyProps\":[\"pc\"]" : "") + "}}");
     io.RunUntil([&] { return std::all_of(rooms.begin(), rooms.end(), [&](int r) { return Joined(4 * r); }); }, 60000);
     for (int r : rooms)
       for (int k = 1; k < 4; ++k)
@@ -144,6 +146,11 @@ struct Worker {
           return true;
         },
         60000);
+    if (refereed) {
+      // The room closes for its match: the server fixes the seats and starts the referee.
+      for (int r : rooms) clients[local[4 * r]]->Send("{\"op\":\"setRoomFlags\",\"isOpen\":false}");
+      io.RunFor(300);
+    }
     io.RunFor(200);  // let the join notifications settle before measuring
   }
 
@@ -158,8 +165,8 @@ struct Worker {
       double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
       long due = static_cast<long>(elapsed * eventsPerSecond);
       for (; sent < due; ++sent) {
-        clients[senders[next]]->Send("{\"op\":\"raise\",\"code\":50,\"ct\":\"text\",\"v\":\"" +
-                                     std::to_string(NowNs()) + "\"}");
+        clients[senders[next]]->Send(std::string("{\"op\":\"raise\",\"code\":") + (refereed ? "175" : "50") +
+                                     ",\"ct\":\"text\",\"v\":\"" + std::to_string(NowNs()) + "\"}");
         next = (next + 1) % senders.size();
       }
       io.RunFor(1);
@@ -178,7 +185,10 @@ int RunLoad(const LoadOptions& o) {
   server::TokenSigner signer(o.secret);
   int threads = std::max(1, std::min(o.threads, o.rooms > 0 ? o.rooms : 1));
   std::vector<std::unique_ptr<Worker>> workers;
-  for (int t = 0; t < threads; ++t) workers.push_back(std::make_unique<Worker>());
+  for (int t = 0; t < threads; ++t) {
+    workers.push_back(std::make_unique<Worker>());
+    workers.back()->refereed = o.refereed;
+  }
   for (int i = 0; i < o.clients; ++i) workers[static_cast<std::size_t>((i / 4) % threads)]->clientIndex.push_back(i);
   for (int r = 0; r < o.rooms; ++r) workers[static_cast<std::size_t>(r % threads)]->rooms.push_back(r);
 

@@ -16,6 +16,9 @@ struct LoadOptions {
   int seconds = 5;            ///< length of the relay phase
   int serverPid = 0;          ///< when known, the server's memory and CPU are read from /proc
   int threads = 4;            ///< client threads, each with its own event loop and share of the rooms
+  /// Rooms are private match rooms, closed once full, so the server referees them; the events
+  /// raised are chat (175), which the referee checks and relays (a turn event would be refused).
+  bool refereed = false;
 };
 
 /// Runs and prints one JSON line; returns the exit code.

@@ -23,7 +23,7 @@ namespace {
 int Usage() {
   std::cerr << "usage: ludo-load --spawn-server PATH | --server HOST:PORT --secret-file FILE\n"
                "                 [--clients N] [--rooms R] [--events-per-sec E] [--seconds S] [--threads T]\n"
-               "                 [--server-io-threads N]   (with --spawn-server)\n";
+               "                 [--server-io-threads N]   (with --spawn-server) [--refereed]\n";
   return 2;
 }
 
@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
       options.seconds = std::stoi(next());
     else if (a == "--threads")
       options.threads = std::stoi(next());
+    else if (a == "--refereed")
+      options.refereed = true;
     else if (a == "--server-io-threads")
       serverIoThreads = next();
     else

@@ -31,9 +31,12 @@ ludo::protocol::EventContent ToWire(const EventContent& content) {
 
 EventContent FromWire(const ludo::protocol::EventContent& content) {
   switch (content.type) {
-    case ludo::protocol::ContentType::Int: return content.intValue;
-    case ludo::protocol::ContentType::Text: return content.text;
-    case ludo::protocol::ContentType::None: break;
+    case ludo::protocol::ContentType::Int:
+      return content.intValue;
+    case ludo::protocol::ContentType::Text:
+      return content.text;
+    case ludo::protocol::ContentType::None:
+      break;
   }
   return std::monostate{};
 }
@@ -149,6 +152,7 @@ void RealtimeNetClient::RaiseEvent(uint8_t code, const EventContent& content, bo
   raise.content = ToWire(content);
   raise.reliable = reliable;
   SendRequest(rt::Encode(rt::Request{raise}));
+  Notify([&](RealtimeListener& l) { l.OnOwnEvent(code, content); });
 }
 
 int RealtimeNetClient::AddEventHandler(EventHandler handler) {
@@ -208,6 +212,11 @@ void RealtimeNetClient::SetRoomProperties(const Properties& props) {
   SendRequest(rt::Encode(rt::Request{rt::SetRoomProps{props}}));
 }
 
+void RealtimeNetClient::ContributeSeed(const std::string& matchId, const std::string& seedHex) {
+  if (!inRoom) return;
+  SendRequest(rt::Encode(rt::Request{rt::ContributeSeed{matchId, seedHex}}));
+}
+
 void RealtimeNetClient::Service() {
   if (io) io->Service();
 }
@@ -226,10 +235,13 @@ void RealtimeNetClient::HandleText(const std::string& text) {
           nickName = m.nickname;
           int interval = NetIo::KeepAliveIntervalMs(m.idleTimeoutMs);
           if (channel)
-            channel->KeepAlive([] {
-              auto now = std::chrono::steady_clock::now().time_since_epoch();
-              return rt::Encode(rt::Request{rt::Ping{std::chrono::duration_cast<std::chrono::milliseconds>(now).count()}});
-            }, interval);
+            channel->KeepAlive(
+                [] {
+                  auto now = std::chrono::steady_clock::now().time_since_epoch();
+                  return rt::Encode(
+                      rt::Request{rt::Ping{std::chrono::duration_cast<std::chrono::milliseconds>(now).count()}});
+                },
+                interval);
           Notify([](RealtimeListener& l) { l.OnConnectedToMaster(); });
         } else if constexpr (std::is_same_v<T, rt::JoinedLobby>) {
           inLobby = true;
@@ -242,6 +254,7 @@ void RealtimeNetClient::HandleText(const std::string& text) {
           room.name = m.name;
         } else if constexpr (std::is_same_v<T, rt::JoinedRoom>) {
           room = {};
+          refereed = false;
           room.name = m.room.name;
           room.isOpen = m.room.isOpen;
           room.isVisible = m.room.isVisible;
@@ -287,8 +300,16 @@ void RealtimeNetClient::HandleText(const std::string& text) {
           if (m.code < 0 || m.code > 255) return;
           Notify([&](RealtimeListener& l) { l.OnEvent(m.code, content, m.sender); });
           CallHandlers(eventHandlers, static_cast<uint8_t>(m.code), content, m.sender);
+        } else if constexpr (std::is_same_v<T, rt::SeatsFixed>) {
+          refereed = true;
+          Notify([&](RealtimeListener& l) { l.OnSeatsFixed(m); });
+        } else if constexpr (std::is_same_v<T, rt::MatchSeeds>) {
+          Notify([&](RealtimeListener& l) { l.OnMatchSeeds(m); });
+        } else if constexpr (std::is_same_v<T, rt::MatchReveal>) {
+          Notify([&](RealtimeListener& l) { l.OnMatchReveal(m); });
         } else if constexpr (std::is_same_v<T, rt::LeftRoom>) {
           inRoom = false;
+          refereed = false;
           room = {};
           localActor = 0;
           Notify([](RealtimeListener& l) { l.OnLeftRoom(); });
@@ -310,6 +331,7 @@ void RealtimeNetClient::HandleText(const std::string& text) {
           } else {
             engine::Log::Info("Realtime error " + std::string(ludo::protocol::ErrorName(m.code)) + " for " + m.op +
                               ": " + m.message);
+            Notify([&](RealtimeListener& l) { l.OnRequestRefused(m.op, code, m.message); });
           }
         } else if constexpr (std::is_same_v<T, rt::Disconnected>) {
           HandleClosed(m.cause);
@@ -322,7 +344,7 @@ void RealtimeNetClient::HandleClosed(const std::string& cause) {
   if (!channel) return;
   channel.reset();
   ++generation;
-  authenticated = inLobby = inRoom = createdPending = false;
+  authenticated = inLobby = inRoom = createdPending = refereed = false;
   room = {};
   localActor = 0;
   Notify([&](RealtimeListener& l) { l.OnDisconnected(cause); });

@@ -23,7 +23,7 @@ class RealtimeNetClient : public RealtimeRooms {
   void Disconnect() override;
   void JoinLobby() override;
   void JoinRandomOrCreateRoom(const Properties& expected, int expectedMaxPlayers,
-                                      const RoomCreateOptions& options) override;
+                              const RoomCreateOptions& options) override;
   void CreateRoom(const std::string& name, const RoomCreateOptions& options) override;
   void JoinRoom(const std::string& name) override;
   void LeaveRoom(bool becomeInactive) override;
@@ -37,6 +37,8 @@ class RealtimeNetClient : public RealtimeRooms {
   void SetRoomOpen(bool open) override;
   void SetRoomVisible(bool visible) override;
   void SetRoomProperties(const Properties& props) override;
+  void ContributeSeed(const std::string& matchId, const std::string& seedHex) override;
+  bool Refereed() const override { return refereed; }
   void SetKeepAliveInBackground(double seconds) override { keepAlive = seconds; }
   void Service() override;
 
@@ -76,6 +78,7 @@ class RealtimeNetClient : public RealtimeRooms {
   bool inLobby = false;
   bool inRoom = false;
   bool createdPending = false;
+  bool refereed = false;    ///< the current room's seats were fixed by the server
   uint64_t generation = 0;  // connection attempt: callbacks of an older one are ignored
 };
 

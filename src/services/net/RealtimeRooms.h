@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "protocol/EventContent.h"
+#include "protocol/MatchMessages.h"
 #include "services/RealtimeClient.h"
 
 namespace services::net {
@@ -64,6 +65,16 @@ class RealtimeListener {
   virtual void OnDisconnected(const std::string& cause) {}
   /// A room event from another player: code, content and the sender's actor number.
   virtual void OnEvent(int code, const EventContent& content, int senderActor) {}
+  /// A refereed match: the server fixed the table's seats (and committed to its dice); the seeds
+  /// its dice use; the places and the revealed seed at the end.
+  virtual void OnSeatsFixed(const ludo::protocol::realtime::SeatsFixed& seats) {}
+  virtual void OnMatchSeeds(const ludo::protocol::realtime::MatchSeeds& seeds) {}
+  virtual void OnMatchReveal(const ludo::protocol::realtime::MatchReveal& reveal) {}
+  /// The server refused a request that has no failure callback of its own (a refused match
+  /// event answers "raise" with EventRefused): the operation, the code and the server's message.
+  virtual void OnRequestRefused(const std::string& op, int code, const std::string& message) {}
+  /// An event this client raised itself (events never come back to their sender).
+  virtual void OnOwnEvent(int code, const EventContent& content) {}
 };
 
 /// The realtime client with its room operations: the board's seam (services::RealtimeClient) plus
@@ -88,6 +99,8 @@ class RealtimeRooms : public services::RealtimeClient {
   virtual void SetRoomOpen(bool open) = 0;
   virtual void SetRoomVisible(bool visible) = 0;
   virtual void SetRoomProperties(const Properties& props) = 0;
+  /// This device's seed for a refereed match's dice (64 hex digits).
+  virtual void ContributeSeed(const std::string& matchId, const std::string& seedHex) {}
   /// Sends every queued message now (the transport already sends at once; kept for the screens).
   virtual void SendOutgoingCommands() {}
   /// Delivers the callbacks that arrived since the last call.

@@ -37,13 +37,20 @@ class Intruder {
   bool SitDown(const std::string& roomCode) {
     bool signedIn = false, written = false;
     std::string token;
-    backend.LoginWithCustomID("intruder-0000-0000-0000-000000000001", true,
-                              [&](const services::net::SignInResult& r) { id = r.playFabId; signedIn = true; }, [](auto&) {});
+    backend.LoginWithCustomID(
+        "intruder-0000-0000-0000-000000000001", true,
+        [&](const services::net::SignInResult& r) {
+          id = r.playFabId;
+          signedIn = true;
+        },
+        [](auto&) {});
     if (!Until([&] { return signedIn; }, 10)) return false;
     // A record like a guest's, so that the others' match-up counts this seat.
-    backend.UpdateUserData({{"LoggedType", "Guest"}, {"PlayerName", "Intruder"}, {"AvatarIndex", "0"}},
-                           services::UserDataPermission::Public, [&] { written = true; }, [](auto&) {});
-    backend.GetPhotonAuthenticationToken("ludo-vorlo", [&](const std::string& t) { token = t; }, [](auto&) {});
+    backend.UpdateUserData(
+        {{"LoggedType", "Guest"}, {"PlayerName", "Intruder"}, {"AvatarIndex", "0"}},
+        services::UserDataPermission::Public, [&] { written = true; }, [](auto&) {});
+    backend.GetPhotonAuthenticationToken(
+        "ludo-vorlo", [&](const std::string& t) { token = t; }, [](auto&) {});
     if (!Until([&] { return written && !token.empty(); }, 10)) return false;
     rt.ConnectWithToken(id, token);
     if (!Until([&] { return rt.IsConnected(); }, 10)) return false;
@@ -71,18 +78,19 @@ class Intruder {
 TEST(OnlineBadEvents, EventsThatBreakTheRulesChangeNothingAndThePlayersStillAgree) {
   // A private room (no bots) that waits for four: three players and the intruder.
   std::string dir = e2e::TestDir("BadEvents");
-  e2e::Server server(dir);
-  Client a(dir, "a", server.address(), "register:ann@example.com:secret1:Ann;private-create:Quick:1:4;auto;leave;quit", 8.0);
+  e2e::Server server(dir, 0, 8.0);
+  Client a(dir, "a", server.address(), "register:ann@example.com:secret1:Ann;private-create:Quick:1:4;auto;leave;quit",
+           8.0);
   auto signedA = a.WaitFor("signed_in", 30);
   ASSERT_TRUE(signedA) << a.Dump();
   auto room = a.WaitFor("room", 30, [](const boost::json::object& o) { return o.at("code").is_string(); });
   ASSERT_TRUE(room) << a.Dump();
   Intruder x(server.address());
   ASSERT_TRUE(x.SitDown(Str(*room, "code")));
-  Client b(dir, "b", server.address(), "register:bob@example.com:secret2:Bob;private-join:" + Str(*room, "code") +
-                                           ";auto;leave;quit", 8.0);
-  Client c(dir, "c", server.address(), "register:cy@example.com:secret3:Cy;private-join:" + Str(*room, "code") +
-                                           ";auto;leave;quit", 8.0);
+  Client b(dir, "b", server.address(),
+           "register:bob@example.com:secret2:Bob;private-join:" + Str(*room, "code") + ";auto;leave;quit", 8.0);
+  Client c(dir, "c", server.address(),
+           "register:cy@example.com:secret3:Cy;private-join:" + Str(*room, "code") + ";auto;leave;quit", 8.0);
   // The intruder answers the start like a board would, then waits for both boards' ready reports.
   ASSERT_TRUE(x.Until([&] { return x.Count(171) >= 1; }, 60)) << a.Dump() << b.Dump();
   x.rt.RaiseEvent(179, int32_t{0}, true);
@@ -94,15 +102,15 @@ TEST(OnlineBadEvents, EventsThatBreakTheRulesChangeNothingAndThePlayersStillAgre
   ASSERT_TRUE(x.Until([&] { return x.Count(50) >= 1; }, 60)) << a.Dump() << b.Dump();
   for (int seat = 0; seat < 4; ++seat) {
     if (seat == mine) continue;
-    x.rt.RaiseEvent(50, std::string("6;" + std::to_string(seat)), true);      // another seat's roll
+    x.rt.RaiseEvent(50, std::string("6;" + std::to_string(seat)), true);         // another seat's roll
     x.rt.RaiseEvent(51, std::string("0;" + std::to_string(seat) + ";6"), true);  // and its move
-    x.rt.RaiseEvent(172, int32_t{seat}, false);                                // and its hand-over
+    x.rt.RaiseEvent(172, int32_t{seat}, false);                                  // and its hand-over
   }
   x.rt.RaiseEvent(178, std::string(Str(*signedA, "id")), true);  // someone else's finish
   x.rt.RaiseEvent(50, int32_t{6}, true);                         // wrong content type
   x.rt.RaiseEvent(50, std::string("x;y"), true);
   x.rt.RaiseEvent(51, std::string("1;2"), true);
-  x.rt.RaiseEvent(50, std::string("3;99"), true);                // unknown seat
+  x.rt.RaiseEvent(50, std::string("3;99"), true);                               // unknown seat
   x.rt.RaiseEvent(51, std::string("9;" + std::to_string(mine) + ";3"), true);   // unknown pawn
   x.rt.RaiseEvent(51, std::string("0;" + std::to_string(mine) + ";60"), true);  // past the die
   x.rt.LeaveRoom(false);

@@ -17,9 +17,13 @@ bool Befriend(const std::string& server, const std::string& email, const std::st
               const std::string& friendId) {
   services::net::BackendClient backend(*services::net::ServerAddress::Parse(server), "ludo-vorlo");
   bool done = false, added = false;
-  backend.LoginWithEmailAddress(email, password, [&](const services::net::SignInResult&) {
-    backend.AddFriend(friendId, [&] { added = done = true; }, [&](const std::string&, const std::string&) { done = true; });
-  }, [&](const services::net::BackendError&) { done = true; });
+  backend.LoginWithEmailAddress(
+      email, password,
+      [&](const services::net::SignInResult&) {
+        backend.AddFriend(
+            friendId, [&] { added = done = true; }, [&](const std::string&, const std::string&) { done = true; });
+      },
+      [&](const services::net::BackendError&) { done = true; });
   for (int i = 0; i < 1000 && !done; ++i) {
     backend.Service();
     pollfd none{-1, 0, 0};

@@ -9,9 +9,9 @@
 
 namespace {
 
+using boost::json::object;
 using e2e::Client;
 using e2e::Str;
-using boost::json::object;
 
 constexpr double kSignIn = 30;
 constexpr double kMatch = 240;
@@ -65,7 +65,8 @@ TEST_F(OnlineMatch, TwoGuestsAtOneTablePlayToTheResultsAndAgreeOnPlacesBoardAndC
 }
 
 TEST_F(OnlineMatch, ALoneGuestAtAFourSeatTableGetsThreeBotsAndFinishes) {
-  // Bots and auto-play only: game time may run fast.
+  // Bots and auto-play only: game time may run fast, the server's bots as fast as the client.
+  server.emplace(dir, 0, 8.0);
   Client a(dir, "a", server->address(), "guest;table:Quick:FourPlayer:1;auto;leave;quit", 8.0);
   auto start = a.WaitFor("match_start", 60);
   ASSERT_TRUE(start) << a.Dump();
@@ -108,13 +109,33 @@ TEST_F(OnlineMatch, APlayerWhoNeverActsStillEndsInAgreement) {
   EXPECT_EQ(Places(*endA), Places(*endB));
 }
 
+TEST_F(OnlineMatch, ASeatStoppedMidMatchIsPlayedByTheServerAndTheOtherFinishes) {
+  // A short turn clock on the server, and no keep-alive limit within the test: the stopped client
+  // stays seated, silent, and only the referee's clock plays its turns.
+  server.emplace(dir, 0, 4.0, std::vector<std::string>{"--player-time-ms", "6000", "--idle-timeout-ms", "600000"});
+  const std::string plan = "guest;table:Quick:TwoPlayer:1;auto;leave;quit";
+  Client a(dir, "a", server->address(), plan, 4.0, std::nullopt, 620);
+  Client b(dir, "b", server->address(), plan);
+  ASSERT_TRUE(a.WaitFor("match_start", 60) && b.WaitFor("match_start", 60)) << a.Dump() << b.Dump();
+  b.process().Signal(SIGSTOP);
+  auto end = a.WaitFor("match_end", 600);
+  b.process().Signal(SIGCONT);
+  ASSERT_TRUE(end) << a.Dump();
+  EXPECT_EQ(end->at("places").as_array().size(), 2u);
+  // Hand-overs the server made for the silent seat reached the other device as its own events.
+  std::ifstream log(dir + "/a.err");
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Received event: 172 Sender ID: 0"), std::string::npos);
+}
+
 TEST_F(OnlineMatch, APrivateRoomCreatedByOneIsJoinedByCodeByAnotherAndPlayed) {
   Client a(dir, "a", server->address(), "register:ann@example.com:secret1:Ann;private-create:Quick:1;auto;leave;quit");
   auto room = a.WaitFor("room", 60, [](const object& o) { return o.at("code").is_string(); });
   ASSERT_TRUE(room) << a.Dump();
   const std::string code = Str(*room, "code");
   EXPECT_EQ(code.size(), 8u);
-  Client b(dir, "b", server->address(), "register:bob@example.com:secret2:Bob;private-join:" + code + ";auto;leave;quit");
+  Client b(dir, "b", server->address(),
+           "register:bob@example.com:secret2:Bob;private-join:" + code + ";auto;leave;quit");
   auto endA = a.WaitFor("match_end", kMatch);
   auto endB = b.WaitFor("match_end", kMatch);
   ASSERT_TRUE(endA && endB) << a.Dump() << b.Dump();

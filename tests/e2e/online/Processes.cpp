@@ -83,9 +83,12 @@ namespace {
 std::vector<std::string> ClientArgs(const std::string& dir, const std::string& name, const std::string& server,
                                     const std::string& plan, double timeScale, std::optional<uint64_t> seed,
                                     int stepTimeout) {
-  std::vector<std::string> args{LUDO_CLIENT_BIN, "--headless", "--server", server, "--home", dir + "/" + name,
-                                "--autopilot", plan, "--time-scale", std::to_string(timeScale), "--step-timeout",
-                                std::to_string(stepTimeout)};
+  std::vector<std::string> args{LUDO_CLIENT_BIN,  "--headless",
+                                "--server",       server,
+                                "--home",         dir + "/" + name,
+                                "--autopilot",    plan,
+                                "--time-scale",   std::to_string(timeScale),
+                                "--step-timeout", std::to_string(stepTimeout)};
   if (seed) {
     args.push_back("--seed");
     args.push_back(std::to_string(*seed));
@@ -118,10 +121,13 @@ std::string Client::Dump() const {
   return text;
 }
 
-Server::Server(const std::string& dir, int port) {
-  proc.emplace(std::vector<std::string>{LUDO_SERVER_BIN, "--port", std::to_string(port), "--db", "sqlite:" + dir + "/ludo.db",
-                                        "--data-dir", dir + "/data", "--bind", "127.0.0.1"},
-               dir + "/server.err");
+Server::Server(const std::string& dir, int port, double timeScale, const std::vector<std::string>& extraArgs) {
+  std::vector<std::string> args{LUDO_SERVER_BIN, "--port", std::to_string(port), "--db", "sqlite:" + dir + "/ludo.db",
+                                "--data-dir", dir + "/data", "--bind", "127.0.0.1",
+                                // The referee's clocks and the bots' pauses run as fast as the clients do.
+                                "--referee-time-scale", std::to_string(timeScale)};
+  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  proc.emplace(args, dir + "/server.err");
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (auto line = proc->NextLine(deadline)) {
     auto at = line->rfind(':');

@@ -56,7 +56,10 @@ class Client {
 /// A ludo-server on loopback with SQLite in `dir`.
 class Server {
  public:
-  explicit Server(const std::string& dir, int port = 0);
+  /// timeScale: how much faster than real time the referee's clocks and bot pauses run (as the
+  /// clients' --time-scale).
+  explicit Server(const std::string& dir, int port = 0, double timeScale = 4.0,
+                  const std::vector<std::string>& extraArgs = {});
   ~Server();
   int port() const { return boundPort; }
   std::string address() const { return "127.0.0.1:" + std::to_string(boundPort); }

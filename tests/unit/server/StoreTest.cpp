@@ -196,6 +196,59 @@ TEST_P(StoreTest, MigratingAgainChangesNothing) {
   EXPECT_TRUE(store_->GetAccount(a.id)->has_value());
 }
 
+TEST_P(StoreTest, MatchRecordsAreStartedThenEndedAndListedLatestFirst) {
+  StoredMatch m;
+  m.id = "m-1";
+  m.room = "r-1";
+  m.mode = 1;
+  m.tableType = 1;
+  m.stake = 500;
+  m.commitment = std::string(64, 'c');
+  m.seats = {{"A", "Ann", false, 0}, {"_BOT0", "Guest123456", true, 0}};
+  m.startedAtMs = 1000;
+  ASSERT_TRUE(store_->SaveMatchStart(m).ok());
+  EXPECT_EQ(store_->SaveMatchStart(m).error().code, ErrorCode::InvalidRequest);
+
+  StoredMatch later = m;
+  later.id = "m-2";
+  later.startedAtMs = 2000;
+  ASSERT_TRUE(store_->SaveMatchStart(later).ok());
+
+  m.serverSeed = std::string(64, 's');
+  m.clientSeeds = {std::string(64, '1')};
+  m.rolls = {{0, 0, 6}, {1, 0, 3}, {2, 1, 1}};
+  m.moves = {{0, 2, 6}, {0, 2, 3}};
+  m.seats[0].place = 2;
+  m.seats[1].place = 1;
+  m.endedAtMs = 9000;
+  ASSERT_TRUE(store_->SaveMatchEnd(m).ok());
+  StoredMatch unknown = m;
+  unknown.id = "nope";
+  EXPECT_EQ(store_->SaveMatchEnd(unknown).error().code, ErrorCode::NotFound);
+
+  auto got = store_->GetMatch("m-1");
+  ASSERT_TRUE(got.ok() && got->has_value());
+  const StoredMatch& g = **got;
+  EXPECT_EQ(g.serverSeed, m.serverSeed);
+  EXPECT_EQ(g.clientSeeds, m.clientSeeds);
+  EXPECT_EQ(g.rolls, m.rolls);
+  EXPECT_EQ(g.moves, m.moves);
+  ASSERT_EQ(g.seats.size(), 2u);
+  EXPECT_EQ(g.seats[1].userId, "_BOT0");
+  EXPECT_TRUE(g.seats[1].isBot);
+  EXPECT_EQ(g.seats[0].place, 2);
+  EXPECT_EQ(g.endedAtMs, 9000);
+  EXPECT_EQ(g.mode, 1);
+  EXPECT_EQ(g.stake, 500);
+  EXPECT_FALSE(store_->GetMatch("none")->has_value());
+
+  auto list = store_->ListMatches(10);
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ((*list)[0].id, "m-2");
+  EXPECT_EQ((*list)[1].seats.size(), 2u);
+  EXPECT_EQ(store_->ListMatches(1)->size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialects, StoreTest, ::testing::Values("sqlite", "postgres"),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 

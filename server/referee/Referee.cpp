@@ -1,0 +1,626 @@
+#include "server/referee/Referee.h"
+
+#include <chrono>
+
+#include "protocol/MatchEvents.h"
+#include "protocol/RealtimeMessages.h"
+#include "server/core/Log.h"
+
+namespace ludo::server {
+
+namespace rt = protocol::realtime;
+using protocol::EventContent;
+using Millis = Scheduler::Millis;
+
+namespace {
+
+// Event codes of the match (the board's and the table's).
+constexpr int kDiceRoll = protocol::DiceRollEvent::kCode;
+constexpr int kPawnMove = protocol::PawnMoveEvent::kCode;
+constexpr int kPawnRemove = protocol::PawnRemoveEvent::kCode;
+constexpr int kNextPlayerTurn = protocol::NextPlayerTurnEvent::kCode;
+constexpr int kFinishedGame = protocol::FinishedGameEvent::kCode;
+constexpr int kReadyToPlay = protocol::ReadyToPlayEvent::kCode;
+
+protocol::MatchEventContent ToMatch(const EventContent& c) {
+  switch (c.type) {
+    case protocol::ContentType::Int:
+      return c.intValue;
+    case protocol::ContentType::Text:
+      return c.text;
+    default:
+      return std::monostate{};
+  }
+}
+
+EventContent FromMatch(const protocol::MatchEventContent& c) {
+  if (const auto* i = std::get_if<std::int32_t>(&c)) return EventContent::Int(*i);
+  if (const auto* t = std::get_if<std::string>(&c)) return EventContent::Text(*t);
+  return EventContent::None();
+}
+
+core::Match MakeMatch(const TableTerms& terms, const std::vector<rt::FixedSeat>& seats) {
+  core::MatchSetup setup;
+  setup.mode = static_cast<core::Mode>(terms.mode);
+  for (const auto& s : seats) setup.seats.push_back({s.id, s.isBot});
+  setup.firstSeat = terms.firstSeat >= 0 && terms.firstSeat < static_cast<int>(seats.size()) ? terms.firstSeat : 0;
+  auto made = core::Match::Create(setup);
+  if (made) return made.value();
+  // Only a table without any seat gets here; it plays nothing.
+  LogWarning("referee: " + made.refusal().text);
+  core::MatchSetup lone;
+  lone.seats = {{"-", true}};
+  return core::Match::Create(lone).value();
+}
+
+std::int64_t WallMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+Referee::Referee(RefereeRoom& room, Scheduler& scheduler, std::mutex& lock, MatchSettlement& settlement, Store* store,
+                 std::string roomName, const TableTerms& terms, std::vector<rt::FixedSeat> seats,
+                 RefereeSettings settings, std::optional<std::uint64_t> randomSeed)
+    : room_(room),
+      scheduler_(scheduler),
+      lock_(lock),
+      settlement_(settlement),
+      store_(store),
+      settings_(settings),
+      terms_(terms),
+      match_(MakeMatch(terms, seats)),
+      random_(randomSeed ? *randomSeed : std::random_device{}()),
+      rejoin_(scheduler, settings.rejoinGrace, static_cast<int>(seats.size()),
+              [this, alive = std::weak_ptr<Alive>(alive_)](int seat) {
+                std::lock_guard guard(lock_);
+                auto still = alive.lock();
+                if (!still || !still->alive) return;
+                rejoin_.Expired(seat);
+                OnGraceOver(seat);
+              }) {
+  serverSeed_ = fairness::RandomSeed();
+  if (randomSeed) {
+    // Tests fix the whole match: the server seed comes from the same seed as the pauses.
+    for (auto& b : serverSeed_) b = static_cast<std::uint8_t>(random_());
+  }
+  announced_.matchId = roomName + "-" + fairness::ToHex(fairness::Commit(serverSeed_)).substr(0, 12);
+  announced_.seats = std::move(seats);
+  announced_.firstSeat = match_.TurnSeat();
+  announced_.commitment = fairness::ToHex(fairness::Commit(serverSeed_));
+  const std::size_t n = announced_.seats.size();
+  seeds_.resize(n);
+  ready_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) ready_[i] = announced_.seats[i].isBot;
+
+  record_.id = announced_.matchId;
+  record_.room = std::move(roomName);
+  record_.mode = terms.mode;
+  record_.tableType = terms.tableType;
+  record_.isPrivate = terms.isPrivate;
+  record_.stake = terms.stake;
+  record_.commitment = announced_.commitment;
+  for (const auto& s : announced_.seats) record_.seats.push_back({s.id, s.name, s.isBot, 0});
+}
+
+Referee::~Referee() {
+  // The lock is held by whoever destroys the room; a timed call waiting for it finds this gone.
+  alive_->alive = false;
+  scheduler_.Cancel(startTask_);
+  scheduler_.Cancel(stepTask_);
+}
+
+Scheduler::TaskId Referee::Later(Millis delay, void (Referee::*fn)()) {
+  std::weak_ptr<Alive> alive = alive_;
+  return scheduler_.After(delay, [this, alive, fn] {
+    std::lock_guard guard(lock_);
+    auto still = alive.lock();
+    if (!still || !still->alive) return;
+    (this->*fn)();
+  });
+}
+
+void Referee::SendTo(int actor, const rt::ServerMessage& message) {
+  room_.SendToMember(actor, std::make_shared<const std::string>(rt::Encode(message)));
+}
+
+void Referee::SendAll(const rt::ServerMessage& message, int exceptActor) {
+  room_.SendToMembers(std::make_shared<const std::string>(rt::Encode(message)), exceptActor);
+}
+
+void Referee::Refuse(int actor, const std::string& message) {
+  room_.SendToMember(actor, std::make_shared<const std::string>(rt::Encode(rt::ServerMessage{rt::ErrorMessage{
+                                protocol::ErrorCode::EventRefused, message, std::string(rt::RaiseEvent::kOp)}})));
+}
+
+void Referee::Announce(int code, const EventContent& content) {
+  SendAll(rt::ServerMessage{rt::Event{code, content, rt::kServerActor}});
+}
+
+int Referee::SeatOfActor(int actor) const {
+  if (actor == rt::kServerActor) return -1;
+  for (std::size_t i = 0; i < announced_.seats.size(); ++i)
+    if (!announced_.seats[i].isBot && announced_.seats[i].actor == actor) return static_cast<int>(i);
+  return -1;
+}
+
+Millis Referee::Pause(int lo, int hi) {
+  std::uniform_int_distribution<int> d(lo, hi);
+  return settings_.pauseUnit * d(random_);
+}
+
+// ---------------------------------------------------------------- start
+
+SettledMatch Referee::Settled() const {
+  SettledMatch settled;
+  settled.matchId = record_.id;
+  settled.room = record_.room;
+  settled.mode = terms_.mode;
+  settled.tableType = terms_.tableType;
+  settled.isPrivate = terms_.isPrivate;
+  settled.stake = terms_.stake;
+  for (const auto& s : record_.seats) settled.seats.push_back({s.userId, s.isBot, s.place});
+  return settled;
+}
+
+void Referee::Blocking(std::function<void()> fn) {
+  if (settings_.runBlocking)
+    settings_.runBlocking(std::move(fn));
+  else
+    fn();
+}
+
+void Referee::Start() {
+  record_.startedAtMs = WallMs();
+  SendAll(rt::ServerMessage{announced_});
+  SettledMatch settled = Settled();
+  // The database and the wallet work on a worker thread, never under the rooms' lock.
+  Blocking([store = store_, record = record_, &settlement = settlement_, settled] {
+    if (store != nullptr)
+      if (auto saved = store->SaveMatchStart(record); !saved)
+        LogWarning("referee: match " + record.id + " not recorded: " + saved.error().message);
+    settlement.MatchStarted(settled);
+  });
+  startTask_ = Later(settings_.startWait, &Referee::BeginNow);
+  MaybeBegin();
+}
+
+void Referee::OnSeed(int actor, const rt::ContributeSeed& message) {
+  int seat = SeatOfActor(actor);
+  if (seat < 0) return Refuse(actor, "you have no seat at this table, so there is no seed to give");
+  if (message.matchId != announced_.matchId) return Refuse(actor, "that seed is for another match");
+  if (playing_) return Refuse(actor, "the dice are already drawing: seeds are taken before the first roll");
+  auto seed = fairness::SeedFromHex(message.seed);
+  if (!seed) return Refuse(actor, "a seed is 32 random bytes written as 64 hex digits");
+  if (seeds_[seat]) return Refuse(actor, "this seat has already given its seed");
+  seeds_[seat] = *seed;
+  MaybeBegin();
+}
+
+void Referee::MaybeBegin() {
+  if (playing_) return;
+  for (std::size_t i = 0; i < announced_.seats.size(); ++i) {
+    if (announced_.seats[i].isBot) continue;
+    if (!seeds_[i] || !ready_[i]) return;
+  }
+  BeginNow();
+}
+
+void Referee::BeginNow() {
+  if (playing_ || ended_) return;
+  scheduler_.Cancel(startTask_);
+  playing_ = true;
+  // A seat that gave no seed in time contributes 32 zero bytes, published like the others.
+  std::vector<fairness::Seed> used;
+  rt::MatchSeeds seeds;
+  seeds.matchId = announced_.matchId;
+  for (std::size_t i = 0; i < announced_.seats.size(); ++i) {
+    if (announced_.seats[i].isBot) continue;
+    fairness::Seed s = seeds_[i] ? *seeds_[i] : fairness::Seed{};
+    used.push_back(s);
+    seeds.seeds.push_back(fairness::ToHex(s));
+  }
+  record_.clientSeeds = seeds.seeds;
+  seedsAnnounced_ = seeds;
+  dice_.emplace(serverSeed_, std::move(used));
+  SendAll(rt::ServerMessage{seeds});
+  BeginTurn();
+}
+
+// ---------------------------------------------------------------- the turn's timed work
+
+void Referee::BeginTurn() {
+  if (match_.Over()) return EndMatch();
+  scheduler_.Cancel(stepTask_);
+  int seat = match_.TurnSeat();
+  if (PlaysItself(seat)) {
+    stepDue_ = scheduler_.Now() + Pause(0, 2);
+    stepTask_ = Later(stepDue_ - scheduler_.Now(), &Referee::BotStep);
+  } else {
+    ArmClock();
+  }
+}
+
+void Referee::ArmClock() {
+  scheduler_.Cancel(stepTask_);
+  stepDue_ = scheduler_.Now() + settings_.playerTime + settings_.grace;
+  stepTask_ = Later(settings_.playerTime + settings_.grace, &Referee::OnClock);
+}
+
+void Referee::OnClock() {
+  stepTask_ = 0;
+  if (!playing_ || ended_) return;
+  int seat = match_.TurnSeat();
+  LogInfo("referee: seat " + std::to_string(seat) + " of " + record_.room + " ran out of time; the server plays " +
+          core::PhaseName(match_.phase()));
+  switch (match_.phase()) {
+    case core::Phase::Roll:
+      DrawRoll(seat);
+      break;
+    case core::Phase::Choose:
+      ServerMove(seat);
+      break;
+    case core::Phase::Finish:
+      ServerFinish(seat);
+      break;
+    case core::Phase::HandOver:
+      ServerHandOver(seat);
+      break;
+    case core::Phase::Over:
+      return EndMatch();
+  }
+  AfterStep();
+}
+
+void Referee::BotStep() {
+  stepTask_ = 0;
+  if (!playing_ || ended_) return;
+  int seat = match_.TurnSeat();
+  if (!PlaysItself(seat)) return ArmClock();
+  switch (match_.phase()) {
+    case core::Phase::Roll:
+      DrawRoll(seat);
+      break;
+    case core::Phase::Choose:
+      ServerMove(seat);
+      break;
+    case core::Phase::Finish:
+      ServerFinish(seat);
+      break;
+    case core::Phase::HandOver:
+      ServerHandOver(seat);
+      break;
+    case core::Phase::Over:
+      return EndMatch();
+  }
+  AfterStep();
+}
+
+void Referee::AfterStep() {
+  if (match_.Over()) return EndMatch();
+  scheduler_.Cancel(stepTask_);
+  stepTask_ = 0;
+  int seat = match_.TurnSeat();
+  if (!PlaysItself(seat)) return ArmClock();
+  // A bot paces itself as the devices show it: the roll animation, the walk, then its pause.
+  Millis delay{0};
+  switch (match_.phase()) {
+    case core::Phase::Roll:
+      delay = settings_.rollShown + Pause(0, 2);
+      break;
+    case core::Phase::Choose: {
+      core::Movable movable = match_.MovableFor(seat, match_.RollValue());
+      bool single =
+          movable.count == 1 || (movable.count == 2 && match_.JointPartner(seat, movable.pawns[0]) == movable.pawns[1]);
+      delay = settings_.rollShown + (single ? Millis(0) : Pause(1, 2));
+      break;
+    }
+    case core::Phase::Finish:
+      delay = settings_.rollShown;
+      break;
+    case core::Phase::HandOver:
+      delay = settings_.rollShown + settings_.handOver;
+      break;
+    case core::Phase::Over:
+      break;
+  }
+  stepDue_ = scheduler_.Now() + delay;
+  stepTask_ = Later(delay, &Referee::BotStep);
+}
+
+void Referee::DrawRoll(int seat) {
+  int value = dice_->Roll(nextRoll_);
+  auto rolled = match_.ApplyRoll(seat, value);
+  if (!rolled) {
+    LogWarning("referee: the core refused the server's own roll: " + rolled.refusal().text);
+    return;
+  }
+  record_.rolls.push_back({static_cast<std::int64_t>(nextRoll_), seat, value});
+  steps_.push_back("r:" + std::to_string(seat) + ":" + std::to_string(value));
+  ++nextRoll_;
+  Announce(kDiceRoll, FromMatch(protocol::DiceRollEvent{value, seat}.Format()));
+}
+
+void Referee::ServerMove(int seat) {
+  int pawn = match_.BotPawn();
+  int value = match_.RollValue();
+  auto moved = match_.ApplyMove(seat, pawn, value);
+  if (!moved) {
+    LogWarning("referee: the core refused the server's own move: " + moved.refusal().text);
+    return;
+  }
+  record_.moves.push_back({seat, pawn, value});
+  steps_.push_back("m:" + std::to_string(seat) + ":" + std::to_string(pawn) + ":" + std::to_string(value));
+  Announce(kPawnMove, FromMatch(protocol::PawnMoveEvent{pawn, seat, value}.Format()));
+}
+
+void Referee::ServerHandOver(int seat) {
+  auto handed = match_.ApplyHandOver(seat);
+  if (!handed) return;
+  steps_.push_back("h:" + std::to_string(seat));
+  Announce(kNextPlayerTurn, FromMatch(protocol::NextPlayerTurnEvent{seat}.Format()));
+}
+
+void Referee::ServerFinish(int seat) {
+  auto finished = match_.ApplyFinish(seat);
+  if (!finished) return;
+  steps_.push_back("f:" + std::to_string(seat));
+  // A bot's finish too: the devices replay a bot's moves and leave what follows to the server.
+  Announce(kFinishedGame, FromMatch(protocol::FinishedGameEvent{match_.SeatId(seat)}.Format()));
+}
+
+// ---------------------------------------------------------------- events from the members
+
+EventVerdict Referee::OnEvent(int actor, int code, const EventContent& content) {
+  const bool matchEvent =
+      code == kDiceRoll || code == kPawnMove || code == kPawnRemove || code == kNextPlayerTurn || code == kFinishedGame;
+  if (!matchEvent) {
+    if (code == kReadyToPlay) {
+      if (int seat = SeatOfActor(actor); seat >= 0) ready_[seat] = true;
+      EventVerdict v = Relay(actor, code, content);
+      MaybeBegin();
+      return v;
+    }
+    return Relay(actor, code, content);
+  }
+  int seat = SeatOfActor(actor);
+  if (seat < 0) {
+    Refuse(actor, "you have no seat at this table: only its players raise match events");
+    return EventVerdict::Refused;
+  }
+  if (code == kPawnRemove) {
+    Refuse(actor, "a pawn goes back to its base only when it is captured: event 52 is not a player's");
+    return EventVerdict::Refused;
+  }
+  if (ended_ && code != kFinishedGame) {
+    Refuse(actor, "the match is over");
+    return EventVerdict::Refused;
+  }
+  if (!playing_ && code != kFinishedGame) {
+    Refuse(actor, "the match has not started yet: the first turn waits for every seat's seed and ready report");
+    return EventVerdict::Refused;
+  }
+  switch (code) {
+    case kDiceRoll:
+      return OnRoll(actor, seat, content);
+    case kPawnMove:
+      return OnMove(actor, seat, content);
+    case kNextPlayerTurn:
+      return OnHandOver(actor, seat, content);
+    default:
+      return OnFinish(actor, seat, content);
+  }
+}
+
+EventVerdict Referee::Relay(int actor, int code, const EventContent& content) {
+  SendAll(rt::ServerMessage{rt::Event{code, content, actor}}, actor);
+  return EventVerdict::Relayed;
+}
+
+EventVerdict Referee::OnRoll(int actor, int seat, const EventContent& content) {
+  auto roll = protocol::DiceRollEvent::Parse(ToMatch(content));
+  if (!roll) {
+    Refuse(actor, "a roll request is the text value;seat");
+    return EventVerdict::Refused;
+  }
+  if (roll->seat != seat) {
+    Refuse(actor,
+           "that roll names seat " + std::to_string(roll->seat) + ", but you sit at seat " + std::to_string(seat));
+    return EventVerdict::Refused;
+  }
+  if (match_.TurnSeat() != seat) {
+    Refuse(actor, "it is seat " + std::to_string(match_.TurnSeat()) + "'s turn, not yours: wait for your turn to roll");
+    return EventVerdict::Refused;
+  }
+  if (match_.phase() != core::Phase::Roll) {
+    Refuse(actor,
+           std::string("your die is not waiting for a roll: the turn waits for a ") + core::PhaseName(match_.phase()));
+    return EventVerdict::Refused;
+  }
+  // The value the device sent is only a request: the server draws the face every device shows.
+  DrawRoll(seat);
+  AfterStep();
+  return EventVerdict::Answered;
+}
+
+EventVerdict Referee::OnMove(int actor, int seat, const EventContent& content) {
+  auto move = protocol::PawnMoveEvent::Parse(ToMatch(content));
+  if (!move) {
+    Refuse(actor, "a pawn move is the text pawn;seat;value");
+    return EventVerdict::Refused;
+  }
+  if (move->seat != seat) {
+    Refuse(actor, "that move names seat " + std::to_string(move->seat) + "'s pawn, but you sit at seat " +
+                      std::to_string(seat) + ": only your own pawns move");
+    return EventVerdict::Refused;
+  }
+  auto moved = match_.ApplyMove(seat, move->pawn, move->value);
+  if (!moved) {
+    Refuse(actor, "move refused: " + moved.refusal().text);
+    return EventVerdict::Refused;
+  }
+  record_.moves.push_back({seat, move->pawn, move->value});
+  steps_.push_back("m:" + std::to_string(seat) + ":" + std::to_string(move->pawn) + ":" +
+                   std::to_string(move->value));
+  Relay(actor, kPawnMove, content);
+  AfterStep();
+  return EventVerdict::Relayed;
+}
+
+EventVerdict Referee::OnHandOver(int actor, int seat, const EventContent& content) {
+  auto handOver = protocol::NextPlayerTurnEvent::Parse(ToMatch(content));
+  if (!handOver || handOver->seat != seat) {
+    Refuse(actor, "a hand-over is the integer of your own seat, " + std::to_string(seat));
+    return EventVerdict::Refused;
+  }
+  auto handed = match_.ApplyHandOver(seat);
+  if (!handed) {
+    Refuse(actor, "hand-over refused: " + handed.refusal().text);
+    return EventVerdict::Refused;
+  }
+  steps_.push_back("h:" + std::to_string(seat));
+  Relay(actor, kNextPlayerTurn, content);
+  BeginTurn();
+  return EventVerdict::Relayed;
+}
+
+EventVerdict Referee::OnFinish(int actor, int seat, const EventContent& content) {
+  auto finish = protocol::FinishedGameEvent::Parse(ToMatch(content));
+  if (!finish || finish->playerId != match_.SeatId(seat)) {
+    Refuse(actor, "a finish names your own id, " + match_.SeatId(seat));
+    return EventVerdict::Refused;
+  }
+  if (match_.Placed(seat)) {
+    Refuse(actor, "you have already taken your place");
+    return EventVerdict::Refused;
+  }
+  auto finished = match_.ApplyFinish(seat);
+  if (!finished) {
+    Refuse(actor, "finish refused: " + finished.refusal().text);
+    return EventVerdict::Refused;
+  }
+  steps_.push_back("f:" + std::to_string(seat));
+  Relay(actor, kFinishedGame, content);
+  if (match_.Over()) {
+    EndMatch();
+  } else if (playing_) {
+    AfterStep();
+  }
+  return EventVerdict::Relayed;
+}
+
+void Referee::OnLeft(int actor, bool inactive) {
+  int seat = SeatOfActor(actor);
+  if (seat < 0 || inactive || ended_) return;
+  // A seat whose player left for good takes no place; the others play on.
+  rejoin_.Forget(seat);
+  auto left = match_.ApplyLeave(seat);
+  if (!left) return;
+  steps_.push_back("l:" + std::to_string(seat));
+  if (match_.Over()) return EndMatch();
+  if (playing_ && left->turnTo >= 0) BeginTurn();
+}
+
+// ---------------------------------------------------------------- the end
+
+void Referee::Close() { EndMatch(); }
+
+void Referee::Rejoined(int actor) {
+  SendTo(actor, rt::ServerMessage{announced_});
+  if (playing_) SendTo(actor, rt::ServerMessage{seedsAnnounced_});
+  int seat = SeatOfActor(actor);
+  if (seat >= 0 && rejoin_.Return(seat)) {
+    LogInfo("referee: seat " + std::to_string(seat) + " of " + record_.room + " is back");
+    SendAll(rt::ServerMessage{rt::SeatAway{announced_.matchId, seat, false, 0}});
+    // Its own device plays its turn again, on the player's clock.
+    if (playing_ && !ended_ && match_.TurnSeat() == seat) ArmClock();
+  }
+  if (playing_) SendTo(actor, rt::ServerMessage{Snapshot()});
+}
+
+bool Referee::PlaysItself(int seat) const { return match_.IsBot(seat) || rejoin_.Away(seat); }
+
+bool Referee::KeepsSeat(int actor) const {
+  int seat = SeatOfActor(actor);
+  return seat >= 0 && !ended_ && match_.Playing(seat) && rejoin_.grace().count() > 0;
+}
+
+void Referee::OnDropped(int actor) {
+  int seat = SeatOfActor(actor);
+  if (seat < 0 || rejoin_.Away(seat) || !KeepsSeat(actor)) return;
+  LogInfo("referee: seat " + std::to_string(seat) + " of " + record_.room + " dropped; kept for " +
+          std::to_string(rejoin_.grace().count()) + " ms");
+  rejoin_.Drop(seat);
+  SendAll(rt::ServerMessage{rt::SeatAway{announced_.matchId, seat, true, rejoin_.Left(seat).count()}});
+  // On its turn, the server plays on at once at the bots' pace rather than waiting for its clock.
+  if (playing_ && !ended_ && match_.TurnSeat() == seat) AfterStep();
+}
+
+void Referee::OnGraceOver(int seat) {
+  LogInfo("referee: seat " + std::to_string(seat) + " of " + record_.room + " did not come back in time");
+  // The room removes the member for good, which ends the seat as a departed player's (OnLeft).
+  room_.Expel(announced_.seats[seat].actor);
+}
+
+std::optional<rt::SeatHeld> Referee::HeldFor(const std::string& userId, const std::string& roomName) const {
+  for (int seat = 0; seat < static_cast<int>(announced_.seats.size()); ++seat)
+    if (!announced_.seats[seat].isBot && announced_.seats[seat].id == userId && rejoin_.Away(seat))
+      return rt::SeatHeld{roomName, announced_.matchId, seat, rejoin_.Left(seat).count()};
+  return std::nullopt;
+}
+
+rt::MatchSnapshot Referee::Snapshot() const {
+  rt::MatchSnapshot snap;
+  snap.matchId = announced_.matchId;
+  snap.board = match_.BoardText();
+  snap.turnSeat = match_.TurnSeat();
+  snap.phase = core::PhaseName(match_.phase());
+  snap.rollValue = match_.RollValue();
+  if (playing_ && !ended_) snap.clockMs = std::max<std::int64_t>(0, (stepDue_ - scheduler_.Now()).count());
+  for (int s : match_.Places()) snap.places.push_back(match_.SeatId(s));
+  for (const auto& r : record_.rolls)
+    snap.rolls.push_back(std::to_string(r.k) + ":" + std::to_string(r.seat) + ":" + std::to_string(r.value));
+  snap.steps = steps_;
+  return snap;
+}
+
+void Referee::EndMatch() {
+  if (ended_) return;
+  ended_ = true;
+  for (int s = 0; s < static_cast<int>(announced_.seats.size()); ++s) rejoin_.Forget(s);
+  scheduler_.Cancel(stepTask_);
+  scheduler_.Cancel(startTask_);
+  std::vector<int> order = match_.Places();
+  // The one seat still playing when the others have finished takes the last place. Its finish is
+  // announced, so the devices place it even when its own device is silent (a second 178 from that
+  // device later changes nothing: a seat holds one place).
+  for (int s = 0; s < match_.SeatCount(); ++s) {
+    if (!match_.Playing(s)) continue;
+    order.push_back(s);
+    Announce(kFinishedGame, FromMatch(protocol::FinishedGameEvent{match_.SeatId(s)}.Format()));
+  }
+  rt::MatchReveal reveal;
+  reveal.matchId = announced_.matchId;
+  reveal.serverSeed = fairness::ToHex(serverSeed_);
+  for (std::size_t place = 0; place < order.size(); ++place) {
+    reveal.places.push_back(match_.SeatId(order[place]));
+    record_.seats[order[place]].place = static_cast<int>(place) + 1;
+  }
+  SendAll(rt::ServerMessage{reveal});
+  record_.serverSeed = reveal.serverSeed;
+  record_.endedAtMs = WallMs();
+  SettledMatch settled = Settled();
+  Blocking([store = store_, record = record_, &settlement = settlement_, settled] {
+    if (store != nullptr) {
+      // The start may still be on another worker: writing it first (a second time is refused
+      // harmlessly) keeps the end from finding no row.
+      (void)store->SaveMatchStart(record);
+      if (auto saved = store->SaveMatchEnd(record); !saved)
+        LogWarning("referee: end of match " + record.id + " not recorded: " + saved.error().message);
+    }
+    settlement.MatchEnded(settled);
+  });
+}
+
+}  // namespace ludo::server

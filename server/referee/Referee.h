@@ -1,0 +1,174 @@
+#pragma once
+// The referee of one online match. It holds the match in the rules core, draws every roll from
+// the fair-dice derivation, plays the bots' turns and the steps of a seat whose clock ran out,
+// checks every match event a member raises before it is relayed, and decides the places. One per
+// room, created when the room closes for its match (docs/REFEREE.md).
+//
+// Threading: every call comes in with `lock` held (the realtime service's mutex); the referee's
+// own timed calls take that lock themselves, and one that fires after the referee is gone does
+// nothing.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/Match.h"
+#include "fairness/DiceDerivation.h"
+#include "protocol/EventContent.h"
+#include "protocol/MatchMessages.h"
+#include "protocol/RealtimeMessages.h"
+#include "server/core/MatchSettlement.h"
+#include "server/core/Scheduler.h"
+#include "server/referee/RefereeRoom.h"
+#include "server/referee/RejoinSeats.h"
+#include "server/referee/TableTerms.h"
+#include "server/store/Store.h"
+
+namespace ludo::server {
+
+struct RefereeSettings {
+  /// A seat's turn clock (the game's playerTime); the server plays the open step when a seat
+  /// stays silent this long plus `grace` (the player's own device acts first when it is alive).
+  Scheduler::Millis playerTime{20000};
+  Scheduler::Millis grace{3000};
+  /// How long the first turn waits for every seated device's seed and ready report.
+  Scheduler::Millis startWait{15000};
+  /// The bots' pauses: before a roll 0, 1 or 2 whole seconds; before a chosen move 1 or 2; the
+  /// hand-over `handOver` after the move; `settle` covers the roll animation and a pawn's walk
+  /// per square on the devices.
+  Scheduler::Millis handOver{1000};
+  Scheduler::Millis rollShown{1000};
+  Scheduler::Millis perSquare{130};
+  /// One "whole second" of the bots' random pauses.
+  Scheduler::Millis pauseUnit{1000};
+  /// How long the seat of a dropped connection is kept for its player's return; meanwhile the
+  /// server plays its turns (at the bots' pace).
+  Scheduler::Millis rejoinGrace{60000};
+  /// Runs the record's database writes and the settlement calls away from the caller's lock (the
+  /// server's worker pool); empty runs them at once (tests).
+  std::function<void(std::function<void()>)> runBlocking;
+};
+
+/// What the referee made of one event: relayed (as raised, to the others), answered by the
+/// server's own event, or refused with a message for its sender.
+enum class EventVerdict { Relayed, Answered, Refused };
+
+class Referee {
+ public:
+  Referee(RefereeRoom& room, Scheduler& scheduler, std::mutex& lock, MatchSettlement& settlement, Store* store,
+          std::string roomName, const TableTerms& terms, std::vector<protocol::realtime::FixedSeat> seats,
+          RefereeSettings settings = {}, std::optional<std::uint64_t> randomSeed = std::nullopt);
+  ~Referee();
+  Referee(const Referee&) = delete;
+  Referee& operator=(const Referee&) = delete;
+
+  /// Tells every member the seats and the commitment, records the start and charges the stakes.
+  void Start();
+  /// A member raised an event. Refused events go back to the sender as an error and change nothing.
+  EventVerdict OnEvent(int actor, int code, const protocol::EventContent& content);
+  /// A member contributed its seed.
+  void OnSeed(int actor, const protocol::realtime::ContributeSeed& message);
+  /// The room goes away: a match not yet over ends with the places decided so far (the seats
+  /// still playing follow them in turn order).
+  void Close();
+  /// A member came back: it is sent the seats and, once drawn, the seeds and the match's snapshot;
+  /// a seat that was away is its own again, and the others are told.
+  void Rejoined(int actor);
+  /// True when the member's seat is kept for it if its connection drops (a seat still playing in
+  /// a match not over).
+  bool KeepsSeat(int actor) const;
+  /// The member's connection dropped and its seat is kept: the others are told, its grace starts
+  /// and the server plays its turns until it returns.
+  void OnDropped(int actor);
+  /// Some seat is kept for a dropped player.
+  bool HoldsAwaySeats() const { return rejoin_.AnyAway(); }
+  bool Away(int seat) const { return rejoin_.Away(seat); }
+  /// The seat kept for that account, if any.
+  std::optional<protocol::realtime::SeatHeld> HeldFor(const std::string& userId, const std::string& roomName) const;
+  /// The running match for a returning device.
+  protocol::realtime::MatchSnapshot Snapshot() const;
+  /// A member left the room (for good, or inactive: its seat keeps playing by its clock).
+  void OnLeft(int actor, bool inactive);
+
+  const protocol::realtime::SeatsFixed& Seats() const { return announced_; }
+  const core::Match& match() const { return match_; }
+  bool Started() const { return playing_; }
+  bool Over() const { return ended_; }
+  /// The seat of a member, or -1.
+  int SeatOfActor(int actor) const;
+
+ private:
+  struct Alive {
+    bool alive = true;
+  };
+  /// Runs fn after delay under the lock, unless the referee is gone by then.
+  Scheduler::TaskId Later(Scheduler::Millis delay, void (Referee::*fn)());
+  void SendAll(const protocol::realtime::ServerMessage& message, int exceptActor = 0);
+  void Refuse(int actor, const std::string& message);
+  /// Raises the server's own event to every member.
+  void Announce(int code, const protocol::EventContent& content);
+
+  void MaybeBegin();
+  void BeginNow();
+  /// Bots and away seats: the server plays every step at the bots' pace.
+  bool PlaysItself(int seat) const;
+  void OnGraceOver(int seat);
+  void SendTo(int actor, const protocol::realtime::ServerMessage& message);
+  void BeginTurn();
+  void ArmClock();
+  void OnClock();
+  void BotStep();
+  /// Draws the next roll for the seat, applies it and sends the server's 50.
+  void DrawRoll(int seat);
+  /// Applies a move the server makes for a seat (bot or timed out) and sends its 51.
+  void ServerMove(int seat);
+  void ServerHandOver(int seat);
+  void ServerFinish(int seat);
+  /// After any accepted step: the next timed work of the turn.
+  void AfterStep();
+  void EndMatch();
+  void Blocking(std::function<void()> fn);
+  /// The match as the settlement sees it (places as decided so far).
+  SettledMatch Settled() const;
+  Scheduler::Millis Pause(int lo, int hi);
+
+  EventVerdict OnRoll(int actor, int seat, const protocol::EventContent& content);
+  EventVerdict OnMove(int actor, int seat, const protocol::EventContent& content);
+  EventVerdict OnHandOver(int actor, int seat, const protocol::EventContent& content);
+  EventVerdict OnFinish(int actor, int seat, const protocol::EventContent& content);
+  EventVerdict Relay(int actor, int code, const protocol::EventContent& content);
+
+  RefereeRoom& room_;
+  Scheduler& scheduler_;
+  std::mutex& lock_;
+  MatchSettlement& settlement_;
+  Store* store_;
+  RefereeSettings settings_;
+  TableTerms terms_;
+  protocol::realtime::SeatsFixed announced_;
+  core::Match match_;
+  std::mt19937_64 random_;
+  fairness::Seed serverSeed_;
+  std::vector<std::optional<fairness::Seed>> seeds_;  ///< per seat; bots contribute none
+  std::vector<bool> ready_;                           ///< per seat: the device reported its board ready
+  std::optional<fairness::DiceDerivation> dice_;
+  protocol::realtime::MatchSeeds seedsAnnounced_;
+  std::uint64_t nextRoll_ = 0;
+  StoredMatch record_;
+  std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
+  Scheduler::TaskId startTask_ = 0;
+  Scheduler::TaskId stepTask_ = 0;  ///< the bot's or the clock's next step
+  Scheduler::Millis stepDue_{0};
+  RejoinSeats rejoin_;
+  /// Every accepted step in order, as the snapshot sends it ("r:seat:face", "m:seat:pawn:value",
+  /// "h:seat", "f:seat", "l:seat").
+  std::vector<std::string> steps_;
+  bool playing_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace ludo::server

@@ -1,0 +1,47 @@
+#pragma once
+// The server's record of one refereed match, as the store keeps it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ludo::server {
+
+struct StoredSeat {
+  std::string userId;  ///< account id, or "_BOT" and the slot
+  std::string name;
+  bool isBot = false;
+  int place = 0;  ///< 1 = first; 0 = no place (left, or the match has not ended)
+};
+
+/// One roll (k, seat, face) or one move (seat, pawn, value) of the match.
+struct StoredRoll {
+  std::int64_t k = 0;
+  int seat = 0;
+  int value = 0;
+  bool operator==(const StoredRoll&) const = default;
+};
+struct StoredMove {
+  int seat = 0;
+  int pawn = 0;
+  int value = 0;
+  bool operator==(const StoredMove&) const = default;
+};
+
+struct StoredMatch {
+  std::string id;
+  std::string room;
+  int mode = 0;       ///< Classic 0, Master 1, Quick 2
+  int tableType = 0;  ///< TwoPlayer 0, FourPlayer 1, Private 2
+  bool isPrivate = false;
+  std::int64_t stake = 0;
+  std::vector<StoredSeat> seats;  ///< in turn order
+  std::string commitment;         ///< hex SHA-256 of the server seed
+  std::string serverSeed;         ///< hex; empty until the match ended
+  std::vector<std::string> clientSeeds;
+  std::vector<StoredRoll> rolls;
+  std::vector<StoredMove> moves;
+  std::int64_t startedAtMs = 0;
+  std::int64_t endedAtMs = 0;  ///< 0 while the match runs
+};
+
+}  // namespace ludo::server

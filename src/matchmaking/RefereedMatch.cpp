@@ -1,0 +1,87 @@
+#include "matchmaking/RefereedMatch.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/Log.h"
+#include "fairness/DiceDerivation.h"
+#include "fairness/RecordVerifier.h"
+#include "protocol/MatchEvents.h"
+
+namespace matchmaking {
+
+namespace rt = ludo::protocol::realtime;
+
+namespace {
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+RefereedMatch::RefereedMatch(SendSeed sendSeed, std::string recordDir)
+    : sendSeed_(std::move(sendSeed)), recordDir_(std::move(recordDir)) {}
+
+void RefereedMatch::SeatsFixed(const rt::SeatsFixed& seats, const std::string& room, int mode) {
+  // A rejoin repeats the seats of the match already recorded: keep what was seen.
+  if (active_ && record_.matchId == seats.matchId) return;
+  record_ = {};
+  active_ = true;
+  checked_ = verified_ = false;
+  verdict_.clear();
+  recordPath_.clear();
+  record_.matchId = seats.matchId;
+  record_.room = room;
+  record_.mode = mode;
+  record_.commitment = seats.commitment;
+  for (const auto& s : seats.seats) record_.seats.push_back({s.id, s.name, s.isBot});
+  record_.startedAtMs = NowMs();
+  record_.ownSeed = fairness::ToHex(fairness::RandomSeed());
+  if (sendSeed_) sendSeed_(seats.matchId, record_.ownSeed);
+}
+
+void RefereedMatch::Seeds(const rt::MatchSeeds& seeds) {
+  if (!active_ || seeds.matchId != record_.matchId) return;
+  record_.clientSeeds = seeds.seeds;
+}
+
+void RefereedMatch::Event(int code, const services::EventContent& content, int senderActor) {
+  if (!active_ || checked_) return;
+  if (code == ludo::protocol::DiceRollEvent::kCode && senderActor == services::RealtimeClient::kServerActor) {
+    if (auto roll = ludo::protocol::DiceRollEvent::Parse(content))
+      record_.rolls.push_back({record_.rolls.size(), roll->seat, roll->value});
+  } else if (code == ludo::protocol::PawnMoveEvent::kCode) {
+    if (auto move = ludo::protocol::PawnMoveEvent::Parse(content)) OwnMove(move->pawn, move->seat, move->value);
+  }
+}
+
+void RefereedMatch::OwnMove(int pawn, int seat, int value) {
+  if (active_ && !checked_) record_.moves.push_back({seat, pawn, value});
+}
+
+void RefereedMatch::Reveal(const rt::MatchReveal& reveal) {
+  if (!active_ || reveal.matchId != record_.matchId || checked_) return;
+  record_.serverSeed = reveal.serverSeed;
+  record_.places = reveal.places;
+  record_.endedAtMs = NowMs();
+  fairness::Verdict v = fairness::VerifyRecord(record_);
+  checked_ = true;
+  verified_ = v.verified;
+  verdict_ = v.verified ? "Dice verified: " + v.message : "DICE NOT VERIFIED: " + v.message;
+  engine::Log::Info(verdict_);
+  if (recordDir_.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(recordDir_, ec);
+  std::string name;
+  for (char c : record_.matchId) name += std::isalnum(static_cast<unsigned char>(c)) || c == '-' ? c : '_';
+  std::filesystem::path path = std::filesystem::path(recordDir_) / (name + ".json");
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << fairness::ToJson(record_) << "\n";
+  if (out)
+    recordPath_ = path.string();
+  else
+    engine::Log::Info("The match record could not be written to " + path.string());
+}
+
+}  // namespace matchmaking

@@ -1,0 +1,114 @@
+#pragma once
+// The refereed match's own messages on the realtime service: the seats the server fixed, its
+// commitment to the dice, the seeds the clients contributed, and the seed revealed at the end
+// (docs/PROTOCOL.md, docs/REFEREE.md). Events the server raises itself carry kServerActor.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ludo::protocol {
+class ObjectReader;
+}
+namespace boost::json {
+class object;
+}
+
+namespace ludo::protocol::realtime {
+
+/// The sender of an event that the server raises itself (a roll it drew, a bot's or a timed-out
+/// seat's move or hand-over). No member of a room ever has this actor number.
+inline constexpr int kServerActor = 0;
+
+/// One seat of the table as the server fixed it, in turn order.
+struct FixedSeat {
+  int actor = 0;   ///< the member's actor number; 0 for a bot
+  std::string id;  ///< account id, or "_BOT" and the opponent slot
+  std::string name;
+  int avatar = -1;  ///< a bot's avatar index; -1 for a player (whose profile has it)
+  bool isBot = false;
+  bool operator==(const FixedSeat&) const = default;
+};
+
+// ---- client to server ----
+
+/// This device's contribution to the dice: 32 random bytes as 64 hex digits, sent once the seats
+/// are fixed.
+struct ContributeSeed {
+  static constexpr std::string_view kOp = "seed";
+  std::string matchId;
+  std::string seed;
+};
+
+// ---- server to client ----
+
+/// Sent once to every member when the room closes for its match: the whole table, the seat that
+/// moves first and the server's commitment (SHA-256 of its secret seed, hex).
+struct SeatsFixed {
+  static constexpr std::string_view kOp = "seats";
+  std::string matchId;
+  std::vector<FixedSeat> seats;
+  int firstSeat = 0;
+  std::string commitment;
+};
+/// The contributed seeds the dice use, in seat order of the human seats, before the first roll.
+struct MatchSeeds {
+  static constexpr std::string_view kOp = "matchSeeds";
+  std::string matchId;
+  std::vector<std::string> seeds;
+};
+/// The end of the match: the places (seat ids, first place first) and the revealed seed.
+struct MatchReveal {
+  static constexpr std::string_view kOp = "matchReveal";
+  std::string matchId;
+  std::string serverSeed;
+  std::vector<std::string> places;
+};
+
+/// A seat's connection dropped (`away`, kept for `graceMs` more) or it came back (to every member).
+struct SeatAway {
+  static constexpr std::string_view kOp = "seatAway";
+  std::string matchId;
+  int seat = 0;
+  bool away = false;
+  std::int64_t graceMs = 0;
+};
+/// Sent after authOk to an account whose dropped seat is still kept: the room to rejoin.
+struct SeatHeld {
+  static constexpr std::string_view kOp = "seatHeld";
+  std::string room;
+  std::string matchId;
+  int seat = 0;
+  std::int64_t graceMs = 0;
+};
+/// The running match for a device that comes back to its seat (after seats and matchSeeds). The
+/// device rebuilds its board by replaying `steps` on a fresh match of the seats; the other fields
+/// say what that must give (docs/PROTOCOL.md lists the step texts).
+struct MatchSnapshot {
+  static constexpr std::string_view kOp = "matchSnapshot";
+  std::string matchId;
+  std::string board;  ///< the board's canonical text
+  int turnSeat = 0;
+  std::string phase;  ///< roll, choose, finish, handOver or over
+  int rollValue = 0;
+  std::int64_t clockMs = 0;           ///< until the server plays the turn's open step
+  std::vector<std::string> places;    ///< seat ids, first place first
+  std::vector<std::string> rolls;     ///< the dice record, "k:seat:face"
+  std::vector<std::string> steps;     ///< every accepted step in order
+};
+
+void Read(ObjectReader& r, ContributeSeed& m);
+void Write(boost::json::object& o, const ContributeSeed& m);
+void Read(ObjectReader& r, SeatsFixed& m);
+void Write(boost::json::object& o, const SeatsFixed& m);
+void Read(ObjectReader& r, MatchSeeds& m);
+void Write(boost::json::object& o, const MatchSeeds& m);
+void Read(ObjectReader& r, MatchReveal& m);
+void Write(boost::json::object& o, const MatchReveal& m);
+void Read(ObjectReader& r, SeatAway& m);
+void Write(boost::json::object& o, const SeatAway& m);
+void Read(ObjectReader& r, SeatHeld& m);
+void Write(boost::json::object& o, const SeatHeld& m);
+void Read(ObjectReader& r, MatchSnapshot& m);
+void Write(boost::json::object& o, const MatchSnapshot& m);
+
+}  // namespace ludo::protocol::realtime

@@ -1,0 +1,76 @@
+// A match room is refereed from its close: one seat list for every member (the join the server
+// admitted before the close is seated even if the master has not seen it yet; a join after it is
+// refused), and match events checked before they are relayed.
+#include <gtest/gtest.h>
+
+#include "support/ServerFixture.h"
+
+namespace ludo::testing {
+namespace {
+
+using protocol::ErrorCode;
+
+std::vector<std::string> SeatIds(const json::object& seats) {
+  std::vector<std::string> ids;
+  for (const auto& s : seats.at("seats").as_array()) ids.emplace_back(s.as_object().at("id").as_string());
+  return ids;
+}
+
+class RefereedRoomsTest : public ServerFixture {};
+
+TEST_F(RefereedRoomsTest, EveryMemberGetsTheSameSeatsAndAJoinAfterTheCloseIsRefused) {
+  Player a = NewGuest(), b = NewGuest(), c = NewGuest();
+  auto ca = InLobby(a), cb = InLobby(b), cc = InLobby(c);
+  ca->Send(json::object{{"op", "createRoom"},
+                        {"name", "table-1"},
+                        {"options", {{"maxPlayers", 4}, {"props", {{"m", "ClassicFourPlayer1"}}}, {"lobbyProps", {"m"}}}}});
+  ASSERT_TRUE(ca->Got("joinedRoom", kWaitMs));
+  cb->Send(json::object{{"op", "joinRoom"}, {"name", "table-1"}});
+  ASSERT_TRUE(cb->Got("joinedRoom", kWaitMs));
+  // The master's bot countdown closes the room before it has read B's arrival: B is seated anyway.
+  ca->Send(json::object{{"op", "setRoomFlags"}, {"isOpen", false}, {"isVisible", false}});
+  auto seatsA = ca->ReceiveOp("seats", kWaitMs);
+  auto seatsB = cb->ReceiveOp("seats", kWaitMs);
+  ASSERT_TRUE(seatsA && seatsB);
+  EXPECT_EQ(json::serialize(*seatsA), json::serialize(*seatsB));
+  std::vector<std::string> players = {a.id, b.id};
+  std::sort(players.begin(), players.end());
+  EXPECT_EQ(SeatIds(*seatsA), (std::vector<std::string>{players[0], players[1], "_BOT1", "_BOT2"}));
+  EXPECT_EQ(seatsA->at("commitment").as_string().size(), 64u);
+  cc->Send(json::object{{"op", "joinRoom"}, {"name", "table-1"}});
+  EXPECT_EQ(ErrorOf(cc->ReceiveOp("error", kWaitMs)), ErrorCode::RoomClosed);
+  // Closing again fixes nothing anew.
+  ca->Send(json::object{{"op", "setRoomFlags"}, {"isOpen", false}});
+  Barrier(*ca);
+  ca->ClearInbox();
+  Barrier(*ca);
+  EXPECT_FALSE(ca->Got("seats", 100));
+}
+
+TEST_F(RefereedRoomsTest, ARefusedEventReachesOnlyItsSenderAsAnError) {
+  Player a = NewGuest(), b = NewGuest();
+  auto ca = InLobby(a), cb = InLobby(b);
+  ca->Send(json::object{{"op", "createRoom"},
+                        {"name", "table-2"},
+                        {"options", {{"maxPlayers", 2}, {"props", {{"m", "ClassicTwoPlayer1"}}}}}});
+  ASSERT_TRUE(ca->Got("joinedRoom", kWaitMs));
+  cb->Send(json::object{{"op", "joinRoom"}, {"name", "table-2"}});
+  ASSERT_TRUE(cb->Got("joinedRoom", kWaitMs));
+  ca->Send(json::object{{"op", "setRoomFlags"}, {"isOpen", false}});
+  auto seats = ca->ReceiveOp("seats", kWaitMs);
+  ASSERT_TRUE(seats && cb->Got("seats", kWaitMs));
+  // B claims a finish before the match has even started.
+  cb->Send(json::object{{"op", "raise"}, {"code", 178}, {"ct", "text"}, {"v", b.id}});
+  auto refused = cb->ReceiveOp("error", kWaitMs);
+  EXPECT_EQ(ErrorOf(refused), ErrorCode::EventRefused);
+  Barrier(*ca);
+  EXPECT_FALSE(ca->Got("event", 100));
+  // A seed of the wrong form is refused too; chat is relayed as ever.
+  cb->Send(json::object{{"op", "seed"}, {"matchId", seats->at("matchId")}, {"seed", "zz"}});
+  EXPECT_EQ(ErrorOf(cb->ReceiveOp("error", kWaitMs)), ErrorCode::EventRefused);
+  cb->Send(json::object{{"op", "raise"}, {"code", 175}, {"ct", "text"}, {"v", "Hi;" + b.id}});
+  EXPECT_TRUE(ca->Got("event", kWaitMs));
+}
+
+}  // namespace
+}  // namespace ludo::testing

@@ -1,0 +1,104 @@
+// The device's side of the fair dice: it gives its seed, records what the server draws, and at
+// the reveal says whether every roll checks out, keeping the record as a file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fairness/DiceDerivation.h"
+#include "matchmaking/RefereedMatch.h"
+
+namespace {
+
+namespace rt = ludo::protocol::realtime;
+using matchmaking::RefereedMatch;
+
+struct ServerSide {
+  fairness::Seed serverSeed{};
+  std::string sentMatch, sentSeed;
+  rt::SeatsFixed Seats() const {
+    rt::SeatsFixed s;
+    s.matchId = "r-1-abc";
+    s.seats = {{1, "A", "", -1, false}, {0, "_BOT0", "Guest123456", 2, true}};
+    s.commitment = fairness::ToHex(fairness::Commit(serverSeed));
+    return s;
+  }
+};
+
+class RefereedMatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (std::size_t i = 0; i < server.serverSeed.size(); ++i) server.serverSeed[i] = static_cast<std::uint8_t>(i * 7);
+    dir = std::filesystem::temp_directory_path() / ("ludo-refereed-" + std::to_string(::getpid()));
+    match = std::make_unique<RefereedMatch>(
+        [this](const std::string& id, const std::string& seed) {
+          server.sentMatch = id;
+          server.sentSeed = seed;
+        },
+        dir.string());
+    match->SeatsFixed(server.Seats(), "r-1", 0);
+    ASSERT_EQ(server.sentMatch, "r-1-abc");
+    ASSERT_EQ(server.sentSeed.size(), 64u);
+    match->Seeds({"r-1-abc", {server.sentSeed}});
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  /// The server's rolls for the seeds the device gave, as events with sender 0.
+  void Rolls(int n, int tamperAt = -1) {
+    fairness::DiceDerivation dice(server.serverSeed, {*fairness::SeedFromHex(server.sentSeed)});
+    for (int k = 0; k < n; ++k) {
+      int face = dice.Roll(static_cast<std::uint64_t>(k));
+      if (k == tamperAt) face = face % 6 + 1;
+      match->Event(50, std::string(std::to_string(face) + ";" + std::to_string(k % 2)), 0);
+      // A player's own roll request (sender 1) is no roll of the record.
+      match->Event(50, std::string("0;0"), 1);
+    }
+  }
+  void Reveal() { match->Reveal({"r-1-abc", fairness::ToHex(server.serverSeed), {"A", "_BOT0"}}); }
+
+  ServerSide server;
+  std::filesystem::path dir;
+  std::unique_ptr<RefereedMatch> match;
+};
+
+TEST_F(RefereedMatchTest, HonestDiceAreVerifiedAndTheRecordIsKept) {
+  Rolls(30);
+  match->OwnMove(2, 0, 6);
+  match->Event(51, std::string("1;1;3"), 0);
+  EXPECT_FALSE(match->Checked());
+  Reveal();
+  ASSERT_TRUE(match->Checked());
+  EXPECT_TRUE(match->Verified()) << match->Verdict();
+  EXPECT_EQ(match->Verdict().rfind("Dice verified", 0), 0u);
+  EXPECT_EQ(match->record().rolls.size(), 30u);
+  EXPECT_EQ(match->record().moves.size(), 2u);
+  ASSERT_FALSE(match->RecordPath().empty());
+  std::ifstream file(match->RecordPath());
+  std::stringstream text;
+  text << file.rdbuf();
+  std::string error;
+  auto kept = fairness::FromJson(text.str(), error);
+  ASSERT_TRUE(kept) << error;
+  EXPECT_EQ(kept->ownSeed, server.sentSeed);
+  EXPECT_EQ(kept->places, (std::vector<std::string>{"A", "_BOT0"}));
+}
+
+TEST_F(RefereedMatchTest, ARollTheSeedsDoNotGiveIsReportedLoudly) {
+  Rolls(30, 12);
+  Reveal();
+  ASSERT_TRUE(match->Checked());
+  EXPECT_FALSE(match->Verified());
+  EXPECT_EQ(match->Verdict().rfind("DICE NOT VERIFIED", 0), 0u) << match->Verdict();
+  EXPECT_NE(match->Verdict().find("roll 12"), std::string::npos);
+}
+
+TEST_F(RefereedMatchTest, SeedsWithoutThisDevicesOwnFailAndAnotherMatchsRevealIsIgnored) {
+  match->Seeds({"r-1-abc", {std::string(64, '0')}});
+  match->Reveal({"other-match", fairness::ToHex(server.serverSeed), {}});
+  EXPECT_FALSE(match->Checked());
+  Reveal();
+  EXPECT_FALSE(match->Verified());
+  EXPECT_NE(match->Verdict().find("left out"), std::string::npos) << match->Verdict();
+}
+
+}  // namespace
