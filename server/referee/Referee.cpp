@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/StepLog.h"
 #include "protocol/MatchEvents.h"
 #include "protocol/RealtimeMessages.h"
 #include "server/core/Log.h"
@@ -337,7 +338,7 @@ void Referee::DrawRoll(int seat) {
     return;
   }
   record_.rolls.push_back({static_cast<std::int64_t>(nextRoll_), seat, value});
-  steps_.push_back("r:" + std::to_string(seat) + ":" + std::to_string(value));
+  steps_.push_back(core::RollStep(seat, value));
   ++nextRoll_;
   Announce(kDiceRoll, FromMatch(protocol::DiceRollEvent{value, seat}.Format()));
 }
@@ -351,21 +352,21 @@ void Referee::ServerMove(int seat) {
     return;
   }
   record_.moves.push_back({seat, pawn, value});
-  steps_.push_back("m:" + std::to_string(seat) + ":" + std::to_string(pawn) + ":" + std::to_string(value));
+  steps_.push_back(core::MoveStep(seat, pawn, value));
   Announce(kPawnMove, FromMatch(protocol::PawnMoveEvent{pawn, seat, value}.Format()));
 }
 
 void Referee::ServerHandOver(int seat) {
   auto handed = match_.ApplyHandOver(seat);
   if (!handed) return;
-  steps_.push_back("h:" + std::to_string(seat));
+  steps_.push_back(core::HandOverStep(seat));
   Announce(kNextPlayerTurn, FromMatch(protocol::NextPlayerTurnEvent{seat}.Format()));
 }
 
 void Referee::ServerFinish(int seat) {
   auto finished = match_.ApplyFinish(seat);
   if (!finished) return;
-  steps_.push_back("f:" + std::to_string(seat));
+  steps_.push_back(core::FinishStep(seat));
   // A bot's finish too: the devices replay a bot's moves and leave what follows to the server.
   Announce(kFinishedGame, FromMatch(protocol::FinishedGameEvent{match_.SeatId(seat)}.Format()));
 }
@@ -461,8 +462,7 @@ EventVerdict Referee::OnMove(int actor, int seat, const EventContent& content) {
     return EventVerdict::Refused;
   }
   record_.moves.push_back({seat, move->pawn, move->value});
-  steps_.push_back("m:" + std::to_string(seat) + ":" + std::to_string(move->pawn) + ":" +
-                   std::to_string(move->value));
+  steps_.push_back(core::MoveStep(seat, move->pawn, move->value));
   Relay(actor, kPawnMove, content);
   AfterStep();
   return EventVerdict::Relayed;
@@ -479,7 +479,7 @@ EventVerdict Referee::OnHandOver(int actor, int seat, const EventContent& conten
     Refuse(actor, "hand-over refused: " + handed.refusal().text);
     return EventVerdict::Refused;
   }
-  steps_.push_back("h:" + std::to_string(seat));
+  steps_.push_back(core::HandOverStep(seat));
   Relay(actor, kNextPlayerTurn, content);
   BeginTurn();
   return EventVerdict::Relayed;
@@ -500,7 +500,7 @@ EventVerdict Referee::OnFinish(int actor, int seat, const EventContent& content)
     Refuse(actor, "finish refused: " + finished.refusal().text);
     return EventVerdict::Refused;
   }
-  steps_.push_back("f:" + std::to_string(seat));
+  steps_.push_back(core::FinishStep(seat));
   Relay(actor, kFinishedGame, content);
   if (match_.Over()) {
     EndMatch();
@@ -517,7 +517,7 @@ void Referee::OnLeft(int actor, bool inactive) {
   rejoin_.Forget(seat);
   auto left = match_.ApplyLeave(seat);
   if (!left) return;
-  steps_.push_back("l:" + std::to_string(seat));
+  steps_.push_back(core::LeaveStep(seat));
   if (match_.Over()) return EndMatch();
   if (playing_ && left->turnTo >= 0) BeginTurn();
 }

@@ -164,8 +164,7 @@ class Referee {
   Scheduler::TaskId stepTask_ = 0;  ///< the bot's or the clock's next step
   Scheduler::Millis stepDue_{0};
   RejoinSeats rejoin_;
-  /// Every accepted step in order, as the snapshot sends it ("r:seat:face", "m:seat:pawn:value",
-  /// "h:seat", "f:seat", "l:seat").
+  /// Every accepted step in order, as the snapshot sends it (core/StepLog.h).
   std::vector<std::string> steps_;
   bool playing_ = false;
   bool ended_ = false;
