@@ -78,6 +78,17 @@ void Fill(rt::Event& m) { m = {172, EventContent::Int(3), 2}; }
 void Fill(rt::LeftRoom&) {}
 void Fill(rt::Pong& m) { m.t = 42; }
 void Fill(rt::Disconnected& m) { m.cause = "ClientTimeout"; }
+const std::string kHex(64, 'a');
+void Fill(rt::ContributeSeed& m) { m = {"r1-abc", kHex}; }
+void Fill(rt::SeatsFixed& m) { m = {"r1-abc", {{2, "BBBB", "Bob", -1, false}, {0, "_BOT1", "Guest100001", 4, true}}, 1, kHex}; }
+void Fill(rt::MatchSeeds& m) { m = {"r1-abc", {kHex}}; }
+void Fill(rt::MatchReveal& m) { m = {"r1-abc", kHex, {"BBBB", "_BOT1"}}; }
+void Fill(rt::SeatAway& m) { m = {"r1-abc", 1, true, 59000}; }
+void Fill(rt::SeatHeld& m) { m = {"04711234", "r1-abc", 1, 42000}; }
+void Fill(rt::MatchSnapshot& m) {
+  m = {"r1-abc", "0=BBBB:-1,-1,5,56|1=_BOT1:-1,-1,-1,-1", 1, "choose", 6, 1500, {"CCCC"}, {"0:0:6"},
+       {"r:0:6", "m:0:2:6"}};
+}
 // Chat requests and server messages.
 void Fill(chat::Auth& m) { m = {"tok", "user", "UID", "1.2"}; }
 void Fill(chat::Subscribe& m) { m.channels = {"invitationsChannel", "b"}; }
@@ -176,7 +187,7 @@ TEST(ProtocolRoundTripTest, EveryRealtimeMessageKindComesBackAsSent) {
                                                  [](const std::string& t) { return rt::DecodeRequest(t); });
   int answers = RoundTripEveryKind<rt::ServerMessage>([](const rt::ServerMessage& m) { return rt::Encode(m); },
                                                       [](const std::string& t) { return rt::DecodeServerMessage(t); });
-  EXPECT_EQ(requests + answers, 27);  // the kinds the protocol document lists
+  EXPECT_EQ(requests + answers, 34);  // the kinds the protocol document lists
 }
 
 TEST(ProtocolRoundTripTest, EveryChatMessageKindComesBackAsSent) {
