@@ -2,6 +2,9 @@
 
 #include "server/realtime/RealtimeSession.h"
 
+#include <string>
+#include <vector>
+
 namespace ludo::server {
 
 RealtimeService::RealtimeService(const TokenSigner& signer, std::int64_t idleTimeoutMs)
@@ -14,6 +17,17 @@ void RealtimeService::EnableReferee(Scheduler& scheduler, MatchSettlement& settl
   referee_->forgetIfEmpty = [this](const std::string& name) {
     if (Room* room = rooms_.Find(name); room != nullptr && room->Deserted()) rooms_.Remove(name);
   };
+}
+
+void RealtimeService::OnShutdown() {
+  std::lock_guard lock(mutex_);
+  shuttingDown_ = true;
+  // Rooms that only hold seats for dropped players have no connection pointing at them.
+  std::vector<std::string> held;
+  rooms_.ForEach([&held](Room& room) {
+    if (room.ActiveCount() == 0) held.push_back(room.name());
+  });
+  for (const auto& name : held) rooms_.Remove(name);
 }
 
 std::unique_ptr<ConnectionHandler> RealtimeService::OnOpen(std::shared_ptr<Connection> connection) {

@@ -43,9 +43,12 @@ void RealtimeSession::OnClosed() {
     // A dropped connection, not a leave: a refereed seat is kept for its player's return.
     Room* room = room_;
     room_ = nullptr;
-    room->Drop(actor_);
+    if (service_.shuttingDown_)
+      room->Leave(actor_, false);
+    else
+      room->Drop(actor_);
     actor_ = 0;
-    if (room->Deserted()) service_.rooms_.Remove(room->name());
+    if (room->Deserted() || (service_.shuttingDown_ && room->ActiveCount() == 0)) service_.rooms_.Remove(room->name());
   }
   --service_.connections_;
   connection_.reset();
