@@ -1,9 +1,9 @@
 #include "server/realtime/RealtimeService.h"
 
-#include "server/realtime/RealtimeSession.h"
-
 #include <string>
 #include <vector>
+
+#include "server/realtime/RealtimeSession.h"
 
 namespace ludo::server {
 

@@ -90,10 +90,10 @@ struct MatchSnapshot {
   int turnSeat = 0;
   std::string phase;  ///< roll, choose, finish, handOver or over
   int rollValue = 0;
-  std::int64_t clockMs = 0;           ///< until the server plays the turn's open step
-  std::vector<std::string> places;    ///< seat ids, first place first
-  std::vector<std::string> rolls;     ///< the dice record, "k:seat:face"
-  std::vector<std::string> steps;     ///< every accepted step in order
+  std::int64_t clockMs = 0;         ///< until the server plays the turn's open step
+  std::vector<std::string> places;  ///< seat ids, first place first
+  std::vector<std::string> rolls;   ///< the dice record, "k:seat:face"
+  std::vector<std::string> steps;   ///< every accepted step in order
 };
 
 void Read(ObjectReader& r, ContributeSeed& m);
