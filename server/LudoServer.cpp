@@ -8,6 +8,8 @@
 #include "protocol/RealtimeMessages.h"
 #include "server/backend/BackendApi.h"
 #include "server/backend/RecoveryMailer.h"
+#include "server/backend/RecoveryThrottle.h"
+#include "server/backend/SignInThrottle.h"
 #include "server/chat/ChatService.h"
 #include "server/core/Crypto.h"
 #include "server/core/Log.h"
@@ -31,6 +33,8 @@ struct LudoServer::Impl {
   std::unique_ptr<ServerContext> context;
   std::unique_ptr<IdentityProvider> identities;
   std::unique_ptr<RecoveryMailer> mailer;
+  std::unique_ptr<SignInThrottle> signInLimits;
+  std::unique_ptr<RecoveryThrottle> recoveryLimits;
   std::unique_ptr<BackendApi> backend;
   std::unique_ptr<WebApi> web;
   HttpRouter router;
@@ -70,6 +74,13 @@ bool LudoServer::Start(std::string& error) {
     std::error_code ec;
     std::filesystem::create_directories(s.options.dataDir, ec);
   }
+  if (s.options.identityStandIn && !IsLoopback(s.options.bind) && !s.options.identityStandInBeyondLoopback) {
+    error =
+        "the identity stand-in gives every test identity's account to whoever holds its secret, so it serves "
+        "on a loopback address only; bind to 127.0.0.1, leave out --identity-stand-in, or add "
+        "--identity-stand-in-beyond-loopback to insist";
+    return false;
+  }
   std::string secret;
   if (!ResolveSecret(s.options.secret, s.options.secretFile, s.options.dataDir, secret, error)) return false;
   s.store = OpenStore(db, error);
@@ -78,13 +89,25 @@ bool LudoServer::Start(std::string& error) {
   ServiceSettings settings;
   settings.dataDir = s.options.dataDir;
   s.context = std::make_unique<ServerContext>(*s.store, *s.signer, settings);
+  if (auto loaded = s.context->revocations.Load(); !loaded) {
+    error = "cannot read the password resets' sign-outs: " + loaded.error().message;
+    return false;
+  }
+  ClockFn clock = s.options.clock ? ClockFn(s.options.clock) : SteadyClock();
+  s.signInLimits = std::make_unique<SignInThrottle>(SignInLimits{}, clock);
+  s.recoveryLimits = std::make_unique<RecoveryThrottle>(RecoveryLimits{}, clock);
   s.identities = std::make_unique<IdentityProvider>(*s.context);
   s.mailer = std::make_unique<RecoveryMailer>(*s.context);
   s.backend = std::make_unique<BackendApi>(*s.context, *s.mailer, *s.identities);
   s.web = std::make_unique<WebApi>(*s.context);
+  s.backend->UseLimits(*s.signInLimits, *s.recoveryLimits);
+  s.web->UseLimits(*s.signInLimits);
   s.backend->Register(s.router);
   s.web->Register(s.router);
-  s.identities->Register(s.router);
+  if (s.options.identityStandIn) {
+    s.identities->Register(s.router);
+    LogWarning("the identity stand-in is on: test identities sign in with their secrets from identities.json");
+  }
   s.mailer->Register(s.router);
   Store* store = s.store.get();
   s.router.Add("/healthz", [store](const HttpRequest&) {
@@ -99,7 +122,17 @@ bool LudoServer::Start(std::string& error) {
   net.idleTimeoutMs = s.options.idleTimeoutMs;
   net.workerThreads = s.options.workerThreads;
   net.ioThreads = s.options.ioThreads;
-  s.realtime = std::make_unique<RealtimeService>(*s.signer, s.options.idleTimeoutMs);
+  if (s.options.maxConnections > 0) net.maxConnections = s.options.maxConnections;
+  if (s.options.maxConnectionsPerAddress > 0) net.maxConnectionsPerAddress = s.options.maxConnectionsPerAddress;
+  if (s.options.authDeadlineMs > 0) net.authDeadlineMs = s.options.authDeadlineMs;
+  if (s.options.hashThreads > 0) net.hashThreads = s.options.hashThreads;
+  net.limitExemptAddresses = s.options.limitExemptAddresses;
+  net.clock = clock;
+  EventLimits events;
+  if (s.options.eventsPerSecond > 0)
+    events.perMember = Rate{double(s.options.eventsPerSecond), 2.0 * s.options.eventsPerSecond};
+  s.realtime = std::make_unique<RealtimeService>(*s.signer, s.options.idleTimeoutMs, events, clock);
+  s.realtime->UseRevocations(s.context->revocations);
   s.net = std::make_unique<NetServer>(net, s.router);
   if (s.options.referee) {
     s.scheduler = std::make_unique<AsioScheduler>();

@@ -2,8 +2,11 @@
 // Runs the whole ludo-server (realtime rooms, chat, backend, web backend, sign-in stand-in) in
 // this process on its own threads. Used by the ludo-server program and by the game client for
 // its embedded default. Does not expose the networking library.
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ludo::server {
 
@@ -15,11 +18,25 @@ struct ServerOptions {
   std::string dataDir;             ///< secret, outbox, identities.json, pictures
   std::string secret;              ///< token signing secret; empty: secretFile, env, or DATA/server.secret
   std::string secretFile;
-  int idleTimeoutMs = 20000;      ///< a WebSocket silent this long is dropped (keep-alive)
-  int workerThreads = 4;          ///< threads for HTTP handlers and database work
-  int ioThreads = 1;              ///< network threads (event loops) for the sockets
-  bool quiet = false;             ///< no info log lines
-  std::string publicUrl;          ///< address in mailed links and picture URLs; empty: http://bind:port
+  int idleTimeoutMs = 20000;  ///< a WebSocket silent this long is dropped (keep-alive)
+  int workerThreads = 4;      ///< threads for HTTP handlers and database work
+  int ioThreads = 1;          ///< network threads (event loops) for the sockets
+  bool quiet = false;         ///< no info log lines
+  std::string publicUrl;      ///< address in mailed links and picture URLs; empty: http://bind:port
+  /// Serves the social sign-in stand-in (/identity/login, /graph/, pictures): a test and demo aid.
+  bool identityStandIn = false;
+  /// Lets the stand-in serve on an address other than loopback (the operator insists).
+  bool identityStandInBeyondLoopback = false;
+  // Limits (docs/PROTOCOL.md, "Limits"): 0 keeps the default.
+  int maxConnections = 0;            ///< open sockets at most
+  int maxConnectionsPerAddress = 0;  ///< open sockets of one address at most
+  int authDeadlineMs = 0;            ///< a WebSocket must authenticate this soon after opening
+  int hashThreads = 0;               ///< threads that hash passwords (a lane of their own)
+  int eventsPerSecond = 0;           ///< events one room member may raise a second (bursts of twice that)
+  /// Addresses the per-address limits do not apply to (a load test's machine, a trusted proxy).
+  std::vector<std::string> limitExemptAddresses;
+  /// The limits' clock (tests drive it by hand); empty: the steady clock.
+  std::function<std::chrono::milliseconds()> clock;
   bool referee = true;            ///< referee every match room (seats, dice, checked events)
   double refereeTimeScale = 1.0;  ///< the referee's clocks and pauses run this many times faster (tests)
   int playerTimeMs = 20000;       ///< a seat's turn clock on the referee

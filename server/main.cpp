@@ -1,4 +1,6 @@
 // ludo-server: every online service of the game in one process.
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,9 @@ int Usage() {
                "[--io-threads N] [--quiet]\n"
                "                   [--player-time-ms N] [--referee-time-scale K] [--no-referee]\n"
                "                   [--rejoin-grace-seconds N]\n"
+               "                   [--identity-stand-in [--identity-stand-in-beyond-loopback]]\n"
+               "                   [--max-connections N] [--max-connections-per-address N] [--auth-deadline-ms N]\n"
+               "                   [--hash-threads N] [--address-limit-exempt ADDR]...\n"
                "       ludo-server admin redemptions list|approve ID|reject ID --db DB\n"
                "       ludo-server admin users find NAME --db DB\n"
                "       ludo-server admin matches list|show ID --db DB\n";
@@ -76,6 +81,28 @@ int main(int argc, char** argv) {
     if (a == "--rejoin-grace-seconds" && value(v) && ParseInt(v, options.rejoinGraceSeconds) &&
         options.rejoinGraceSeconds >= 0 && options.rejoinGraceSeconds <= 3600)
       continue;
+    if (a == "--max-connections" && value(v) && ParseInt(v, options.maxConnections) && options.maxConnections > 0)
+      continue;
+    if (a == "--max-connections-per-address" && value(v) && ParseInt(v, options.maxConnectionsPerAddress) &&
+        options.maxConnectionsPerAddress > 0)
+      continue;
+    if (a == "--auth-deadline-ms" && value(v) && ParseInt(v, options.authDeadlineMs) && options.authDeadlineMs > 0)
+      continue;
+    if (a == "--hash-threads" && value(v) && ParseInt(v, options.hashThreads) && options.hashThreads > 0 &&
+        options.hashThreads <= 64)
+      continue;
+    if (a == "--address-limit-exempt" && value(v)) {
+      options.limitExemptAddresses.push_back(v);
+      continue;
+    }
+    if (a == "--identity-stand-in") {
+      options.identityStandIn = true;
+      continue;
+    }
+    if (a == "--identity-stand-in-beyond-loopback") {
+      options.identityStandInBeyondLoopback = true;
+      continue;
+    }
     if (a == "--quiet") {
       options.quiet = true;
       continue;
@@ -99,6 +126,12 @@ int main(int argc, char** argv) {
   sigaddset(&set, SIGINT);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  // Every connection is a descriptor: take all the system allows this process.
+  rlimit fds{};
+  if (getrlimit(RLIMIT_NOFILE, &fds) == 0 && fds.rlim_cur < fds.rlim_max) {
+    fds.rlim_cur = fds.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &fds);
+  }
 
   ludo::server::LudoServer server(options);
   std::string error;

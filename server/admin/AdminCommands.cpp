@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "server/admin/TerminalText.h"
 #include "server/core/Crypto.h"
 #include "server/core/TokenSigner.h"
 #include "server/admin/MatchesCommand.h"
@@ -55,10 +56,12 @@ int RunAdminCommand(const std::vector<std::string>& argsIn) {
       return 1;
     }
     std::printf("%-6s %-9s %-16s %-20s %8s %-10s %s\n", "ID", "STATUS", "PLAYER", "NAME", "COINS", "WALLET", "ACCOUNT");
+    // Every text here came from a player: printed with its control characters escaped.
     for (const auto& r : *list)
-      std::printf("%-6lld %-9s %-16s %-20s %8lld %-10s %s (%s)\n", static_cast<long long>(r.id), r.status.c_str(),
-                  r.playerId.c_str(), r.playerName.c_str(), static_cast<long long>(r.coins), r.accountType.c_str(),
-                  r.accountNumber.c_str(), r.accountTitle.c_str());
+      std::printf("%-6lld %-9s %-16s %-20s %8lld %-10s %s (%s)\n", static_cast<long long>(r.id),
+                  TerminalText(r.status).c_str(), TerminalText(r.playerId).c_str(), TerminalText(r.playerName).c_str(),
+                  static_cast<long long>(r.coins), TerminalText(r.accountType).c_str(),
+                  TerminalText(r.accountNumber).c_str(), TerminalText(r.accountTitle).c_str());
     return 0;
   }
   if (args[0] == "redemptions" && (args[1] == "approve" || args[1] == "reject")) {
@@ -89,8 +92,9 @@ int RunAdminCommand(const std::vector<std::string>& argsIn) {
       if (data)
         for (const auto& e : *data)
           if (e.key == "PlayerName") name = e.value;
-      std::cout << a.id << "\t" << name << "\t" << (a.email.empty() ? "-" : a.email) << "\t"
-                << (a.identityId.empty() ? "-" : "identity " + a.identityId) << "\n";
+      std::cout << TerminalText(a.id) << "\t" << TerminalText(name) << "\t"
+                << (a.email.empty() ? "-" : TerminalText(a.email)) << "\t"
+                << (a.identityId.empty() ? "-" : "identity " + TerminalText(a.identityId)) << "\n";
     }
     if (found->empty()) std::cout << "no player found\n";
     return 0;

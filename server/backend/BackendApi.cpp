@@ -1,5 +1,6 @@
 #include "server/backend/BackendApi.h"
 
+#include <cctype>
 #include <chrono>
 #include <ctime>
 
@@ -37,6 +38,11 @@ json::object ToObject(const T& message) {
 
 }  // namespace
 
+std::string LowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 bool LooksLikeEmail(const std::string& email) {
   std::size_t at = email.find('@');
   if (at == std::string::npos || at == 0 || at + 1 >= email.size() || email.size() > protocol::kMaxEmailLength)
@@ -52,6 +58,11 @@ BackendApi::BackendApi(ServerContext& context, RecoveryMailer& mailer, const Ide
 
 void BackendApi::Register(HttpRouter& router) {
   router.AddPrefix(std::string(be::kPathPrefix), [this](const HttpRequest& r) { return Handle(r); });
+  // The calls that hash passwords run on the hashing lane (see HttpLane).
+  for (std::string_view op : {be::kLoginWithEmailAddress, be::kRegisterPlayFabUser})
+    router.Add(
+        std::string(be::kPathPrefix) + std::string(op), [this](const HttpRequest& r) { return Handle(r); },
+        HttpLane::Hashing);
 }
 
 HttpResponse BackendApi::Handle(const HttpRequest& request) {
@@ -59,18 +70,23 @@ HttpResponse BackendApi::Handle(const HttpRequest& request) {
     return HttpResponse::Json(405, be::FailureEnvelope({ErrorCode::InvalidRequest, "backend calls use POST"}));
   std::string op = request.path.substr(be::kPathPrefix.size());
   Answer answer = Dispatch(op, request);
-  if (!answer)
-    return HttpResponse::Json(protocol::HttpStatusFor(answer.error().code), be::FailureEnvelope(answer.error()));
+  if (!answer) {
+    HttpResponse r =
+        HttpResponse::Json(protocol::HttpStatusFor(answer.error().code), be::FailureEnvelope(answer.error()));
+    if (answer.error().retryAfterMs > 0)
+      r.headers.emplace_back("Retry-After", std::to_string((answer.error().retryAfterMs + 999) / 1000));
+    return r;
+  }
   return HttpResponse::Json(200, be::SuccessEnvelope(*answer));
 }
 
 BackendApi::Answer BackendApi::Dispatch(const std::string& op, const HttpRequest& request) {
   const std::string& body = request.body;
-  if (op == be::kLoginWithCustomID) return LoginWithCustomID(body);
-  if (op == be::kLoginWithEmailAddress) return LoginWithEmailAddress(body);
-  if (op == be::kRegisterPlayFabUser) return RegisterPlayFabUser(body);
+  if (op == be::kLoginWithCustomID) return LoginWithCustomID(request);
+  if (op == be::kLoginWithEmailAddress) return LoginWithEmailAddress(request);
+  if (op == be::kRegisterPlayFabUser) return RegisterPlayFabUser(request);
   if (op == be::kLoginWithFacebook) return LoginWithFacebook(body);
-  if (op == be::kSendAccountRecoveryEmail) return SendAccountRecoveryEmail(body);
+  if (op == be::kSendAccountRecoveryEmail) return SendAccountRecoveryEmail(request);
 
   using Handler = Answer (BackendApi::*)(const std::string&, const std::string&);
   static const std::pair<std::string_view, Handler> kAuthenticated[] = {
@@ -85,7 +101,8 @@ BackendApi::Answer BackendApi::Dispatch(const std::string& op, const HttpRequest
   };
   for (const auto& [name, handler] : kAuthenticated) {
     if (op != name) continue;
-    auto self = context_.signer.Verify(TokenKind::SessionTicket, request.Header("x-authorization"), NowUnix());
+    auto self = context_.revocations.Check(context_.signer, TokenKind::SessionTicket, request.Header("x-authorization"),
+                                           NowUnix());
     if (!self) return self.error();
     return (this->*handler)(*self, body);
   }
@@ -101,8 +118,8 @@ json::object BackendApi::Ticket(const Account& account, bool newlyCreated) {
   return ToObject(r);
 }
 
-BackendApi::Answer BackendApi::LoginWithCustomID(const std::string& body) {
-  auto req = be::DecodeBody<be::LoginWithCustomIDRequest>(body);
+BackendApi::Answer BackendApi::LoginWithCustomID(const HttpRequest& request) {
+  auto req = be::DecodeBody<be::LoginWithCustomIDRequest>(request.body);
   if (!req) return req.error();
   std::string hash = HashSecret(req->customId);
   auto found = context_.store.FindAccountByCustomId(hash);
@@ -112,6 +129,8 @@ BackendApi::Answer BackendApi::LoginWithCustomID(const std::string& body) {
     return Ticket(**found, false);
   }
   if (!req->createAccount) return MakeError(ErrorCode::AccountNotFound, "no account for this device; create one");
+  if (signIn_ != nullptr)
+    if (auto wait = signIn_->AdmitRegistration(request.LimitKey())) return *wait;
   NewAccount n;
   n.customIdHash = hash;
   auto created = context_.store.CreateAccount(n, NowUnix());
@@ -127,22 +146,31 @@ BackendApi::Answer BackendApi::LoginWithCustomID(const std::string& body) {
   return Ticket(*created, true);
 }
 
-BackendApi::Answer BackendApi::LoginWithEmailAddress(const std::string& body) {
-  auto req = be::DecodeBody<be::LoginWithEmailAddressRequest>(body);
+BackendApi::Answer BackendApi::LoginWithEmailAddress(const HttpRequest& request) {
+  auto req = be::DecodeBody<be::LoginWithEmailAddressRequest>(request.body);
   if (!req) return req.error();
+  std::string account = LowerCase(req->email);
+  // Limited before the password is even looked at (see SignInThrottle).
+  if (signIn_ != nullptr)
+    if (auto wait = signIn_->AdmitSignIn(request.LimitKey(), account)) return *wait;
   auto found = context_.store.FindAccountByEmail(req->email);
   if (!found) return found.error();
   // Unknown address and wrong password answer alike, so the answer does not reveal accounts.
   if (!found->has_value()) VerifyNothing(req->password);
-  if (!found->has_value() || !VerifyPassword(req->password, (*found)->passwordHash))
+  if (!found->has_value() || !VerifyPassword(req->password, (*found)->passwordHash)) {
+    if (signIn_ != nullptr) signIn_->Failed(request.LimitKey(), account);
     return MakeError(ErrorCode::InvalidCredentials, "e-mail address or password is wrong");
+  }
+  if (signIn_ != nullptr) signIn_->Succeeded(account);
   LogInfo("sign-in by e-mail: account " + (*found)->id);
   return Ticket(**found, false);
 }
 
-BackendApi::Answer BackendApi::RegisterPlayFabUser(const std::string& body) {
-  auto req = be::DecodeBody<be::RegisterPlayFabUserRequest>(body);
+BackendApi::Answer BackendApi::RegisterPlayFabUser(const HttpRequest& request) {
+  auto req = be::DecodeBody<be::RegisterPlayFabUserRequest>(request.body);
   if (!req) return req.error();
+  if (signIn_ != nullptr)
+    if (auto wait = signIn_->AdmitRegistration(request.LimitKey())) return *wait;
   if (!LooksLikeEmail(req->email)) return MakeError(ErrorCode::InvalidEmail, "this is not an e-mail address");
   if (req->password.size() < protocol::kMinPasswordLength)
     return MakeError(ErrorCode::InvalidPassword, "the password needs at least 6 characters");
@@ -178,12 +206,16 @@ BackendApi::Answer BackendApi::LoginWithFacebook(const std::string& body) {
   return Ticket(*created, true);
 }
 
-BackendApi::Answer BackendApi::SendAccountRecoveryEmail(const std::string& body) {
-  auto req = be::DecodeBody<be::SendAccountRecoveryEmailRequest>(body);
+BackendApi::Answer BackendApi::SendAccountRecoveryEmail(const HttpRequest& request) {
+  auto req = be::DecodeBody<be::SendAccountRecoveryEmailRequest>(request.body);
   if (!req) return req.error();
+  // Limited alike for known and unknown addresses, and answered alike: the answer never tells
+  // whether an address has an account.
+  if (recovery_ != nullptr)
+    if (auto wait = recovery_->Admit(request.LimitKey(), LowerCase(req->email))) return *wait;
   auto found = context_.store.FindAccountByEmail(req->email);
   if (!found) return found.error();
-  if (!found->has_value()) return MakeError(ErrorCode::AccountNotFound, "no account with this e-mail address");
+  if (!found->has_value()) return json::object{};
   auto sent = mailer_.SendRecoveryMail(**found);
   if (!sent) return sent.error();
   return json::object{};

@@ -6,6 +6,8 @@
 
 #include "protocol/BackendMessages.h"
 #include "server/backend/RecoveryMailer.h"
+#include "server/backend/RecoveryThrottle.h"
+#include "server/backend/SignInThrottle.h"
 #include "server/core/ServerContext.h"
 #include "server/identity/IdentityProvider.h"
 #include "server/net/HttpRouter.h"
@@ -16,17 +18,22 @@ class BackendApi {
  public:
   BackendApi(ServerContext& context, RecoveryMailer& mailer, const IdentityProvider& identities);
   void Register(HttpRouter& router);
+  /// Applies these limits to sign-in, registration and recovery (none without).
+  void UseLimits(SignInThrottle& signIn, RecoveryThrottle& recovery) {
+    signIn_ = &signIn;
+    recovery_ = &recovery;
+  }
   /// Answers one backend request (the part after /Client/ is the operation).
   HttpResponse Handle(const HttpRequest& request);
 
  private:
   using Answer = protocol::Result<boost::json::object>;
   Answer Dispatch(const std::string& op, const HttpRequest& request);
-  Answer LoginWithCustomID(const std::string& body);
-  Answer LoginWithEmailAddress(const std::string& body);
-  Answer RegisterPlayFabUser(const std::string& body);
+  Answer LoginWithCustomID(const HttpRequest& request);
+  Answer LoginWithEmailAddress(const HttpRequest& request);
+  Answer RegisterPlayFabUser(const HttpRequest& request);
   Answer LoginWithFacebook(const std::string& body);
-  Answer SendAccountRecoveryEmail(const std::string& body);
+  Answer SendAccountRecoveryEmail(const HttpRequest& request);
   Answer LinkFacebookAccount(const std::string& self, const std::string& body);
   Answer GetUserData(const std::string& self, const std::string& body);
   Answer UpdateUserData(const std::string& self, const std::string& body);
@@ -40,8 +47,12 @@ class BackendApi {
   ServerContext& context_;
   RecoveryMailer& mailer_;
   const IdentityProvider& identities_;
+  SignInThrottle* signIn_ = nullptr;
+  RecoveryThrottle* recovery_ = nullptr;
 };
 
+/// The text with ASCII letters in lower case (e-mail addresses as limit keys).
+std::string LowerCase(std::string text);
 /// A cheap server-side plausibility check of an e-mail address (the game checks the full pattern).
 bool LooksLikeEmail(const std::string& email);
 

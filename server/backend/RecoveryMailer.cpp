@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 using protocol::ErrorCode;
 
 void RecoveryMailer::Register(HttpRouter& router) {
-  router.Add("/recover", [this](const HttpRequest& r) { return Page(r); });
+  // Setting a new password hashes it: the hashing lane (see HttpLane).
+  router.Add(
+      "/recover", [this](const HttpRequest& r) { return Page(r); }, HttpLane::Hashing);
 }
 
 protocol::Result<protocol::Done> RecoveryMailer::SendRecoveryMail(const Account& account) {
@@ -80,6 +82,11 @@ HttpResponse RecoveryMailer::Page(const HttpRequest& request) {
   if (hash.empty()) return page(503, "<p>The server is busy. Try again later.</p>");
   auto set = context_.store.SetPasswordHash(**account, hash);
   if (!set) return page(503, "<p>The server cannot save right now. Try again later.</p>");
+  // Whoever knew the old password may hold a ticket: the reset signs every device out.
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+  if (auto ended = context_.revocations.EndSessionsBefore(**account, ms); !ended)
+    LogWarning("the sign-out after a password reset was not stored: " + ended.error().message);
   LogInfo("password reset for account " + **account);
   return page(200, "<h1>Password changed</h1><p>Sign in in the game with your new password.</p>");
 }

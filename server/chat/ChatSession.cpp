@@ -3,6 +3,7 @@
 #include "protocol/Limits.h"
 #include "server/backend/FriendDirectory.h"
 #include "server/chat/ChatService.h"
+#include "server/chat/InvitationPolicy.h"
 #include "server/core/Log.h"
 
 namespace ludo::server {
@@ -44,12 +45,13 @@ void ChatSession::OnClosed() {
 
 void ChatSession::Handle(const chat::Auth& m) {
   if (state_ != ChatState::Connected) return Fail(ErrorCode::WrongState, "already authenticated", m.kOp);
-  auto subject = service_.context_.signer.Verify(TokenKind::Realtime, m.token, NowUnix());
+  auto subject = service_.context_.revocations.Check(service_.context_.signer, TokenKind::Realtime, m.token, NowUnix());
   if (!subject) return Fail(subject.error().code, subject.error().message, m.kOp);
   if ((m.username && *m.username != *subject) || (m.userId && *m.userId != *subject))
     return Fail(ErrorCode::NicknameClaim, "the user id must be the signed-in account's id", m.kOp);
   userId_ = *subject;
   state_ = ChatState::Authenticated;
+  connection_->MarkAuthenticated();
   service_.Online(this);
   Send(chat::Connected{userId_, service_.idleTimeoutMs_});
 }
@@ -77,10 +79,9 @@ void ChatSession::Handle(const chat::Unsubscribe& m) {
 }
 
 void ChatSession::Handle(const chat::Publish& m) {
-  if (!channels_.count(m.channel)) return Fail(ErrorCode::WrongState, "subscribe to the channel first", m.kOp);
-  auto text = std::make_shared<const std::string>(
-      chat::Encode(chat::ServerMessage{chat::ChannelMessage{m.channel, userId_, m.message}}));
-  for (ChatSession* s : service_.channels_[m.channel]) s->Send(text);
+  // The channels are shared by every client (all subscribe to "invitationsChannel"): a client's
+  // message would reach them all. Only the server publishes there.
+  Fail(ErrorCode::Forbidden, "only the server publishes on shared channels; send a private message instead", m.kOp);
 }
 
 void ChatSession::Handle(const chat::SetStatus& m) {
@@ -130,14 +131,32 @@ void ChatSession::Handle(const chat::RemoveFriends& m) {
 }
 
 void ChatSession::Handle(const chat::SendPrivate& m) {
-  auto target = service_.sessionsByUser_.find(m.target);
-  if (target == service_.sessionsByUser_.end()) return Fail(ErrorCode::UserOffline, "this player is not online", m.kOp);
-  chat::PrivateMessage pm{userId_, m.target, m.message, userId_ + ":" + m.target};
+  if (!service_.sessionsByUser_.count(m.target))
+    return Fail(ErrorCode::UserOffline, "this player is not online", m.kOp);
+  // Friends only, under the sender's real name: the check reads the store, so it runs on a worker.
+  auto alive = alive_;
+  ChatService* service = &service_;
+  service_.tasks_.RunBlocking([service, alive, sender = userId_, target = m.target, message = m.message, this] {
+    auto checked = InvitationPolicy(service->context_.store, service->identities_).Check(sender, target, message);
+    service->tasks_.PostToNet([service, alive, sender, target, checked = std::move(checked), this] {
+      std::lock_guard lock(service->mutex_);
+      if (!*alive) return;
+      if (!checked) return Fail(checked.error().code, checked.error().message, chat::SendPrivate::kOp);
+      Deliver(sender, target, *checked);
+    });
+  });
+}
+
+void ChatSession::Deliver(const std::string& sender, const std::string& target, const std::string& message) {
+  auto to = service_.sessionsByUser_.find(target);
+  if (to == service_.sessionsByUser_.end())
+    return Fail(ErrorCode::UserOffline, "this player is not online", "privateMessage");
+  chat::PrivateMessage pm{sender, target, message, sender + ":" + target};
   auto text = std::make_shared<const std::string>(chat::Encode(chat::ServerMessage{pm}));
-  for (ChatSession* s : target->second) s->Send(text);
+  for (ChatSession* s : to->second) s->Send(text);
   // The sender's own connections see the message too, as in the private channel of both.
-  if (m.target != userId_)
-    for (ChatSession* s : service_.sessionsByUser_[userId_]) s->Send(text);
+  if (target != sender)
+    for (ChatSession* s : service_.sessionsByUser_[sender]) s->Send(text);
 }
 
 void ChatSession::Handle(const chat::Ping& m) { Send(chat::Pong{m.t}); }

@@ -36,6 +36,8 @@ class ChatSession final : public ConnectionHandler {
   void Handle(const protocol::chat::SendPrivate& m);
   void Handle(const protocol::chat::Ping& m);
   void Fail(protocol::ErrorCode code, std::string message, std::string_view op);
+  /// Hands a checked private message to the target's and the sender's connections.
+  void Deliver(const std::string& sender, const std::string& target, const std::string& message);
 
   ChatService& service_;
   std::shared_ptr<Connection> connection_;

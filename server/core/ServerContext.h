@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "server/core/SessionRevocations.h"
 #include "server/core/TokenSigner.h"
 #include "server/store/Store.h"
 
@@ -23,10 +24,12 @@ struct ServiceSettings {
 class ServerContext {
  public:
   ServerContext(Store& store, const TokenSigner& signer, ServiceSettings settings)
-      : store(store), signer(signer), settings(std::move(settings)) {}
+      : store(store), signer(signer), settings(std::move(settings)), revocations(store) {}
   Store& store;
   const TokenSigner& signer;
   const ServiceSettings settings;
+  /// The tickets and tokens password resets ended.
+  SessionRevocations revocations;
 
   /// "http://127.0.0.1:PORT": set once the port is known; used in links and picture addresses.
   std::string BaseUrl() const {

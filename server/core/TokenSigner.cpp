@@ -68,6 +68,10 @@ std::string TokenSigner::Issue(TokenKind kind, std::string_view subject, std::in
   payload += std::to_string(nowUnix + lifetimeSeconds);
   payload += '|';
   payload += RandomHex(8);
+  payload += '|';
+  payload += std::to_string(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
   unsigned char mac[crypto_auth_BYTES];
   crypto_auth(mac, reinterpret_cast<const unsigned char*>(payload.data()), payload.size(), key_);
   return ToBase64(reinterpret_cast<const unsigned char*>(payload.data()), payload.size()) + "." +
@@ -75,6 +79,13 @@ std::string TokenSigner::Issue(TokenKind kind, std::string_view subject, std::in
 }
 
 protocol::Result<std::string> TokenSigner::Verify(TokenKind kind, std::string_view token, std::int64_t nowUnix) const {
+  auto v = VerifyIssued(kind, token, nowUnix);
+  if (!v) return v.error();
+  return std::move(v->subject);
+}
+
+protocol::Result<TokenSigner::Verified> TokenSigner::VerifyIssued(TokenKind kind, std::string_view token,
+                                                                  std::int64_t nowUnix) const {
   if (token.empty()) return MakeError(ErrorCode::NotAuthenticated, "no token given");
   if (token.size() > protocol::kMaxTokenLength) return MakeError(ErrorCode::InvalidToken, "token not accepted");
   std::size_t dot = token.find('.');
@@ -99,7 +110,15 @@ protocol::Result<std::string> TokenSigner::Verify(TokenKind kind, std::string_vi
     return MakeError(ErrorCode::InvalidToken, "token not accepted");
   }
   if (nowUnix >= expiry) return MakeError(ErrorCode::TokenExpired, "token expired: sign in again");
-  return payload.substr(a + 1, b - a - 1);
+  Verified out{payload.substr(a + 1, b - a - 1), 0};
+  if (std::size_t d = payload.find('|', c + 1); d != std::string::npos) {
+    try {
+      out.issuedMs = std::stoll(payload.substr(d + 1));
+    } catch (...) {
+      return MakeError(ErrorCode::InvalidToken, "token not accepted");
+    }
+  }
+  return out;
 }
 
 }  // namespace ludo::server

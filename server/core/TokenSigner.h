@@ -1,6 +1,6 @@
 #pragma once
 // Signed, expiring tokens: session tickets, realtime tokens, identity access tokens, web bearer
-// tokens. A token is base64url(kind|subject|expiry|nonce) "." base64url(HMAC) with the server secret,
+// tokens. A token is base64url(kind|subject|expiry|nonce|issued-ms) "." base64url(HMAC) with the server secret,
 // so services check it without a database and a token of one kind never passes as another.
 #include <cstdint>
 #include <string>
@@ -22,6 +22,12 @@ class TokenSigner {
   std::string Issue(TokenKind kind, std::string_view subject, std::int64_t nowUnix, std::int64_t lifetimeSeconds) const;
   /// The subject of a valid token of that kind; InvalidToken or TokenExpired otherwise.
   protocol::Result<std::string> Verify(TokenKind kind, std::string_view token, std::int64_t nowUnix) const;
+  /// A valid token's subject and when it was issued (ms since 1970; 0 for tokens of older servers).
+  struct Verified {
+    std::string subject;
+    std::int64_t issuedMs = 0;
+  };
+  protocol::Result<Verified> VerifyIssued(TokenKind kind, std::string_view token, std::int64_t nowUnix) const;
 
  private:
   unsigned char key_[32];

@@ -1,11 +1,15 @@
 #include "server/identity/IdentityProvider.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <boost/json.hpp>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "protocol/FrameReader.h"
+#include "server/core/Crypto.h"
 #include "server/core/Log.h"
 #include "server/identity/PngWriter.h"
 
@@ -16,6 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/// The default test identities; each gets a fresh random secret when the file is written.
 constexpr std::string_view kDefaultIdentities = R"({
   "identities": [
     {"id": "10001", "name": "Ada Tester", "email": "ada@example.test", "friends": ["10002", "10003"]},
@@ -24,6 +29,22 @@ constexpr std::string_view kDefaultIdentities = R"({
     {"id": "10004", "name": "Di Tester", "email": "di@example.test", "friends": ["10003"]}
   ]
 })";
+
+/// The default set with a random secret for each identity, as the text of a new identities.json.
+std::string DefaultIdentitiesWithSecrets() {
+  json::value v = json::parse(kDefaultIdentities);
+  for (json::value& e : v.at("identities").as_array()) e.as_object()["secret"] = RandomHex(16);
+  return json::serialize(v);
+}
+
+/// Writes a file readable and writable by the server's user only (it holds the secrets).
+bool WritePrivateFile(const fs::path& path, const std::string& text) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return ok;
+}
 
 HttpResponse GraphError(int status, std::string_view message) {
   return HttpResponse::Json(
@@ -65,7 +86,7 @@ int PictureSize(const std::string& field, int fallback) {
 IdentityProvider::IdentityProvider(ServerContext& context) : context_(context) { LoadOrCreate(); }
 
 void IdentityProvider::LoadOrCreate() {
-  std::string text(kDefaultIdentities);
+  std::string text = DefaultIdentitiesWithSecrets();
   if (!context_.settings.dataDir.empty()) {
     fs::path path = fs::path(context_.settings.dataDir) / "identities.json";
     std::ifstream in(path);
@@ -76,14 +97,14 @@ void IdentityProvider::LoadOrCreate() {
     } else {
       std::error_code ec;
       fs::create_directories(context_.settings.dataDir, ec);
-      std::ofstream(path) << kDefaultIdentities << "\n";
+      if (!WritePrivateFile(path, text + "\n")) LogWarning("cannot write identities.json to the data directory");
     }
   }
   boost::system::error_code ec;
   json::value v = json::parse(text, ec);
   if (ec || !v.is_object() || !v.as_object().contains("identities") || !v.at("identities").is_array()) {
-    LogWarning("identities.json is not readable; using the built-in test identities");
-    v = json::parse(kDefaultIdentities);
+    LogWarning("identities.json is not readable; using the default test identities with fresh secrets");
+    v = json::parse(DefaultIdentitiesWithSecrets());
   }
   for (const json::value& e : v.at("identities").as_array()) {
     if (!e.is_object()) continue;
@@ -94,6 +115,7 @@ void IdentityProvider::LoadOrCreate() {
     id.email = r.String("email", 254, false);
     id.picture = r.String("picture", 200, false);
     id.friends = r.StringList("friends", 64, 5000, false);
+    id.secret = r.String("secret", 200, false);
     if (r.ok() && !id.id.empty()) identities_[id.id] = std::move(id);
   }
 }
@@ -122,8 +144,9 @@ void IdentityProvider::Register(HttpRouter& router) {
 }
 
 HttpResponse IdentityProvider::Login(const HttpRequest& request) const {
-  auto id = request.query.find("id");
-  if (id == request.query.end()) {
+  if (request.method == "GET") {
+    if (request.query.count("id"))
+      return GraphError(405, "send the identity's id and secret as a POST form to /identity/login");
     // The page the client's stand-in SDK opens: pick one of the test identities.
     std::string html = "<!doctype html><title>Sign in</title><h1>Choose a test identity</h1><ul>";
     for (const auto& [key, identity] : identities_)
@@ -131,8 +154,12 @@ HttpResponse IdentityProvider::Login(const HttpRequest& request) const {
     html += "</ul>";
     return HttpResponse::Html(200, html);
   }
-  const Identity* identity = Find(id->second);
-  if (identity == nullptr) return GraphError(404, "unknown test identity");
+  if (request.method != "POST") return GraphError(405, "use GET for the page and POST to sign in");
+  auto form = ParseQuery(request.body);
+  const Identity* identity = Find(form["id"]);
+  // An unknown identity, one without a secret and a wrong secret answer alike.
+  if (identity == nullptr || identity->secret.empty() || !EqualSecret(form["secret"], identity->secret))
+    return GraphError(401, "unknown test identity or wrong secret (see identities.json of the server)");
   std::string token =
       context_.signer.Issue(TokenKind::IdentityAccess, identity->id, NowUnix(), context_.settings.identityTokenSeconds);
   json::array perms{"public_profile", "email", "user_friends"};

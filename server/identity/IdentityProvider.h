@@ -1,7 +1,9 @@
 #pragma once
-// The social sign-in stand-in: test identities (name, e-mail, picture, friends) read from
-// identities.json in the data directory, a login endpoint that hands out access tokens, the
-// graph paths the game reads, and the identities' pictures.
+// The social sign-in stand-in: test identities (name, e-mail, picture, friends, secret) read from
+// identities.json in the data directory, a login endpoint that hands out access tokens for an
+// identity to whoever shows that identity's secret, the graph paths the game reads, and the
+// identities' pictures. A test and demo aid, not a sign-in for real players: the server serves it
+// only when started with --identity-stand-in (see docs/SOCIAL-SIGNIN.md).
 #include <map>
 #include <string>
 #include <vector>
@@ -18,13 +20,15 @@ struct Identity {
   std::string email;
   std::string picture;  ///< file name under DATA/pictures, or empty for a drawn picture
   std::vector<std::string> friends;
+  std::string secret;  ///< what a login for this identity must show; empty: no login possible
 };
 
 class IdentityProvider {
  public:
-  /// Loads DATA/identities.json, writing a default set first when it does not exist.
+  /// Loads DATA/identities.json, writing a default set (with fresh random secrets, readable by the
+  /// server's user only) first when it does not exist.
   explicit IdentityProvider(ServerContext& context);
-  /// Adds /identity/login, /identity/pictures/ and /graph/ routes.
+  /// Adds /identity/login, /identity/pictures/ and /graph/ routes (only for --identity-stand-in).
   void Register(HttpRouter& router);
 
   const Identity* Find(const std::string& id) const;

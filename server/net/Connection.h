@@ -23,6 +23,9 @@ class Connection {
   virtual void Close(std::string_view cause) = 0;
   /// A process-unique id.
   virtual std::uint64_t Id() const = 0;
+  /// The service accepted the peer's credentials: the deadline for unauthenticated sockets no
+  /// longer applies.
+  virtual void MarkAuthenticated() {}
 };
 
 /// What a service does with one connection's traffic.

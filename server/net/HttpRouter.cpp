@@ -4,16 +4,22 @@
 
 namespace ludo::server {
 
-void HttpRouter::Add(std::string path, HttpHandler handler) {
-  exact_.emplace_back(std::move(path), std::move(handler));
+void HttpRouter::Add(std::string path, HttpHandler handler, HttpLane lane) {
+  exact_.push_back({std::move(path), std::move(handler), lane});
+}
+
+HttpLane HttpRouter::LaneFor(const std::string& path) const {
+  for (const auto& e : exact_)
+    if (e.path == path) return e.lane;
+  return HttpLane::General;
 }
 void HttpRouter::AddPrefix(std::string prefix, HttpHandler handler) {
   prefixes_.emplace_back(std::move(prefix), std::move(handler));
 }
 
 HttpResponse HttpRouter::Handle(const HttpRequest& request) const {
-  for (const auto& [path, handler] : exact_)
-    if (path == request.path) return handler(request);
+  for (const auto& e : exact_)
+    if (e.path == request.path) return e.handler(request);
   const HttpHandler* best = nullptr;
   std::size_t bestLen = 0;
   for (const auto& [prefix, handler] : prefixes_) {

@@ -10,17 +10,28 @@ namespace ludo::server {
 
 using HttpHandler = std::function<HttpResponse(const HttpRequest&)>;
 
+/// Which threads run a handler: the general workers, or the small bounded pool for the handlers
+/// that hash passwords, so that slow hashing can never take the threads everything else needs.
+enum class HttpLane { General, Hashing };
+
 class HttpRouter {
  public:
   /// Exact path match.
-  void Add(std::string path, HttpHandler handler);
+  void Add(std::string path, HttpHandler handler, HttpLane lane = HttpLane::General);
   /// Any path starting with prefix (the longest registered prefix wins).
   void AddPrefix(std::string prefix, HttpHandler handler);
   /// Answers a request; 404 with an UnknownOperation body when nothing matches.
   HttpResponse Handle(const HttpRequest& request) const;
+  /// The lane of the handler a path reaches (General unless an exact path says otherwise).
+  HttpLane LaneFor(const std::string& path) const;
 
  private:
-  std::vector<std::pair<std::string, HttpHandler>> exact_;
+  struct Exact {
+    std::string path;
+    HttpHandler handler;
+    HttpLane lane;
+  };
+  std::vector<Exact> exact_;
   std::vector<std::pair<std::string, HttpHandler>> prefixes_;
 };
 

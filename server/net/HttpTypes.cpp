@@ -1,5 +1,7 @@
 #include "server/net/HttpTypes.h"
 
+#include <arpa/inet.h>
+
 namespace ludo::server {
 
 std::string HttpRequest::Bearer() const {
@@ -48,6 +50,17 @@ std::map<std::string, std::string> ParseQuery(std::string_view text) {
     pos = amp + 1;
   }
   return out;
+}
+
+bool IsLoopback(std::string_view address) {
+  std::string text(address);
+  if (text == "localhost") return true;
+  if (text.size() > 7 && text.compare(0, 7, "::ffff:") == 0) text = text.substr(7);
+  in_addr v4{};
+  if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+  return false;
 }
 
 std::string HtmlEscape(std::string_view text) {

@@ -14,6 +14,12 @@ struct HttpRequest {
   std::map<std::string, std::string> query;    ///< decoded query parameters
   std::map<std::string, std::string> headers;  ///< lower-case names
   std::string body;
+  /// The peer's IP address as text ("127.0.0.1"); empty when unknown.
+  std::string remoteAddress;
+  /// The operator exempted this address from the per-address limits (--address-limit-exempt).
+  bool addressLimitsExempt = false;
+  /// The key per-address limits use: the address, or empty when exempt (no per-address limit).
+  std::string LimitKey() const { return addressLimitsExempt ? std::string() : remoteAddress; }
   /// Value of a header (lower-case name), or empty.
   std::string Header(const std::string& name) const {
     auto it = headers.find(name);
@@ -43,6 +49,9 @@ struct HttpResponse {
 std::string UrlDecode(std::string_view text, bool form);
 /// Parses "a=1&b=2" into a map.
 std::map<std::string, std::string> ParseQuery(std::string_view text);
+/// True for an IPv4 address in 127.0.0.0/8, "::1" and "localhost" (an address that only this
+/// machine can reach).
+bool IsLoopback(std::string_view address);
 /// Escapes a text for HTML.
 std::string HtmlEscape(std::string_view text);
 

@@ -1,11 +1,15 @@
 // With AsioScheduler.cpp, the only translation units of the server that include the networking library.
 #include "server/net/NetServer.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -26,6 +30,7 @@ using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 class WsSession;
+struct ConnectionSlot;
 
 struct NetServer::Impl final : TaskRunner {
   Impl(NetOptions o, const HttpRouter& r, std::map<std::string, WsService*> w)
@@ -34,7 +39,10 @@ struct NetServer::Impl final : TaskRunner {
         ws(std::move(w)),
         iocs(MakeContexts(options.ioThreads)),
         guards(MakeGuards(iocs)),
-        pool(static_cast<std::size_t>(std::max(1, options.workerThreads))) {}
+        pool(static_cast<std::size_t>(std::max(1, options.workerThreads))),
+        hashPool(static_cast<std::size_t>(std::max(1, options.hashThreads))),
+        clock(options.clock ? options.clock : SteadyClock()),
+        newConnections(options.newConnectionsPerAddress, clock) {}
 
   static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(int n) {
     std::vector<std::unique_ptr<asio::io_context>> out;
@@ -55,6 +63,19 @@ struct NetServer::Impl final : TaskRunner {
 
   void Accept();
   void Sweep();
+  // Connection limits (see NetOptions); the functions below are the only place they are applied.
+  void Admit(tcp::socket socket);
+  void Refuse(tcp::socket socket, int status, const std::string& message, std::int64_t retryAfterMs);
+  bool Exempt(const std::string& address) const {
+    return std::find(options.limitExemptAddresses.begin(), options.limitExemptAddresses.end(), address) !=
+           options.limitExemptAddresses.end();
+  }
+  void Release(const std::string& address) {
+    --openConnections;
+    std::lock_guard lock(addressMutex);
+    auto it = openByAddress.find(address);
+    if (it != openByAddress.end() && --it->second <= 0) openByAddress.erase(it);
+  }
 
   NetOptions options;
   const HttpRouter& router;
@@ -63,6 +84,14 @@ struct NetServer::Impl final : TaskRunner {
   std::vector<std::unique_ptr<asio::io_context>> iocs;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
   asio::thread_pool pool;
+  asio::thread_pool hashPool;
+  std::atomic<int> hashPending{0};
+  ClockFn clock;
+  KeyedRateLimiter newConnections;
+  std::atomic<int> openConnections{0};
+  std::mutex addressMutex;
+  std::unordered_map<std::string, int> openByAddress;
+  asio::steady_timer acceptRetry{*iocs.at(0)};
   tcp::acceptor acceptor{*iocs.at(0)};
   asio::steady_timer sweepTimer{*iocs.at(0)};
   std::mutex sessionsMutex;
@@ -84,12 +113,33 @@ std::string DisconnectedText(std::string_view cause) {
   return "{\"op\":\"disconnected\",\"cause\":\"" + std::string(cause) + "\"}";
 }
 
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
+
+/// One admitted socket counted against the limits until the last session holding it is gone.
+struct ConnectionSlot {
+  ConnectionSlot(NetServer::Impl& impl, std::string address) : impl(impl), address(std::move(address)) {}
+  ~ConnectionSlot() { impl.Release(address); }
+  ConnectionSlot(const ConnectionSlot&) = delete;
+  ConnectionSlot& operator=(const ConnectionSlot&) = delete;
+  NetServer::Impl& impl;
+  std::string address;
+};
 
 class WsSession final : public Connection, public std::enable_shared_from_this<WsSession> {
  public:
-  WsSession(NetServer::Impl& impl, tcp::socket&& socket, std::uint64_t id, WsService* service)
-      : impl_(impl), ws_(std::move(socket)), id_(id), service_(service), closeTimer_(ws_.get_executor()) {}
+  WsSession(NetServer::Impl& impl, tcp::socket&& socket, std::uint64_t id, WsService* service,
+            std::shared_ptr<ConnectionSlot> slot)
+      : impl_(impl),
+        ws_(std::move(socket)),
+        id_(id),
+        service_(service),
+        closeTimer_(ws_.get_executor()),
+        slot_(std::move(slot)),
+        openedMs_(impl.clock().count()) {}
 
   void Run(http::request<http::string_body> request) {
     ws_.read_message_max(protocol::kMaxFrameBytes);
@@ -113,7 +163,12 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
   }
 
   std::uint64_t Id() const override { return id_; }
+  void MarkAuthenticated() override { authenticated_ = true; }
   bool IdleSince(std::int64_t limitNs) const { return open_.load() && lastActivityNs_.load() < limitNs; }
+  /// Open since limitMs (by the limits' clock) or before, and still not authenticated.
+  bool UnauthenticatedSince(std::int64_t limitMs) const {
+    return open_.load() && !authenticated_.load() && openedMs_ <= limitMs;
+  }
 
  private:
   void SendHere(std::shared_ptr<const std::string> text) {
@@ -175,10 +230,28 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
       return Finish();
     }
     Touch();
+    if (!ws_.got_text()) return RefuseBinary();
     std::string text = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
     if (state_ == WsState::Open && handler_) handler_->OnMessage(text);
     if (state_ != WsState::Finished) DoRead();
+  }
+
+  /// Every service speaks JSON text: a binary frame ends the connection with close code 1003
+  /// (unsupported data), and nothing of it reaches the service.
+  void RefuseBinary() {
+    LogInfo("connection closed: binary frame where text is expected");
+    buffer_.consume(buffer_.size());
+    state_ = WsState::Closing;
+    open_ = false;
+    closeTimer_.expires_after(std::chrono::seconds(2));
+    closeTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (!ec) self->HardClose();
+    });
+    if (writing_) return;  // the write's end sees Closing and closes
+    closeSent_ = true;
+    ws_.async_close(websocket::close_code::unknown_data,
+                    [self = shared_from_this()](beast::error_code) { self->Finish(); });
   }
 
   void DoWrite() {
@@ -238,9 +311,10 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
   std::size_t queuedBytes_ = 0;
   bool writing_ = false;
   bool closeSent_ = false;
-  void Touch() {
-    lastActivityNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-  }
+  void Touch() { lastActivityNs_ = NowNs(); }
+  std::shared_ptr<ConnectionSlot> slot_;
+  const std::int64_t openedMs_;
+  std::atomic<bool> authenticated_{false};
 
   WsState state_ = WsState::Handshake;  ///< touched on the connection's own loop only
   std::atomic<bool> open_{false};       ///< read by the keep-alive sweep on another loop
@@ -268,7 +342,8 @@ HttpRequest Convert(const http::request<http::string_body>& req) {
 
 class HttpSession final : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(NetServer::Impl& impl, tcp::socket&& socket) : impl_(impl), stream_(std::move(socket)) {}
+  HttpSession(NetServer::Impl& impl, tcp::socket&& socket, std::shared_ptr<ConnectionSlot> slot)
+      : impl_(impl), stream_(std::move(socket)), slot_(std::move(slot)) {}
 
   void Run() { DoRead(); }
 
@@ -300,15 +375,18 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
                      false, req.version());
       }
       stream_.expires_never();
-      auto session =
-          std::make_shared<WsSession>(impl_, stream_.release_socket(), impl_.nextId.fetch_add(1), it->second);
+      auto session = std::make_shared<WsSession>(impl_, stream_.release_socket(), impl_.nextId.fetch_add(1), it->second,
+                                                 std::move(slot_));
       session->Run(std::move(req));
       return;
     }
     bool keepAlive = req.keep_alive();
     unsigned version = req.version();
     auto converted = std::make_shared<HttpRequest>(Convert(req));
+    converted->remoteAddress = slot_ ? slot_->address : std::string();
+    converted->addressLimitsExempt = impl_.Exempt(converted->remoteAddress);
     stream_.expires_never();
+    if (impl_.router.LaneFor(converted->path) == HttpLane::Hashing) return RunHashing(converted, keepAlive, version);
     asio::post(impl_.pool, [self = shared_from_this(), converted, keepAlive, version] {
       HttpResponse response;
       try {
@@ -317,6 +395,32 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
         response = HttpResponse::Json(500, protocol::backend::FailureEnvelope(
                                                {protocol::ErrorCode::Internal, "server fault; nothing was changed"}));
       }
+      asio::post(self->stream_.get_executor(), [self, response = std::move(response), keepAlive, version] {
+        self->Write(response, keepAlive, version);
+      });
+    });
+  }
+
+  /// A handler that hashes passwords runs on the hashing lane; when as many wait as it holds, the
+  /// answer is a busy 503 at once, and the general workers never see the request.
+  void RunHashing(std::shared_ptr<HttpRequest> converted, bool keepAlive, unsigned version) {
+    if (impl_.hashPending.fetch_add(1) >= std::max(1, impl_.options.hashQueue)) {
+      --impl_.hashPending;
+      protocol::Error busy{protocol::ErrorCode::ServiceUnavailable, "the server is busy signing in others; try again",
+                           1000};
+      HttpResponse r = HttpResponse::Json(503, protocol::backend::FailureEnvelope(busy));
+      r.headers.emplace_back("Retry-After", "1");
+      return Write(r, keepAlive, version);
+    }
+    asio::post(impl_.hashPool, [self = shared_from_this(), converted, keepAlive, version] {
+      HttpResponse response;
+      try {
+        response = self->impl_.router.Handle(*converted);
+      } catch (const std::exception&) {
+        response = HttpResponse::Json(500, protocol::backend::FailureEnvelope(
+                                               {protocol::ErrorCode::Internal, "server fault; nothing was changed"}));
+      }
+      --self->impl_.hashPending;
       asio::post(self->stream_.get_executor(), [self, response = std::move(response), keepAlive, version] {
         self->Write(response, keepAlive, version);
       });
@@ -346,6 +450,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
 
   NetServer::Impl& impl_;
   beast::tcp_stream stream_;
+  std::shared_ptr<ConnectionSlot> slot_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
 };
@@ -356,12 +461,95 @@ void NetServer::Impl::Accept() {
   acceptor.async_accept(NextContext(), [this](beast::error_code ec, tcp::socket socket) {
     if (ec) {
       if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+      if (ec == asio::error::no_descriptors || ec.value() == ENFILE || ec == asio::error::no_buffer_space ||
+          ec == asio::error::no_memory) {
+        // Out of descriptors: accepting again at once would fail at once and spin. Wait a little;
+        // the pending connections stay in the listen queue.
+        LogWarning("out of file descriptors: accepting again in 100 ms (" + ec.message() + ")");
+        acceptRetry.expires_after(std::chrono::milliseconds(100));
+        acceptRetry.async_wait([this](beast::error_code e) {
+          if (!e) Accept();
+        });
+        return;
+      }
     } else {
-      beast::error_code ignored;
-      socket.set_option(tcp::no_delay(true), ignored);
-      std::make_shared<HttpSession>(*this, std::move(socket))->Run();
+      Admit(std::move(socket));
     }
     Accept();
+  });
+}
+
+void NetServer::Impl::Admit(tcp::socket socket) {
+  beast::error_code ec;
+  auto endpoint = socket.remote_endpoint(ec);
+  std::string address;
+  if (!ec) {
+    auto a = endpoint.address();
+    if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+    address = a.to_string();
+  }
+  bool exempt = Exempt(address);
+  if (openConnections.load() >= options.maxConnections)
+    return Refuse(std::move(socket), 503, "the server is full; try again in a minute", 60000);
+  if (!exempt) {
+    Millis retry{0};
+    {
+      std::lock_guard lock(addressMutex);
+      auto it = openByAddress.find(address);
+      if (it != openByAddress.end() && it->second >= options.maxConnectionsPerAddress)
+        return Refuse(std::move(socket), 429, "too many open connections from this address", 10000);
+    }
+    if (!newConnections.Take(address, &retry))
+      return Refuse(std::move(socket), 429, "too many new connections from this address", retry.count());
+  }
+  ++openConnections;
+  {
+    std::lock_guard lock(addressMutex);
+    ++openByAddress[address];
+  }
+  auto slot = std::make_shared<ConnectionSlot>(*this, address);
+  socket.set_option(tcp::no_delay(true), ec);
+  std::make_shared<HttpSession>(*this, std::move(socket), std::move(slot))->Run();
+}
+
+void NetServer::Impl::Refuse(tcp::socket socket, int status, const std::string& message, std::int64_t retryAfterMs) {
+  protocol::Error error{status == 503 ? protocol::ErrorCode::ServiceUnavailable : protocol::ErrorCode::RateLimited,
+                        message, retryAfterMs};
+  std::string body = protocol::backend::FailureEnvelope(error);
+  auto text = std::make_shared<std::string>(
+      "HTTP/1.1 " + std::to_string(status) + (status == 503 ? " Service Unavailable" : " Too Many Requests") +
+      "\r\nServer: ludo-server\r\nContent-Type: application/json\r\nRetry-After: " +
+      std::to_string((retryAfterMs + 999) / 1000) +
+      "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  auto s = std::make_shared<tcp::socket>(std::move(socket));
+  auto timer = std::make_shared<asio::steady_timer>(s->get_executor());
+  timer->expires_after(std::chrono::seconds(2));
+  timer->async_wait([s](beast::error_code) {
+    beast::error_code ignored;
+    s->close(ignored);
+  });
+  asio::async_write(*s, asio::buffer(*text), [s, text, timer](beast::error_code ec, std::size_t) {
+    if (ec) {
+      timer->cancel();
+      return;
+    }
+    beast::error_code ignored;
+    s->shutdown(tcp::socket::shutdown_send, ignored);
+    // Read what the peer still sends until it closes (or the timer does), so the answer is not lost
+    // to a reset.
+    auto sink = std::make_shared<std::array<char, 512>>();
+    auto drain = std::make_shared<std::function<void()>>();
+    *drain = [s, sink, drain, timer] {
+      s->async_read_some(asio::buffer(*sink), [s, sink, drain, timer](beast::error_code e, std::size_t) {
+        if (e) {
+          timer->cancel();
+          *drain = nullptr;
+          return;
+        }
+        if (*drain) (*drain)();
+      });
+    };
+    (*drain)();
   });
 }
 
@@ -374,15 +562,26 @@ void NetServer::Impl::Sweep() {
     std::int64_t limit = std::chrono::duration_cast<std::chrono::nanoseconds>(
                              (Clock::now() - std::chrono::milliseconds(idle)).time_since_epoch())
                              .count();
-    std::vector<std::shared_ptr<WsSession>> stale;
+    std::int64_t authLimit = clock().count() - std::max(1, options.authDeadlineMs);
+    std::vector<std::shared_ptr<WsSession>> stale, unauthenticated;
     {
       std::lock_guard lock(sessionsMutex);
-      for (auto& [id, weak] : sessions)
-        if (auto s = weak.lock(); s && s->IdleSince(limit)) stale.push_back(std::move(s));
+      for (auto& [id, weak] : sessions) {
+        auto s = weak.lock();
+        if (!s) continue;
+        if (s->IdleSince(limit))
+          stale.push_back(std::move(s));
+        else if (s->UnauthenticatedSince(authLimit))
+          unauthenticated.push_back(std::move(s));
+      }
     }
     for (auto& s : stale) {
       LogInfo("connection closed: silent past the keep-alive timeout");
       s->Close("ClientTimeout");
+    }
+    for (auto& s : unauthenticated) {
+      LogInfo("connection closed: not authenticated in time");
+      s->Close("AuthenticationTimeout");
     }
     Sweep();
   });
@@ -412,6 +611,17 @@ bool NetServer::Start(std::string& error) {
     return false;
   }
   impl_->boundPort = impl_->acceptor.local_endpoint().port();
+  // Keep descriptors in hand for the database, the outbox and the refusals themselves: the cap on
+  // open connections stays below the process's descriptor limit.
+  rlimit fds{};
+  if (getrlimit(RLIMIT_NOFILE, &fds) == 0 && fds.rlim_cur != RLIM_INFINITY) {
+    int room = static_cast<int>(std::min<rlim_t>(fds.rlim_cur, 1 << 30)) - 128;
+    if (impl_->options.maxConnections > room) {
+      impl_->options.maxConnections = std::max(16, room);
+      LogInfo("open connections capped at " + std::to_string(impl_->options.maxConnections) +
+              " by the descriptor limit");
+    }
+  }
   impl_->Accept();
   impl_->Sweep();
   impl_->started = true;
@@ -430,6 +640,7 @@ void NetServer::Stop() {
     for (auto& [path, service] : impl->ws) service->OnShutdown();
     beast::error_code ec;
     impl->acceptor.close(ec);
+    impl->acceptRetry.cancel();
     impl->sweepTimer.cancel();
     std::vector<std::shared_ptr<WsSession>> all;
     {
@@ -464,6 +675,7 @@ void NetServer::Stop() {
   for (auto& t : impl_->netThreads)
     if (t.joinable()) t.join();
   impl_->pool.join();
+  impl_->hashPool.join();
 }
 
 }  // namespace ludo::server

@@ -6,9 +6,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/net/Connection.h"
 #include "server/net/HttpRouter.h"
+#include "server/net/RateLimiter.h"
 
 namespace ludo::server {
 
@@ -18,6 +20,23 @@ struct NetOptions {
   int idleTimeoutMs = 20000;  ///< a WebSocket silent this long is closed with cause ClientTimeout
   int workerThreads = 4;
   int ioThreads = 1;  ///< event loops for sockets; services lock their own state
+  /// Open sockets (HTTP and WebSocket) at most; past it new ones get a clean 503 and are closed.
+  int maxConnections = 20000;
+  /// Open sockets of one address at most (429 past it).
+  int maxConnectionsPerAddress = 1000;
+  /// New sockets of one address (429 with a retry time past it).
+  Rate newConnectionsPerAddress{50, 200};
+  /// A WebSocket that has not authenticated this long after opening is closed
+  /// ("AuthenticationTimeout"), however often it pings.
+  int authDeadlineMs = 10000;
+  /// Threads of the password-hashing lane and the requests that may wait for them; past that a
+  /// hashing request is answered 503 with a retry time at once.
+  int hashThreads = 2;
+  int hashQueue = 64;
+  /// Addresses the per-address limits do not apply to (a load test's own machine, a proxy).
+  std::vector<std::string> limitExemptAddresses;
+  /// The limits' clock; empty: the steady clock.
+  ClockFn clock;
 };
 
 class NetServer {

@@ -7,8 +7,9 @@
 
 namespace ludo::server {
 
-RealtimeService::RealtimeService(const TokenSigner& signer, std::int64_t idleTimeoutMs)
-    : signer_(signer), idleTimeoutMs_(idleTimeoutMs) {}
+RealtimeService::RealtimeService(const TokenSigner& signer, std::int64_t idleTimeoutMs, EventLimits events,
+                                 ClockFn clock)
+    : signer_(signer), idleTimeoutMs_(idleTimeoutMs), events_(events), clock_(std::move(clock)) {}
 
 void RealtimeService::EnableReferee(Scheduler& scheduler, MatchSettlement& settlement, Store* store,
                                     RefereeSettings settings) {

@@ -8,18 +8,27 @@
 #include <mutex>
 #include <optional>
 
+#include "server/core/SessionRevocations.h"
 #include "server/core/TokenSigner.h"
 #include "server/net/Connection.h"
+#include "server/net/RateLimiter.h"
 #include "server/realtime/RoomRegistry.h"
 
 namespace ludo::server {
 
 class RealtimeSession;
 
+/// How fast one member may raise events in a room (see EventThrottle).
+struct EventLimits {
+  Rate perMember{20, 40};
+  int floodLimit = 200;  ///< refused events in a row before the sender is disconnected
+};
+
 class RealtimeService final : public WsService {
  public:
   /// idleTimeoutMs is told to clients so they know how often to ping.
-  RealtimeService(const TokenSigner& signer, std::int64_t idleTimeoutMs);
+  RealtimeService(const TokenSigner& signer, std::int64_t idleTimeoutMs, EventLimits events = {},
+                  ClockFn clock = SteadyClock());
   /// Referees every match room from now on: its seats fixed at its close, its dice drawn and its
   /// events checked (docs/REFEREE.md). The services must outlive this service.
   void EnableReferee(Scheduler& scheduler, MatchSettlement& settlement, Store* store, RefereeSettings settings);
@@ -30,11 +39,16 @@ class RealtimeService final : public WsService {
 
   /// Open connections (for the health page and tests).
   std::size_t ConnectionCount() const { return connections_.load(); }
+  /// Tokens ended by a password reset are refused (none are without this).
+  void UseRevocations(const SessionRevocations& revocations) { revocations_ = &revocations; }
 
  private:
   friend class RealtimeSession;
   const TokenSigner& signer_;
+  const SessionRevocations* revocations_ = nullptr;
   std::int64_t idleTimeoutMs_;
+  EventLimits events_;
+  ClockFn clock_;
   std::mutex mutex_;  ///< guards rooms_ and every Room
   RoomRegistry rooms_;
   std::optional<RefereeServices> referee_;

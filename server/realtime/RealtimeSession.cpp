@@ -3,6 +3,7 @@
 #include "protocol/Limits.h"
 #include "server/core/Log.h"
 #include "server/realtime/RealtimeService.h"
+#include "server/realtime/RoomPermissions.h"
 
 namespace ludo::server {
 
@@ -10,7 +11,9 @@ namespace rt = protocol::realtime;
 using protocol::ErrorCode;
 
 RealtimeSession::RealtimeSession(RealtimeService& service, std::shared_ptr<Connection> connection)
-    : service_(service), connection_(std::move(connection)) {}
+    : service_(service),
+      connection_(std::move(connection)),
+      events_(service.events_.perMember, service.events_.floodLimit) {}
 
 void RealtimeSession::Reply(const rt::ServerMessage& message) { connection_->Send(rt::Encode(message)); }
 
@@ -56,13 +59,16 @@ void RealtimeSession::OnClosed() {
 
 void RealtimeSession::Handle(const rt::Auth& m) {
   if (state_ != RealtimeState::Connected) return Fail(ErrorCode::WrongState, "already authenticated", m.kOp);
-  auto subject = service_.signer_.Verify(TokenKind::Realtime, m.token, NowUnix());
+  auto subject = service_.revocations_ != nullptr
+                     ? service_.revocations_->Check(service_.signer_, TokenKind::Realtime, m.token, NowUnix())
+                     : service_.signer_.Verify(TokenKind::Realtime, m.token, NowUnix());
   if (!subject) return Fail(subject.error().code, subject.error().message, m.kOp);
   // The nickname and user id are the account's, whatever the client would like them to be.
   if ((m.username && *m.username != *subject) || (m.userId && *m.userId != *subject))
     return Fail(ErrorCode::NicknameClaim, "the user id must be the signed-in account's id", m.kOp);
   userId_ = *subject;
   state_ = RealtimeState::Authenticated;
+  connection_->MarkAuthenticated();
   Reply(rt::AuthOk{userId_, userId_, service_.idleTimeoutMs_});
   // An account whose connection dropped mid-match learns where its kept seat is.
   service_.rooms_.ForEach([this](Room& room) {
@@ -114,26 +120,33 @@ void RealtimeSession::Handle(const rt::JoinRandomOrCreate& m) {
     return Enter(*room, false);
   }
   rt::RoomOptions options;
+  const protocol::Properties& expected = m.expected;
   if (m.options) {
     options = *m.options;
-    for (const auto& [k, v] : m.expected) options.props.emplace(k, v);
+    for (const auto& [k, v] : expected) options.props.emplace(k, v);
   } else {
     // No options: the room carries the filter as its lobby-visible properties so that later
     // searches with the same filter find it.
-    options.props = m.expected;
-    for (const auto& [k, v] : m.expected) options.lobbyProps.push_back(k);
+    options.props = expected;
+    for (const auto& [k, v] : expected) options.lobbyProps.push_back(k);
     options.maxPlayers = m.expectedMaxPlayers > 0 ? m.expectedMaxPlayers : protocol::kMaxPlayersPerRoom;
   }
   if (options.props.size() > protocol::kMaxRoomProperties)
     return Fail(ErrorCode::LimitExceeded, "too many room properties", m.kOp);
+  if (auto valid = RoomPermissions::CheckNewRoom(options.props); !valid)
+    return Fail(valid.error().code, valid.error().message, m.kOp);
   std::string name = m.roomName ? *m.roomName : service_.rooms_.NewRoomName();
   Room* room = service_.rooms_.Create(name, options);
   if (room == nullptr) return Fail(ErrorCode::RoomNameTaken, "a room with this name exists", m.kOp);
+  // Only the rooms that random matchmaking made are found by it; named (private) rooms never are.
+  room->SetRandomSearchable(true);
   Enter(*room, true);
 }
 
 void RealtimeSession::Handle(const rt::CreateRoom& m) {
   if (!CanUseRooms(m.kOp)) return;
+  if (auto valid = RoomPermissions::CheckNewRoom(m.options.props); !valid)
+    return Fail(valid.error().code, valid.error().message, m.kOp);
   Room* room = service_.rooms_.Create(m.name, m.options);
   if (room == nullptr) return Fail(ErrorCode::RoomNameTaken, "a room with this name exists", m.kOp);
   Enter(*room, true);
@@ -180,8 +193,26 @@ void RealtimeSession::Handle(const rt::LeaveRoom& m) {
   Reply(rt::LeftRoom{});
 }
 
+bool RealtimeSession::AdmitEvent(const rt::RaiseEvent& m) {
+  Millis retry{0};
+  switch (events_.Admit(service_.clock_(), &retry)) {
+    case EventThrottle::Verdict::Relay:
+      return true;
+    case EventThrottle::Verdict::Refuse:
+      Reply(rt::ErrorMessage{ErrorCode::RateLimited, "too many events; this one was not relayed", std::string(m.kOp),
+                             retry.count()});
+      return false;
+    case EventThrottle::Verdict::Disconnect:
+      LogInfo("connection closed: event flood from account " + userId_);
+      connection_->Close("EventFlood");
+      return false;
+  }
+  return false;
+}
+
 void RealtimeSession::Handle(const rt::RaiseEvent& m) {
   if (state_ != RealtimeState::InRoom) return Fail(ErrorCode::NotInRoom, "events need a room", m.kOp);
+  if (!AdmitEvent(m)) return;
   // A refereed match checks the event first: it relays, answers or refuses it itself.
   if (Referee* referee = room_->referee()) {
     referee->OnEvent(actor_, m.code, m.content);
@@ -201,11 +232,20 @@ void RealtimeSession::Handle(const rt::ContributeSeed& m) {
 
 void RealtimeSession::Handle(const rt::SetRoomFlags& m) {
   if (state_ != RealtimeState::InRoom) return Fail(ErrorCode::NotInRoom, "not in a room", m.kOp);
-  room_->SetFlags(m.isOpen, m.isVisible, service_.referee_ ? &*service_.referee_ : nullptr);
+  switch (RoomPermissions::CheckFlags(*room_, actor_, m.isOpen, m.isVisible)) {
+    case RoomPermissions::FlagVerdict::Apply:
+      return room_->SetFlags(m.isOpen, m.isVisible, service_.referee_ ? &*service_.referee_ : nullptr);
+    case RoomPermissions::FlagVerdict::Ignore:
+      return;
+    case RoomPermissions::FlagVerdict::Refuse:
+      return Fail(ErrorCode::Forbidden, "only the room's master opens or closes it", m.kOp);
+  }
 }
 
 void RealtimeSession::Handle(const rt::SetRoomProps& m) {
   if (state_ != RealtimeState::InRoom) return Fail(ErrorCode::NotInRoom, "not in a room", m.kOp);
+  if (auto allowed = RoomPermissions::CheckProps(*room_, actor_, m.props); !allowed)
+    return Fail(allowed.error().code, allowed.error().message, m.kOp);
   auto r = room_->SetProps(m.props);
   if (!r) Fail(r.error().code, r.error().message, m.kOp);
 }

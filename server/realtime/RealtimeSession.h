@@ -5,6 +5,7 @@
 
 #include "protocol/RealtimeMessages.h"
 #include "server/net/Connection.h"
+#include "server/realtime/EventThrottle.h"
 
 namespace ludo::server {
 
@@ -41,6 +42,8 @@ class RealtimeSession final : public ConnectionHandler {
   bool CanUseRooms(std::string_view op);
   void Fail(protocol::ErrorCode code, std::string message, std::string_view op);
   void Reply(const protocol::realtime::ServerMessage& message);
+  /// The sender's side of the event rate: false when this event is not relayed.
+  bool AdmitEvent(const protocol::realtime::RaiseEvent& m);
 
   RealtimeService& service_;
   std::shared_ptr<Connection> connection_;
@@ -48,6 +51,7 @@ class RealtimeSession final : public ConnectionHandler {
   std::string userId_;
   Room* room_ = nullptr;
   int actor_ = 0;
+  EventThrottle events_;
 };
 
 }  // namespace ludo::server

@@ -30,7 +30,7 @@ int Room::ActiveCount() const {
 }
 
 bool Room::Matches(const protocol::Properties& expected, int expectedMaxPlayers) const {
-  if (!isOpen_ || !isVisible_ || IsFull()) return false;
+  if (!randomSearchable_ || !isOpen_ || !isVisible_ || IsFull()) return false;
   if (expectedMaxPlayers > 0 && maxPlayers_ != expectedMaxPlayers) return false;
   for (const auto& [key, value] : expected) {
     // Only lobby-visible properties can be matched on, as the lobby is all a searcher sees.

@@ -41,6 +41,8 @@ class Room final : public RefereeRoom {
   const std::string& name() const { return name_; }
   bool isOpen() const { return isOpen_; }
   bool isVisible() const { return isVisible_; }
+  /// Random matchmaking considers only the rooms it made itself (never a named, private room).
+  void SetRandomSearchable(bool searchable) { randomSearchable_ = searchable; }
   int maxPlayers() const { return maxPlayers_; }
   int master() const { return master_; }
   std::uint64_t sequence() const { return sequence_; }
@@ -87,6 +89,7 @@ class Room final : public RefereeRoom {
   std::string name_;
   bool isOpen_;
   bool isVisible_;
+  bool randomSearchable_ = false;
   int maxPlayers_;
   protocol::Properties props_;
   std::vector<std::string> lobbyProps_;

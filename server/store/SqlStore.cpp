@@ -311,10 +311,35 @@ Result<std::vector<Account>> SqlStore::ListFriends(const std::string& accountId)
 Result<Done> SqlStore::PutRecoveryToken(const std::string& tokenHash, const std::string& accountId,
                                         std::int64_t expiresAt) {
   std::lock_guard lock(mutex_);
-  SqlResult r = db_->Execute("INSERT INTO recovery_tokens (token_hash, account_id, expires_at) VALUES ($1, $2, $3)",
-                             {tokenHash, accountId, expiresAt});
+  if (SqlResult b = db_->Begin(); !b.ok) return DbError(b);
+  // One live reset link an account: the new one ends the old.
+  SqlResult d = db_->Execute("DELETE FROM recovery_tokens WHERE account_id = $1", {accountId});
+  SqlResult r =
+      d.ok ? db_->Execute("INSERT INTO recovery_tokens (token_hash, account_id, expires_at) VALUES ($1, $2, $3)",
+                          {tokenHash, accountId, expiresAt})
+           : d;
+  if (!r.ok) {
+    db_->Rollback();
+    return DbError(r);
+  }
+  if (SqlResult c = db_->Commit(); !c.ok) return DbError(c);
+  return Done{};
+}
+
+Result<Done> SqlStore::EndSessionsBefore(const std::string& accountId, std::int64_t cutoffMs) {
+  std::lock_guard lock(mutex_);
+  SqlResult r = db_->Execute("UPDATE accounts SET sessions_valid_after_ms = $1 WHERE id = $2", {cutoffMs, accountId});
   if (!r.ok) return DbError(r);
   return Done{};
+}
+
+Result<std::vector<std::pair<std::string, std::int64_t>>> SqlStore::ListSessionCutoffs() {
+  std::lock_guard lock(mutex_);
+  SqlResult r = db_->Execute("SELECT id, sessions_valid_after_ms FROM accounts WHERE sessions_valid_after_ms > 0", {});
+  if (!r.ok) return DbError(r);
+  std::vector<std::pair<std::string, std::int64_t>> out;
+  for (const auto& row : r.rows) out.emplace_back(Col(row, 0), ColInt(row, 1));
+  return out;
 }
 
 Result<std::optional<std::string>> SqlStore::TakeRecoveryToken(const std::string& tokenHash, std::int64_t nowUnix) {

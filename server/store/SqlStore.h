@@ -24,6 +24,8 @@ class SqlStore final : public Store {
   Result<std::vector<Account>> FindAccountsByName(const std::string& text, int limit) override;
   Result<Done> SetDisplayName(const std::string& id, const std::string& name) override;
   Result<Done> SetPasswordHash(const std::string& id, const std::string& hash) override;
+  Result<Done> EndSessionsBefore(const std::string& accountId, std::int64_t cutoffMs) override;
+  Result<std::vector<std::pair<std::string, std::int64_t>>> ListSessionCutoffs() override;
   Result<Done> LinkIdentity(const std::string& id, const std::string& identityId, bool force) override;
   Result<std::vector<UserDataEntry>> GetUserData(const std::string& accountId) override;
   Result<Done> UpdateUserData(const std::string& accountId, const std::vector<UserDataEntry>& entries,

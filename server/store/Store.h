@@ -98,8 +98,13 @@ class Store {
   virtual Result<bool> RemoveFriend(const std::string& accountId, const std::string& friendId) = 0;
   virtual Result<std::vector<Account>> ListFriends(const std::string& accountId) = 0;
 
+  /// Stores the account's one live reset token: any earlier one of the account ends.
   virtual Result<Done> PutRecoveryToken(const std::string& tokenHash, const std::string& accountId,
                                         std::int64_t expiresAt) = 0;
+  /// Tickets and tokens of the account issued before cutoffMs (ms since 1970) stop counting.
+  virtual Result<Done> EndSessionsBefore(const std::string& accountId, std::int64_t cutoffMs) = 0;
+  /// Every account with such a cutoff, for the services' in-memory check.
+  virtual Result<std::vector<std::pair<std::string, std::int64_t>>> ListSessionCutoffs() = 0;
   /// Deletes the token and returns its account, if it exists and has not expired.
   virtual Result<std::optional<std::string>> TakeRecoveryToken(const std::string& tokenHash, std::int64_t nowUnix) = 0;
 

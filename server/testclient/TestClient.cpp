@@ -52,6 +52,7 @@ struct WsClient::Impl : std::enable_shared_from_this<WsClient::Impl> {
   beast::flat_buffer buffer;
   std::deque<std::string> inbox;
   std::deque<std::string> outbox;
+  std::deque<bool> binaryFront;  ///< empty, or one entry a queued frame: true for binary
   bool writing = false;
   bool open = false;
   bool closed = false;
@@ -76,11 +77,12 @@ struct WsClient::Impl : std::enable_shared_from_this<WsClient::Impl> {
   void Write() {
     if (writing || outbox.empty() || !open) return;
     writing = true;
-    ws.text(true);
+    ws.text(!binaryFront.empty() ? !binaryFront.front() : true);
     ws.async_write(asio::buffer(outbox.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
       self->writing = false;
       if (ec) return;
       self->outbox.pop_front();
+      if (!self->binaryFront.empty()) self->binaryFront.pop_front();
       self->Write();
     });
   }
@@ -136,6 +138,15 @@ bool WsClient::Connect(const std::string& host, int port, const std::string& pat
 
 void WsClient::Send(std::string text) {
   impl_->outbox.push_back(std::move(text));
+  if (!impl_->binaryFront.empty()) impl_->binaryFront.push_back(false);
+  impl_->Write();
+}
+
+void WsClient::SendBinary(std::string bytes) {
+  // Mark every queued frame from now on with its kind.
+  while (impl_->binaryFront.size() < impl_->outbox.size()) impl_->binaryFront.push_back(false);
+  impl_->outbox.push_back(std::move(bytes));
+  impl_->binaryFront.push_back(true);
   impl_->Write();
 }
 

@@ -44,6 +44,8 @@ class WsClient {
   /// Queues a text frame.
   void Send(std::string text);
   void Send(const boost::json::object& message);
+  /// Queues a binary frame (which the server refuses).
+  void SendBinary(std::string bytes);
   /// The next received text, waiting at most timeoutMs.
   std::optional<std::string> Receive(int timeoutMs);
   /// The first queued or arriving message whose "op" is op (earlier others stay queued).

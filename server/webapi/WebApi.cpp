@@ -18,14 +18,19 @@ HttpResponse Fail(ErrorCode code, std::string message) {
   return HttpResponse::Json(protocol::HttpStatusFor(code), web::FailureBody(e));
 }
 HttpResponse Fail(const protocol::Error& e) {
-  return HttpResponse::Json(protocol::HttpStatusFor(e.code), web::FailureBody(e));
+  HttpResponse r = HttpResponse::Json(protocol::HttpStatusFor(e.code), web::FailureBody(e));
+  if (e.retryAfterMs > 0) r.headers.emplace_back("Retry-After", std::to_string((e.retryAfterMs + 999) / 1000));
+  return r;
 }
 
 }  // namespace
 
 void WebApi::Register(HttpRouter& router) {
-  router.Add(std::string(web::kRegisterPath), [this](const HttpRequest& r) { return RegisterUser(r); });
-  router.Add(std::string(web::kLoginPath), [this](const HttpRequest& r) { return Login(r); });
+  // Both hash passwords: the hashing lane (see HttpLane).
+  router.Add(
+      std::string(web::kRegisterPath), [this](const HttpRequest& r) { return RegisterUser(r); }, HttpLane::Hashing);
+  router.Add(
+      std::string(web::kLoginPath), [this](const HttpRequest& r) { return Login(r); }, HttpLane::Hashing);
   router.Add(std::string(web::kRedeemPath), [this](const HttpRequest& r) { return Redeem(r); });
   router.Add(std::string(web::kCheckStatusPath), [this](const HttpRequest& r) { return CheckStatus(r); });
 }
@@ -38,6 +43,8 @@ HttpResponse WebApi::RegisterUser(const HttpRequest& request) {
   if (req->password.size() < protocol::kMinPasswordLength)
     return Fail(ErrorCode::InvalidPassword, "the password needs at least 6 characters");
   if (req->name.empty()) return Fail(ErrorCode::InvalidRequest, "the name must not be empty");
+  if (signIn_ != nullptr)
+    if (auto wait = signIn_->AdmitRegistration(request.LimitKey())) return Fail(*wait);
   std::string hash = HashPassword(req->password);
   if (hash.empty()) return Fail(ErrorCode::ServiceUnavailable, "the server is busy; try again");
   auto user = context_.store.CreateWebUser(WebUser{RandomHex(8), req->name, req->email, hash}, NowUnix());
@@ -52,11 +59,18 @@ HttpResponse WebApi::Login(const HttpRequest& request) {
   if (request.method != "POST") return Fail(ErrorCode::InvalidRequest, "use POST");
   auto req = web::DecodeBody<web::LoginData>(request.body);
   if (!req) return Fail(req.error());
+  // The web accounts' keys are apart from the backend's ("web:" in front).
+  std::string account = "web:" + LowerCase(req->email);
+  if (signIn_ != nullptr)
+    if (auto wait = signIn_->AdmitSignIn(request.LimitKey(), account)) return Fail(*wait);
   auto user = context_.store.FindWebUserByEmail(req->email);
   if (!user) return Fail(user.error());
   if (!user->has_value()) VerifyNothing(req->password);
-  if (!user->has_value() || !VerifyPassword(req->password, (*user)->passwordHash))
+  if (!user->has_value() || !VerifyPassword(req->password, (*user)->passwordHash)) {
+    if (signIn_ != nullptr) signIn_->Failed(request.LimitKey(), account);
     return Fail(ErrorCode::InvalidCredentials, "e-mail address or password is wrong");
+  }
+  if (signIn_ != nullptr) signIn_->Succeeded(account);
   web::TokenAnswer answer{
       context_.signer.Issue(TokenKind::WebBearer, (*user)->id, NowUnix(), context_.settings.webTokenSeconds)};
   return HttpResponse::Json(200, web::EncodeBody(answer));

@@ -1,6 +1,7 @@
 #pragma once
 // The game's web backend: /api/Register, /api/Login (bearer tokens), and the coin redemption
 // requests, each visible only to the web account that sent it.
+#include "server/backend/SignInThrottle.h"
 #include "server/core/ServerContext.h"
 #include "server/net/HttpRouter.h"
 
@@ -10,6 +11,8 @@ class WebApi {
  public:
   explicit WebApi(ServerContext& context) : context_(context) {}
   void Register(HttpRouter& router);
+  /// Applies these limits to the web sign-in and registration (none without).
+  void UseLimits(SignInThrottle& signIn) { signIn_ = &signIn; }
 
  private:
   HttpResponse RegisterUser(const HttpRequest& request);
@@ -17,6 +20,7 @@ class WebApi {
   HttpResponse Redeem(const HttpRequest& request);
   HttpResponse CheckStatus(const HttpRequest& request);
   ServerContext& context_;
+  SignInThrottle* signIn_ = nullptr;
 };
 
 }  // namespace ludo::server

@@ -50,6 +50,16 @@ const std::vector<Option>& Table() {
          o.server = v[0];
          return {};
        }},
+      {"--identities",
+       {"FILE"},
+       "the server's identities.json, whose secrets the social sign-in stand-in asks for (or "
+       "LUDO_IDENTITIES); default: the built-in server's own",
+       G::Game,
+       [](AppOptions& o, Values v) -> std::string {
+         if (v[0].empty()) return "--identities takes a file, not an empty text";
+         o.identities = v[0];
+         return {};
+       }},
       {"--home",
        {"DIR"},
        "keep preferences and the sign-in in DIR (default: the user's data folder)",

@@ -24,6 +24,9 @@ struct AppOptions {
   std::string screenshotDir;
   /// `--two-seat-show`: turn on (and remember) the stakes' show at tables of two.
   bool twoSeatShow = false;
+  /// `--identities FILE` (or LUDO_IDENTITIES): the server's identities.json, whose secrets the
+  /// social sign-in stand-in asks for; empty: the built-in server's own file.
+  std::string identities;
 
   // --- tools ---
   /// `--demo 2|4`: start straight in an offline match of that many seats (local seat on auto-play).

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/Engine.h"
@@ -64,6 +65,10 @@ bool OnlineGame::Start(engine::Engine& engine, const AppOptions& options, render
   if (options.twoSeatShow) engine.prefs().SetInt(state::StaticStrings::TwoSeatShowKey, 1);
 
   client = std::make_unique<shell::OnlineClient>(address);
+  std::string identities = options.identities;
+  if (const char* env = std::getenv("LUDO_IDENTITIES"); identities.empty() && env && *env) identities = env;
+  if (identities.empty() && builtIn) identities = dataDir + "/identities.json";
+  if (!identities.empty()) client->UseIdentitySecrets(identities);
   shell::RegisterOnlineScenes(engine, client->services());
   scenes::RegisterGameScene(engine);
   if (!options.autopilot.empty()) {

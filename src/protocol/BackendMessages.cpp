@@ -212,13 +212,15 @@ std::string SuccessEnvelope(const json::object& data) {
 
 std::string FailureEnvelope(const Error& error) {
   int status = HttpStatusFor(error.code);
-  return ToText(json::object{{"code", status},
-                             {"status", status == 401   ? "Unauthorized"
-                                        : status == 404 ? "NotFound"
-                                                        : "Error"},
-                             {"error", error.Name()},
-                             {"errorCode", static_cast<int>(error.code)},
-                             {"errorMessage", error.message}});
+  json::object o{{"code", status},
+                 {"status", status == 401   ? "Unauthorized"
+                            : status == 404 ? "NotFound"
+                                            : "Error"},
+                 {"error", error.Name()},
+                 {"errorCode", static_cast<int>(error.code)},
+                 {"errorMessage", error.message}};
+  if (error.retryAfterMs > 0) o["retryAfterMs"] = error.retryAfterMs;
+  return ToText(o);
 }
 
 Result<json::object> ReadEnvelope(std::string_view body) {

@@ -128,12 +128,14 @@ void Read(ObjectReader& r, ErrorMessage& m) {
   m.code = static_cast<ErrorCode>(r.Int("code", 0, 1000));
   m.message = r.String("message", 1024, false);
   m.op = r.String("for", 64, false);
+  m.retryAfterMs = r.Int("retryAfterMs", 0, INT64_MAX, false, 0);
 }
 void Write(json::object& o, const ErrorMessage& m) {
   o["code"] = static_cast<int>(m.code);
   o["error"] = ErrorName(m.code);
   o["message"] = m.message;
   o["for"] = m.op;
+  if (m.retryAfterMs > 0) o["retryAfterMs"] = m.retryAfterMs;
 }
 void Read(ObjectReader& r, Pong& m) { m.t = r.Int("t", INT64_MIN, INT64_MAX, false, 0); }
 void Write(json::object& o, const Pong& m) { o["t"] = m.t; }

@@ -127,6 +127,7 @@ struct ErrorMessage {
   ErrorCode code = ErrorCode::Internal;
   std::string message;
   std::string op;
+  std::int64_t retryAfterMs = 0;  ///< with RateLimited: when a retry can succeed
 };
 struct Pong {
   static constexpr std::string_view kOp = "pong";

@@ -28,6 +28,8 @@ std::string_view ErrorName(ErrorCode code) {
       return "Internal";
     case ErrorCode::ServiceUnavailable:
       return "ServiceUnavailable";
+    case ErrorCode::RateLimited:
+      return "RateLimited";
     case ErrorCode::RoomNotFound:
       return "RoomNotFound";
     case ErrorCode::RoomFull:
@@ -100,6 +102,8 @@ int HttpStatusFor(ErrorCode code) {
       return 500;
     case ErrorCode::ServiceUnavailable:
       return 503;
+    case ErrorCode::RateLimited:
+      return 429;
     default:
       return 400;
   }

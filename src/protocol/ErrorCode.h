@@ -1,5 +1,6 @@
 #pragma once
 // The error codes every service answers with. Numbers are stable; names travel as texts too.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,7 @@ enum class ErrorCode : int {
   LimitExceeded = 9,        ///< a text, count or value over its limit
   Internal = 10,            ///< a server fault; nothing was changed
   ServiceUnavailable = 11,  ///< the database could not be reached
+  RateLimited = 12,         ///< too many requests or attempts; retry after "retryAfterMs" (docs/PROTOCOL.md)
   RoomNotFound = 32,
   RoomFull = 33,
   RoomClosed = 34,
@@ -51,6 +53,13 @@ struct Error {
   ErrorCode code = ErrorCode::Internal;
   std::string_view Name() const { return ErrorName(code); }
   std::string message;
+  /// With RateLimited (and a busy ServiceUnavailable): milliseconds before a retry can succeed.
+  std::int64_t retryAfterMs = 0;
 };
+
+/// A RateLimited error with its retry time.
+inline Error RateLimitedError(std::string message, std::int64_t retryAfterMs) {
+  return Error{ErrorCode::RateLimited, std::move(message), retryAfterMs};
+}
 
 }  // namespace ludo::protocol

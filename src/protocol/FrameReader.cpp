@@ -11,7 +11,7 @@ namespace json = boost::json;
 
 Result<json::object> ParseJsonObject(std::string_view text) {
   if (text.size() > kMaxFrameBytes) return MakeError(ErrorCode::MessageTooLarge, "message over the frame limit");
-  if (text.empty()) return json::object{};
+  if (text.empty()) return MakeError(ErrorCode::MalformedMessage, "empty message: a JSON object is required");
   json::parse_options options;
   options.max_depth = kMaxJsonDepth;
   boost::system::error_code ec;

@@ -130,7 +130,8 @@ struct ErrorMessage {
   static constexpr std::string_view kOp = "error";
   ErrorCode code = ErrorCode::Internal;
   std::string message;
-  std::string op;  ///< the operation this answers
+  std::string op;                 ///< the operation this answers
+  std::int64_t retryAfterMs = 0;  ///< with RateLimited: when a retry can succeed
 };
 struct JoinedLobby {
   static constexpr std::string_view kOp = "joinedLobby";

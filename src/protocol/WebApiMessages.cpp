@@ -70,8 +70,9 @@ void Write(json::object& o, const RedemptionAnswer& m) {
 }
 
 std::string FailureBody(const Error& error) {
-  return ToText(
-      json::object{{"error", error.Name()}, {"errorCode", static_cast<int>(error.code)}, {"message", error.message}});
+  json::object o{{"error", error.Name()}, {"errorCode", static_cast<int>(error.code)}, {"message", error.message}};
+  if (error.retryAfterMs > 0) o["retryAfterMs"] = error.retryAfterMs;
+  return ToText(o);
 }
 
 }  // namespace ludo::protocol::webapi

@@ -66,6 +66,8 @@ std::optional<services::net::ServerAddress> EmbeddedServer::FindOrStart(const st
   options.dataDir = dataDir;
   options.db = "sqlite:" + dataDir + "/ludo.db";
   options.quiet = true;
+  // The built-in server of a game on this machine is a demo: it offers the test identities.
+  options.identityStandIn = true;
   server = std::make_unique<ludo::server::LudoServer>(options);
   if (!server->Start(error)) {
     server.reset();

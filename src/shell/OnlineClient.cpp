@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "matchmaking/SeatEventGate.h"
+#include "rules/IMiniGame.h"
+#include "rules/ITableController.h"
 #include "services/net/BackendClient.h"
 #include "services/net/ChatClient.h"
 #include "services/net/RealtimeNetClient.h"
 #include "services/net/SocialSdkClient.h"
 #include "services/net/WebBackendClient.h"
-#include "rules/IMiniGame.h"
-#include "rules/ITableController.h"
 #include "state/GameManager.h"
 
 namespace shell {
@@ -60,6 +60,10 @@ OnlineClient::OnlineClient(services::net::ServerAddress address, const Transport
 }
 
 OnlineClient::~OnlineClient() = default;
+
+void OnlineClient::UseIdentitySecrets(const std::string& identitiesFile) {
+  social->SetIdentitySecrets(services::net::SocialSdkClient::ReadIdentitySecrets(identitiesFile));
+}
 
 accounts::OnlineServices OnlineClient::services() const {
   return accounts::OnlineServices{realtime.get(), backend.get(), web.get(), chat.get(), gate.get(), social.get()};

@@ -30,6 +30,9 @@ class OnlineClient {
   /// tests' in-memory links); the board's gate asks the running board when a seat's event applies.
   explicit OnlineClient(services::net::ServerAddress address, const TransportFactory& transport = {});
   ~OnlineClient();
+  /// The server's identities.json, whose secrets the social sign-in stand-in asks for (without
+  /// them social sign-in is refused).
+  void UseIdentitySecrets(const std::string& identitiesFile);
   accounts::OnlineServices services() const;
   /// Delivers every client's callbacks on this (the game's) thread.
   void Service();

@@ -124,8 +124,8 @@ TEST_F(BackendTest, FriendsArePerAccountWithTheirDisplayNames) {
 
 TEST_F(BackendTest, RecoveryMailLinkSetsANewPasswordOnce) {
   CallOk("RegisterPlayFabUser", {{"Email", "cat@example.test"}, {"Password", "oldpass"}});
-  EXPECT_EQ(BackendErrorOf(Call("SendAccountRecoveryEmail", {{"Email", "dog@example.test"}})),
-            ErrorCode::AccountNotFound);
+  // An address without an account gets the same answer, and no mail.
+  CallOk("SendAccountRecoveryEmail", {{"Email", "dog@example.test"}});
   CallOk("SendAccountRecoveryEmail", {{"Email", "cat@example.test"}});
   std::vector<std::filesystem::path> mails;
   for (const auto& e : std::filesystem::directory_iterator(dir_.path() / "outbox")) mails.push_back(e.path());

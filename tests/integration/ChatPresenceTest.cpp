@@ -8,6 +8,7 @@ using protocol::ErrorCode;
 
 class ChatPresenceTest : public ServerFixture {
  protected:
+  void Configure(server::ServerOptions& options) override { options.identityStandIn = true; }
   std::unique_ptr<WsClient> Online(const Player& p) {
     auto c = Connect("/chat", p.token);
     c->Send(json::object{{"op", "subscribe"}, {"channels", json::array{"invitationsChannel"}}});
@@ -57,9 +58,8 @@ TEST_F(ChatPresenceTest, RegisteredFriendsGetStatusUpdatesAndOthersAreRefused) {
 TEST_F(ChatPresenceTest, FriendsThroughLinkedIdentitiesCountForPresence) {
   // Test identities 10001 and 10002 are friends in the default identities.json.
   auto signIn = [&](const std::string& identity) {
-    HttpResult t = HttpCall("127.0.0.1", port(), "GET", "/identity/login?id=" + identity);
     json::object login =
-        CallOk("LoginWithFacebook", {{"AccessToken", t.Json().at("access_token")}, {"CreateAccount", true}});
+        CallOk("LoginWithFacebook", {{"AccessToken", IdentityToken(identity)}, {"CreateAccount", true}});
     Player p;
     p.id = std::string(login.at("PlayFabId").as_string());
     p.ticket = std::string(login.at("SessionTicket").as_string());
@@ -81,6 +81,9 @@ TEST_F(ChatPresenceTest, FriendsThroughLinkedIdentitiesCountForPresence) {
 
 TEST_F(ChatPresenceTest, PrivateMessagesReachTheTargetAndTheSenderOnly) {
   Player a = NewGuest(), b = NewGuest(), c = NewGuest();
+  BeFriends(b, a);
+  BeFriends(c, a);
+  CallOk("UpdateUserData", {{"Data", {{"PlayerName", "Guest123456"}}}}, a.ticket);
   auto ca = Online(a), cb = Online(b), cc = Online(c);
   std::string invite = "INVITE_TO_PLAY_PRIVATE;Guest123456;100;04711234";
   ca->Send(json::object{{"op", "privateMessage"}, {"target", b.id}, {"message", invite}});
@@ -99,19 +102,17 @@ TEST_F(ChatPresenceTest, PrivateMessagesReachTheTargetAndTheSenderOnly) {
   EXPECT_EQ(ErrorOf(ca->ReceiveOp("error", kWaitMs)), ErrorCode::UserOffline);
 }
 
-TEST_F(ChatPresenceTest, ChannelMessagesGoToSubscribersOnly) {
+TEST_F(ChatPresenceTest, OnlyTheServerPublishesOnTheSharedChannel) {
   Player a = NewGuest(), b = NewGuest(), c = NewGuest();
   auto ca = Online(a), cb = Online(b);
   auto cc = Connect("/chat", c.token);
-  cc->Send(json::object{{"op", "publish"}, {"channel", "invitationsChannel"}, {"message", "x"}});
-  EXPECT_EQ(ErrorOf(cc->ReceiveOp("error", kWaitMs)), ErrorCode::WrongState);
-  ca->Send(json::object{{"op", "publish"}, {"channel", "invitationsChannel"}, {"message", "hello"}});
-  auto m = cb->ReceiveOp("message", kWaitMs);
-  ASSERT_TRUE(m);
-  EXPECT_EQ(m->at("sender").as_string(), a.id);
-  Barrier(*ca);
-  Barrier(*cc);
-  EXPECT_FALSE(cc->Got("message", 0));
+  // Subscribed or not, a client's publish is refused and reaches nobody.
+  for (WsClient* sender : {cc.get(), ca.get()}) {
+    sender->Send(json::object{{"op", "publish"}, {"channel", "invitationsChannel"}, {"message", "x"}});
+    EXPECT_EQ(ErrorOf(sender->ReceiveOp("error", kWaitMs)), ErrorCode::Forbidden);
+  }
+  Barrier(*cb);
+  EXPECT_FALSE(cb->Got("message", 0));
 }
 
 }  // namespace

@@ -8,11 +8,8 @@ using protocol::ErrorCode;
 
 class IdentityTest : public ServerFixture {
  protected:
-  std::string AccessToken(const std::string& identity) {
-    HttpResult r = HttpCall("127.0.0.1", port(), "GET", "/identity/login?id=" + identity);
-    EXPECT_EQ(r.status, 200) << r.body;
-    return std::string(r.Json().at("access_token").as_string());
-  }
+  void Configure(server::ServerOptions& options) override { options.identityStandIn = true; }
+  std::string AccessToken(const std::string& identity) { return IdentityToken(identity); }
   json::object Graph(const std::string& token, const std::string& path) {
     HttpResult r = HttpCall("127.0.0.1", port(), "GET", "/graph/" + path, "", {{"Authorization", "Bearer " + token}});
     EXPECT_EQ(r.status, 200) << r.body;

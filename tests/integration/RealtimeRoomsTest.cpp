@@ -238,7 +238,14 @@ TEST_F(RealtimeRoomsTest, ShutdownTellsEveryConnectionAndKeepsAcknowledgedData) 
   EXPECT_EQ(data.at("Data").at("Coins").at("Value").as_string(), "7");
 }
 
-TEST_F(RealtimeRoomsTest, AReaderThatFallsBehindIsDroppedAndTheRoomGoesOn) {
+/// A room whose members may send as fast as they like: what is left to protect the server is the
+/// readers' queue limit.
+class UnthrottledRoomsTest : public RealtimeRoomsTest {
+ protected:
+  void Configure(server::ServerOptions& options) override { options.eventsPerSecond = 1000000; }
+};
+
+TEST_F(UnthrottledRoomsTest, AReaderThatFallsBehindIsDroppedAndTheRoomGoesOn) {
   Player fast = NewGuest(), slow = NewGuest(), other = NewGuest();
   auto cf = InLobby(fast), co = InLobby(other);
   CreatePrivate(*cf, "66667777");

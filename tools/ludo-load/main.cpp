@@ -1,5 +1,6 @@
 // ludo-load --spawn-server PATH | --server HOST:PORT --secret-file FILE
 //           [--clients N] [--rooms R] [--events-per-sec E] [--seconds S]
+// ludo-load --soak --spawn-server PATH | --server HOST:PORT  [--clients N] [--minutes M]
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "server/core/Crypto.h"
+#include "tools/ludo-load/FloodRun.h"
 #include "tools/ludo-load/LoadRun.h"
+#include "tools/ludo-load/SoakRun.h"
 
 extern char** environ;
 
@@ -23,7 +26,12 @@ namespace {
 int Usage() {
   std::cerr << "usage: ludo-load --spawn-server PATH | --server HOST:PORT --secret-file FILE\n"
                "                 [--clients N] [--rooms R] [--events-per-sec E] [--seconds S] [--threads T]\n"
-               "                 [--server-io-threads N]   (with --spawn-server) [--refereed]\n";
+               "                 [--server-io-threads N]   (with --spawn-server) [--refereed]\n"
+               "       ludo-load --soak --spawn-server PATH | --server HOST:PORT (loopback; its limits exempting it)\n"
+               "                 [--clients N] [--minutes M] [--sample-seconds S] [--events-per-room-per-sec E]\n"
+               "                 [--threads T] [--server-pid PID]\n"
+               "       ludo-load --flood signin|connections --spawn-server PATH | --server HOST:PORT\n"
+               "                 [--attackers N] [--seconds S]   (the attack comes from 127.0.0.2)\n";
   return 2;
 }
 
@@ -31,6 +39,10 @@ int Usage() {
 
 int main(int argc, char** argv) {
   ludo::load::LoadOptions options;
+  ludo::load::SoakOptions soak;
+  ludo::load::FloodOptions flood;
+  bool soakMode = false;
+  bool floodMode = false;
   std::string spawn, secretFile, server, serverIoThreads = "1";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -55,8 +67,41 @@ int main(int argc, char** argv) {
       options.refereed = true;
     else if (a == "--server-io-threads")
       serverIoThreads = next();
+    else if (a == "--soak")
+      soakMode = true;
+    else if (a == "--flood") {
+      floodMode = true;
+      flood.kind = next();
+    } else if (a == "--attackers")
+      flood.attackers = std::stoi(next());
+    else if (a == "--minutes")
+      soak.minutes = std::stoi(next());
+    else if (a == "--sample-seconds")
+      soak.sampleSeconds = std::stoi(next());
+    else if (a == "--events-per-room-per-sec")
+      soak.eventsPerRoomPerSecond = std::stod(next());
+    else if (a == "--server-pid")
+      soak.serverPid = std::stoi(next());
     else
       return Usage();
+  }
+  if (floodMode) {
+    if ((flood.kind != "signin" && flood.kind != "connections") || flood.attackers < 1 || flood.attackers > 20000 ||
+        options.seconds < 1 || options.seconds > 120)
+      return Usage();
+    flood.seconds = options.seconds;
+    options.rooms = 1;
+  }
+  if (soakMode) {
+    soak.clients = options.clients;
+    soak.threads = options.threads;
+    // Bounded by design, and only against this machine.
+    if (soak.clients < 4 || soak.clients % 4 != 0 || soak.clients > 15000 || soak.minutes < 1 || soak.minutes > 30 ||
+        soak.sampleSeconds < 1 || soak.sampleSeconds > 600 || soak.eventsPerRoomPerSecond <= 0 ||
+        soak.eventsPerRoomPerSecond > 100 || soak.threads < 1 || soak.threads > 16)
+      return Usage();
+    options.rooms = 1;
+    options.seconds = 1;
   }
   // Bounded by design: a load run never holds more than this or runs longer than this.
   if (options.clients < 4 * options.rooms || options.clients > 15000 || options.seconds < 1 || options.seconds > 120 ||
@@ -84,20 +129,13 @@ int main(int argc, char** argv) {
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     std::string db = "sqlite:" + (dir / "ludo.db").string(), data = dir.string();
-    std::vector<std::string> args = {spawn,
-                                     "--port",
-                                     "0",
-                                     "--db",
-                                     db,
-                                     "--data-dir",
-                                     data,
-                                     "--secret-file",
-                                     secretFile,
-                                     "--quiet",
-                                     "--idle-timeout-ms",
-                                     "60000",
-                                     "--io-threads",
-                                     serverIoThreads};
+    std::vector<std::string> args = {spawn, "--port", "0", "--db", db, "--data-dir", data, "--secret-file", secretFile,
+                                     "--quiet", "--idle-timeout-ms", "60000", "--io-threads", serverIoThreads,
+                                     // The load comes from this machine: its address is exempt
+                                     // from the per-address limits (the caps in all stay).
+                                     "--address-limit-exempt", "127.0.0.1"};
+    // A flood measures the limits themselves: nobody is exempt.
+    if (floodMode) args.resize(args.size() - 2);
     std::vector<char*> av;
     for (auto& s : args) av.push_back(s.data());
     av.push_back(nullptr);
@@ -119,13 +157,29 @@ int main(int argc, char** argv) {
     options.serverPid = child;
   } else {
     auto colon = server.rfind(':');
-    if (colon == std::string::npos || secretFile.empty()) return Usage();
+    if (colon == std::string::npos || (secretFile.empty() && !soakMode)) return Usage();
     options.host = server.substr(0, colon);
     options.port = std::stoi(server.substr(colon + 1));
     std::ifstream in(secretFile);
     std::getline(in, options.secret);
   }
-  int rc = ludo::load::RunLoad(options);
+  int rc = 0;
+  if (floodMode) {
+    flood.host = options.host;
+    flood.port = options.port;
+    rc = ludo::load::RunFlood(flood);
+  } else if (soakMode) {
+    if (options.host.rfind("127.", 0) != 0 && options.host != "localhost" && options.host != "::1") {
+      std::cerr << "ludo-load: a soak run goes to a server on this machine only (127.x.x.x)\n";
+      return 2;
+    }
+    soak.host = options.host;
+    soak.port = options.port;
+    if (options.serverPid > 0) soak.serverPid = options.serverPid;
+    rc = ludo::load::RunSoak(soak);
+  } else {
+    rc = ludo::load::RunLoad(options);
+  }
   if (child > 0) {
     kill(child, SIGTERM);
     int status = 0;

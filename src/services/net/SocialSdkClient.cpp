@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 
 #include "engine/RemotePictures.h"
 #include "engine/SecureStore.h"
@@ -67,6 +69,12 @@ std::string GraphErrorText(const HttpResponse& response) {
 
 }  // namespace
 
+bool SocialSdkClient::SameServer(const ServerAddress& a, const ServerAddress& b) {
+  auto loopback = [](const std::string& h) { return h == "127.0.0.1" || h == "localhost"; };
+  bool sameHost = a.host == b.host || (loopback(a.host) && loopback(b.host));
+  return sameHost && a.port == b.port;
+}
+
 SocialSdkClient::SocialSdkClient(ServerAddress where, std::unique_ptr<NetIo> transport)
     : address(std::move(where)), io(transport ? std::move(transport) : MakeSocketNetIo()) {
   engine::RemotePictures::Instance().SetFetcher(
@@ -120,7 +128,10 @@ void SocialSdkClient::LogInWithReadPermissions(const std::vector<std::string>&,
         cancelled.cancelled = true;
         return done(cancelled);
       }
-      io->Http("GET", address, "/identity/login?id=" + UrlEncode(*id), {}, {}, [this, done](HttpResponse answer) {
+      auto secret = identitySecrets.find(*id);
+      std::string form = "id=" + UrlEncode(*id) +
+                         "&secret=" + UrlEncode(secret == identitySecrets.end() ? std::string() : secret->second);
+      io->Http("POST", address, "/identity/login", {}, std::move(form), [this, done](HttpResponse answer) {
         if (!answer.ok() || answer.status != 200) {
           SocialLoginResult failed;
           failed.error = GraphErrorText(answer);
@@ -154,6 +165,26 @@ void SocialSdkClient::TakeToken(const std::string& body, const std::function<voi
   if (store) store->Set(kSessionKey, t.userId + "\n" + std::to_string(expiresAtUnix) + "\n" + t.tokenString);
   result.token = std::move(t);
   done(result);
+}
+
+std::map<std::string, std::string> SocialSdkClient::ReadIdentitySecrets(const std::string& path) {
+  std::map<std::string, std::string> out;
+  std::ifstream in(path);
+  if (!in) return out;
+  std::stringstream text;
+  text << in.rdbuf();
+  boost::system::error_code ec;
+  json::value v = json::parse(text.str(), ec);
+  const json::value* list = !ec && v.is_object() ? v.as_object().if_contains("identities") : nullptr;
+  if (!list || !list->is_array()) return out;
+  for (const json::value& e : list->as_array()) {
+    if (!e.is_object()) continue;
+    const auto* id = e.as_object().if_contains("id");
+    const auto* secret = e.as_object().if_contains("secret");
+    if (id && id->is_string() && secret && secret->is_string())
+      out[std::string(id->as_string())] = std::string(secret->as_string());
+  }
+  return out;
 }
 
 std::string SocialSdkClient::GraphTarget(const std::string& query) {
@@ -201,6 +232,9 @@ void SocialSdkClient::Fetch(const std::string& url, std::function<void(std::stri
   auto where =
       ServerAddress::Parse(url.substr(scheme.size(), slash == std::string::npos ? slash : slash - scheme.size()));
   if (!where) return done({});
+  // Only from the server this game plays on: an address a player wrote into "PlayerAvatarUrl"
+  // must not make every opponent's game call some other machine.
+  if (!SameServer(*where, address)) return done({});
   std::string target = slash == std::string::npos ? "/" : url.substr(slash);
   io->Http("GET", *where, target, {}, {}, [done = std::move(done)](HttpResponse response) {
     done(response.ok() && response.status == 200 ? std::move(response.body) : std::string());

@@ -1,5 +1,7 @@
 #pragma once
+#include <map>
 #include <memory>
+#include <string>
 
 #include "services/SocialSdk.h"
 #include "services/net/NetIo.h"
@@ -8,7 +10,8 @@ namespace services::net {
 
 /// The social sign-in SDK over the server's identity stand-in: the login fetches the test
 /// identities the server offers (GET /identity/login), lets the player choose one through the
-/// identity chooser and takes its access token (GET /identity/login?id=ID); graph requests go to
+/// identity chooser and takes its access token (POST /identity/login with the id and that
+/// identity's secret from the server's identities.json, see SetIdentitySecrets); graph requests go to
 /// /graph/... with the token as bearer. The token is kept in the secure store given to Init, so a
 /// later start finds it; it is never logged. Also downloads the pictures of remote sprite keys.
 class SocialSdkClient : public SocialSdk {
@@ -29,8 +32,15 @@ class SocialSdkClient : public SocialSdk {
   void SetIdentityChooser(SocialIdentityChooser c) override { chooser = std::move(c); }
   void Service() override { io->Service(); }
 
+  /// The secrets of the test identities (id -> secret) this client may sign in as; an identity
+  /// without one is refused by the server.
+  void SetIdentitySecrets(std::map<std::string, std::string> secrets) { identitySecrets = std::move(secrets); }
+  /// The id -> secret pairs of an identities.json file; empty when it cannot be read.
+  static std::map<std::string, std::string> ReadIdentitySecrets(const std::string& path);
   /// The identities listed on the stand-in's login page (its links), in page order.
   static std::vector<SocialIdentityChoice> ParseIdentityPage(const std::string& html);
+  /// Whether a picture's address names the server this client plays on (pictures come only from there).
+  static bool SameServer(const ServerAddress& picture, const ServerAddress& server);
   /// The graph path of a query: "/me?fields=x" and "me?fields=x" are "/graph/me?fields=x".
   static std::string GraphTarget(const std::string& query);
 
@@ -45,6 +55,7 @@ class SocialSdkClient : public SocialSdk {
   std::optional<SocialAccessToken> token;
   long long expiresAtUnix = 0;
   SocialIdentityChooser chooser;
+  std::map<std::string, std::string> identitySecrets;
 };
 
 }  // namespace services::net

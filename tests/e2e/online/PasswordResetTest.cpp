@@ -25,10 +25,12 @@ TEST(OnlinePasswordReset, TheMailedLinkSetsANewPasswordThatTheClientSignsInWith)
     ASSERT_TRUE(signedIn) << a.Dump();
     id = Str(*signedIn, "id");
   }
+  // The server answers an unknown address as a known one (the answer tells nobody which addresses
+  // have accounts), and writes no mail for it.
   Client unknown(dir, "b", server.address(), "reset:nobody@example.com;quit");
-  auto refused = unknown.WaitFor("reset", 30);
-  ASSERT_TRUE(refused) << unknown.Dump();
-  EXPECT_EQ(Str(*refused, "info"), "Account with specified email doesn't exist");
+  auto answered = unknown.WaitFor("reset", 30);
+  ASSERT_TRUE(answered) << unknown.Dump();
+  EXPECT_EQ(Str(*answered, "info"), "Email sent to your address. Check your inbox");
 
   Client asks(dir, "c", server.address(), "reset:fay@example.com;quit");
   auto sent = asks.WaitFor("reset", 30);

@@ -83,12 +83,9 @@ namespace {
 std::vector<std::string> ClientArgs(const std::string& dir, const std::string& name, const std::string& server,
                                     const std::string& plan, double timeScale, std::optional<uint64_t> seed,
                                     int stepTimeout) {
-  std::vector<std::string> args{LUDO_CLIENT_BIN,  "--headless",
-                                "--server",       server,
-                                "--home",         dir + "/" + name,
-                                "--autopilot",    plan,
-                                "--time-scale",   std::to_string(timeScale),
-                                "--step-timeout", std::to_string(stepTimeout)};
+  std::vector<std::string> args{LUDO_CLIENT_BIN, "--headless", "--server", server, "--home", dir + "/" + name,
+                                "--autopilot", plan, "--time-scale", std::to_string(timeScale), "--step-timeout",
+                                std::to_string(stepTimeout), "--identities", dir + "/data/identities.json"};
   if (seed) {
     args.push_back("--seed");
     args.push_back(std::to_string(*seed));
@@ -123,7 +120,7 @@ std::string Client::Dump() const {
 
 Server::Server(const std::string& dir, int port, double timeScale, const std::vector<std::string>& extraArgs) {
   std::vector<std::string> args{LUDO_SERVER_BIN, "--port", std::to_string(port), "--db", "sqlite:" + dir + "/ludo.db",
-                                "--data-dir", dir + "/data", "--bind", "127.0.0.1",
+                                "--data-dir", dir + "/data", "--bind", "127.0.0.1", "--identity-stand-in",
                                 // The referee's clocks and the bots' pauses run as fast as the clients do.
                                 "--referee-time-scale", std::to_string(timeScale)};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());

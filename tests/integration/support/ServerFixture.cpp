@@ -1,6 +1,8 @@
 #include "tests/integration/support/ServerFixture.h"
 
+#include <fstream>
 #include <random>
+#include <sstream>
 
 namespace ludo::testing {
 
@@ -45,6 +47,25 @@ json::object ServerFixture::CallOk(const std::string& op, const json::object& bo
   json::object o = r.Json();
   if (!o.contains("data") || !o.at("data").is_object()) return {};
   return o.at("data").as_object();
+}
+
+std::string ServerFixture::IdentitySecret(const std::string& identity) {
+  std::ifstream in(dir_.path() / "identities.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  json::value file = json::parse(text.str());
+  for (const auto& e : file.at("identities").as_array())
+    if (e.at("id").as_string() == identity) return std::string(e.at("secret").as_string());
+  ADD_FAILURE() << "no identity " << identity << " in identities.json";
+  return {};
+}
+
+std::string ServerFixture::IdentityToken(const std::string& identity) {
+  HttpResult r = HttpCall("127.0.0.1", port(), "POST", "/identity/login",
+                          "id=" + identity + "&secret=" + IdentitySecret(identity));
+  EXPECT_EQ(r.status, 200) << r.body;
+  json::object o = r.Json();
+  return o.contains("access_token") ? std::string(o.at("access_token").as_string()) : std::string();
 }
 
 Player ServerFixture::NewGuest() {

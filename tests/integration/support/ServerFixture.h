@@ -52,6 +52,11 @@ class ServerFixture : public ::testing::Test {
   HttpResult Call(const std::string& op, const json::object& body, const std::string& ticket = "");
   /// The "data" object of a successful backend call (fails the test otherwise).
   json::object CallOk(const std::string& op, const json::object& body, const std::string& ticket = "");
+  /// An access token of a test identity of the sign-in stand-in (the server runs with
+  /// identityStandIn), signed in with the identity's secret from the server's identities.json.
+  std::string IdentityToken(const std::string& identity);
+  /// The secret of a test identity in the server's identities.json.
+  std::string IdentitySecret(const std::string& identity);
   /// New guest account with a realtime token.
   Player NewGuest();
   /// A WebSocket to a service path, authenticated with the player's token ("" to skip auth).

@@ -101,6 +101,7 @@ TEST(AppOptions, HelpListsExactlyTheOptionsTheParserTakes) {
   EXPECT_EQ(unique.size(), listed.size()) << "an option is listed twice";
   const std::map<std::string, std::vector<std::string>> samples{{"--server", {"127.0.0.1:7450"}},
                                                                 {"--home", {"h"}},
+                                                                {"--identities", {"identities.json"}},
                                                                 {"--autopilot", {"guest"}},
                                                                 {"--step-timeout", {"5"}},
                                                                 {"--time-scale", {"2"}},

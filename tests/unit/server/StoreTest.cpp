@@ -154,13 +154,23 @@ TEST_P(StoreTest, FriendsAreOneWayAndMustExist) {
   EXPECT_FALSE(*store_->RemoveFriend(a.id, b.id));
 }
 
-TEST_P(StoreTest, RecoveryTokensWorkOnceAndExpire) {
-  Account a = Guest("a");
+TEST_P(StoreTest, RecoveryTokensWorkOnceExpireAndOnlyTheNewestOfAnAccountLives) {
+  Account a = Guest("a"), b = Guest("b");
   ASSERT_TRUE(store_->PutRecoveryToken("t1", a.id, 2000).ok());
   ASSERT_TRUE(store_->PutRecoveryToken("t2", a.id, 2000).ok());
-  EXPECT_EQ(store_->TakeRecoveryToken("t1", 1999)->value_or(""), a.id);
-  EXPECT_FALSE(store_->TakeRecoveryToken("t1", 1999)->has_value());
-  EXPECT_FALSE(store_->TakeRecoveryToken("t2", 2000)->has_value()) << "expired";
+  ASSERT_TRUE(store_->PutRecoveryToken("tb", b.id, 2000).ok());
+  EXPECT_FALSE(store_->TakeRecoveryToken("t1", 1999)->has_value()) << "ended by the newer link";
+  EXPECT_EQ(store_->TakeRecoveryToken("t2", 1999)->value_or(""), a.id);
+  EXPECT_FALSE(store_->TakeRecoveryToken("t2", 1999)->has_value()) << "used";
+  EXPECT_FALSE(store_->TakeRecoveryToken("tb", 2000)->has_value()) << "expired";
+}
+
+TEST_P(StoreTest, SessionCutoffsAreKeptPerAccount) {
+  Account a = Guest("a"), b = Guest("b");
+  ASSERT_TRUE(store_->EndSessionsBefore(a.id, 1234567).ok());
+  auto cutoffs = store_->ListSessionCutoffs();
+  ASSERT_TRUE(cutoffs.ok());
+  EXPECT_EQ(*cutoffs, (std::vector<std::pair<std::string, std::int64_t>>{{a.id, 1234567}}));
 }
 
 TEST_P(StoreTest, RedemptionsAreDecidedOnceAndUsersFoundByNameWithWildcardsEscaped) {

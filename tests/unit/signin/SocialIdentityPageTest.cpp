@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "engine/RemotePictures.h"
 #include "services/net/SocialSdkClient.h"
 
 namespace {
@@ -30,6 +34,33 @@ TEST(SocialIdentityPage, GraphQueriesWithAndWithoutTheLeadingSlashReachTheGraphP
       {"/me/invitable_friends?limit=5000", "/graph/me/invitable_friends?limit=5000"},
   };
   for (const auto& [query, target] : cases) EXPECT_EQ(SocialSdkClient::GraphTarget(query), target) << query;
+}
+
+TEST(SocialIdentityPage, PicturesComeOnlyFromTheServerTheGamePlaysOn) {
+  using services::net::ServerAddress;
+  ServerAddress server{"127.0.0.1", 7450};
+  EXPECT_TRUE(SocialSdkClient::SameServer({"127.0.0.1", 7450}, server));
+  EXPECT_TRUE(SocialSdkClient::SameServer({"localhost", 7450}, server));
+  EXPECT_FALSE(SocialSdkClient::SameServer({"127.0.0.1", 7451}, server));
+  EXPECT_FALSE(SocialSdkClient::SameServer({"10.0.0.5", 7450}, server));
+  // A player's picture address elsewhere is refused at once, without a request.
+  SocialSdkClient client(server);
+  bool answered = false, loaded = true;
+  engine::RemotePictures::Instance().Load("http://192.0.2.7:80/evil.png", [&](const std::string&, bool ok) {
+    answered = true;
+    loaded = ok;
+  });
+  EXPECT_TRUE(answered);
+  EXPECT_FALSE(loaded);
+}
+
+TEST(SocialIdentityPage, TheSecretsComeFromTheServersIdentitiesFile) {
+  auto path = std::filesystem::temp_directory_path() / "ludo-identities-secrets-test.json";
+  std::ofstream(path) << R"({"identities":[{"id":"1","name":"A","secret":"s1"},{"id":"2","name":"B"},7]})";
+  auto secrets = SocialSdkClient::ReadIdentitySecrets(path.string());
+  std::filesystem::remove(path);
+  EXPECT_EQ(secrets, (std::map<std::string, std::string>{{"1", "s1"}}));
+  EXPECT_TRUE(SocialSdkClient::ReadIdentitySecrets("/nonexistent/identities.json").empty());
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#include "server/core/SessionRevocations.h"
+
+namespace ludo::server {
+
+protocol::Result<protocol::Done> SessionRevocations::Load() {
+  auto list = store_.ListSessionCutoffs();
+  if (!list) return list.error();
+  std::lock_guard lock(mutex_);
+  for (const auto& [account, cutoff] : *list) cutoffs_[account] = cutoff;
+  return protocol::Done{};
+}
+
+protocol::Result<protocol::Done> SessionRevocations::EndSessionsBefore(const std::string& account,
+                                                                       std::int64_t cutoffMs) {
+  {
+    // In memory first: from this moment no service takes an old token, even if the write fails.
+    std::lock_guard lock(mutex_);
+    std::int64_t& c = cutoffs_[account];
+    if (cutoffMs > c) c = cutoffMs;
+  }
+  return store_.EndSessionsBefore(account, cutoffMs);
+}
+
+bool SessionRevocations::Ended(const std::string& account, std::int64_t issuedMs) const {
+  std::lock_guard lock(mutex_);
+  auto it = cutoffs_.find(account);
+  return it != cutoffs_.end() && issuedMs < it->second;
+}
+
+protocol::Result<std::string> SessionRevocations::Check(const TokenSigner& signer, TokenKind kind,
+                                                        std::string_view token, std::int64_t nowUnix) const {
+  auto v = signer.VerifyIssued(kind, token, nowUnix);
+  if (!v) return v.error();
+  if (Ended(v->subject, v->issuedMs))
+    return protocol::MakeError(protocol::ErrorCode::TokenExpired,
+                               "signed out by a password reset: sign in again with the new password");
+  return std::move(v->subject);
+}
+
+}  // namespace ludo::server

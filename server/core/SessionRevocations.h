@@ -1,0 +1,35 @@
+#pragma once
+// Which session tickets and tokens a password reset ended: per account, everything issued before
+// its cutoff stops counting. Kept in the store (so a restart does not revive them) and in memory
+// (so the realtime and chat services check a token without a database call). Thread-safe.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "protocol/Result.h"
+#include "server/core/TokenSigner.h"
+#include "server/store/Store.h"
+
+namespace ludo::server {
+
+class SessionRevocations {
+ public:
+  explicit SessionRevocations(Store& store) : store_(store) {}
+  /// Reads the cutoffs of the store (at start).
+  protocol::Result<protocol::Done> Load();
+  /// Ends every ticket and token of the account issued before cutoffMs.
+  protocol::Result<protocol::Done> EndSessionsBefore(const std::string& account, std::int64_t cutoffMs);
+  /// True when a token of account issued at issuedMs was ended by a reset.
+  bool Ended(const std::string& account, std::int64_t issuedMs) const;
+  /// A token's subject if it is valid and not ended; the error for the client otherwise.
+  protocol::Result<std::string> Check(const TokenSigner& signer, TokenKind kind, std::string_view token,
+                                      std::int64_t nowUnix) const;
+
+ private:
+  Store& store_;
+  mutable std::mutex mutex_;
+  std::unordered_map<std::string, std::int64_t> cutoffs_;
+};
+
+}  // namespace ludo::server

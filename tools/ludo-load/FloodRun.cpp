@@ -1,0 +1,188 @@
+#include "tools/ludo-load/FloodRun.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <boost/json.hpp>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "server/testclient/TestClient.h"
+
+namespace ludo::load {
+
+namespace {
+
+namespace json = boost::json;
+using Clock = std::chrono::steady_clock;
+
+/// A socket to the server from 127.0.0.2, or -1.
+int ConnectFromOtherAddress(const FloodOptions& o) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(o.port));
+  inet_pton(AF_INET, o.host.c_str(), &to.sin_addr);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  timeval tv{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  return fd;
+}
+
+/// One request on its own socket from 127.0.0.2; the HTTP status, 0 on failure.
+int AttackRequest(const FloodOptions& o, const std::string& request) {
+  int fd = ConnectFromOtherAddress(o);
+  if (fd < 0) return 0;
+  ssize_t w = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  char buf[512];
+  ssize_t n = w > 0 ? ::recv(fd, buf, sizeof buf - 1, 0) : -1;
+  ::close(fd);
+  if (n < 12) return 0;
+  buf[n] = 0;
+  return std::atoi(buf + 9);
+}
+
+struct Phase {
+  std::vector<double> backendMs, pingMs;
+  int failures = 0;
+};
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+double P99(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(0.99 * static_cast<double>(v.size() - 1))];
+}
+
+}  // namespace
+
+int RunFlood(const FloodOptions& o) {
+  // The healthy player: a guest with a realtime connection in the lobby.
+  auto login = testclient::HttpCall(
+      o.host, o.port, "POST", "/Client/LoginWithCustomID",
+      json::serialize(json::object{{"CustomId", "healthy-player-device-1"}, {"CreateAccount", true}}));
+  if (login.status != 200) {
+    std::fprintf(stderr, "ludo-load: the healthy player cannot sign in (%d)\n", login.status);
+    return 1;
+  }
+  std::string ticket(login.Json().at("data").at("SessionTicket").as_string());
+  auto tok = testclient::HttpCall(o.host, o.port, "POST", "/Client/GetPhotonAuthenticationToken", "{}",
+                                  {{"X-Authorization", ticket}});
+  std::string token(tok.Json().at("data").at("PhotonCustomAuthenticationToken").as_string());
+  testclient::TestIo io;
+  testclient::WsClient ws(io);
+  if (!ws.Connect(o.host, o.port, "/realtime")) return 1;
+  ws.Send(json::object{{"op", "auth"}, {"Token", token}});
+  if (!ws.Got("authOk", 5000)) return 1;
+
+  auto measure = [&](Phase& phase, const std::atomic<bool>* until) {
+    for (int i = 0; i < o.samples || (until && until->load()); ++i) {
+      auto t0 = Clock::now();
+      auto r = testclient::HttpCall(o.host, o.port, "POST", "/Client/GetUserData", "{}", {{"X-Authorization", ticket}},
+                                    10000);
+      auto t1 = Clock::now();
+      if (r.status == 200)
+        phase.backendMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+      else
+        ++phase.failures;
+      ws.Send(json::object{{"op", "ping"}, {"t", i}});
+      if (ws.Got("pong", 10000))
+        phase.pingMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t1).count());
+      else
+        ++phase.failures;
+      if (until && !until->load() && i >= o.samples) break;
+      // A player's pace: a backend call and a ping every 50 ms (a new socket each call, as the
+      // game's HTTP client does, well inside the per-address budget of new sockets).
+      std::this_thread::sleep_until(t0 + std::chrono::milliseconds(50));
+    }
+  };
+
+  Phase before, during, after;
+  measure(before, nullptr);
+
+  std::atomic<bool> flooding{true};
+  std::atomic<long> attempts{0}, refused{0}, held{0}, answered{0};
+  std::vector<std::thread> attackers;
+  std::vector<int> sockets;
+  auto floodEnd = Clock::now() + std::chrono::seconds(o.seconds);
+  if (o.kind == "signin") {
+    for (int t = 0; t < o.attackers; ++t)
+      attackers.emplace_back([&, t] {
+        for (int i = 0; Clock::now() < floodEnd; ++i) {
+          std::string body = json::serialize(json::object{{"Email", "victim" + std::to_string(t % 4) + "@example.test"},
+                                                          {"Password", "guess-" + std::to_string(i)}});
+          std::string req =
+              "POST /Client/LoginWithEmailAddress HTTP/1.1\r\nHost: x\r\nContent-Type: "
+              "application/json\r\nConnection: close\r\nContent-Length: " +
+              std::to_string(body.size()) + "\r\n\r\n" + body;
+          int status = AttackRequest(o, req);
+          ++attempts;
+          if (status == 429 || status == 503) ++refused;
+          if (status == 401) ++answered;
+        }
+      });
+  } else {
+    attackers.emplace_back([&] {
+      while (Clock::now() < floodEnd && static_cast<int>(sockets.size()) < o.attackers) {
+        int fd = ConnectFromOtherAddress(o);
+        ++attempts;
+        if (fd < 0) {
+          ++refused;
+          continue;
+        }
+        sockets.push_back(fd);
+      }
+      std::this_thread::sleep_until(floodEnd);
+    });
+  }
+  std::thread meter([&] { measure(during, &flooding); });
+  for (auto& a : attackers) a.join();
+  flooding = false;
+  meter.join();
+  if (o.kind == "connections") {
+    // What became of the held sockets: refused ones got an answer and were closed by the server.
+    for (int fd : sockets) {
+      char buf[256];
+      timeval tv{0, 200000};
+      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      ssize_t n = ::recv(fd, buf, sizeof buf - 1, 0);
+      if (n > 12 && (std::atoi(buf + 9) == 429 || std::atoi(buf + 9) == 503))
+        ++refused;
+      else
+        ++held;
+      ::close(fd);
+    }
+  }
+  measure(after, nullptr);
+  std::printf(
+      "{\"flood\":\"%s\",\"attackers\":%d,\"seconds\":%d,\"attack_attempts\":%ld,\"attack_refused\":%ld,"
+      "\"attack_answered_401\":%ld,\"attack_sockets_held\":%ld,"
+      "\"backend_ms_median\":[%.2f,%.2f,%.2f],\"backend_ms_p99\":[%.2f,%.2f,%.2f],"
+      "\"ping_ms_median\":[%.2f,%.2f,%.2f],\"ping_ms_p99\":[%.2f,%.2f,%.2f],\"healthy_failures\":[%d,%d,%d]}\n",
+      o.kind.c_str(), o.attackers, o.seconds, attempts.load(), refused.load(), answered.load(), held.load(),
+      Median(before.backendMs), Median(during.backendMs), Median(after.backendMs), P99(before.backendMs),
+      P99(during.backendMs), P99(after.backendMs), Median(before.pingMs), Median(during.pingMs), Median(after.pingMs),
+      P99(before.pingMs), P99(during.pingMs), P99(after.pingMs), before.failures, during.failures, after.failures);
+  std::fflush(stdout);
+  return before.failures + during.failures + after.failures == 0 ? 0 : 1;
+}
+
+}  // namespace ludo::load
