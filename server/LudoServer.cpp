@@ -8,6 +8,7 @@
 #include "protocol/RealtimeMessages.h"
 #include "server/backend/BackendApi.h"
 #include "server/backend/RecoveryMailer.h"
+#include "server/backend/WalletSettlement.h"
 #include "server/backend/RecoveryThrottle.h"
 #include "server/backend/SignInThrottle.h"
 #include "server/chat/ChatService.h"
@@ -19,9 +20,9 @@
 #include "server/net/AsioScheduler.h"
 #include "server/net/NetServer.h"
 #include "server/realtime/RealtimeService.h"
-#include "server/referee/LoggingSettlement.h"
 #include "server/store/OpenStore.h"
 #include "server/webapi/WebApi.h"
+#include "server/webroot/WebRoot.h"
 
 namespace ludo::server {
 
@@ -36,10 +37,11 @@ struct LudoServer::Impl {
   std::unique_ptr<SignInThrottle> signInLimits;
   std::unique_ptr<RecoveryThrottle> recoveryLimits;
   std::unique_ptr<BackendApi> backend;
+  std::unique_ptr<WalletSettlement> settlement;
   std::unique_ptr<WebApi> web;
+  std::unique_ptr<WebRoot> webRoot;
   HttpRouter router;
   std::unique_ptr<AsioScheduler> scheduler;
-  std::unique_ptr<MatchSettlement> settlement;
   std::unique_ptr<RealtimeService> realtime;
   std::unique_ptr<ChatService> chat;
   std::unique_ptr<NetServer> net;
@@ -88,6 +90,7 @@ bool LudoServer::Start(std::string& error) {
   s.signer = std::make_unique<TokenSigner>(secret);
   ServiceSettings settings;
   settings.dataDir = s.options.dataDir;
+  settings.videoRewardsPerDay = s.options.videoRewardsPerDay;
   s.context = std::make_unique<ServerContext>(*s.store, *s.signer, settings);
   if (auto loaded = s.context->revocations.Load(); !loaded) {
     error = "cannot read the password resets' sign-outs: " + loaded.error().message;
@@ -99,6 +102,8 @@ bool LudoServer::Start(std::string& error) {
   s.identities = std::make_unique<IdentityProvider>(*s.context);
   s.mailer = std::make_unique<RecoveryMailer>(*s.context);
   s.backend = std::make_unique<BackendApi>(*s.context, *s.mailer, *s.identities);
+  s.settlement = std::make_unique<WalletSettlement>(*s.store);
+  s.context->settlement = s.settlement.get();
   s.web = std::make_unique<WebApi>(*s.context);
   s.backend->UseLimits(*s.signInLimits, *s.recoveryLimits);
   s.web->UseLimits(*s.signInLimits);
@@ -109,6 +114,14 @@ bool LudoServer::Start(std::string& error) {
     LogWarning("the identity stand-in is on: test identities sign in with their secrets from identities.json");
   }
   s.mailer->Register(s.router);
+  if (!s.options.webRoot.empty()) {
+    if (!std::filesystem::is_regular_file(std::filesystem::path(s.options.webRoot) / "ludo.html")) {
+      error = "no ludo.html in --web-root " + s.options.webRoot + ": build it with scripts/web";
+      return false;
+    }
+    s.webRoot = std::make_unique<WebRoot>(s.options.webRoot);
+    s.webRoot->Register(s.router);
+  }
   Store* store = s.store.get();
   s.router.Add("/healthz", [store](const HttpRequest&) {
     auto probe = store->GetAccount("");
@@ -136,8 +149,6 @@ bool LudoServer::Start(std::string& error) {
   s.net = std::make_unique<NetServer>(net, s.router);
   if (s.options.referee) {
     s.scheduler = std::make_unique<AsioScheduler>();
-    // Until the wallet's settlement is wired in, the referee's results only reach the log.
-    s.settlement = std::make_unique<LoggingSettlement>();
     const double k = s.options.refereeTimeScale > 0 ? s.options.refereeTimeScale : 1.0;
     auto scaled = [k](double ms) { return Scheduler::Millis(static_cast<std::int64_t>(ms / k)); };
     RefereeSettings rs;

@@ -21,8 +21,10 @@ struct ServerOptions {
   int idleTimeoutMs = 20000;  ///< a WebSocket silent this long is dropped (keep-alive)
   int workerThreads = 4;      ///< threads for HTTP handlers and database work
   int ioThreads = 1;          ///< network threads (event loops) for the sockets
+  int videoRewardsPerDay = 10;  ///< rewarded videos paid to one account on one UTC day
   bool quiet = false;         ///< no info log lines
   std::string publicUrl;      ///< address in mailed links and picture URLs; empty: http://bind:port
+  std::string webRoot;        ///< folder of the game built for the browser, served at /; empty: none
   /// Serves the social sign-in stand-in (/identity/login, /graph/, pictures): a test and demo aid.
   bool identityStandIn = false;
   /// Lets the stand-in serve on an address other than loopback (the operator insists).

@@ -16,7 +16,8 @@ namespace {
 int Usage() {
   std::cerr << "usage: ludo-server --port P --db sqlite:PATH|postgresql://... [--data-dir DIR] [--bind ADDR]\n"
                "                   [--secret-file FILE] [--public-url URL] [--idle-timeout-ms N] [--workers N] "
-               "[--io-threads N] [--quiet]\n"
+               "[--io-threads N] [--video-rewards-per-day N] [--quiet]\n"
+               "                   [--web-root DIR (the game for the browser, served at /)]\n"
                "                   [--player-time-ms N] [--referee-time-scale K] [--no-referee]\n"
                "                   [--rejoin-grace-seconds N]\n"
                "                   [--identity-stand-in [--identity-stand-in-beyond-loopback]]\n"
@@ -24,7 +25,9 @@ int Usage() {
                "                   [--hash-threads N] [--address-limit-exempt ADDR]...\n"
                "       ludo-server admin redemptions list|approve ID|reject ID --db DB\n"
                "       ludo-server admin users find NAME --db DB\n"
-               "       ludo-server admin matches list|show ID --db DB\n";
+               "       ludo-server admin matches list|show ID --db DB\n"
+               "       ludo-server admin ledger show ACCOUNT|check --db DB\n"
+               "       ludo-server admin coins adjust ACCOUNT AMOUNT REASON --db DB\n";
   return 2;
 }
 
@@ -59,6 +62,7 @@ int main(int argc, char** argv) {
     if (a == "--bind" && value(options.bind)) continue;
     if (a == "--secret-file" && value(options.secretFile)) continue;
     if (a == "--public-url" && value(options.publicUrl)) continue;
+    if (a == "--web-root" && value(options.webRoot)) continue;
     if (a == "--idle-timeout-ms" && value(v) && ParseInt(v, options.idleTimeoutMs) && options.idleTimeoutMs > 0)
       continue;
     if (a == "--workers" && value(v) && ParseInt(v, options.workerThreads) && options.workerThreads > 0) continue;
@@ -103,6 +107,9 @@ int main(int argc, char** argv) {
       options.identityStandInBeyondLoopback = true;
       continue;
     }
+    if (a == "--video-rewards-per-day" && value(v) && ParseInt(v, options.videoRewardsPerDay) &&
+        options.videoRewardsPerDay >= 0)
+      continue;
     if (a == "--quiet") {
       options.quiet = true;
       continue;

@@ -1,6 +1,7 @@
 #include "server/admin/AdminCommands.h"
 
 #include <cstdio>
+#include <ctime>
 #include <iostream>
 
 #include "server/admin/TerminalText.h"
@@ -16,7 +17,10 @@ namespace {
 int Usage() {
   std::cerr << "usage: ludo-server admin redemptions list|approve ID|reject ID --db DB\n"
                "       ludo-server admin users find NAME --db DB\n"
-               "       ludo-server admin matches list|show ID --db DB\n";
+               "       ludo-server admin matches list|show ID --db DB\n"
+               "       ludo-server admin ledger show ACCOUNT --db DB\n"
+               "       ludo-server admin ledger check --db DB\n"
+               "       ludo-server admin coins adjust ACCOUNT AMOUNT REASON --db DB\n";
   return 2;
 }
 
@@ -31,6 +35,78 @@ bool ParseId(const std::string& text, std::int64_t& id) {
 }
 
 }  // namespace
+
+static int RunWalletCommand(Store& store, const std::vector<std::string>& args) {
+  if (args[0] == "ledger" && args[1] == "show" && args.size() >= 3) {
+    auto account = store.GetAccount(args[2]);
+    if (!account || !account->has_value()) {
+      std::cerr << "ludo-server: no account " << args[2] << "\n";
+      return 1;
+    }
+    auto rows = store.ListLedger(args[2]);
+    auto summary = store.SummariseWallet(args[2]);
+    if (!rows || !summary) {
+      std::cerr << "ludo-server: the ledger could not be read\n";
+      return 1;
+    }
+    std::printf("%-8s %-24s %10s %10s %-20s %s\n", "ROW", "TIME", "AMOUNT", "BALANCE", "REASON", "REFERENCE");
+    for (const auto& e : *rows) {
+      std::time_t t = static_cast<std::time_t>(e.atMs / 1000);
+      std::tm tm{};
+      gmtime_r(&t, &tm);
+      char when[32];
+      std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &tm);
+      std::printf("%-8lld %-24s %+10lld %10lld %-20s %s\n", static_cast<long long>(e.id), when,
+                  static_cast<long long>(e.amount), static_cast<long long>(e.balanceAfter), e.reason.c_str(),
+                  TerminalText(e.reference).c_str());
+    }
+    std::printf("balance %lld, ledger sum %lld%s\n", static_cast<long long>(summary->balance),
+                static_cast<long long>(summary->ledgerSum), summary->balance == summary->ledgerSum ? "" : "  MISMATCH");
+    return 0;
+  }
+  if (args[0] == "ledger" && args[1] == "check") {
+    auto mismatches = store.CheckLedger();
+    if (!mismatches) {
+      std::cerr << "ludo-server: " << mismatches.error().message << "\n";
+      return 1;
+    }
+    for (const auto& m : *mismatches)
+      std::printf("%s balance %lld ledger sum %lld\n", m.accountId.c_str(), static_cast<long long>(m.balance),
+                  static_cast<long long>(m.ledgerSum));
+    if (!mismatches->empty()) {
+      std::cerr << "ludo-server: " << mismatches->size()
+                << " account(s) whose balance differs from the ledger; see admin ledger show ACCOUNT\n";
+      return 1;
+    }
+    std::cout << "every balance equals its ledger\n";
+    return 0;
+  }
+  if (args[0] == "coins" && args[1] == "adjust" && args.size() >= 5) {
+    std::int64_t amount = 0;
+    try {
+      std::size_t used = 0;
+      amount = std::stoll(args[3], &used);
+      if (used != args[3].size() || amount == 0) throw std::invalid_argument("amount");
+    } catch (...) {
+      std::cerr << "ludo-server: AMOUNT must be a non-zero whole number of coins (negative takes coins)\n";
+      return 2;
+    }
+    std::string reason;
+    for (std::size_t i = 4; i < args.size(); ++i) reason += (i > 4 ? " " : "") + args[i];
+    auto r = store.ApplyWalletChange(args[2], "", [&](const WalletState&) -> Result<WalletChange> {
+      WalletChange c;
+      c.deltas.push_back({amount, std::string(ledger::kOperatorAdjustment), reason});
+      return c;
+    });
+    if (!r) {
+      std::cerr << "ludo-server: " << r.error().message << "\n";
+      return 1;
+    }
+    std::cout << "account " << args[2] << " balance " << r->balance << "\n";
+    return 0;
+  }
+  return Usage();
+}
 
 int RunAdminCommand(const std::vector<std::string>& argsIn) {
   std::vector<std::string> args;
@@ -55,13 +131,24 @@ int RunAdminCommand(const std::vector<std::string>& argsIn) {
       std::cerr << "ludo-server: " << list.error().message << "\n";
       return 1;
     }
-    std::printf("%-6s %-9s %-16s %-20s %8s %-10s %s\n", "ID", "STATUS", "PLAYER", "NAME", "COINS", "WALLET", "ACCOUNT");
-    // Every text here came from a player: printed with its control characters escaped.
-    for (const auto& r : *list)
-      std::printf("%-6lld %-9s %-16s %-20s %8lld %-10s %s (%s)\n", static_cast<long long>(r.id),
-                  TerminalText(r.status).c_str(), TerminalText(r.playerId).c_str(), TerminalText(r.playerName).c_str(),
-                  static_cast<long long>(r.coins), TerminalText(r.accountType).c_str(),
-                  TerminalText(r.accountNumber).c_str(), TerminalText(r.accountTitle).c_str());
+    std::printf("%-6s %-9s %-16s %-20s %8s %10s %10s %-10s %s\n", "ID", "STATUS", "PLAYER", "NAME", "COINS", "BALANCE",
+                "LEDGER", "WALLET", "ACCOUNT");
+    // Every text here came from a player: printed with its control characters escaped. Beside each
+    // request: what the account holds now and what its ledger adds up to.
+    for (const auto& r : *list) {
+      std::string balance = "-", ledgerSum = "-";
+      if (!r.accountId.empty())
+        if (auto w = store->SummariseWallet(r.accountId)) {
+          balance = std::to_string(w->balance);
+          ledgerSum = std::to_string(w->ledgerSum);
+        }
+      std::printf("%-6lld %-9s %-16s %-20s %8lld %10s %10s %-10s %s (%s)\n", static_cast<long long>(r.id),
+                  TerminalText(r.status).c_str(),
+                  TerminalText(r.accountId.empty() ? r.playerId + "?" : r.accountId).c_str(),
+                  TerminalText(r.playerName).c_str(), static_cast<long long>(r.coins), balance.c_str(),
+                  ledgerSum.c_str(), TerminalText(r.accountType).c_str(), TerminalText(r.accountNumber).c_str(),
+                  TerminalText(r.accountTitle).c_str());
+    }
     return 0;
   }
   if (args[0] == "redemptions" && (args[1] == "approve" || args[1] == "reject")) {
@@ -80,6 +167,7 @@ int RunAdminCommand(const std::vector<std::string>& argsIn) {
     std::cout << "request " << id << " " << status << "\n";
     return 0;
   }
+  if (args[0] == "ledger" || args[0] == "coins") return RunWalletCommand(*store, args);
   if (args[0] == "users" && args[1] == "find" && args.size() >= 3) {
     auto found = store->FindAccountsByName(args[2], 50);
     if (!found) {

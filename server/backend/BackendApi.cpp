@@ -1,10 +1,15 @@
 #include "server/backend/BackendApi.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <ctime>
 
 #include "protocol/Limits.h"
+#include "protocol/NameRules.h"
+#include "protocol/ServerOwnedKeys.h"
+#include "protocol/VideoRewardMessages.h"
+#include "protocol/WalletMessages.h"
 #include "server/backend/FriendDirectory.h"
 #include "server/core/Crypto.h"
 #include "server/core/Log.h"
@@ -54,7 +59,7 @@ bool LooksLikeEmail(const std::string& email) {
 }
 
 BackendApi::BackendApi(ServerContext& context, RecoveryMailer& mailer, const IdentityProvider& identities)
-    : context_(context), mailer_(mailer), identities_(identities) {}
+    : context_(context), mailer_(mailer), identities_(identities), wallet_(context), grants_(context.store) {}
 
 void BackendApi::Register(HttpRouter& router) {
   router.AddPrefix(std::string(be::kPathPrefix), [this](const HttpRequest& r) { return Handle(r); });
@@ -106,10 +111,12 @@ BackendApi::Answer BackendApi::Dispatch(const std::string& op, const HttpRequest
     if (!self) return self.error();
     return (this->*handler)(*self, body);
   }
+  if (auto answer = DispatchWallet(op, request)) return *answer;
   return MakeError(ErrorCode::UnknownOperation, "unknown backend operation \"" + op + "\"");
 }
 
-json::object BackendApi::Ticket(const Account& account, bool newlyCreated) {
+BackendApi::Answer BackendApi::Ticket(const Account& account, bool newlyCreated, bool social) {
+  if (auto granted = grants_.EnsureInitialRecord(account.id, social); !granted) return granted.error();
   be::LoginResult r;
   r.playFabId = account.id;
   r.newlyCreated = newlyCreated;
@@ -182,8 +189,7 @@ BackendApi::Answer BackendApi::RegisterPlayFabUser(const HttpRequest& request) {
   auto created = context_.store.CreateAccount(n, NowUnix());
   if (!created) return created.error();
   LogInfo("new account by e-mail: " + created->id);
-  json::object out = Ticket(*created, true);
-  return out;
+  return Ticket(*created, true);
 }
 
 BackendApi::Answer BackendApi::LoginWithFacebook(const std::string& body) {
@@ -195,7 +201,7 @@ BackendApi::Answer BackendApi::LoginWithFacebook(const std::string& body) {
   if (!found) return found.error();
   if (found->has_value()) {
     LogInfo("sign-in by identity: account " + (*found)->id);
-    return Ticket(**found, false);
+    return Ticket(**found, false, true);
   }
   if (!req->createAccount) return MakeError(ErrorCode::AccountNotFound, "no account is linked to this identity");
   NewAccount n;
@@ -203,7 +209,7 @@ BackendApi::Answer BackendApi::LoginWithFacebook(const std::string& body) {
   auto created = context_.store.CreateAccount(n, NowUnix());
   if (!created) return created.error();
   LogInfo("new account by identity: " + created->id);
-  return Ticket(*created, true);
+  return Ticket(*created, true, true);
 }
 
 BackendApi::Answer BackendApi::SendAccountRecoveryEmail(const HttpRequest& request) {
@@ -229,7 +235,10 @@ BackendApi::Answer BackendApi::LinkFacebookAccount(const std::string& self, cons
   auto linked = context_.store.LinkIdentity(self, *identity, req->forceLink);
   if (!linked) return linked.error();
   LogInfo("identity linked to account " + self);
-  return json::object{};
+  // A failed bonus does not undo the link: the link is what the player asked for.
+  auto bonus = grants_.GrantLinkBonus(self, *identity);
+  auto balance = context_.store.GetBalance(self);
+  return json::object{{"LinkBonus", bonus ? *bonus : 0}, {"Coins", balance && balance->has_value() ? **balance : 0}};
 }
 
 BackendApi::Answer BackendApi::GetUserData(const std::string& self, const std::string& body) {
@@ -259,6 +268,7 @@ BackendApi::Answer BackendApi::UpdateUserData(const std::string& self, const std
   if (!req) return req.error();
   if (!req->playFabId.empty() && req->playFabId != self)
     return MakeError(ErrorCode::NotOwner, "a player can write only their own data");
+  if (auto refused = RefusedUserData(*req)) return *refused;
   std::vector<UserDataEntry> entries;
   for (const auto& [k, v] : req->data) entries.push_back({k, v, req->permission == be::Permission::Public, 0});
   auto r = context_.store.UpdateUserData(self, entries, req->keysToRemove);
@@ -269,6 +279,8 @@ BackendApi::Answer BackendApi::UpdateUserData(const std::string& self, const std
 BackendApi::Answer BackendApi::UpdateUserTitleDisplayName(const std::string& self, const std::string& body) {
   auto req = be::DecodeBody<be::UpdateUserTitleDisplayNameRequest>(body);
   if (!req) return req.error();
+  if (std::string problem = protocol::NameProblem(req->displayName); !problem.empty())
+    return MakeError(ErrorCode::InvalidRequest, problem);
   auto r = context_.store.SetDisplayName(self, req->displayName);
   if (!r) return r.error();
   return ToObject(be::DisplayNameResult{req->displayName});
@@ -308,6 +320,38 @@ BackendApi::Answer BackendApi::RemoveFriend(const std::string& self, const std::
   if (!r) return r.error();
   if (!*r) return MakeError(ErrorCode::FriendNotFound, "this player is not on the friends list");
   return json::object{};
+}
+
+std::optional<BackendApi::Answer> BackendApi::DispatchWallet(const std::string& op, const HttpRequest& request) {
+  static const std::string_view kWalletOps[] = {
+      protocol::wallet::kSpinFortuneWheel,   protocol::wallet::kBuyPack,        protocol::wallet::kPurchaseStoreProduct,
+      protocol::wallet::kRedeemStoreReceipt, protocol::wallet::kGetWebApiToken, protocol::wallet::kStartOfflineMatch,
+      protocol::wallet::kFinishOfflineMatch, protocol::video::kCompleteRewardedVideo,
+      protocol::video::kClaimVideoReward};
+  if (std::find(std::begin(kWalletOps), std::end(kWalletOps), op) == std::end(kWalletOps)) return std::nullopt;
+  // The same check as every signed-in operation: a ticket a password reset ended is refused.
+  auto self = context_.revocations.Check(context_.signer, TokenKind::SessionTicket, request.Header("x-authorization"),
+                                         NowUnix());
+  if (!self) return Answer(self.error());
+  return wallet_.Handle(op, *self, request.body);
+}
+
+std::optional<protocol::Error> BackendApi::RefusedUserData(const be::UpdateUserDataRequest& req) {
+  auto owned = [](const std::string& key) -> std::optional<protocol::Error> {
+    if (!protocol::IsServerOwnedKey(key)) return std::nullopt;
+    return protocol::Error{ErrorCode::Forbidden, "\"" + key +
+                                                     "\" is kept by the server and changes only through its "
+                                                     "operations; nothing of this write was stored"};
+  };
+  for (const auto& [key, value] : req.data) {
+    if (auto e = owned(key)) return e;
+    if (key == "PlayerName")
+      if (std::string problem = protocol::NameProblem(value); !problem.empty())
+        return protocol::Error{ErrorCode::InvalidRequest, problem};
+  }
+  for (const auto& key : req.keysToRemove)
+    if (auto e = owned(key)) return e;
+  return std::nullopt;
 }
 
 }  // namespace ludo::server

@@ -2,10 +2,13 @@
 // The account and profile backend: sign-in by custom id, e-mail and identity token,
 // registration, recovery, user data with permissions, display name, friends and the realtime
 // token. POST /Client/<Operation>; handlers run on worker threads.
+#include <optional>
 #include <string>
 
 #include "protocol/BackendMessages.h"
+#include "server/backend/AccountGrants.h"
 #include "server/backend/RecoveryMailer.h"
+#include "server/backend/WalletApi.h"
 #include "server/backend/RecoveryThrottle.h"
 #include "server/backend/SignInThrottle.h"
 #include "server/core/ServerContext.h"
@@ -29,6 +32,8 @@ class BackendApi {
  private:
   using Answer = protocol::Result<boost::json::object>;
   Answer Dispatch(const std::string& op, const HttpRequest& request);
+  /// The wallet operations (session ticket required); nullopt for any other operation.
+  std::optional<Answer> DispatchWallet(const std::string& op, const HttpRequest& request);
   Answer LoginWithCustomID(const HttpRequest& request);
   Answer LoginWithEmailAddress(const HttpRequest& request);
   Answer RegisterPlayFabUser(const HttpRequest& request);
@@ -42,11 +47,16 @@ class BackendApi {
   Answer GetFriendsList(const std::string& self, const std::string& body);
   Answer AddFriend(const std::string& self, const std::string& body);
   Answer RemoveFriend(const std::string& self, const std::string& body);
-  boost::json::object Ticket(const Account& account, bool newlyCreated);
+  /// The answer of a sign-in; first makes sure the account has its initial record and coins.
+  Answer Ticket(const Account& account, bool newlyCreated, bool social = false);
+  /// Refuses a client write of a server-owned key or of a name the payloads cannot carry.
+  static std::optional<protocol::Error> RefusedUserData(const protocol::backend::UpdateUserDataRequest& req);
 
   ServerContext& context_;
   RecoveryMailer& mailer_;
   const IdentityProvider& identities_;
+  WalletApi wallet_;
+  AccountGrants grants_;
   SignInThrottle* signIn_ = nullptr;
   RecoveryThrottle* recovery_ = nullptr;
 };

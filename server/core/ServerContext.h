@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "server/core/MatchSettlement.h"
 #include "server/core/SessionRevocations.h"
 #include "server/core/TokenSigner.h"
 #include "server/store/Store.h"
@@ -18,6 +19,8 @@ struct ServiceSettings {
   std::int64_t identityTokenSeconds = 3600;
   std::int64_t webTokenSeconds = 24 * 3600;
   std::int64_t recoveryLinkSeconds = 3600;
+  /// Rewarded videos paid to one account on one UTC day.
+  int videoRewardsPerDay = 10;
   std::string dataDir;
 };
 
@@ -28,6 +31,8 @@ class ServerContext {
   Store& store;
   const TokenSigner& signer;
   const ServiceSettings settings;
+  /// Where a refereed match's stakes and prizes go (the wallet); set by the server at start.
+  MatchSettlement* settlement = nullptr;
   /// The tickets and tokens password resets ended.
   SessionRevocations revocations;
 

@@ -25,6 +25,12 @@ std::string_view KindName(TokenKind kind) {
       return "ia";
     case TokenKind::WebBearer:
       return "wb";
+    case TokenKind::StoreReceipt:
+      return "sr";
+    case TokenKind::OfflineMatch:
+      return "om";
+    case TokenKind::VideoReward:
+      return "vr";
   }
   return "??";
 }

@@ -11,7 +11,9 @@
 namespace ludo::server {
 
 /// What a token is for; part of the signed text.
-enum class TokenKind { SessionTicket, Realtime, IdentityAccess, WebBearer };
+/// StoreReceipt: a coin purchase of the server's store stand-in (account:product:transaction).
+/// OfflineMatch: an offline match's stake, seats and dice seed (account:match:mode:seats:stake:seed).
+enum class TokenKind { SessionTicket, Realtime, IdentityAccess, WebBearer, StoreReceipt, OfflineMatch, VideoReward };
 
 /// Signs and checks tokens with a 32-byte key derived from the server secret.
 class TokenSigner {

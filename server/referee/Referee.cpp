@@ -177,7 +177,10 @@ void Referee::Start() {
   SendAll(rt::ServerMessage{announced_});
   SettledMatch settled = Settled();
   // The database and the wallet work on a worker thread, never under the rooms' lock.
-  Blocking([store = store_, record = record_, &settlement = settlement_, settled] {
+  Blocking([order = order_, store = store_, record = record_, &settlement = settlement_, settled] {
+    std::lock_guard guard(order->mutex);
+    if (order->started) return;  // the end's task got here first and did it
+    order->started = true;
     if (store != nullptr)
       if (auto saved = store->SaveMatchStart(record); !saved)
         LogWarning("referee: match " + record.id + " not recorded: " + saved.error().message);
@@ -611,14 +614,19 @@ void Referee::EndMatch() {
   record_.serverSeed = reveal.serverSeed;
   record_.endedAtMs = WallMs();
   SettledMatch settled = Settled();
-  Blocking([store = store_, record = record_, &settlement = settlement_, settled] {
-    if (store != nullptr) {
-      // The start may still be on another worker: writing it first (a second time is refused
-      // harmlessly) keeps the end from finding no row.
-      (void)store->SaveMatchStart(record);
+  SettledMatch atStart = settled;
+  for (auto& s : atStart.seats) s.place = 0;
+  Blocking([order = order_, store = store_, record = record_, &settlement = settlement_, settled, atStart] {
+    // The two tasks may run on different workers: the start always comes first, once.
+    std::lock_guard guard(order->mutex);
+    if (!order->started) {
+      order->started = true;
+      if (store != nullptr) (void)store->SaveMatchStart(record);
+      settlement.MatchStarted(atStart);
+    }
+    if (store != nullptr)
       if (auto saved = store->SaveMatchEnd(record); !saved)
         LogWarning("referee: end of match " + record.id + " not recorded: " + saved.error().message);
-    }
     settlement.MatchEnded(settled);
   });
 }

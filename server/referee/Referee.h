@@ -160,6 +160,12 @@ class Referee {
   std::uint64_t nextRoll_ = 0;
   StoredMatch record_;
   std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
+  /// Keeps the start's and the end's worker tasks in order (the start first, once).
+  struct SettleOrder {
+    std::mutex mutex;
+    bool started = false;
+  };
+  std::shared_ptr<SettleOrder> order_ = std::make_shared<SettleOrder>();
   Scheduler::TaskId startTask_ = 0;
   Scheduler::TaskId stepTask_ = 0;  ///< the bot's or the clock's next step
   Scheduler::Millis stepDue_{0};

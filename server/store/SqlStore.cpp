@@ -42,7 +42,7 @@ Account ReadAccount(const SqlRow& row) {
 
 constexpr std::string_view kRedemptionColumns =
     "id, owner_id, player_id, player_name, coins, account_number, account_type, account_title, request_time, status, "
-    "detail, created_at";
+    "detail, created_at, account_id";
 
 Redemption ReadRedemption(const SqlRow& row) {
   Redemption r;
@@ -58,6 +58,7 @@ Redemption ReadRedemption(const SqlRow& row) {
   r.status = Col(row, 9);
   r.detail = Col(row, 10);
   r.createdAt = ColInt(row, 11);
+  r.accountId = Col(row, 12);
   return r;
 }
 
@@ -367,23 +368,51 @@ Result<WebUser> SqlStore::CreateWebUser(const WebUser& user, std::int64_t nowUni
 
 Result<std::optional<WebUser>> SqlStore::FindWebUserByEmail(const std::string& email) {
   std::lock_guard lock(mutex_);
-  SqlResult r = db_->Execute("SELECT id, name, email, password_hash FROM web_users WHERE email = $1", {Lower(email)});
+  SqlResult r =
+      db_->Execute("SELECT id, name, email, password_hash, account_id FROM web_users WHERE email = $1", {Lower(email)});
   if (!r.ok) return DbError(r);
   if (r.rows.empty()) return std::optional<WebUser>{};
   const SqlRow& row = r.rows[0];
-  return std::optional<WebUser>{WebUser{Col(row, 0), Col(row, 1), Col(row, 2), Col(row, 3)}};
+  return std::optional<WebUser>{WebUser{Col(row, 0), Col(row, 1), Col(row, 2), Col(row, 3), Col(row, 4)}};
 }
 
 Result<Redemption> SqlStore::CreateRedemption(const Redemption& q) {
   std::lock_guard lock(mutex_);
+  if (SqlResult b = db_->Begin(); !b.ok) return DbError(b);
+  auto fail = [&](protocol::Error e) -> Result<Redemption> {
+    db_->Rollback();
+    return e;
+  };
+  std::int64_t now = NowMs();
+  auto balance = LockedBalance(q.accountId);
+  if (!balance) return fail(balance.error());
+  SqlResult open =
+      db_->Execute("SELECT id FROM redemptions WHERE account_id = $1 AND status = 'Pending'", {q.accountId});
+  if (!open.ok) return fail(DbError(open));
+  if (!open.rows.empty())
+    return fail(MakeError(
+        ErrorCode::WrongState,
+        "request " + Col(open.rows[0], 0) + " is still pending; wait for its decision before sending another"));
   SqlResult r = db_->Execute(
       "INSERT INTO redemptions (owner_id, player_id, player_name, coins, account_number, account_type, account_title, "
-      "request_time, status, detail, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11) RETURNING id",
+      "request_time, status, detail, created_at, account_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, "
+      "$12) "
+      "RETURNING id",
       {q.ownerId, q.playerId, q.playerName, q.coins, q.accountNumber, q.accountType, q.accountTitle, q.requestTime,
-       q.status, q.detail, q.createdAt});
-  if (!r.ok || r.rows.empty()) return DbError(r);
+       q.status, q.detail, q.createdAt, q.accountId});
+  if (!r.ok || r.rows.empty()) {
+    if (r.uniqueViolation) return fail(MakeError(ErrorCode::WrongState, "another request of this account is pending"));
+    return fail(DbError(r));
+  }
   Redemption out = q;
   out.id = ColInt(r.rows[0], 0);
+  auto posted =
+      PostLocked(q.accountId, *balance,
+                 {{-q.coins, std::string(ledger::kRedemptionHold), "redemption " + std::to_string(out.id)}}, now);
+  if (!posted) return fail(posted.error());
+  if (auto w = PutUserDataLocked(q.accountId, "activeWithDrawlID", std::to_string(out.id), now); !w)
+    return fail(w.error());
+  if (SqlResult c = db_->Commit(); !c.ok) return DbError(c);
   return out;
 }
 
@@ -406,11 +435,217 @@ Result<std::vector<Redemption>> SqlStore::ListRedemptions() {
 
 Result<bool> SqlStore::DecideRedemption(std::int64_t id, const std::string& status, std::int64_t nowUnix) {
   std::lock_guard lock(mutex_);
+  if (SqlResult b = db_->Begin(); !b.ok) return DbError(b);
+  auto fail = [&](protocol::Error e) -> Result<bool> {
+    db_->Rollback();
+    return e;
+  };
   SqlResult r = db_->Execute(
-      "UPDATE redemptions SET status = $1, decided_at = $2 WHERE id = $3 AND status = 'Pending' RETURNING id",
+      "UPDATE redemptions SET status = $1, decided_at = $2 WHERE id = $3 AND status = 'Pending' "
+      "RETURNING account_id, coins",
       {status, nowUnix, id});
+  if (!r.ok) return fail(DbError(r));
+  if (r.rows.empty()) {
+    db_->Rollback();
+    return false;
+  }
+  std::string account = Col(r.rows[0], 0);
+  // A rejected request gives its held coins back (requests from before the wallet held none).
+  if (status == "Rejected" && !account.empty()) {
+    auto balance = LockedBalance(account);
+    if (!balance) return fail(balance.error());
+    auto posted = PostLocked(
+        account, *balance,
+        {{ColInt(r.rows[0], 1), std::string(ledger::kRedemptionRefund), "redemption " + std::to_string(id)}}, NowMs());
+    if (!posted) return fail(posted.error());
+  }
+  if (SqlResult c = db_->Commit(); !c.ok) return DbError(c);
+  return true;
+}
+
+Result<WebUser> SqlStore::BindWebUser(const std::string& accountId, const std::string& name, std::int64_t nowUnix) {
+  std::lock_guard lock(mutex_);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SqlResult found = db_->Execute("SELECT id, name FROM web_users WHERE account_id = $1", {accountId});
+    if (!found.ok) return DbError(found);
+    if (!found.rows.empty()) return WebUser{Col(found.rows[0], 0), Col(found.rows[0], 1), "", "", accountId};
+    // The web account of a game account is found by the account, never by an address: its e-mail
+    // column holds a handle that no address can be, so nobody can claim it by registering first.
+    WebUser u{RandomHex(8), name, "#" + accountId, "", accountId};
+    SqlResult ins = db_->Execute(
+        "INSERT INTO web_users (id, email, name, password_hash, created_at, account_id) VALUES ($1, $2, $3, '', $4, "
+        "$5)",
+        {u.id, u.email, u.name, nowUnix, accountId});
+    if (ins.ok) return u;
+    if (!ins.uniqueViolation) return DbError(ins);
+  }
+  return MakeError(ErrorCode::Internal, "could not create the web account");
+}
+
+Result<std::optional<WebUser>> SqlStore::GetWebUser(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  SqlResult r = db_->Execute("SELECT id, name, email, password_hash, account_id FROM web_users WHERE id = $1", {id});
   if (!r.ok) return DbError(r);
-  return !r.rows.empty();
+  if (r.rows.empty()) return std::optional<WebUser>{};
+  const SqlRow& row = r.rows[0];
+  return std::optional<WebUser>{WebUser{Col(row, 0), Col(row, 1), Col(row, 2), Col(row, 3), Col(row, 4)}};
+}
+
+Result<std::optional<std::int64_t>> SqlStore::LockedBalance(const std::string& accountId) {
+  std::string sql = "SELECT balance FROM wallets WHERE account_id = $1";
+  if (db_->Dialect() == "postgres") sql += " FOR UPDATE";
+  SqlResult r = db_->Execute(sql, {accountId});
+  if (!r.ok) return DbError(r);
+  if (r.rows.empty()) return std::optional<std::int64_t>{};
+  return std::optional<std::int64_t>{ColInt(r.rows[0], 0)};
+}
+
+Result<Done> SqlStore::PutUserDataLocked(const std::string& accountId, const std::string& key, const std::string& value,
+                                         std::int64_t nowMs) {
+  SqlResult r = db_->Execute(
+      "INSERT INTO user_data (account_id, data_key, value, is_public, updated_at_ms) VALUES ($1, $2, $3, 1, $4) "
+      "ON CONFLICT (account_id, data_key) DO UPDATE SET value = excluded.value, is_public = 1, "
+      "updated_at_ms = excluded.updated_at_ms",
+      {accountId, key, value, nowMs});
+  if (!r.ok) return DbError(r);
+  return Done{};
+}
+
+Result<std::int64_t> SqlStore::PostLocked(const std::string& accountId, std::optional<std::int64_t> balance,
+                                          const std::vector<WalletChange::Delta>& deltas, std::int64_t nowMs) {
+  std::int64_t b = balance.value_or(0);
+  if (!balance) {
+    SqlResult ins =
+        db_->Execute("INSERT INTO wallets (account_id, balance, updated_at_ms) VALUES ($1, 0, $2)", {accountId, nowMs});
+    if (!ins.ok) return DbError(ins);
+  }
+  for (const auto& d : deltas) {
+    if (d.amount < 0 && b + d.amount < 0)
+      return MakeError(ErrorCode::NotEnoughCoins, "this needs " + std::to_string(-d.amount) +
+                                                      " coins and the wallet holds " + std::to_string(b) +
+                                                      "; earn or buy coins first");
+    b += d.amount;
+    SqlResult row = db_->Execute(
+        "INSERT INTO ledger (account_id, amount, reason, reference, balance_after, created_at_ms) "
+        "VALUES ($1, $2, $3, $4, $5, $6)",
+        {accountId, d.amount, d.reason, d.reference, b, nowMs});
+    if (!row.ok) return DbError(row);
+  }
+  SqlResult up =
+      db_->Execute("UPDATE wallets SET balance = $1, updated_at_ms = $2 WHERE account_id = $3", {b, nowMs, accountId});
+  if (!up.ok) return DbError(up);
+  // Every reader of the profile sees the balance as the "Coins" entry.
+  if (auto w = PutUserDataLocked(accountId, "Coins", std::to_string(b), nowMs); !w) return w.error();
+  return b;
+}
+
+Result<WalletResult> SqlStore::ApplyWalletChange(const std::string& accountId, const std::string& requestKey,
+                                                 const WalletPlanner& planner) {
+  std::lock_guard lock(mutex_);
+  if (SqlResult b = db_->Begin(); !b.ok) return DbError(b);
+  auto fail = [&](protocol::Error e) -> Result<WalletResult> {
+    db_->Rollback();
+    return e;
+  };
+  std::int64_t now = NowMs();
+  SqlResult exists = db_->Execute("SELECT 1 FROM accounts WHERE id = $1", {accountId});
+  if (!exists.ok) return fail(DbError(exists));
+  if (exists.rows.empty()) return fail(MakeError(ErrorCode::AccountNotFound, "no account " + accountId));
+  if (!requestKey.empty()) {
+    SqlResult seen =
+        db_->Execute("SELECT answer, balance FROM wallet_requests WHERE account_id = $1 AND request_key = $2",
+                     {accountId, requestKey});
+    if (!seen.ok) return fail(DbError(seen));
+    if (!seen.rows.empty()) {
+      db_->Rollback();
+      return WalletResult{ColInt(seen.rows[0], 1), Col(seen.rows[0], 0), true};
+    }
+  }
+  auto balance = LockedBalance(accountId);
+  if (!balance) return fail(balance.error());
+  WalletState state;
+  state.opened = balance->has_value();
+  state.balance = balance->value_or(0);
+  state.nowMs = now;
+  SqlResult data = db_->Execute("SELECT data_key, value FROM user_data WHERE account_id = $1", {accountId});
+  if (!data.ok) return fail(DbError(data));
+  for (const auto& row : data.rows) state.userData[Col(row, 0)] = Col(row, 1);
+
+  auto change = planner(state);
+  if (!change) return fail(change.error());
+  for (const auto& claim : change->claims) {
+    SqlResult c = db_->Execute(
+        "INSERT INTO wallet_claims (claim_key, account_id, created_at_ms) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING "
+        "RETURNING claim_key",
+        {claim, accountId, now});
+    if (!c.ok) return fail(DbError(c));
+    if (c.rows.empty()) return fail(MakeError(ErrorCode::AlreadyDone, "this was already granted or used once"));
+  }
+  std::int64_t after = state.balance;
+  if (!change->deltas.empty()) {
+    auto posted = PostLocked(accountId, *balance, change->deltas, now);
+    if (!posted) return fail(posted.error());
+    after = *posted;
+  }
+  for (const auto& [key, value] : change->userData)
+    if (auto w = PutUserDataLocked(accountId, key, value, now); !w) return fail(w.error());
+  if (!requestKey.empty()) {
+    SqlResult keep = db_->Execute(
+        "INSERT INTO wallet_requests (account_id, request_key, answer, balance, created_at_ms) VALUES ($1, $2, $3, $4, "
+        "$5)",
+        {accountId, requestKey, change->answer, after, now});
+    if (!keep.ok) return fail(DbError(keep));
+  }
+  if (SqlResult c = db_->Commit(); !c.ok) return DbError(c);
+  return WalletResult{after, change->answer, false};
+}
+
+Result<std::optional<std::int64_t>> SqlStore::GetBalance(const std::string& accountId) {
+  std::lock_guard lock(mutex_);
+  SqlResult r = db_->Execute("SELECT balance FROM wallets WHERE account_id = $1", {accountId});
+  if (!r.ok) return DbError(r);
+  if (r.rows.empty()) return std::optional<std::int64_t>{};
+  return std::optional<std::int64_t>{ColInt(r.rows[0], 0)};
+}
+
+Result<std::vector<LedgerEntry>> SqlStore::ListLedger(const std::string& accountId) {
+  std::lock_guard lock(mutex_);
+  SqlResult r = db_->Execute(
+      "SELECT id, account_id, amount, reason, reference, balance_after, created_at_ms FROM ledger "
+      "WHERE account_id = $1 ORDER BY id",
+      {accountId});
+  if (!r.ok) return DbError(r);
+  std::vector<LedgerEntry> out;
+  for (const auto& row : r.rows)
+    out.push_back(
+        {ColInt(row, 0), Col(row, 1), ColInt(row, 2), Col(row, 3), Col(row, 4), ColInt(row, 5), ColInt(row, 6)});
+  return out;
+}
+
+Result<WalletSummary> SqlStore::SummariseWallet(const std::string& accountId) {
+  std::lock_guard lock(mutex_);
+  SqlResult r = db_->Execute(
+      "SELECT (SELECT balance FROM wallets WHERE account_id = $1), "
+      "(SELECT COALESCE(SUM(amount), 0) FROM ledger WHERE account_id = $1)",
+      {accountId});
+  if (!r.ok || r.rows.empty()) return DbError(r);
+  return WalletSummary{ColInt(r.rows[0], 0), ColInt(r.rows[0], 1)};
+}
+
+Result<std::vector<LedgerMismatch>> SqlStore::CheckLedger() {
+  std::lock_guard lock(mutex_);
+  // Every account with a wallet or a ledger row: the balance must be the sum of its rows.
+  SqlResult r = db_->Execute(
+      "SELECT a.id, COALESCE(w.balance, 0), COALESCE(l.total, 0) FROM accounts a "
+      "LEFT JOIN wallets w ON w.account_id = a.id "
+      "LEFT JOIN (SELECT account_id, SUM(amount) AS total FROM ledger GROUP BY account_id) l ON l.account_id = a.id "
+      "WHERE (w.account_id IS NOT NULL OR l.account_id IS NOT NULL) AND COALESCE(w.balance, 0) <> COALESCE(l.total, 0) "
+      "ORDER BY a.id",
+      {});
+  if (!r.ok) return DbError(r);
+  std::vector<LedgerMismatch> out;
+  for (const auto& row : r.rows) out.push_back({Col(row, 0), ColInt(row, 1), ColInt(row, 2)});
+  return out;
 }
 
 }  // namespace ludo::server

@@ -38,6 +38,8 @@ class SqlStore final : public Store {
   Result<std::optional<std::string>> TakeRecoveryToken(const std::string& tokenHash, std::int64_t nowUnix) override;
   Result<WebUser> CreateWebUser(const WebUser& user, std::int64_t nowUnix) override;
   Result<std::optional<WebUser>> FindWebUserByEmail(const std::string& email) override;
+  Result<WebUser> BindWebUser(const std::string& accountId, const std::string& name, std::int64_t nowUnix) override;
+  Result<std::optional<WebUser>> GetWebUser(const std::string& id) override;
   Result<Redemption> CreateRedemption(const Redemption& request) override;
   Result<std::optional<Redemption>> GetRedemption(std::int64_t id) override;
   Result<std::vector<Redemption>> ListRedemptions() override;
@@ -47,8 +49,21 @@ class SqlStore final : public Store {
   Result<Done> SaveMatchEnd(const StoredMatch& match) override;
   Result<std::optional<StoredMatch>> GetMatch(const std::string& id) override;
   Result<std::vector<StoredMatch>> ListMatches(int limit) override;
+  Result<WalletResult> ApplyWalletChange(const std::string& accountId, const std::string& requestKey,
+                                         const WalletPlanner& planner) override;
+  Result<std::optional<std::int64_t>> GetBalance(const std::string& accountId) override;
+  Result<std::vector<LedgerEntry>> ListLedger(const std::string& accountId) override;
+  Result<WalletSummary> SummariseWallet(const std::string& accountId) override;
+  Result<std::vector<LedgerMismatch>> CheckLedger() override;
 
  private:
+  /// Inside an open transaction: the wallet row locked for this transaction (nullopt: none yet).
+  Result<std::optional<std::int64_t>> LockedBalance(const std::string& accountId);
+  /// Inside an open transaction: applies deltas and keeps "Coins"; NotEnoughCoins below zero.
+  Result<std::int64_t> PostLocked(const std::string& accountId, std::optional<std::int64_t> balance,
+                                  const std::vector<WalletChange::Delta>& deltas, std::int64_t nowMs);
+  Result<Done> PutUserDataLocked(const std::string& accountId, const std::string& key, const std::string& value,
+                                 std::int64_t nowMs);
   Result<std::optional<Account>> FindAccountWhere(std::string_view column, const std::string& value);
   std::mutex mutex_;
   std::unique_ptr<SqlConnection> db_;

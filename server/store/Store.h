@@ -9,6 +9,7 @@
 
 #include "protocol/Result.h"
 #include "server/store/MatchRows.h"
+#include "server/store/Wallet.h"
 
 namespace ludo::server {
 
@@ -47,12 +48,14 @@ struct WebUser {
   std::string name;
   std::string email;
   std::string passwordHash;
+  std::string accountId;  ///< the game account it belongs to; empty for one registered without a game session
 };
 
 /// A coin redemption request.
 struct Redemption {
   std::int64_t id = 0;
-  std::string ownerId;  ///< the web user who sent it; only they can read it
+  std::string ownerId;    ///< the web user who sent it; only they can read it
+  std::string accountId;  ///< the game account whose coins it holds (empty for requests made before the wallet)
   std::string playerId;
   std::string playerName;
   std::int64_t coins = 0;
@@ -111,10 +114,18 @@ class Store {
   virtual Result<WebUser> CreateWebUser(const WebUser& user, std::int64_t nowUnix) = 0;
   virtual Result<std::optional<WebUser>> FindWebUserByEmail(const std::string& email) = 0;
 
+  /// The web account of a game account, created on first use (name and a password-less sign-in).
+  virtual Result<WebUser> BindWebUser(const std::string& accountId, const std::string& name, std::int64_t nowUnix) = 0;
+  virtual Result<std::optional<WebUser>> GetWebUser(const std::string& id) = 0;
+
+  /// Stores a request and, in the same transaction, holds its coins from request.accountId's
+  /// wallet ("redemption hold") and records its id in "activeWithDrawlID". NotEnoughCoins past the
+  /// balance; WrongState while the account has another pending request.
   virtual Result<Redemption> CreateRedemption(const Redemption& request) = 0;
   virtual Result<std::optional<Redemption>> GetRedemption(std::int64_t id) = 0;
   virtual Result<std::vector<Redemption>> ListRedemptions() = 0;
-  /// Moves a pending request to status; false when it is not pending or not found.
+  /// Moves a pending request to status; false when it is not pending or not found. A rejection
+  /// gives the held coins back ("redemption refund") in the same transaction.
   virtual Result<bool> DecideRedemption(std::int64_t id, const std::string& status, std::int64_t nowUnix) = 0;
 
   // ---- records of refereed matches ----
@@ -126,6 +137,18 @@ class Store {
   virtual Result<std::optional<StoredMatch>> GetMatch(const std::string& id) = 0;
   /// The latest matches first, without their rolls and moves.
   virtual Result<std::vector<StoredMatch>> ListMatches(int limit) = 0;
+  /// Runs one wallet operation in one transaction: reads the state, asks the planner, applies its
+  /// deltas (one ledger row each, "Coins" kept equal to the balance) and user data. A non-empty
+  /// requestKey makes it idempotent: a second call with the same key answers the stored result.
+  virtual Result<WalletResult> ApplyWalletChange(const std::string& accountId, const std::string& requestKey,
+                                                 const WalletPlanner& planner) = 0;
+  /// The balance, or nullopt for an account without a wallet.
+  virtual Result<std::optional<std::int64_t>> GetBalance(const std::string& accountId) = 0;
+  /// The ledger of an account, oldest first.
+  virtual Result<std::vector<LedgerEntry>> ListLedger(const std::string& accountId) = 0;
+  virtual Result<WalletSummary> SummariseWallet(const std::string& accountId) = 0;
+  /// Every account whose balance differs from its ledger sum.
+  virtual Result<std::vector<LedgerMismatch>> CheckLedger() = 0;
 };
 
 }  // namespace ludo::server

@@ -1,6 +1,7 @@
 #include "server/webapi/WebApi.h"
 
 #include "protocol/Limits.h"
+#include "protocol/NameRules.h"
 #include "protocol/WebApiMessages.h"
 #include "server/backend/BackendApi.h"
 #include "server/core/Crypto.h"
@@ -43,11 +44,13 @@ HttpResponse WebApi::RegisterUser(const HttpRequest& request) {
   if (req->password.size() < protocol::kMinPasswordLength)
     return Fail(ErrorCode::InvalidPassword, "the password needs at least 6 characters");
   if (req->name.empty()) return Fail(ErrorCode::InvalidRequest, "the name must not be empty");
+  if (std::string problem = protocol::NameProblem(req->name); !problem.empty())
+    return Fail(ErrorCode::InvalidRequest, problem);
   if (signIn_ != nullptr)
     if (auto wait = signIn_->AdmitRegistration(request.LimitKey())) return Fail(*wait);
   std::string hash = HashPassword(req->password);
   if (hash.empty()) return Fail(ErrorCode::ServiceUnavailable, "the server is busy; try again");
-  auto user = context_.store.CreateWebUser(WebUser{RandomHex(8), req->name, req->email, hash}, NowUnix());
+  auto user = context_.store.CreateWebUser(WebUser{RandomHex(8), req->name, req->email, hash, ""}, NowUnix());
   if (!user) return Fail(user.error());
   LogInfo("web account registered: " + user->id);
   web::TokenAnswer answer{
@@ -82,14 +85,26 @@ HttpResponse WebApi::Redeem(const HttpRequest& request) {
   if (!owner) return Fail(owner.error());
   auto req = web::DecodeBody<web::ReedeemData>(request.body);
   if (!req) return Fail(req.error());
-  if (req->coins < protocol::kMinRedeemCoins) return Fail(ErrorCode::InvalidRequest, "at least 2000 coins");
+  // The coins are the game account's: only a web account made from its game session may ask.
+  auto user = context_.store.GetWebUser(*owner);
+  if (!user) return Fail(user.error());
+  if (!user->has_value() || (*user)->accountId.empty())
+    return Fail(
+        ErrorCode::Forbidden,
+        "this web account belongs to no game account; open the redemption screen in the game to send a request");
+  const std::string& account = (*user)->accountId;
+  if (!req->playerID.empty() && req->playerID != account)
+    return Fail(ErrorCode::NotOwner, "a request can redeem only the coins of the signed-in player");
+  if (req->coins < protocol::kMinRedeemCoins)
+    return Fail(ErrorCode::InvalidRequest, "at least " + std::to_string(protocol::kMinRedeemCoins) + " coins");
   if (req->accounttype != "jazzCash" && req->accounttype != "easyPaise")
     return Fail(ErrorCode::InvalidRequest, "accounttype must be jazzCash or easyPaise");
   if (req->accountNumber.empty() || req->accountTitle.empty())
     return Fail(ErrorCode::InvalidRequest, "account number and title are needed");
   Redemption r;
   r.ownerId = *owner;
-  r.playerId = req->playerID;
+  r.accountId = account;
+  r.playerId = account;
   r.playerName = req->playerName;
   r.coins = req->coins;
   r.accountNumber = req->accountNumber;

@@ -22,8 +22,10 @@ void ChatPresence::OnStatusUpdate(const std::string& user, int status, bool, con
   engine::Log::Info("Status change for: " + user + " to: " + std::to_string(status));
   auto& statuses = state::GameManager::Instance().friendsStatuses;
   auto known = std::find_if(statuses.begin(), statuses.end(), [&](const auto& pair) { return pair.first == user; });
-  if (known != statuses.end()) known->second = std::to_string(status);
-  else statuses.emplace_back(user, std::to_string(status));
+  if (known != statuses.end())
+    known->second = std::to_string(status);
+  else
+    statuses.emplace_back(user, std::to_string(status));
   if (onStatus) onStatus(status, user);
 }
 

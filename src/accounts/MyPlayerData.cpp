@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/Log.h"
+#include "protocol/ServerOwnedKeys.h"
 #include "state/StaticStrings.h"
 
 namespace accounts {
@@ -76,12 +77,46 @@ void MyPlayerData::UpdateUserData(const services::UserData& changes) {
       if (it != data->end()) it->second = value;
     }
   }
+  // Coins, counters, packs and the wheel's time are the server's: it changes them itself (the
+  // match settlement, the wheel, the shop, redemption), so the cache shows them and only the
+  // game's own entries are sent.
+  services::UserData sent = GameOwned(changes);
+  if (sent.empty()) return;
   if (!backend) {
     engine::Log::Info("Data updated error no backend");
     return;
   }
-  backend->UpdateUserData(changes, services::UserDataPermission::Public, [] {},
-                          [](const std::string& message) { engine::Log::Info("Data updated error " + message); });
+  backend->UpdateUserData(
+      sent, services::UserDataPermission::Public, [] {},
+      [](const std::string& message) { engine::Log::Info("Data updated error " + message); });
+}
+
+services::UserData MyPlayerData::GameOwned(const services::UserData& changes) {
+  services::UserData out;
+  for (const auto& [key, value] : changes)
+    if (!ludo::protocol::IsServerOwnedKey(key)) out[key] = value;
+  return out;
+}
+
+void MyPlayerData::TakeServerValues(const services::UserData& values) { TakeServerValues(data, values); }
+
+void MyPlayerData::TakeServerValues(const std::weak_ptr<services::UserData>& record, const services::UserData& values) {
+  auto map = record.lock();
+  if (!map) return;
+  for (const auto& [key, value] : values) (*map)[key] = value;
+}
+
+void MyPlayerData::Resync(services::ProfileBackend* backend, const std::weak_ptr<services::UserData>& record) {
+  if (!backend || !record.lock()) return;
+  backend->GetUserData(
+      "",
+      [record](const services::UserData& fresh) {
+        services::UserData kept;
+        for (std::string_view key : ludo::protocol::kServerOwnedKeys)
+          if (auto it = fresh.find(std::string(key)); it != fresh.end()) kept[it->first] = it->second;
+        TakeServerValues(record, kept);
+      },
+      [](const std::string& message) { engine::Log::Info("Data updated error " + message); });
 }
 
 services::UserData MyPlayerData::InitialUserData(bool fb, int64_t nowTicks) {
@@ -89,7 +124,8 @@ services::UserData MyPlayerData::InitialUserData(bool fb, int64_t nowTicks) {
       {TotalEarningsKey, "0"},
       {ChatsKey, ""},
       {EmojiKey, ""},
-      {CoinsKey, std::to_string(fb ? state::StaticStrings::initCoinsCountFacebook : state::StaticStrings::initCoinsCountGuest)},
+      {CoinsKey,
+       std::to_string(fb ? state::StaticStrings::initCoinsCountFacebook : state::StaticStrings::initCoinsCountGuest)},
       {AvatarIndexKey, fb ? "fb" : "0"},
       {GamesPlayedKey, "0"},
       {TwoPlayerWinsKey, "0"},

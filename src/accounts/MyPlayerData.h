@@ -58,6 +58,21 @@ class MyPlayerData {
   /// backend with public permission. Keys the cache lacks are sent but not added to it.
   void UpdateUserData(const services::UserData& changes);
 
+  /// Takes the values the server answered (its balance, packs, wheel time) into the cache, adding
+  /// keys the cache lacks: the server keeps them, so its answer is the truth.
+  void TakeServerValues(const services::UserData& values);
+  /// The same for a record that may be gone by the time an answer arrives.
+  static void TakeServerValues(const std::weak_ptr<services::UserData>& record, const services::UserData& values);
+  /// Reloads the record and takes the server's values (after a refused or failed wallet call).
+  void Resync() { Resync(backend, data); }
+  static void Resync(services::ProfileBackend* backend, const std::weak_ptr<services::UserData>& record);
+  /// The coin operations of the backend, or nullptr.
+  services::WalletBackend* wallet() const { return backend ? backend->Wallet() : nullptr; }
+  std::weak_ptr<services::UserData> weakRecord() const { return data; }
+
+  /// The entries of `changes` the game writes itself: all but the ones the server keeps.
+  static services::UserData GameOwned(const services::UserData& changes);
+
   /// The record of a new account (ten entries; no name: sign-in writes it separately).
   static services::UserData InitialUserData(bool fb, int64_t nowTicks);
   /// The current UTC time as 100-nanosecond ticks since 0001-01-01.

@@ -95,10 +95,6 @@ void PlayFabManager::LoginApi(const std::string& email, const std::string& passW
 void PlayFabManager::setInitNewAccountData(bool fb) { signInFlow->setInitNewAccountData(fb); }
 void PlayFabManager::OnPlayFabError(const std::string& message) { engine::Log::Info("Playfab Error: " + message); }
 
-void PlayFabManager::addCoinsRequest(int count) {
-  auto& gm = state::GameManager::Instance();
-  if (gm.myPlayerData) ProfileWriter(*gm.myPlayerData).addCoinsRequest(count);
-}
 
 // ---------------------------------------------------------------- friends (FriendInvitations)
 

@@ -74,15 +74,13 @@ class PlayFabManager : public engine::Component, public services::net::RealtimeL
   void GetPhotonToken();
   void OnPhotonAuthenticationSuccess(const std::string& token);
   void getPlayerDataRequest();
-  /// Registration with the web backend, not awaited; its token goes to the secure store.
+  /// The web backend account of this game account, not awaited; its token goes to the secure store.
   void RegisterUserApi(const std::string& userName, const std::string& emailID, const std::string& passWord);
-  /// Web backend sign-in for the bearer token of the coin redemption calls.
+  /// The web backend's bearer token of the coin redemption calls, from the signed-in session.
   void LoginApi(const std::string& email, const std::string& passWord);
   void OnPlayFabError(const std::string& message);
-  /// Writes the record of a new account.
+  /// Writes the game's part of a new account's record (the server writes coins and counters).
   void setInitNewAccountData(bool fb);
-  /// "Coins" = coins + count.
-  void addCoinsRequest(int count);
 
   // --- rooms ---
   /// Random match for the chosen table (mode, type and stake).

@@ -15,6 +15,7 @@
 #include "engine/SceneManager.h"
 #include "engine/Widgets.h"
 #include "matchmaking/ConnectionLostController.h"
+#include "protocol/NameRules.h"
 #include "services/SocialSdk.h"
 #include "services/net/AccountBackend.h"
 #include "services/net/RealtimeRooms.h"
@@ -145,6 +146,10 @@ void SessionSignIn::RegisterNewAccountWithID() {
     ShowText(screen->registerInvalidInput, true, "Invalid input specified");
     return;
   }
+  if (std::string problem = ludo::protocol::NameProblem(nickname); !problem.empty()) {
+    ShowText(screen->registerInvalidInput, true, problem);
+    return;
+  }
   auto* backend = owner.services().backend;
   auto ok = [this, backend, email, password, nickname](const SignInResult& result) {
     owner.PlayFabId = result.playFabId;
@@ -240,15 +245,17 @@ void SessionSignIn::LinkFacebookAccount() {
   auto* social = owner.services().social;
   auto token = social ? social->CurrentAccessToken() : std::nullopt;
   if (!token) return;
-  auto ok = [this] {
+  auto ok = [this](const services::UserData& kept) {
     auto& gm = state::GameManager::Instance();
-    int coins = (gm.myPlayerData ? gm.myPlayerData->GetCoins() : 0) + state::StaticStrings::CoinsForLinkToFacebook;
     services::UserData data{{kLoggedType, "Facebook"},
                             {"PlayerAvatarUrl", gm.avatarMyUrl},
                             {"PlayerName", gm.nameMy},
-                            {"AvatarIndex", "fb"},
-                            {MyPlayerData::CoinsKey, std::to_string(coins)}};
-    if (gm.myPlayerData) gm.myPlayerData->UpdateUserData(data);
+                            {"AvatarIndex", "fb"}};
+    if (gm.myPlayerData) {
+      gm.myPlayerData->UpdateUserData(data);
+      // The server paid the link bonus (once per account and identity): the cache takes its balance.
+      gm.myPlayerData->TakeServerValues(kept);
+    }
     // Only now does the next start sign in socially: it reaches this (linked) account.
     owner.engine().prefs().SetString(kLoggedType, "Facebook");
     owner.engine().prefs().Save();
@@ -285,7 +292,9 @@ void SessionSignIn::setInitNewAccountData(bool fb) {
   WriteSignInRecord(MyPlayerData::InitialUserData(fb, MyPlayerData::UtcNowTicks()));
 }
 
-void SessionSignIn::WriteSignInRecord(const services::UserData& data) {
+void SessionSignIn::WriteSignInRecord(const services::UserData& record) {
+  // The server writes a new account's coins and counters itself; the game sends its own entries.
+  services::UserData data = MyPlayerData::GameOwned(record);
   // The sign-in's writes are awaited before the profile is loaded, so a new account's first
   // load already holds its starting coins.
   ++pendingSignInWrites;
@@ -370,21 +379,27 @@ void SessionSignIn::RetrySignIn(const std::string& kind) {
 
 void SessionSignIn::RegisterUserApi(const std::string& userName, const std::string& emailID,
                                     const std::string& passWord) {
-  auto* web = owner.services().web;
-  if (!web) return;
-  web->Register(userName, emailID, passWord, owner.Guard([this](std::optional<std::string> token) {
-    if (token) credentials().Set(Credentials::kTokenKey, *token);
-  }));
+  // The web account belongs to the game account: it is made from the signed-in session, so the
+  // address and password are not needed (nobody can claim another player's address first).
+  WebTokenFromSession(userName);
 }
 
 void SessionSignIn::LoginApi(const std::string& email, const std::string& passWord) {
-  auto* web = owner.services().web;
-  if (!web) return;
-  web->Login(email, passWord, owner.Guard([this](std::optional<std::string> token) {
-    if (!token) return;
-    credentials().Set(Credentials::kTokenKey, *token);
-    if (auto* fb = FacebookManager::Current()) fb->apiToken = *token;
-  }));
+  // Signed in from the game session too: a password reset or a second install keeps it working.
+  WebTokenFromSession(state::GameManager::Instance().nameMy);
+}
+
+void SessionSignIn::WebTokenFromSession(const std::string& name) {
+  auto* backend = owner.services().backend;
+  services::WalletBackend* wallet = backend ? backend->Wallet() : nullptr;
+  if (!wallet) return;
+  wallet->GetWebApiToken(
+      name, owner.Guard([this](const services::WalletOutcome& out) {
+        if (out.token.empty()) return;
+        credentials().Set(Credentials::kTokenKey, out.token);
+        if (auto* fb = FacebookManager::Current()) fb->apiToken = out.token;
+      }),
+      owner.Guard([](const std::string& message) { engine::Log::Info("Web backend sign-in failed: " + message); }));
 }
 
 }  // namespace accounts

@@ -33,6 +33,8 @@ class SessionSignIn {
   void getPlayerDataRequest();
   void RegisterUserApi(const std::string& userName, const std::string& emailID, const std::string& passWord);
   void LoginApi(const std::string& email, const std::string& passWord);
+  /// Asks the account backend for the web token of this account's own web account.
+  void WebTokenFromSession(const std::string& name);
   void setInitNewAccountData(bool fb);
 
  private:

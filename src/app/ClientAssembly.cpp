@@ -10,13 +10,12 @@
 #include "render/null/NullAudioBackend.h"
 #include "render/null/NullRenderer.h"
 #include "shell/EmbeddedServer.h"
+#include "state/GameManager.h"
 #if LUDO_WITH_SDL
 #include "render/sdl/DesktopPlatform.h"
 #include "render/sdl/SdlAudioBackend.h"
 #include "render/sdl/SdlRenderer.h"
 #endif
-
-#include "state/GameManager.h"
 
 namespace app {
 
@@ -36,6 +35,7 @@ bool ClientAssembly::Assemble(engine::Engine& engine, const AppOptions& options,
   }
   engine.SetPrefs(std::make_unique<engine::PlayerPrefs>(home + "/prefs.txt"));
   engine.SetSecureStore(std::make_unique<engine::SecureStore>(home + "/secure"));
+  // Refereed matches' records, for `ludo verify FILE`.
   state::GameManager::Instance().matchRecordDir = home + "/matches";
   if (options.headless) {
     renderer = std::make_unique<render::NullRenderer>();

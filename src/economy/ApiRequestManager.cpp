@@ -44,15 +44,17 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-/// Takes the amount from the profile, then records the request id: two writes, in this order,
-/// made whether or not the screen is still there.
+/// The server held the amount and recorded the request id in the same transaction as it took the
+/// request: the cache shows both at once, then takes the server's values, whether or not the
+/// screen is still there.
 void TakeCoinsAndRemember(const std::shared_ptr<MyPlayerData>& profile,
                           const std::shared_ptr<std::map<std::string, int>>& accepted, const std::string& playerID,
                           int coins, int id) {
   if (accepted) (*accepted)[playerID] = id;
   if (!profile) return;
-  profile->UpdateUserData({{MyPlayerData::CoinsKey, std::to_string(profile->GetCoins() - coins)}});
-  profile->UpdateUserData({{MyPlayerData::activeWithDrawlID, std::to_string(id)}});
+  profile->TakeServerValues({{MyPlayerData::CoinsKey, std::to_string(profile->GetCoins() - coins)},
+                             {MyPlayerData::activeWithDrawlID, std::to_string(id)}});
+  profile->Resync();
 }
 
 /// The "id" of an accepted request's answer, or nothing when the answer cannot be read.

@@ -34,6 +34,8 @@ int64_t ParseTicks(const std::string& text, int64_t fallback) {
 
 void FortuneWheelManager::Awake() { SetUpdating(true); }
 
+void FortuneWheelManager::OnDestroy() { *alive = false; }
+
 void FortuneWheelManager::OnEnable() { HideCoinsDelta(); }
 
 void FortuneWheelManager::Start() {
@@ -141,31 +143,70 @@ void FortuneWheelManager::DisableButton(engine::Button* button) {
 
 void FortuneWheelManager::TurnWheelButtonClick() {
   // A second tap during a turn (a free spin that came due meanwhile, or a tap in the frame that
-  // started the turn) would start another turn, and the first one's reward would never be paid.
-  if (_isStarted) return;
-  if (_isFreeTurnAvailable) {
-    TurnWheel(true);
+  // started the turn) or while the server decides would start another turn.
+  if (_isStarted || _awaitingSpin) return;
+  bool free = _isFreeTurnAvailable;
+  if (!free && !(IsPaidTurnEnabled && ProfileCoins() >= TurnCost)) return;
+  auto& data = state::GameManager::Instance().myPlayerData;
+  services::WalletBackend* wallet = data ? data->wallet() : nullptr;
+  if (!wallet) {
+    engine::Log::Info("Fortune wheel: no server to spin with");
     return;
   }
-  int coins = ProfileCoins();
-  if (IsPaidTurnEnabled && coins >= TurnCost) {
-    WriteProfileCoins(coins - TurnCost);
-    TurnWheel(false);
-  }
+  // The server decides whether the free spin is due, charges a paid one, draws the sector and
+  // pays it at once; the wheel then turns to that sector and shows the reward when it stops.
+  _awaitingSpin = true;
+  std::weak_ptr<services::UserData> record = data->weakRecord();
+  services::ProfileBackend* backend = data->backend;
+  std::weak_ptr<bool> screen = alive;
+  wallet->SpinFortuneWheel(
+      services::NewRequestId(), free,
+      [this, screen, record, free](const services::WalletOutcome& out) {
+        auto live = screen.lock();
+        if (!live || !*live) {
+          // The screen is gone: the reward is paid anyway, so the cache takes the whole balance.
+          accounts::MyPlayerData::TakeServerValues(record, out.values);
+          return;
+        }
+        _awaitingSpin = false;
+        services::UserData beforeReward = out.values;
+        auto coins = out.values.find(accounts::MyPlayerData::CoinsKey);
+        if (coins != out.values.end())
+          beforeReward[coins->first] = std::to_string(ParseTicks(coins->second, 0) - out.reward);
+        accounts::MyPlayerData::TakeServerValues(record, beforeReward);
+        _serverCoinsAfterTurn = coins != out.values.end() ? coins->second : std::string();
+        auto last = out.values.find(accounts::MyPlayerData::FortuneWheelLastFreeKey);
+        TurnWheelTo(out.sector, free, last != out.values.end() ? last->second : std::to_string(NowTicks()));
+      },
+      [this, screen, record, backend](const std::string& message) {
+        engine::Log::Info("Fortune wheel: the server refused the spin: " + message);
+        accounts::MyPlayerData::Resync(backend, record);
+        if (auto live = screen.lock(); live && *live) _awaitingSpin = false;
+      });
 }
 
 void FortuneWheelManager::TurnWheel(bool isFree) {
+  if (Sectors.empty()) {
+    engine::Log::Info("turn wheel");
+    engine::Log::Info("Fortune wheel has no sectors");
+    return;
+  }
+  int sum = 0;
+  for (const auto& sector : Sectors) sum += sector.Probability;
+  // Every weight counts in full: r runs over 1..sum, so a sector of weight w wins w of sum draws.
+  int index = sum > 0 ? SectorForDraw(Sectors, engine().random().RangeInclusive(1, sum)) : 0;
+  TurnWheelTo(index, isFree, std::to_string(NowTicks()));
+}
+
+void FortuneWheelManager::TurnWheelTo(int index, bool isFree, const std::string& freeSpinTicks) {
   engine::Log::Info("turn wheel");
   if (Sectors.empty()) {
     engine::Log::Info("Fortune wheel has no sectors");
     return;
   }
+  if (index < 0 || index >= static_cast<int>(Sectors.size())) index = 0;
   _currentLerpRotationTime = 0;
   int count = static_cast<int>(Sectors.size());
-  int sum = 0;
-  for (const auto& sector : Sectors) sum += sector.Probability;
-  // Every weight counts in full: r runs over 1..sum, so a sector of weight w wins w of sum draws.
-  int index = sum > 0 ? SectorForDraw(Sectors, engine().random().RangeInclusive(1, sum)) : 0;
   _finalSector = &Sectors[size_t(index)];
   _finalAngle = float(SectorAngle(count, index) + 5 * 360);
   _isStarted = true;
@@ -175,11 +216,9 @@ void FortuneWheelManager::TurnWheel(bool isFree) {
     ShowDelta("-" + std::to_string(TurnCost));
     Invoke("HideCoinsDelta", 1.0, [this] { HideCoinsDelta(); });
   } else {
-    std::string now = std::to_string(NowTicks());
-    engine().prefs().SetString(LastFreeTurnTimeTicksKey, now);
+    // The server keeps the time of the free spin; the device keeps a copy for the countdown.
+    engine().prefs().SetString(LastFreeTurnTimeTicksKey, freeSpinTicks);
     engine().prefs().Save();
-    if (auto& data = state::GameManager::Instance().myPlayerData)
-      data->UpdateUserData({{accounts::MyPlayerData::FortuneWheelLastFreeKey, now}});
     SetNextFreeTime();
   }
 }
@@ -206,7 +245,13 @@ void FortuneWheelManager::StepTurn() {
 void FortuneWheelManager::RewardCoins(int amount) {
   _currentCoinsAmount += amount;
   ShowDelta("+" + std::to_string(amount));
-  WriteProfileCoins(ProfileCoins() + amount);
+  // The server paid the reward when it drew the sector; the cache shows it now, at the end of
+  // the turn. A turn the server did not draw (a layout calling TurnWheel) shows it on the device only.
+  auto& data = state::GameManager::Instance().myPlayerData;
+  if (!data) return;
+  std::string coins = _serverCoinsAfterTurn.empty() ? std::to_string(ProfileCoins() + amount) : _serverCoinsAfterTurn;
+  _serverCoinsAfterTurn.clear();
+  data->TakeServerValues({{accounts::MyPlayerData::CoinsKey, coins}});
 }
 
 void FortuneWheelManager::ResetTimer() {
@@ -246,15 +291,6 @@ int64_t FortuneWheelManager::NowTicks() const { return utcNow ? utcNow() : accou
 int FortuneWheelManager::ProfileCoins() const {
   auto& data = state::GameManager::Instance().myPlayerData;
   return data ? data->GetCoins() : 0;
-}
-
-void FortuneWheelManager::WriteProfileCoins(int coins) {
-  auto& data = state::GameManager::Instance().myPlayerData;
-  if (!data) {
-    engine::Log::Info("Fortune wheel: no profile to write coins to");
-    return;
-  }
-  data->UpdateUserData({{accounts::MyPlayerData::CoinsKey, std::to_string(coins)}});
 }
 
 }  // namespace economy

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,19 +72,24 @@ class FortuneWheelManager : public engine::Component {
   std::function<int64_t()> utcNow;
 
   void Awake() override;
+  void OnDestroy() override;
   void OnEnable() override;
   /// The set-up of the screen (see the class comment), then the label of the countdown.
   void Start() override;
   void Update() override;
 
-  /// The spin button: the free spin when it is ready, else a paid spin when enabled and the coins
-  /// suffice (charged here). Nothing happens while the wheel turns or with too few coins.
+  /// The spin button: asks the server for the free spin when it is ready, else for a paid spin
+  /// when enabled and the coins suffice. The server charges, draws and pays; the wheel turns to
+  /// its sector. Nothing happens while the wheel turns, while the server answers, or with too few coins.
   void TurnWheelButtonClick();
-  /// Draws the sector and starts the turn; a free spin also stores the new last-free time.
+  /// Draws a sector on the device and turns to it (a turn the server did not decide pays nothing there).
   void TurnWheel(bool isFree);
+  /// Starts the turn to sector `index`; a free spin stores `freeSpinTicks` as the device's copy of
+  /// the last free time.
+  void TurnWheelTo(int index, bool isFree, const std::string& freeSpinTicks);
   void TurnWheelForFree() { TurnWheel(true); }
   void TurnWheelForCoins() { TurnWheel(false); }
-  /// What a sector's RewardCallback calls: pays `amount` into the profile's coins.
+  /// What a sector's RewardCallback calls: shows `amount` (paid by the server already) in the coins.
   void RewardCoins(int amount);
 
   void SetNextFreeTime();
@@ -113,7 +119,11 @@ class FortuneWheelManager : public engine::Component {
   int64_t NowTicks() const;
   /// The profile's coins (0 before a profile is loaded).
   int ProfileCoins() const;
-  void WriteProfileCoins(int coins);
+  /// A spin is out with the server.
+  bool _awaitingSpin = false;
+  /// The balance the server answered for the turn under way, shown when the turn ends.
+  std::string _serverCoinsAfterTurn;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   void StepTurn();
   void ShowDelta(const std::string& text);
 };

@@ -25,6 +25,8 @@ GoogleMobileAdsManager::~GoogleMobileAdsManager() {
   smallbannerView.reset();
   interstitial.reset();
   closedInterstitial.reset();
+  rewardBasedVideo.reset();
+  closedVideo.reset();
 }
 
 void GoogleMobileAdsManager::Awake() {
@@ -67,6 +69,7 @@ void GoogleMobileAdsManager::CheckInternetAndRequestForBannersIfNotRequestedBefo
       Swallow("initializing", error);
     }
     RequestInterstitial();
+    RequestRewardBasedVideo();
     IsAdsInitaize = true;
   }
   if (!SmallBannerOnceLoaded) RequestBanner();
@@ -141,6 +144,48 @@ void GoogleMobileAdsManager::ShowInterstitial() {
   if (interstitial && interstitial->IsLoaded()) interstitial->Show();
 }
 
+void GoogleMobileAdsManager::RequestRewardBasedVideo() {
+  try {
+    auto next = service->CreateRewardedAd(rewardBasedVideoID);
+    if (!next) return;  // the service has no rewarded videos
+    next->events.OnAdClosed = Guard([this] { HandleOnRewardBasedVideoClosed(); });
+    next->OnUserEarnedReward = Guard([this](const std::string& confirmation) {
+      auto earned = std::move(reward.earned);
+      reward = {};
+      if (earned) earned(confirmation);
+    });
+    next->OnRewardFailed = Guard([this](const std::string& message) {
+      auto failed = std::move(reward.failed);
+      reward = {};
+      engine::Log::Info("Rewarded video: " + message);
+      if (failed) failed(message);
+    });
+    if (rewardBasedVideo) rewardBasedVideo->Destroy();
+    rewardBasedVideo = std::move(next);
+    rewardBasedVideo->LoadAd(CreateAdRequest());
+  } catch (const std::exception& error) {
+    Swallow("requesting the rewarded video", error);
+  }
+}
+
+bool GoogleMobileAdsManager::RewardedVideoReady() const {
+  return !AdsDestroyed && rewardBasedVideo && rewardBasedVideo->IsLoaded();
+}
+
+bool GoogleMobileAdsManager::ShowAdmobRewardedVideo(RewardHandlers handlers) {
+  if (!RewardedVideoReady()) return false;
+  reward = std::move(handlers);
+  rewardBasedVideo->Show();
+  return true;
+}
+
+void GoogleMobileAdsManager::HandleOnRewardBasedVideoClosed() {
+  // Inside the closed video's own event, as with the interstitial. The confirmation may still be
+  // on its way: the closed video keeps its handlers until the next one closes.
+  closedVideo = std::move(rewardBasedVideo);
+  RequestRewardBasedVideo();
+}
+
 void GoogleMobileAdsManager::DestroyAds() {
   if (smallbannerView) {
     smallbannerView->events.Clear();
@@ -152,6 +197,11 @@ void GoogleMobileAdsManager::DestroyAds() {
     interstitial->events.Clear();
     interstitial->Destroy();
     interstitial.reset();
+  }
+  if (rewardBasedVideo) {
+    rewardBasedVideo->events.Clear();
+    rewardBasedVideo->Destroy();
+    rewardBasedVideo.reset();
   }
   AdsDestroyed = true;
 }

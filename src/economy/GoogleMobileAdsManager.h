@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,9 +38,18 @@ class GoogleMobileAdsManager : public engine::Component, public services::Inters
   void DestroySmallBanner();
   /// Shows the interstitial when one has loaded (and ads were not destroyed); otherwise nothing.
   void ShowInterstitial() override;
-  /// Rewarded video is never offered: both do nothing.
-  void ShowAdmobRewardedVideo() {}
-  void RequestRewardBasedVideo() {}
+  /// What the player earns for a video watched to the end: the ad service's confirmation (for the
+  /// server to pay against), or why there is none. Wrap both in the asker's Guard.
+  struct RewardHandlers {
+    std::function<void(const std::string& confirmation)> earned;
+    std::function<void(const std::string& message)> failed;
+  };
+  /// Plays the rewarded video when one has loaded; false (and nothing happens) otherwise. A video
+  /// closed early calls neither handler.
+  bool ShowAdmobRewardedVideo(RewardHandlers handlers);
+  /// Loads the next rewarded video (at start-up and after each one closed).
+  void RequestRewardBasedVideo();
+  bool RewardedVideoReady() const;
   void DestroyAds();
   /// Whether the device can reach `uri`'s network. The platform's reachability answers; the
   /// address is not fetched (the answer was never used beyond that).
@@ -54,6 +64,7 @@ class GoogleMobileAdsManager : public engine::Component, public services::Inters
   void HandleOnInterstitialFailedToLoad(const std::string& message);
   void HandleOnInterstitialOpened() {}
   void HandleOnInterstitialClosed();
+  void HandleOnRewardBasedVideoClosed();
 
   bool duplicate() const { return isDuplicate; }
 
@@ -69,8 +80,7 @@ class GoogleMobileAdsManager : public engine::Component, public services::Inters
   std::unique_ptr<services::BannerView> smallbannerView;
   std::unique_ptr<services::BannerView> largebannerView;
   std::unique_ptr<services::InterstitialAd> interstitial;
-  /// Never requested.
-  std::unique_ptr<services::InterstitialAd> rewardBasedVideo;
+  std::unique_ptr<services::RewardedAd> rewardBasedVideo;
   bool SmallBannerOnceLoaded = false;
   bool LargeBannerOnceLoaded = false;
   bool IsAdsInitaize = false;
@@ -82,6 +92,8 @@ class GoogleMobileAdsManager : public engine::Component, public services::Inters
   /// The interstitial that just closed: kept until the next close, as its own close event is
   /// still running when the new one is requested.
   std::unique_ptr<services::InterstitialAd> closedInterstitial;
+  std::unique_ptr<services::RewardedAd> closedVideo;
+  RewardHandlers reward;
   bool isDuplicate = false;
 };
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "accounts/ProfileWriter.h"
+#include "accounts/MyPlayerData.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "state/GameManager.h"
@@ -21,7 +21,8 @@ void IAPController::Awake() {
   gameObject()->DontDestroyOnLoad();
   if (!store) return;
   std::vector<services::ProductDefinition> products;
-  for (const std::string* id : {&SKU_AND_100, &SKU_AND_500, &SKU_AND_1000, &SKU_AND_5000, &SKU_AND_25000, &SKU_AND_50000})
+  for (const std::string* id :
+       {&SKU_AND_100, &SKU_AND_500, &SKU_AND_1000, &SKU_AND_5000, &SKU_AND_25000, &SKU_AND_50000})
     products.push_back({*id, services::ProductType::Consumable});
   store->Initialize(products, *this);
 }
@@ -51,7 +52,21 @@ int IAPController::CoinsFor(const std::string& id) const {
 services::PurchaseProcessingResult IAPController::ProcessPurchase(const services::PurchaseEventArgs& args) {
   int coins = CoinsFor(args.purchasedProduct.id);
   auto& profile = state::GameManager::Instance().myPlayerData;
-  if (coins > 0 && profile) accounts::ProfileWriter(*profile).addCoinsRequest(coins);
+  services::WalletBackend* wallet = profile ? profile->wallet() : nullptr;
+  // The server credits the coins against the store's receipt, once per transaction.
+  if (coins > 0 && wallet && !args.receipt.empty()) {
+    std::weak_ptr<services::UserData> record = profile->weakRecord();
+    services::ProfileBackend* backend = profile->backend;
+    wallet->RedeemStoreReceipt(
+        args.receipt,
+        [record](const services::WalletOutcome& out) { accounts::MyPlayerData::TakeServerValues(record, out.values); },
+        [record, backend](const std::string& message) {
+          engine::Log::Info("IAP purchase not credited: " + message);
+          accounts::MyPlayerData::Resync(backend, record);
+        });
+  } else if (coins > 0) {
+    engine::Log::Info("IAP purchase without a receipt: nothing credited");
+  }
   // Completed in every case: an unknown product grants nothing, and holding it open would only
   // have the store hand it over again.
   return services::PurchaseProcessingResult::Complete;
@@ -63,7 +78,7 @@ void IAPController::OnPurchaseFailed(const services::StoreProduct&, const std::s
 
 void IAPController::OnPurchaseClicked(int index) {
   if (!controller) return;
-  const std::array<const std::string*, 6> skus{&SKU_AND_100, &SKU_AND_500, &SKU_AND_1000,
+  const std::array<const std::string*, 6> skus{&SKU_AND_100,  &SKU_AND_500,   &SKU_AND_1000,
                                                &SKU_AND_5000, &SKU_AND_25000, &SKU_AND_50000};
   if (index < 1 || index > 6) return;
   controller->InitiatePurchase(*skus[static_cast<size_t>(index - 1)]);

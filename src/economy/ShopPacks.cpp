@@ -32,10 +32,12 @@ PackPurchase ShopPacks::Buy(accounts::MyPlayerData& profile, ShopPackKind kind, 
   // A pack is sold once: a second sale would take the coins and add nothing to the chat.
   if (Owned(profile, kind, index)) return PackPurchase::AlreadyOwned;
   if (profile.GetCoins() < price) return PackPurchase::NotEnoughCoins;
+  // One server operation charges the price and records the pack together.
   accounts::ProfileWriter writer(profile);
-  writer.addCoinsRequest(-price);
-  if (kind == ShopPackKind::Phrases) writer.updateBoughtChats(index);
-  else writer.UpdateBoughtEmojis(index);
+  if (kind == ShopPackKind::Phrases)
+    writer.updateBoughtChats(index, price);
+  else
+    writer.UpdateBoughtEmojis(index, price);
   return PackPurchase::Bought;
 }
 

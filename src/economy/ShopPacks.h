@@ -13,7 +13,7 @@ enum class ShopPackKind { Phrases = 0, Emojis = 1 };
 enum class PackPurchase { Bought = 0, NotEnoughCoins = 1, AlreadyOwned = 2, NoSuchPack = 3 };
 
 /// The rules of selling packs for coins: prices, ownership as the profile records it, and the
-/// purchase itself (coins first, then the pack, as two profile writes). Phrase pack i is entry i of
+/// purchase itself (one server operation that charges the price and records the pack). Phrase pack i is entry i of
 /// the phrase tab; emoji entry i is emoji pack i + 1 (pack 0 is free), recorded as i.
 struct ShopPacks {
   /// Entries of a tab: 6 phrase packs, 5 emoji packs.

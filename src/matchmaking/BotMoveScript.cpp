@@ -1,9 +1,12 @@
 #include "matchmaking/BotMoveScript.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/Random.h"
 #include "state/GameManager.h"
@@ -28,9 +31,22 @@ bool ParseInt(const std::string& s, int& out) {
   return ec == std::errc() && end == s.data() + s.size() && !s.empty();
 }
 
+// A plain decimal number, read as std::from_chars would (no leading space or '+', no hex). Written
+// with strtof because not every standard library has from_chars for floating point; the game never
+// changes the C locale, so the decimal point is '.'.
 bool ParseFloat(const std::string& s, float& out) {
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size() && !s.empty();
+  if (s.empty()) return false;
+  size_t digits = s[0] == '-' ? 1 : 0;
+  if (digits >= s.size() || !(std::isdigit(static_cast<unsigned char>(s[digits])) || s[digits] == '.' ||
+                              std::isalpha(static_cast<unsigned char>(s[digits]))))
+    return false;
+  if (s.size() > digits + 1 && s[digits] == '0' && (s[digits + 1] == 'x' || s[digits + 1] == 'X')) return false;
+  errno = 0;
+  char* end = nullptr;
+  float value = std::strtof(s.c_str(), &end);
+  if (errno == ERANGE || end != s.c_str() + s.size()) return false;
+  out = value;
+  return true;
 }
 
 }  // namespace

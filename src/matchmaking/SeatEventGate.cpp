@@ -120,9 +120,16 @@ bool SeatEventGate::Stranded(const Held& e) const {
   return seat >= 0 && view.waitsForInput(seat) && !Ready(e);
 }
 
+int SeatEventGate::QueueOf(const Held& e) const {
+  constexpr int kTableQueue = -1;  // no actor has this number
+  if (!e.leaver && Refereed() && (e.code == kFinishedGame || SeatOf(e.code, e.content) >= 0)) return kTableQueue;
+  return e.sender;
+}
+
 void SeatEventGate::Arrive(Held e) {
   bool senderWaiting = false;
-  for (const auto& h : held) senderWaiting = senderWaiting || h.sender == e.sender;
+  const int queue = QueueOf(e);
+  for (const auto& h : held) senderWaiting = senderWaiting || QueueOf(h) == queue || h.sender == e.sender;
   if (!senderWaiting && Ready(e)) {
     Deliver(e);
     return;
@@ -138,7 +145,7 @@ void SeatEventGate::Release() {
     progress = false;
     std::map<int, bool> blocked;
     for (auto it = held.begin(); it != held.end(); ++it) {
-      if (blocked[it->sender]) continue;
+      if (blocked[QueueOf(*it)] || blocked[it->sender]) continue;
       if (Stranded(*it)) {
         // Holding it would hold the player's departure behind it for ever and stall the match.
         engine::Log::Info("Turn event " + std::to_string(it->code) + " of a departed player dropped");
@@ -148,6 +155,7 @@ void SeatEventGate::Release() {
       }
       if (!Ready(*it)) {
         blocked[it->sender] = true;
+        blocked[QueueOf(*it)] = true;
         continue;
       }
       Held e = std::move(*it);

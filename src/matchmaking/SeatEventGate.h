@@ -81,6 +81,11 @@ class SeatEventGate : public services::RealtimeClient {
     std::optional<services::RoomPlayer> leaver;
   };
   void Arrive(Held e);
+  /// The queue an event waits in: its sender's. In a refereed match every match event (50, 51,
+  /// 172, 178) shares one queue, whoever sent it: the server sends the table's events in the one
+  /// order it applied them (its own roll for a seat, then that seat's move), and a player's
+  /// hand-over must not overtake the server's roll before it.
+  int QueueOf(const Held& e) const;
   bool Ready(const Held& e) const;
   /// A held turn event of a player who has left that the board can never take: its seat waits for
   /// something else, and no later event of that player can come to change that.

@@ -70,6 +70,10 @@ std::string_view ErrorName(ErrorCode code) {
       return "NotFound";
     case ErrorCode::Forbidden:
       return "Forbidden";
+    case ErrorCode::NotEnoughCoins:
+      return "NotEnoughCoins";
+    case ErrorCode::AlreadyDone:
+      return "AlreadyDone";
   }
   return "Internal";
 }
@@ -97,6 +101,7 @@ int HttpStatusFor(ErrorCode code) {
     case ErrorCode::EmailTaken:
     case ErrorCode::IdentityLinkedElsewhere:
     case ErrorCode::RoomNameTaken:
+    case ErrorCode::AlreadyDone:
       return 409;
     case ErrorCode::Internal:
       return 500;

@@ -41,6 +41,8 @@ enum class ErrorCode : int {
   InvalidRequest = 104,  ///< a value out of its documented range
   NotFound = 105,        ///< no such record visible to this caller
   Forbidden = 106,
+  NotEnoughCoins = 107,  ///< the wallet holds fewer coins than the operation takes
+  AlreadyDone = 108,     ///< a once-only grant or purchase that was already made (owned pack, used receipt)
 };
 
 /// The stable name of a code ("RoomFull"), used as the "error" text.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "engine/Animator.h"
 #include "engine/Engine.h"
@@ -213,7 +214,8 @@ void BuildPanels(Builder& b, GameObject* root, table::GameGUIController& table, 
     const float towardsBoard = slot == 1 || slot == 2 ? 92.0f : -92.0f;
     // A bubble over a corner seat is pulled in so it stays whole on the screen.
     const float bubbleX = std::clamp(at.x, 110.0f + 6, 720.0f - 110 - 6);
-    GameObject* bubble = b.Hidden(b.Picture("Bubble" + std::to_string(slot), root, {bubbleX, at.y + towardsBoard}, {220, 64}, "bubble"));
+    GameObject* bubble =
+        b.Hidden(b.Picture("Bubble" + std::to_string(slot), root, {bubbleX, at.y + towardsBoard}, {220, 64}, "bubble"));
     table.PlayersChatBubbles[slot] = bubble;
     table.PlayersChatBubblesText[slot] = b.Label("Text", bubble, {0, 0}, {204, 56}, "", 22);
     table.PlayersChatBubblesImage[slot] = b.Picture("Emoji", bubble, {0, 0}, {52, 52}, "");
@@ -251,8 +253,10 @@ void BuildResultsWindow(Builder& b, GameObject* root, table::GameGUIController& 
   for (int row = 0; row < 4; ++row) {
     const float y = -230.0f + 120.0f * static_cast<float>(row);
     GameObject* r = b.Make("Row" + std::to_string(row), frame, {0, y}, {560, 104});
-    results->Backgrounds.push_back(b.Hidden(b.Picture("Background", r, {0, 0}, {560, 104}, "panel", {150, 104, 24, 255})));
-    results->placeIndicators.push_back(b.Picture("Place", r, {-230, 0}, {56, 56}, "place_badge:" + std::to_string(row + 1)));
+    results->Backgrounds.push_back(
+        b.Hidden(b.Picture("Background", r, {0, 0}, {560, 104}, "panel", {150, 104, 24, 255})));
+    results->placeIndicators.push_back(
+        b.Picture("Place", r, {-230, 0}, {56, 56}, "place_badge:" + std::to_string(row + 1)));
     results->AvatarsImage.push_back(b.Picture("Avatar", r, {-140, 0}, {88, 88}, "avatar:0"));
     // Between the picture and the prize label (which starts 130 right of the row's centre).
     results->Names.push_back(b.Label("Name", r, {20, 0}, {200, 44}, "", 28));
@@ -469,6 +473,9 @@ void Build(engine::Engine& e) {
   ludo->isAuto = NextGameSceneOptions().localAutoPlay;
   ludo->diceSeed = NextGameSceneOptions().diceSeed;
   NextGameSceneOptions().diceSeed = 0;  // one match only: the next draws its own
+  // An offline match the server started plays the server's dice, so that its replay agrees.
+  auto& gm = state::GameManager::Instance();
+  if (ludo->diceSeed == 0 && gm.offlineMode) ludo->diceSeed = std::exchange(gm.offlineDiceSeed, 0);
 
   auto* table = gui->AddComponent<table::GameGUIController>();
   ludo->gUIController = table;

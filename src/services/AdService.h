@@ -54,6 +54,31 @@ class InterstitialAd {
   AdEvents events;
 };
 
+/// A rewarded video: loads, is shown once, and pays only when watched to the end. The ad service's
+/// server then confirms the reward to the game's server with a confirmation it signed, handed over
+/// by OnUserEarnedReward before OnAdClosed; the game's server pays against it. A video closed early,
+/// or one whose confirmation could not be had (OnRewardFailed), earns nothing.
+class RewardedAd {
+ public:
+  virtual ~RewardedAd() = default;
+  virtual void LoadAd(const AdRequest& request) = 0;
+  virtual bool IsLoaded() const = 0;
+  virtual void Show() = 0;
+  virtual void Destroy() = 0;
+  AdEvents events;
+  std::function<void(const std::string& confirmation)> OnUserEarnedReward;
+  std::function<void(const std::string& message)> OnRewardFailed;
+};
+
+/// The ad service's server side for rewarded videos: asked when a video was watched to the end,
+/// it answers with the reward confirmation (signed by the server) or says why there is none.
+class AdRewardServer {
+ public:
+  virtual ~AdRewardServer() = default;
+  virtual void ConfirmReward(std::function<void(const std::string& confirmation)> ok,
+                             std::function<void(const std::string& message)> fail) = 0;
+};
+
 /// The ad service as the game sees it. Calls may throw on a service error; the game swallows them.
 class AdService {
  public:
@@ -62,6 +87,11 @@ class AdService {
   virtual void Initialize(const std::string& appId) = 0;
   virtual std::unique_ptr<BannerView> CreateBanner(const std::string& adUnitId, AdSize size, AdPosition position) = 0;
   virtual std::unique_ptr<InterstitialAd> CreateInterstitial(const std::string& adUnitId) = 0;
+  /// A rewarded video of that ad unit; a service without them answers nullptr.
+  virtual std::unique_ptr<RewardedAd> CreateRewardedAd(const std::string& adUnitId) {
+    (void)adUnitId;
+    return nullptr;
+  }
 };
 
 }  // namespace services

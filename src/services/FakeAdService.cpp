@@ -61,6 +61,36 @@ class FakeInterstitial : public InterstitialAd {
   std::shared_ptr<FakeAdService::Record> record;
 };
 
+class FakeRewarded : public RewardedAd {
+ public:
+  FakeRewarded(FakeAdService& service, std::shared_ptr<FakeAdService::Record> record)
+      : service(service), record(std::move(record)) {
+    this->record->rewarded = this;
+  }
+  ~FakeRewarded() override { record->rewarded = nullptr; }
+  void LoadAd(const AdRequest&) override {
+    if (record->destroyed) return;
+    ++record->loadRequests;
+    service.Load(record, events);
+  }
+  bool IsLoaded() const override { return record->loaded && !record->destroyed; }
+  void Show() override {
+    if (!IsLoaded() || record->visible) return;
+    record->loaded = false;
+    record->visible = true;
+    ++record->shows;
+    if (events.OnAdOpening) events.OnAdOpening();
+  }
+  void Destroy() override {
+    record->visible = false;
+    record->destroyed = true;
+  }
+
+ private:
+  FakeAdService& service;
+  std::shared_ptr<FakeAdService::Record> record;
+};
+
 }  // namespace
 
 void FakeAdService::Initialize(const std::string&) {
@@ -81,6 +111,24 @@ std::unique_ptr<InterstitialAd> FakeAdService::CreateInterstitial(const std::str
   record->adUnitId = adUnitId;
   interstitials.push_back(record);
   return std::make_unique<FakeInterstitial>(*this, record);
+}
+
+std::unique_ptr<RewardedAd> FakeAdService::CreateRewardedAd(const std::string& adUnitId) {
+  auto record = std::make_shared<Record>();
+  record->adUnitId = adUnitId;
+  rewardedAds.push_back(record);
+  return std::make_unique<FakeRewarded>(*this, record);
+}
+
+void FakeAdService::FinishVideo(bool watched, const std::string& confirmation) {
+  for (auto& record : rewardedAds) {
+    if (!record->visible || !record->rewarded) continue;
+    record->visible = false;
+    RewardedAd* ad = record->rewarded;
+    if (watched && ad->OnUserEarnedReward) ad->OnUserEarnedReward(confirmation);
+    if (record->rewarded && ad->events.OnAdClosed) ad->events.OnAdClosed();
+    return;
+  }
 }
 
 void FakeAdService::Load(const std::shared_ptr<Record>& record, AdEvents& events) {
@@ -104,7 +152,8 @@ void FakeAdService::AnswerLoads() {
   auto answers = std::move(held);
   held.clear();
   for (auto& h : answers)
-    if (auto record = h.record.lock(); record && !record->destroyed && (record->banner || record->interstitial))
+    if (auto record = h.record.lock();
+        record && !record->destroyed && (record->banner || record->interstitial || record->rewarded))
       Answer(*record, *h.events);
 }
 

@@ -26,16 +26,21 @@ class FakeAdService : public AdService {
     /// The object while it exists (nullptr once freed).
     BannerView* banner = nullptr;
     InterstitialAd* interstitial = nullptr;
+    RewardedAd* rewarded = nullptr;
   };
 
   void Initialize(const std::string& appId) override;
   std::unique_ptr<BannerView> CreateBanner(const std::string& adUnitId, AdSize size, AdPosition position) override;
   std::unique_ptr<InterstitialAd> CreateInterstitial(const std::string& adUnitId) override;
+  std::unique_ptr<RewardedAd> CreateRewardedAd(const std::string& adUnitId) override;
 
   /// Answers every load held so far (with success, or `failLoadsWith`).
   void AnswerLoads();
   /// The player closes the interstitial on the screen (nothing happens when none is shown).
   void CloseInterstitial();
+  /// The rewarded video on the screen ends: watched to the end it hands over `confirmation` (the
+  /// ad service's server's), then it closes. Nothing happens when none is shown.
+  void FinishVideo(bool watched, const std::string& confirmation = "confirmation");
 
   bool holdLoads = false;
   std::string failLoadsWith;
@@ -44,6 +49,7 @@ class FakeAdService : public AdService {
   int initializeCalls = 0;
   std::vector<std::shared_ptr<Record>> banners;
   std::vector<std::shared_ptr<Record>> interstitials;
+  std::vector<std::shared_ptr<Record>> rewardedAds;
 
   /// Called by the fakes: answers a load now or holds it.
   void Load(const std::shared_ptr<Record>& record, AdEvents& events);

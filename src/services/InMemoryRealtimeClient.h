@@ -18,6 +18,8 @@ class InMemoryRealtimeClient : public RealtimeClient {
   };
 
   bool InRoom() const override { return inRoom; }
+
+  bool Refereed() const override { return refereed; }
   void RaiseEvent(uint8_t code, const EventContent& content, bool reliable) override;
   int AddEventHandler(EventHandler handler) override;
   void RemoveEventHandler(int handle) override;
@@ -35,6 +37,8 @@ class InMemoryRealtimeClient : public RealtimeClient {
   size_t handlerCount() const { return eventHandlers.size(); }
 
   bool inRoom = false;
+
+  bool refereed = false;  ///< as if the server referees the room's match
   std::string localNickName;
   std::vector<RoomPlayer> players;
   std::vector<Sent> sent;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "services/UserData.h"
+#include "services/WalletBackend.h"
 
 namespace services {
 
@@ -18,6 +19,8 @@ class ProfileBackend {
   /// Writes the given entries into the signed-in player's record (other entries are kept).
   virtual void UpdateUserData(const UserData& data, UserDataPermission permission, std::function<void()> onSuccess,
                               Failure onFailure) = 0;
+  /// The coin operations of the same backend; nullptr when it has none (coins cannot change then).
+  virtual WalletBackend* Wallet() { return nullptr; }
 };
 
 }  // namespace services

@@ -103,6 +103,71 @@ class StandInInterstitial : public InterstitialAd {
   bool destroyed = false;
 };
 
+class StandInRewardedAd : public RewardedAd {
+ public:
+  StandInRewardedAd(const StandInAdService& service, std::string id) : service(service), id(std::move(id)) {}
+  ~StandInRewardedAd() override { Destroy(); }
+
+  void LoadAd(const AdRequest&) override {
+    if (destroyed) return;
+    // A rewarded video needs no window: headless it plays to its end at once.
+    std::string refusal = service.RefusalFor(id, false);
+    if (!refusal.empty()) {
+      if (events.OnAdFailedToLoad) events.OnAdFailedToLoad(refusal);
+      return;
+    }
+    loaded = true;
+    Raise(events.OnAdLoaded);
+  }
+  bool IsLoaded() const override { return loaded && !destroyed; }
+  void Show() override {
+    if (!IsLoaded() || showing) return;
+    loaded = false;  // a video is shown once
+    showing = true;
+    Raise(events.OnAdOpening);
+    if (service.presenter)
+      service.presenter->ShowRewardedVideo(StandInAdService::kVideoSeconds,
+                                           [this](bool completed) { Ended(completed); });
+    else
+      Ended(true);
+  }
+  void Destroy() override {
+    if (destroyed) return;
+    destroyed = true;
+    if (showing && service.presenter) service.presenter->HideRewardedVideo();
+    showing = false;
+    *alive = false;
+  }
+
+ private:
+  void Ended(bool completed) {
+    showing = false;
+    if (completed) {
+      if (!service.rewardServer) {
+        if (OnRewardFailed) OnRewardFailed("The ad service's server is not reachable: no reward this time.");
+      } else {
+        // The answer may come after this ad was freed: it checks first.
+        std::weak_ptr<bool> live = alive;
+        service.rewardServer->ConfirmReward(
+            [this, live](const std::string& confirmation) {
+              if (auto a = live.lock(); a && *a && OnUserEarnedReward) OnUserEarnedReward(confirmation);
+            },
+            [this, live](const std::string& message) {
+              if (auto a = live.lock(); a && *a && OnRewardFailed) OnRewardFailed(message);
+            });
+      }
+    }
+    Raise(events.OnAdClosed);
+  }
+
+  const StandInAdService& service;
+  std::string id;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  bool loaded = false;
+  bool showing = false;
+  bool destroyed = false;
+};
+
 }  // namespace
 
 void StandInAdService::Initialize(const std::string& appId) {
@@ -114,11 +179,13 @@ bool StandInAdService::IsValidAdUnitId(const std::string& id) {
   return id.size() == 26 && Digits(id, 0, 16) && id[16] == '/' && Digits(id, 17, 9);
 }
 
-std::string StandInAdService::RefusalFor(const std::string& adUnitId) const {
+std::string StandInAdService::RefusalFor(const std::string& adUnitId) const { return RefusalFor(adUnitId, true); }
+
+std::string StandInAdService::RefusalFor(const std::string& adUnitId, bool needsWindow) const {
   if (!initialized) return "Internal error: the ad service was not initialized";
   if (!IsValidAdUnitId(adUnitId))
     return "Invalid ad unit id \"" + adUnitId + "\": expected 16 digits, \"/\" and 9 digits";
-  if (!presenter) return "No fill: this build shows ads only in a window";
+  if (needsWindow && !presenter) return "No fill: this build shows ads only in a window";
   return {};
 }
 
@@ -131,4 +198,10 @@ std::unique_ptr<InterstitialAd> StandInAdService::CreateInterstitial(const std::
   return std::make_unique<StandInInterstitial>(*this, adUnitId);
 }
 
+}  // namespace services
+
+namespace services {
+std::unique_ptr<RewardedAd> StandInAdService::CreateRewardedAd(const std::string& adUnitId) {
+  return std::make_unique<StandInRewardedAd>(*this, adUnitId);
+}
 }  // namespace services

@@ -17,12 +17,24 @@ class StandInAdService : public AdService {
   void Initialize(const std::string& appId) override;
   std::unique_ptr<BannerView> CreateBanner(const std::string& adUnitId, AdSize size, AdPosition position) override;
   std::unique_ptr<InterstitialAd> CreateInterstitial(const std::string& adUnitId) override;
+  /// In a window the video plays for kVideoSeconds on the presenter; headless it plays to its end at
+  /// once (a scripted player watches it all). Either way a video watched to the end asks
+  /// `rewardServer` for the confirmation.
+  std::unique_ptr<RewardedAd> CreateRewardedAd(const std::string& adUnitId) override;
 
   /// Whether `id` is a well-formed ad unit id.
   static bool IsValidAdUnitId(const std::string& id);
   /// The reason a load of `adUnitId` fails, or empty when it is served.
   std::string RefusalFor(const std::string& adUnitId) const;
+  /// As above; `needsWindow` false for an ad that also plays headless.
+  std::string RefusalFor(const std::string& adUnitId, bool needsWindow) const;
 
+  /// How long the stand-in's rewarded video plays.
+  static constexpr double kVideoSeconds = 5.0;
+
+  /// The service's server side (the game server's stand-in ad network); without it a watched
+  /// video fails with a message instead of paying.
+  AdRewardServer* rewardServer = nullptr;
   /// The window's drawing of the ads; it must outlive the ads it shows, or unset itself first.
   AdPresenter* presenter = nullptr;
   bool initialized = false;

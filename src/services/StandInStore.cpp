@@ -5,13 +5,15 @@
 namespace services {
 
 StandInStore::StandInStore()
-    : listing{{"coin_100", "100 coins", "$0.99"},        {"coin_500", "500 coins", "$3.99"},
-              {"coin_1000", "1 000 coins", "$6.99"},     {"coin_5000", "5 000 coins", "$24.99"},
-              {"coin_25000", "25 000 coins", "$89.99"},  {"coin_50000", "50 000 coins", "$149.99"}} {}
+    : listing{{"coin_100", "100 coins", "$0.99"},       {"coin_500", "500 coins", "$3.99"},
+              {"coin_1000", "1 000 coins", "$6.99"},    {"coin_5000", "5 000 coins", "$24.99"},
+              {"coin_25000", "25 000 coins", "$89.99"}, {"coin_50000", "50 000 coins", "$149.99"}} {}
 
 void StandInStore::Answer(std::function<void()> fn) {
-  if (deferred) held.push_back(std::move(fn));
-  else fn();
+  if (deferred)
+    held.push_back(std::move(fn));
+  else
+    fn();
 }
 
 void StandInStore::Flush() {
@@ -62,9 +64,18 @@ void StandInStore::InitiatePurchase(const std::string& productId) {
 
 void StandInStore::Confirm() {
   if (pendingId.empty() || !listener) return;
-  PurchaseEventArgs args{*WithID(pendingId), "stand-in-" + std::to_string(++transactions)};
+  PurchaseEventArgs args{*WithID(pendingId), "stand-in-" + std::to_string(++transactions), ""};
   pendingId.clear();
-  if (listener->ProcessPurchase(args) == PurchaseProcessingResult::Complete) completed.push_back(args.transactionID);
+  if (!issueReceipt) {
+    if (listener->ProcessPurchase(args) == PurchaseProcessingResult::Complete) completed.push_back(args.transactionID);
+    return;
+  }
+  issueReceipt(args.purchasedProduct.id, [this, args](const std::string& receipt) mutable {
+    if (receipt.empty()) return Fail(args.purchasedProduct.id, "PaymentDeclined");
+    args.receipt = receipt;
+    if (listener && listener->ProcessPurchase(args) == PurchaseProcessingResult::Complete)
+      completed.push_back(args.transactionID);
+  });
 }
 
 void StandInStore::Cancel() {

@@ -29,6 +29,9 @@ class StandInStore : public StoreService {
   /// Shows the confirmation step for a purchase (the window sets it). Without it purchases are
   /// refused, so nothing is ever bought unasked.
   std::function<void(const StoreProduct& product)> askConfirmation;
+  /// Where a confirmed purchase gets its receipt (the server's store stand-in signs it); `done`
+  /// gets the receipt, or an empty text when none was issued (the purchase then fails).
+  std::function<void(const std::string& productId, std::function<void(const std::string& receipt)> done)> issueReceipt;
   /// When not empty, Initialize fails with this reason (a store that cannot be reached).
   std::string failInitializeWith;
   /// When set, Initialize answers only at Flush() (a store that answers later).

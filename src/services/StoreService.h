@@ -24,6 +24,8 @@ struct StoreProduct {
 struct PurchaseEventArgs {
   StoreProduct purchasedProduct;
   std::string transactionID;
+  /// The store's signed proof of the payment; the server credits the coins against it once.
+  std::string receipt;
 };
 
 /// What the game answers for a payment: Complete lets the store close the transaction.

@@ -148,8 +148,13 @@ void Autopilot::Observe() {
                       !Visible(e.Find("FriendsScreen")) && !Visible(e.Find("RenameDialog")) &&
                       !Visible(e.Find("SettingsWindow")) && !Visible(e.Find("FortuneWheel")) &&
                       !Visible(e.Find("ReedeemCanvas")) && !Visible(e.Find("TablesCanvas")));
-    Shoot("menu-config",
-          scene == "MenuScene" && Visible(e.Find("GameConfiguration")) && !Visible(e.Find("NotEnoughCoinsDialog")));
+    Shoot("menu-config", scene == "MenuScene" && Visible(e.Find("GameConfiguration")) &&
+                             !Visible(e.Find("NotEnoughCoinsDialog")));
+    Shoot("not-enough-coins", scene == "MenuScene" && Visible(e.Find("NotEnoughCoinsDialog")));
+    // The video half-way through.
+    Shoot("rewarded-video", Visible(e.Find(AdOverlay::kVideoName)) && Visible(e.Find("RewardedVideoCountdown")) &&
+                                e.Find("RewardedVideoCountdown")->GetComponent<engine::Text>()->text.rfind("Reward in 3", 0) == 0);
+    Shoot("shop-coins", scene == "MenuScene" && Visible(e.Find("ShopPageCoins")));
     Shoot("redeem", scene == "MenuScene" && Visible(e.Find("ReedeemCanvas")));
     Shoot("matchup", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) && gm.currentPlayersCount >= 2);
     auto* friendsScreen = social::FacebookFriendsMenu::Current();
@@ -251,6 +256,7 @@ bool Autopilot::RunStep(const PlanStep& step) {
   if (k == "challenge") return ChallengeStep(step);
   if (k == "accept-invite") return AcceptInviteStep();
   if (k == "shop") return ShopStep();
+  if (k == "video") return VideoStep();
   if (k == "table") return TableStep(step);
   if (k == "private-create") return PrivateCreateStep(step);
   if (k == "private-join") return PrivateJoinStep(step);

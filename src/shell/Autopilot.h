@@ -48,6 +48,10 @@ class Autopilot : public engine::Component {
   bool ChallengeStep(const PlanStep& step);
   bool AcceptInviteStep();
   bool ShopStep();
+  /// A player short of coins: a stake above the coins, the not-enough-coins dialog, a rewarded
+  /// video watched to its end, the coins paid; then the shop's coin tab (AutopilotVideo.cpp).
+  bool VideoStep();
+  int coinsBeforeVideo = 0;
   void ReportChat();
   bool TableStep(const PlanStep& step);
   bool PrivateCreateStep(const PlanStep& step);

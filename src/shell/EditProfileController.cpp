@@ -5,7 +5,9 @@
 #include "accounts/MyPlayerData.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
+#include "engine/Log.h"
 #include "engine/Widgets.h"
+#include "protocol/NameRules.h"
 #include "state/GameManager.h"
 #include "state/StaticGameVariablesController.h"
 
@@ -29,7 +31,7 @@ void EditProfileController::AddButton(const std::string& index, const std::strin
   if (!makeAvatarButton) return;
   auto [button, border] = makeAvatarButton(gridView, sprite);
   if (border) border->color = index == avatarIndex ? kChosen : kNotChosen;
-  if (button) button->onClick.AddListener([this, index, border] { ClickButton(index, border); });
+  if (button) button->onClick.AddListener([this, index, border = border] { ClickButton(index, border); });
   buttons.push_back(border);
 }
 
@@ -43,9 +45,15 @@ void EditProfileController::ClickButton(const std::string& index, engine::Image*
 void EditProfileController::Save() {
   auto& gm = state::GameManager::Instance();
   const std::string name = changeName ? changeName->text() : std::string();
+  if (std::string problem = ludo::protocol::NameProblem(name); !problem.empty()) {
+    // Nothing is saved; the screen stays open with the name to correct.
+    engine::Log::Info("Name refused: " + problem);
+    if (changeName) changeName->placeholder = problem;
+    return;
+  }
   if (gm.myPlayerData)
-    gm.myPlayerData->UpdateUserData({{accounts::MyPlayerData::AvatarIndexKey, avatarIndex},
-                                     {accounts::MyPlayerData::PlayerName, name}});
+    gm.myPlayerData->UpdateUserData(
+        {{accounts::MyPlayerData::AvatarIndexKey, avatarIndex}, {accounts::MyPlayerData::PlayerName, name}});
   gm.nameMy = name;
   if (PlayerNameMain) PlayerNameMain->text = name;
   if (avatarIndex == kSocialAvatar) {
@@ -54,7 +62,9 @@ void EditProfileController::Save() {
     const auto& avatars = state::StaticGameVariablesController::Tables(engine()).avatars;
     int i = -1;
     auto [end, ec] = std::from_chars(avatarIndex.data(), avatarIndex.data() + avatarIndex.size(), i);
-    if (ec == std::errc() && end == avatarIndex.data() + avatarIndex.size() && i >= 0 && i < static_cast<int>(avatars.size())) gm.avatarMy = avatars[static_cast<size_t>(i)];
+    if (ec == std::errc() && end == avatarIndex.data() + avatarIndex.size() && i >= 0 &&
+        i < static_cast<int>(avatars.size()))
+      gm.avatarMy = avatars[static_cast<size_t>(i)];
   }
   if (PlayerAvatarMain && !gm.avatarMy.empty()) PlayerAvatarMain->sprite = gm.avatarMy;
   gameObject()->SetActive(false);

@@ -7,6 +7,7 @@
 #include "economy/CoinFormat.h"
 #include "economy/GameConfigrationController.h"
 #include "economy/SelectedTabluButtonClicked.h"
+#include "economy/VideoRewardController.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -15,6 +16,7 @@
 #include "engine/SecureStore.h"
 #include "engine/Widgets.h"
 #include "matchmaking/ControlAvatars.h"
+#include "protocol/NameRules.h"
 #include "services/net/AccountBackend.h"
 #include "services/net/ChatConnection.h"
 #include "services/net/RealtimeRooms.h"
@@ -50,14 +52,18 @@ void InitMenuScript::Start() {
   gm.myNameGameObject = playerName;
   gm.myAvatarGameObject = playerAvatar;
   gm.FacebookLinkButton = FacebookLinkButton;
+  if (videoRewardText) videoRewardText->text = VideoRewardText();
+  if (rewardDialogText) rewardDialogText->text = RewardDialogText();
   // Only guests are offered the link to a social sign-in.
   const std::string kind = engine().prefs().GetString("LoggedType");
   if (kind == "Facebook" || kind == "EmailAccount") Show(FacebookLinkButton, false);
+  Show(FacebookLogoutButton, kind == "Facebook");
   // Private rooms are for signed-up players; guests see the button greyed out.
   if (PrivateMenuButton)
     if (auto* b = PrivateMenuButton->GetComponent<engine::Button>()) {
       b->interactable = engine().prefs().GetString("LoggedType") != "Guest";
-      if (auto* image = PrivateMenuButton->GetComponent<engine::Image>(); image && !b->interactable) image->color.a = 110;
+      if (auto* image = PrivateMenuButton->GetComponent<engine::Image>(); image && !b->interactable)
+        image->color.a = 110;
     }
   Show(privateHint, engine().prefs().GetString("LoggedType") == "Guest");
   MaybeAskForRating();
@@ -108,6 +114,53 @@ void InitMenuScript::QuitApp() {
                               std::string(state::StaticStrings::AndroidPackageName));
 }
 
+std::string InitMenuScript::VideoRewardText() {
+  return "+" + std::to_string(state::StaticStrings::rewardForVideoAd);
+}
+
+std::string InitMenuScript::RewardDialogText() {
+  return "1 Video = " + std::to_string(state::StaticStrings::rewardForVideoAd) + " Coins";
+}
+
+void InitMenuScript::ShowRewardedAd() {
+  if (videoReward) videoReward->Watch();
+}
+
+void InitMenuScript::LinkToFacebook() {
+  if (auto* fb = accounts::FacebookManager::Current())
+    fb->FbLogout();
+  else
+    engine().scenes().LoadScene("LoginSplash");
+}
+
+void InitMenuScript::TakeScreenshot() {
+  auto& platform = engine().platform();
+  const std::string path = platform.StorageDir() + "/" + kScreenshotName;
+  const bool saved = platform.CaptureScreenshot(path);
+  const std::string notice = saved ? "Screenshot saved to " + path
+                                   : std::string("Could not save a screenshot: this screen cannot be captured here.");
+  engine::Log::Info(notice);
+  if (screenshotNotice) {
+    screenshotNotice->text = notice;
+    screenshotNotice->gameObject()->SetActive(true);
+  }
+}
+
+void InitMenuScript::Restart() {
+  auto* manager = accounts::PlayFabManager::Current();
+  if (!manager) {
+    engine().scenes().LoadScene("LoginSplash");
+    return;
+  }
+  // The same end of a session as a lost connection, with the connection closed here: the first
+  // scene then makes every manager anew and signs in with the remembered kind.
+  if (auto* realtime = manager->services().realtime) {
+    realtime->RemoveListener(manager);
+    realtime->Disconnect();
+  }
+  manager->switchUser();
+}
+
 void InitMenuScript::showChangeDialog() {
   Show(tooShortText, false);
   if (inputNewName) inputNewName->SetText("");
@@ -118,16 +171,27 @@ void InitMenuScript::showFacebookFriends() {
   if (auto* manager = accounts::PlayFabManager::Current()) manager->GetPlayfabFriends();
 }
 
+void InitMenuScript::ShowNameProblem(const std::string& text) {
+  if (!tooShortText) return;
+  if (auto* label = tooShortText->GetComponent<engine::Text>()) label->text = text;
+  Show(tooShortText, true);
+}
+
 void InitMenuScript::changeUserName() {
   std::string name = inputNewName ? inputNewName->text() : std::string();
   auto* manager = accounts::PlayFabManager::Current();
   if (!addCoinsHackString.empty() && name == addCoinsHackString) {
-    if (manager) manager->addCoinsRequest(1000000);
+    // Coins come only from the server's operations; the hidden entry grants none any more.
+    engine::Log::Info("The hidden entry adds no coins: the server keeps every coin");
     Show(changeDialog, false);
     return;
   }
   if (name.empty()) {
-    Show(tooShortText, true);
+    ShowNameProblem("Type a name first.");
+    return;
+  }
+  if (std::string problem = ludo::protocol::NameProblem(name); !problem.empty()) {
+    ShowNameProblem(problem);
     return;
   }
   if (manager && manager->services().backend) {
@@ -159,13 +223,18 @@ void InitMenuScript::changeUserName() {
 void InitMenuScript::ShowGameConfiguration(int index) {
   auto& gm = state::GameManager::Instance();
   switch (index) {
-    case 0: gm.type = state::MyGameType::TwoPlayer; break;
-    case 1: gm.type = state::MyGameType::FourPlayer; break;
+    case 0:
+      gm.type = state::MyGameType::TwoPlayer;
+      break;
+    case 1:
+      gm.type = state::MyGameType::FourPlayer;
+      break;
     case 2:
       if (engine().prefs().GetString("LoggedType") == "Guest") return;
       gm.type = state::MyGameType::Private;
       break;
-    default: return;
+    default:
+      return;
   }
   gm.requiredPlayers = gm.type == state::MyGameType::TwoPlayer ? 2 : 4;
   if (GameConfigurationScreen) {

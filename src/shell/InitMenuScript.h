@@ -13,6 +13,7 @@ class Text;
 
 namespace economy {
 class GameConfigrationController;
+class VideoRewardController;
 }
 
 namespace shell {
@@ -50,12 +51,32 @@ class InitMenuScript : public engine::Component {
   /// The warning's text for a guest with that many coins.
   static std::string GuestSignOutWarning(int coins);
   void showChangeDialog();
-  /// Renames the player to the text of the rename field (an empty text shows tooShortText).
+  /// Shows why a name cannot be used in tooShortText.
+  void ShowNameProblem(const std::string& text);
+  /// Renames the player to the text of the rename field (an empty text or a name the payloads
+  /// cannot carry shows tooShortText with the reason).
   void changeUserName();
   /// The rating window's confirm button: remembers the rating and opens the store page.
   void QuitApp();
   /// Shows the rating window once every eight finished matches until the player rated.
   void MaybeAskForRating();
+  /// The social sign-out (FacebookManager::FbLogout): logs out of the social network, forgets the
+  /// remembered sign-in kind and returns to the first scene.
+  void LinkToFacebook();
+  /// Saves a picture of the screen as kScreenshotName in the game's data folder; says where.
+  void TakeScreenshot();
+  /// Starts the game again as a player sees a restart: the session ends (nothing remembered is
+  /// forgotten), the first scene loads, the managers are made anew and the remembered sign-in
+  /// runs again, so profile, connection and menu are all reloaded.
+  void Restart();
+  /// The rewarded video for players short of coins (docs/ADS.md).
+  void ShowRewardedAd();
+  /// "+2": the reward of one video.
+  static std::string VideoRewardText();
+  /// "1 Video = 2 Coins".
+  static std::string RewardDialogText();
+
+  static constexpr const char* kScreenshotName = "TestScreenshot.png";
 
   /// A text that grants coins instead of renaming. Empty: no such text (see docs/ONLINE.md).
   std::string addCoinsHackString;
@@ -93,6 +114,14 @@ class InitMenuScript : public engine::Component {
   engine::GameObject* reedeemCanvas = nullptr;
   /// The guest's button that links the account to a social sign-in (hidden for the other kinds).
   engine::GameObject* FacebookLinkButton = nullptr;
+  /// The social sign-out (LinkToFacebook), shown only to players signed in that way.
+  engine::GameObject* FacebookLogoutButton = nullptr;
+  engine::Text* videoRewardText = nullptr;
+  /// The not-enough-coins dialog's "Watch a video" (ShowRewardedAd).
+  economy::VideoRewardController* videoReward = nullptr;
+  engine::Text* rewardDialogText = nullptr;
+  /// Where TakeScreenshot says what it did.
+  engine::Text* screenshotNotice = nullptr;
 };
 
 }  // namespace shell

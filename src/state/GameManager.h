@@ -88,6 +88,10 @@ class GameManager {
   int currentPlayersCount = 0;
   int readyPlayersCount = 1;
   std::vector<int> botDiceValues;
+  /// The offline match the server started: its dice seed (taken by the board, 0 when none) and its
+  /// ticket (sent back with the local player's choices when the match ends).
+  uint64_t offlineDiceSeed = 0;
+  std::string offlineMatchTicket;
   std::vector<float> botDelays;
   /// A refereed match's dice: the folder its record goes to, and the verdict once the server
   /// revealed its seed ("" until then).

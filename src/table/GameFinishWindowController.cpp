@@ -60,16 +60,6 @@ void GameFinishWindowController::showWindow(const Seats& playersFinished, const 
   }
 }
 
-void GameFinishWindowController::RecordPlayAgain(int seats) {
-  auto& gm = state::GameManager::Instance();
-  gm.playAgain.wanted = gm.type != state::MyGameType::Private;
-  gm.playAgain.offline = gm.offlineMode;
-  gm.playAgain.type = gm.type;
-  gm.playAgain.mode = gm.mode;
-  gm.playAgain.stake = gm.payoutCoins;
-  gm.playAgain.seats = seats;
-}
-
 void GameFinishWindowController::Update() {
   auto& gm = state::GameManager::Instance();
   if (gm.diceVerdict.empty()) return;
@@ -85,6 +75,16 @@ void GameFinishWindowController::ShowDiceVerdict(const std::string& text, bool v
     label->color = verified ? engine::Color{40, 140, 60, 255} : engine::Color{220, 30, 30, 255};
   }
   Show(diceVerdict, true);
+}
+
+void GameFinishWindowController::RecordPlayAgain(int seats) {
+  auto& gm = state::GameManager::Instance();
+  gm.playAgain.wanted = gm.type != state::MyGameType::Private;
+  gm.playAgain.offline = gm.offlineMode;
+  gm.playAgain.type = gm.type;
+  gm.playAgain.mode = gm.mode;
+  gm.playAgain.stake = gm.payoutCoins;
+  gm.playAgain.seats = seats;
 }
 
 }  // namespace table

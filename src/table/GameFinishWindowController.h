@@ -33,7 +33,6 @@ class GameFinishWindowController : public engine::Component {
   std::vector<engine::GameObject*> PrizeMainObjects;
   std::vector<engine::GameObject*> prizeText;
   std::vector<engine::GameObject*> placeIndicators;
-  engine::GameObject* playAgainButton = nullptr;
   /// The line under the rows that says whether the dice were verified.
   engine::GameObject* diceVerdict = nullptr;
 
@@ -41,6 +40,7 @@ class GameFinishWindowController : public engine::Component {
   void Update() override;
   /// Shows the dice verdict.
   void ShowDiceVerdict(const std::string& text, bool verified);
+  engine::GameObject* playAgainButton = nullptr;
 
  private:
   void FillRow(size_t row, const state::PlayerObject& seat);

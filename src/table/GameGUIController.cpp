@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "core/Match.h"
 #include "engine/Audio.h"
@@ -15,6 +16,7 @@
 #include "protocol/MatchEvents.h"
 #include "rules/GameDiceController.h"
 #include "rules/IMiniGame.h"
+#include "rules/LudoGameController.h"
 #include "rules/LudoPawnController.h"
 #include "services/FriendsBackend.h"
 #include "services/InterstitialAds.h"
@@ -105,7 +107,8 @@ void GameGUIController::Start() {
   // base's colour in the corner opposite its pawns.
   boardTurned = engine().random().RangeInclusive(0, 3) != 0;
 
-  // Charge the stake: one write, whatever happens afterwards.
+  // The stake as the cache shows it: the server charges it itself (the match settlement), so the
+  // profile entries are not sent (MyPlayerData::UpdateUserData keeps the server's keys).
   if (gm.myPlayerData) {
     gm.myPlayerData->UpdateUserData(
         {{MyPlayerData::CoinsKey, std::to_string(gm.myPlayerData->GetCoins() - gm.payoutCoins)},
@@ -585,9 +588,28 @@ void GameGUIController::StopAndFinishGame() {
   ShowGameFinishWindow();
 }
 
+void GameGUIController::SettleOfflineMatch() {
+  auto& gm = GameManager::Instance();
+  std::string ticket = std::exchange(gm.offlineMatchTicket, std::string());
+  auto* ludo = dynamic_cast<rules::LudoGameController*>(gm.miniGame);
+  services::WalletBackend* wallet = gm.myPlayerData ? gm.myPlayerData->wallet() : nullptr;
+  if (ticket.empty() || !ludo || !wallet) return;
+  // The server replays the match from the local choices with its dice and pays by its places;
+  // the cache, which showed the prize at once, takes the server's values.
+  std::weak_ptr<services::UserData> record = gm.myPlayerData->weakRecord();
+  wallet->FinishOfflineMatch(
+      ticket, ludo->localChoices,
+      [record](const services::WalletOutcome& out) {
+        if (!out.valid) engine::Log::Info("The server's replay of the match refused it: no prize");
+        MyPlayerData::TakeServerValues(record, out.values);
+      },
+      [](const std::string& message) { engine::Log::Info("Offline match not settled: " + message); });
+}
+
 void GameGUIController::ShowGameFinishWindow() {
   if (FinishWindowActive) return;
   auto& gm = GameManager::Instance();
+  if (gm.offlineMode) SettleOfflineMatch();
   if (gm.ads) gm.ads->ShowInterstitial();
   FinishWindowActive = true;
   GameFinishWindowController::Seats unplaced;
@@ -726,23 +748,21 @@ void GameGUIController::AddFriendButtonClick() {
   }
   const std::string added = CurrentPlayerID;
   // The answer may come after this scene has gone: it is dropped then.
-  gm.friends->AddFriend(
-      added,
-      Guard([this, added] {
-        auto& state = GameManager::Instance();
-        if (state.realtime) {
-          std::string nick = state.realtime->LocalNickName();
-          if (nick.empty()) nick = myId;
-          state.realtime->RaiseEvent(AddFriend, ludo::protocol::AddFriendEvent{nick, state.nameMy, added}.Format(),
-                                     true);
-        }
-        Show(addedFriendWindow, true);
-        engine::Log::Info("Added friend successfully");
-      }),
-      Guard([this](const std::string& code, const std::string&) {
-        Show(addedFriendWindow, true);
-        engine::Log::Info("Error adding friend: " + code);
-      }));
+  gm.friends->AddFriend(added, Guard([this, added] {
+                          auto& state = GameManager::Instance();
+                          if (state.realtime) {
+                            std::string nick = state.realtime->LocalNickName();
+                            if (nick.empty()) nick = myId;
+                            state.realtime->RaiseEvent(
+                                AddFriend, ludo::protocol::AddFriendEvent{nick, state.nameMy, added}.Format(), true);
+                          }
+                          Show(addedFriendWindow, true);
+                          engine::Log::Info("Added friend successfully");
+                        }),
+                        Guard([this](const std::string& code, const std::string&) {
+                          Show(addedFriendWindow, true);
+                          engine::Log::Info("Error adding friend: " + code);
+                        }));
 }
 
 void GameGUIController::ShowHideChatWindow() {

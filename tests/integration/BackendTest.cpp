@@ -72,11 +72,12 @@ TEST_F(BackendTest, EmailRegistrationSignInAndItsRefusals) {
 
 TEST_F(BackendTest, PlayersWriteOnlyTheirOwnDataAndReadOnlyOthersPublicEntries) {
   Player a = NewGuest(), b = NewGuest();
-  CallOk("UpdateUserData", {{"Data", {{"PlayerName", "Guest123456"}, {"Coins", "2"}}}, {"Permission", "Public"}},
+  CallOk("UpdateUserData", {{"Data", {{"PlayerName", "Guest123456"}, {"AvatarIndex", "3"}}}, {"Permission", "Public"}},
          a.ticket);
   CallOk("UpdateUserData", {{"Data", {{"Secret", "mine"}}}, {"Permission", "Private"}}, a.ticket);
   json::object own = UserData(a, "");
-  EXPECT_EQ(own.at("Coins").at("Value").as_string(), "2");
+  EXPECT_EQ(own.at("Coins").at("Value").as_string(), "2") << "a new guest's coins, granted by the server";
+  EXPECT_EQ(own.at("AvatarIndex").at("Value").as_string(), "3");
   EXPECT_EQ(own.at("Secret").at("Permission").as_string(), "Private");
   EXPECT_FALSE(own.at("Coins").at("LastUpdated").as_string().empty());
   json::object seen = UserData(b, a.id);

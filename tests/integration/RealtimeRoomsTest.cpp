@@ -222,7 +222,7 @@ TEST_F(RealtimeRoomsTest, LeaveAndInactiveLeaveNotifyTheOthers) {
 
 TEST_F(RealtimeRoomsTest, ShutdownTellsEveryConnectionAndKeepsAcknowledgedData) {
   Player a = NewGuest();
-  CallOk("UpdateUserData", {{"Data", {{"Coins", "7"}}}, {"Permission", "Public"}}, a.ticket);
+  CallOk("UpdateUserData", {{"Data", {{"AvatarIndex", "7"}}}, {"Permission", "Public"}}, a.ticket);
   auto ca = InLobby(a);
   JoinRandom(*ca, "ClassicTwoPlayer1");
   server_->Stop();
@@ -235,7 +235,7 @@ TEST_F(RealtimeRoomsTest, ShutdownTellsEveryConnectionAndKeepsAcknowledgedData) 
   std::string error;
   ASSERT_TRUE(server_->Start(error)) << error;
   json::object data = CallOk("GetUserData", {}, a.ticket);
-  EXPECT_EQ(data.at("Data").at("Coins").at("Value").as_string(), "7");
+  EXPECT_EQ(data.at("Data").at("AvatarIndex").at("Value").as_string(), "7");
 }
 
 /// A room whose members may send as fast as they like: what is left to protect the server is the

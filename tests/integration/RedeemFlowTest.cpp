@@ -9,7 +9,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Widgets.h"
 #include "server/admin/AdminCommands.h"
-#include "services/InMemoryProfileBackend.h"
+#include "services/net/BackendClient.h"
 #include "services/net/WebBackendClient.h"
 #include "shell/InitMenuScript.h"
 #include "shell/scenes/MenuScreens.h"
@@ -28,6 +28,7 @@ class RedeemFlowTest : public ServerFixture {
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
       client->Service();
+      if (account) account->Service();
       clock.Frames(1);
       std::this_thread::yield();
     }
@@ -40,8 +41,8 @@ class RedeemFlowTest : public ServerFixture {
 
   engine::Engine e;
   engine::VirtualClock clock{e};
-  services::InMemoryProfileBackend profiles{"ANN"};
   std::unique_ptr<services::net::WebBackendClient> client;
+  std::unique_ptr<services::net::BackendClient> account;
   std::shared_ptr<std::map<std::string, int>> accepted = std::make_shared<std::map<std::string, int>>();
   shell::InitMenuScript* menu = nullptr;
   economy::ApiRequestManager* screen = nullptr;
@@ -49,25 +50,30 @@ class RedeemFlowTest : public ServerFixture {
 
 TEST_F(RedeemFlowTest, ARequestIsSentSeenPendingDecidedByTheOperatorAndItsOutcomeShown) {
   client = std::make_unique<services::net::WebBackendClient>(services::net::ServerAddress{"127.0.0.1", port()});
+  account = std::make_unique<services::net::BackendClient>(services::net::ServerAddress{"127.0.0.1", port()}, "title");
+  // A signed-in game account with coins, and the token of its own web account.
+  std::string playerId;
+  account->LoginWithCustomID(
+      "redeem-flow-device", true, [&](const services::net::SignInResult& r) { playerId = r.playFabId; },
+      [](const services::net::BackendError&) {});
+  ASSERT_TRUE(Until([&] { return !playerId.empty(); }));
+  ASSERT_EQ(server::RunAdminCommand({"coins", "adjust", playerId, "4998", "test", "--db", options_.db}), 0);
   std::optional<std::string> token;
-  bool registered = false;
-  client->Register("Ann", "ann@example.test", "secret6", [&](std::optional<std::string> t) {
-    token = std::move(t);
-    registered = true;
-  });
-  ASSERT_TRUE(Until([&] { return registered; }));
-  ASSERT_TRUE(token.has_value());
+  account->GetWebApiToken(
+      "Ann", [&](const services::WalletOutcome& out) { token = out.token; }, [&](const std::string&) { token = ""; });
+  ASSERT_TRUE(Until([&] { return token.has_value(); }));
+  ASSERT_FALSE(token->empty());
 
   auto& gm = state::GameManager::Instance();
   gm.resetAllData();
   auto record = std::make_shared<services::UserData>(services::UserData{{"Coins", "5000"}, {"PlayerName", "Ann"}});
-  gm.myPlayerData = std::make_shared<accounts::MyPlayerData>(record, false, &profiles);
+  gm.myPlayerData = std::make_shared<accounts::MyPlayerData>(record, false, account.get());
   e.prefs().SetString("LoggedType", "EmailAccount");
   engine::GameObject* root = e.CreateObject("MenuScene");
   menu = root->AddComponent<shell::InitMenuScript>();
   shell::BuildRedeem(e, root, menu);
   screen = menu->reedeemCanvas->GetComponent<economy::ApiRequestManager>();
-  screen->session = [&] { return economy::RedeemSession{client.get(), *token, "ANNPLAYFABID", accepted}; };
+  screen->session = [&] { return economy::RedeemSession{client.get(), *token, playerId, accepted}; };
   e.FlushStarts();
 
   Open();
@@ -77,9 +83,10 @@ TEST_F(RedeemFlowTest, ARequestIsSentSeenPendingDecidedByTheOperatorAndItsOutcom
   screen->accountTitlefield->SetText("Ann Example");
   screen->SendDataToAPI();
   ASSERT_TRUE(Until([&] { return screen->successPanel->activeSelf(); })) << screen->loadingText->text;
+  // The server held the coins and recorded the request: the cache shows its values.
+  ASSERT_TRUE(Until([&] { return gm.myPlayerData->GetActiveWithDrawlID() > 0; }));
   EXPECT_EQ(gm.myPlayerData->GetCoins(), 2500);
-  ASSERT_EQ(profiles.writes.size(), 2u);
-  std::string id = profiles.writes[1].data.at("activeWithDrawlID");
+  std::string id = std::to_string(gm.myPlayerData->GetActiveWithDrawlID());
 
   Open();
   ASSERT_TRUE(Until([&] { return screen->pendingWithDrawlPanel->activeSelf(); })) << screen->loadingText->text;

@@ -199,7 +199,11 @@ class ChatAttackTest : public ServerFixture {
 
 TEST_F(ChatAttackTest, StrangersCannotInviteAndFriendsInviteUnderTheirRealName) {
   Player target = NewGuest(), stranger = NewGuest(), pal = NewGuest();
-  CallOk("UpdateUserData", {{"Data", {{"PlayerName", "Pal;Real"}}}}, pal.ticket);
+  // A name that carries the payloads' separator is refused where it is set; the invitation below
+  // carries the stored name, not the forged one.
+  EXPECT_EQ(BackendErrorOf(Call("UpdateUserData", {{"Data", {{"PlayerName", "Pal;Real"}}}}, pal.ticket)),
+            ErrorCode::InvalidRequest);
+  CallOk("UpdateUserData", {{"Data", {{"PlayerName", "PalReal"}}}}, pal.ticket);
   CallOk("AddFriend", {{"FriendPlayFabId", target.id}}, pal.ticket);
   auto ct = Online(target), cs = Online(stranger), cp = Online(pal);
   std::string forged = "INVITE_TO_PLAY_PRIVATE;Your Bank;100000;13371337";

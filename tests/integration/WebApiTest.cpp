@@ -16,10 +16,18 @@ class WebApiTest : public ServerFixture {
     EXPECT_EQ(r.status, 200) << r.body;
     return std::string(r.Json().at("token").as_string());
   }
+  /// A signed-in player with coins and the web token of their own web account.
+  std::string GamePlayer(std::int64_t coins) {
+    Player p = NewGuest();
+    EXPECT_EQ(
+        ludo::server::RunAdminCommand({"coins", "adjust", p.id, std::to_string(coins), "test", "--db", options_.db}),
+        0);
+    return std::string(CallOk("GetWebApiToken", {{"Name", "Ann"}}, p.ticket).at("token").as_string());
+  }
   HttpResult Redeem(const std::string& token, int coins) {
     json::object body{{"id", 0},
                       {"playerName", "Ann"},
-                      {"playerID", "ABCDEF0123456789"},
+                      {"playerID", ""},
                       {"timeSpan", 1},
                       {"coins", coins},
                       {"accountNumber", "03001234567"},
@@ -45,7 +53,8 @@ TEST_F(WebApiTest, RedemptionIsPendingUntilTheOperatorDecidesAndOnlyItsSenderSee
                               json::serialize(json::object{{"email", "ann@example.test"}, {"password", "secret6"}}));
   ASSERT_EQ(login.status, 200);
   EXPECT_TRUE(login.Json().contains("token"));
-  std::string bob = Register("bob@example.test");
+  ann = GamePlayer(5000);
+  std::string bob = GamePlayer(5000);
 
   HttpResult created = Redeem(ann, 2500);
   ASSERT_EQ(created.status, 200) << created.body;
@@ -61,7 +70,8 @@ TEST_F(WebApiTest, RedemptionIsPendingUntilTheOperatorDecidesAndOnlyItsSenderSee
 }
 
 TEST_F(WebApiTest, RefusedRequestsCreateNothing) {
-  std::string ann = Register("ann@example.test");
+  Register("ann@example.test");
+  std::string ann = GamePlayer(5000);
   EXPECT_EQ(Redeem("", 2500).status, 401);
   EXPECT_EQ(Redeem("forged.token", 2500).status, 401);
   EXPECT_EQ(Redeem(ann, 1999).status, 400);

@@ -38,8 +38,9 @@ class AccountBackend : public services::ProfileBackend, public services::Friends
   virtual void LoginWithFacebook(const std::string& accessToken, bool createAccount,
                                  std::function<void(const SignInResult&)> ok, BackendFail fail) = 0;
   /// Links a social identity to the signed-in account; `forceLink` moves it from another account.
-  virtual void LinkFacebookAccount(const std::string& accessToken, bool forceLink, std::function<void()> ok,
-                                   BackendFail fail) = 0;
+  /// `ok` gets the values the server keeps after the link ("Coins", with the link bonus if paid).
+  virtual void LinkFacebookAccount(const std::string& accessToken, bool forceLink,
+                                   std::function<void(const services::UserData& values)> ok, BackendFail fail) = 0;
   virtual void SendAccountRecoveryEmail(const std::string& email, std::function<void()> ok, BackendFail fail) = 0;
   virtual void UpdateUserTitleDisplayName(const std::string& displayName, std::function<void()> ok,
                                           BackendFail fail) = 0;

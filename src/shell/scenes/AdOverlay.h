@@ -8,6 +8,8 @@
 namespace engine {
 class Engine;
 class GameObject;
+class Image;
+class Text;
 }  // namespace engine
 
 namespace shell {
@@ -20,6 +22,8 @@ class AdOverlay : public engine::Component, public services::AdPresenter {
   static constexpr const char* kInterstitialName = "InterstitialAd";
   static constexpr const char* kCloseName = "InterstitialClose";
   static constexpr const char* kBannerName = "BannerAd";
+  static constexpr const char* kVideoName = "RewardedVideoAd";
+  static constexpr const char* kVideoCloseName = "RewardedVideoClose";
   /// The live overlay, or nullptr (headless clients have none).
   static AdOverlay* Current();
   /// Builds the overlay on a persistent object (once; later calls return the same one).
@@ -28,6 +32,12 @@ class AdOverlay : public engine::Component, public services::AdPresenter {
   void OnDestroy() override;
   void ShowInterstitial(std::function<void()> closed) override;
   void HideInterstitial() override;
+  /// The video window: a picture that changes every second, a progress bar, the seconds left
+  /// and a close button; closed before the end it pays nothing and says so on the button.
+  void ShowRewardedVideo(double seconds, std::function<void(bool completed)> closed) override;
+  void HideRewardedVideo() override;
+  /// The player's tap on the video's close button.
+  void VideoCloseTapped();
   void ShowBanner(services::AdPosition position, services::AdSize size) override;
   void HideBanner() override;
   /// The player's tap on the close button.
@@ -35,11 +45,20 @@ class AdOverlay : public engine::Component, public services::AdPresenter {
 
   engine::GameObject* interstitialPanel = nullptr;
   engine::GameObject* bannerStrip = nullptr;
+  engine::GameObject* videoPanel = nullptr;
   /// Called when the overlay goes away, so the service stops drawing on it.
   std::function<void()> onGone;
 
  private:
+  void VideoTick();
   std::function<void()> closed;
+  std::function<void(bool)> videoClosed;
+  int videoSecondsLeft = 0;
+  int videoLength = 0;
+  engine::Text* videoCountdown = nullptr;
+  engine::Text* videoCloseLabel = nullptr;
+  engine::Image* videoPicture = nullptr;
+  engine::GameObject* videoProgress = nullptr;
 };
 
 }  // namespace shell

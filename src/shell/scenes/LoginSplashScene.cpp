@@ -22,9 +22,11 @@ namespace {
 accounts::FacebookManager* Fb() { return accounts::FacebookManager::Current(); }
 
 // The ads live for the whole run; a window client draws them on its overlay, a headless one has none.
-void MakeAdManagers(engine::Engine& e) {
+void MakeAdManagers(engine::Engine& e, const accounts::OnlineServices& online) {
   if (!economy::GoogleMobileAdsManager::Instance) {
     auto service = std::make_shared<services::StandInAdService>();
+    // The stand-in ad network's server side is the game's server (the services outlive the ads).
+    service->rewardServer = dynamic_cast<services::AdRewardServer*>(online.backend);
     if (AdOverlay* overlay = AdOverlay::Current()) {
       service->presenter = overlay;
       overlay->onGone = [service] { service->presenter = nullptr; };
@@ -57,7 +59,7 @@ void MakeManagers(engine::Engine& e, const accounts::OnlineServices& services) {
                [controller] { controller->closeApp(); });
     dialog->SetActive(false);
   }
-  MakeAdManagers(e);
+  MakeAdManagers(e, services);
   if (!accounts::PlayFabManager::Current()) {
     GameObject* o = e.CreateObject(accounts::PlayFabManager::kObjectName);
     o->AddComponent<accounts::PlayFabManager>(services);

@@ -3,6 +3,7 @@
 #include "economy/GameConfigrationController.h"
 #include "economy/SelectedTabluButtonClicked.h"
 #include "economy/UpdateCoinsFrameValue.h"
+#include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "matchmaking/ControlAvatars.h"
 #include "matchmaking/SearchIndicator.h"
@@ -132,14 +133,32 @@ void Tables(engine::Engine& e, GameObject* root, InitMenuScript* menu, GameObjec
     auto* button = MakeButton(e, name, label, {x, y}, {300, 120}, c, i < 3 ? kPrimary : kSecondary, [] {});
     auto* table = button->gameObject()->AddComponent<economy::SelectedTabluButtonClicked>(t.seats, t.fee);
     table->dialog = coinsDialog;
-    table->startOffline = [&e](int seats, int fee) {
+    table->startOffline = [&e, table](int seats, int fee) {
       scenes::OfflineMatchOptions options;
       options.seats = seats;
       options.fee = fee;
       options.mode = state::GameManager::Instance().mode;
       options.localAutoPlay = scenes::NextGameSceneOptions().localAutoPlay;
       options.localName = state::GameManager::Instance().nameMy;
-      scenes::OfflineMatch::Start(e, options);
+      auto& profile = state::GameManager::Instance().myPlayerData;
+      services::WalletBackend* wallet = profile ? profile->wallet() : nullptr;
+      if (!wallet) {
+        scenes::OfflineMatch::Start(e, options);
+        return;
+      }
+      // The server charges the stake and hands the match's dice; at the end it replays the local
+      // choices with them and pays by the replayed places.
+      auto start = [&e, options](const services::WalletOutcome& out) {
+        scenes::NextGameSceneOptions().diceSeed = out.seed;
+        scenes::OfflineMatch::Start(e, options);
+        state::GameManager::Instance().offlineMatchTicket = out.ticket;
+      };
+      auto unpaid = [&e, options](const std::string& message) {
+        engine::Log::Info("The server did not start the offline match (" + message + "): it is played for nothing");
+        scenes::OfflineMatch::Start(e, options);
+      };
+      wallet->StartOfflineMatch(services::NewRequestId(), static_cast<int>(options.mode), seats, fee,
+                                table->Guard(start), table->Guard(unpaid));
     };
     button->onClick.AddListener([table] { table->startGame(); });
   }
@@ -293,11 +312,16 @@ void BuildMenuScene(engine::Engine& e) {
   MainButtons(e, root, menu);
   Tables(e, root, menu, nullptr);
   GameObject* coinsPanel = nullptr;
-  GameObject* coinsDialog = Dialog(e, "NotEnoughCoinsDialog", {560, 380}, root, &coinsPanel, false);
+  GameObject* coinsDialog = Dialog(e, "NotEnoughCoinsDialog", {660, 560}, root, &coinsPanel, false);
   auto* coinsText = coinsDialog->AddComponent<NotEnoughCoinsText>();
-  coinsText->text = Label(e, "NotEnoughCoinsText", NotEnoughCoinsText::TextFor(false), {0, -60}, {520, 160}, 28,
+  coinsText->text = Label(e, "NotEnoughCoinsText", NotEnoughCoinsText::TextFor(false), {0, -160}, {600, 160}, 28,
                           coinsPanel, kInk);
-  MakeButton(e, "NotEnoughCoinsOk", "OK", {0, 110}, {200, 76}, coinsPanel, kNeutral,
+  // A way back for a player short of coins: a video pays coins at once.
+  VideoRewardRow video = BuildVideoRewardRow(e, "NotEnoughCoinsVideo", {0, 20}, coinsPanel);
+  menu->rewardDialogText = video.offer;
+  menu->videoRewardText = video.reward;
+  menu->videoReward = video.controller;
+  MakeButton(e, "NotEnoughCoinsOk", "OK", {0, 190}, {200, 76}, coinsPanel, kNeutral,
              [coinsDialog] { coinsDialog->SetActive(false); });
   coinsDialog->SetActive(false);
   menu->dialog = coinsDialog;

@@ -2,14 +2,34 @@
 // The menu's screens beyond its main buttons, each built (hidden) under the menu's root by
 // BuildMenuScene, with the buttons that open them.
 
+#include <string>
+
+#include "engine/Engine.h"
+#include "services/UserData.h"
+
 namespace engine {
-class Engine;
-class GameObject;
+class Text;
 }  // namespace engine
+namespace economy {
+class VideoRewardController;
+}
 
 namespace shell {
 
 class InitMenuScript;
+
+/// A "Watch a video" strip: the offer ("1 Video = 2 Coins"), the button with its "+2" badge, and
+/// the line that says what happened. Placed where players short of coins look.
+struct VideoRewardRow {
+  engine::Text* offer = nullptr;
+  engine::Text* reward = nullptr;
+  engine::Text* notice = nullptr;
+  economy::VideoRewardController* controller = nullptr;
+};
+VideoRewardRow BuildVideoRewardRow(engine::Engine& e, const std::string& name, engine::Vec2 at,
+                                   engine::GameObject* parent);
+/// Takes the server's answer to a coin operation into the signed-in player's profile cache.
+void TakeServerValues(const services::UserData& values);
 
 /// The settings window (five switches) and its button beside "Sign out".
 void BuildSettings(engine::Engine& e, engine::GameObject* root, InitMenuScript* menu);

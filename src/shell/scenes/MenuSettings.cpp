@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
+#include "shell/ClearPlayerPrefs.h"
 #include "shell/EditProfileController.h"
 #include "shell/InitMenuScript.h"
 #include "shell/SettingsWindowController.h"
@@ -24,11 +25,42 @@ class OnOffText : public engine::Component {
   engine::Toggle* toggle;
   engine::Text* text;
 };
+/// The menu's tools under the switches: a screenshot, a restart, the reset of this device's
+/// settings (with its question) and, for a social sign-in, its sign-out.
+void MenuTools(engine::Engine& e, GameObject* root, GameObject* panel, InitMenuScript* menu,
+               SettingsWindowController* settings) {
+  menu->screenshotNotice = Label(e, "SettingsNotice", "", {0, 310}, {560, 60}, 20, panel, kMuted);
+  menu->screenshotNotice->gameObject()->SetActive(false);
+  MakeButton(e, "ScreenshotButton", "Screenshot", {-140, 135}, {250, 76}, panel, kSecondary,
+             [menu] { menu->TakeScreenshot(); });
+  MakeButton(e, "RestartButton", "Restart game", {140, 135}, {250, 76}, panel, kSecondary, [menu] { menu->Restart(); });
+  auto* reset = panel->AddComponent<ClearPlayerPrefs>();
+  reset->notice = menu->screenshotNotice;
+  reset->cleared = [settings] {
+    for (auto* t : {settings->Sounds, settings->Vibrations, settings->Notifications, settings->FriendsRequests,
+                    settings->PrivateRoomRequests})
+      if (t) t->SetIsOnWithoutNotify(true);
+  };
+  MakeButton(e, "ClearPrefsButton", "Clear settings", {-140, 230}, {250, 76}, panel, kNeutral,
+             [reset] { reset->clear(); });
+  menu->FacebookLogoutButton = MakeButton(e, "FacebookLogoutButton", "Log out of Facebook", {140, 230}, {250, 76},
+                                          panel, {59, 89, 152, 255}, [menu] { menu->LinkToFacebook(); })
+                                   ->gameObject();
+  GameObject* askPanel = nullptr;
+  reset->confirmDialog = Dialog(e, "ClearPrefsDialog", {620, 560}, root, &askPanel);
+  DialogTitle(e, "ClearPrefsTitle", "Clear settings?", askPanel, 32);
+  reset->question = Label(e, "ClearPrefsText", "", {0, -40}, {570, 260}, 24, askPanel, kInk);
+  MakeButton(e, "ClearPrefsConfirm", "Clear", {-140, 200}, {240, 80}, askPanel, kNeutral,
+             [reset] { reset->ConfirmClear(); });
+  MakeButton(e, "ClearPrefsCancel", "Cancel", {140, 200}, {240, 80}, askPanel, kPrimary, [reset] { reset->Cancel(); });
+  reset->confirmDialog->SetActive(false);
+}
+
 }  // namespace
 
 void BuildSettings(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   GameObject* panel = nullptr;
-  GameObject* window = Dialog(e, "SettingsWindow", {600, 820}, root, &panel);
+  GameObject* window = Dialog(e, "SettingsWindow", {600, 1080}, root, &panel);
   DialogTitle(e, "SettingsTitle", "Settings", panel);
   auto* settings = window->AddComponent<SettingsWindowController>();
   struct Row {
@@ -41,7 +73,7 @@ void BuildSettings(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
                       {"NotificationsSwitch", "Notifications", &settings->Notifications},
                       {"FriendsRequestsSwitch", "Friend requests", &settings->FriendsRequests},
                       {"PrivateRoomRequestsSwitch", "Room invitations", &settings->PrivateRoomRequests}};
-  float y = -240;
+  float y = -330;
   for (const auto& row : rows) {
     Label(e, std::string(row.name) + "Text", row.label, {-110, y}, {320, 50}, 28, panel, kInk)->alignment =
         engine::TextAlignment::Left;
@@ -49,9 +81,10 @@ void BuildSettings(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
     (*row.field)->SetIsOnWithoutNotify(true);  // laid out on; the stored values turn switches off
     GameObject* look = (*row.field)->gameObject();
     look->AddComponent<OnOffText>(*row.field, look->FindChild(std::string(row.name) + "Label")->GetComponent<engine::Text>());
-    y += 105;
+    y += 90;
   }
-  MakeButton(e, "SettingsClose", "Close", {0, 320}, {240, 80}, panel, kNeutral, [window] { window->SetActive(false); });
+  MenuTools(e, root, panel, menu, settings);
+  MakeButton(e, "SettingsClose", "Close", {0, 460}, {240, 80}, panel, kNeutral, [window] { window->SetActive(false); });
   window->SetActive(false);
   if (auto* bar = menu->menuCanvas)
     MakeButton(e, "SettingsButton", "Settings", {600, 1180}, {190, 70}, bar, kNeutral, [window] { window->SetActive(true); });

@@ -1,8 +1,7 @@
-#include "shell/scenes/MenuScreens.h"
-
 #include <memory>
 #include <utility>
 
+#include "accounts/MyPlayerData.h"
 #include "economy/AddChatBubbles.h"
 #include "economy/AddEmojiBubbles.h"
 #include "economy/AdsController.h"
@@ -14,9 +13,12 @@
 #include "economy/IAPController.h"
 #include "economy/ShopTabs.h"
 #include "economy/UpdateCoinsFrameValue.h"
+#include "engine/Log.h"
 #include "services/StandInStore.h"
 #include "shell/InitMenuScript.h"
+#include "shell/scenes/MenuScreens.h"
 #include "shell/scenes/ScreenKit.h"
+#include "state/GameManager.h"
 
 namespace shell {
 
@@ -33,7 +35,8 @@ constexpr Color kPreview{232, 238, 250, 255};
 /// the scene goes, so a purchase can never be confirmed through a dialog that is gone.
 class StoreConfirmation : public engine::Component {
  public:
-  StoreConfirmation(std::shared_ptr<services::StandInStore> store, engine::Text* question) : store(std::move(store)), question(question) {}
+  StoreConfirmation(std::shared_ptr<services::StandInStore> store, engine::Text* question)
+      : store(std::move(store)), question(question) {}
   void Awake() override {
     store->askConfirmation = [this](const services::StoreProduct& product) {
       question->text = "Buy " + product.title + " for " + product.localizedPriceString + "?";
@@ -47,8 +50,10 @@ class StoreConfirmation : public engine::Component {
   }
   void Answer(bool buy) {
     gameObject()->SetActive(false);
-    if (buy) store->Confirm();
-    else store->Cancel();
+    if (buy)
+      store->Confirm();
+    else
+      store->Cancel();
   }
 
  private:
@@ -59,7 +64,20 @@ class StoreConfirmation : public engine::Component {
 economy::IAPController* StoreController(engine::Engine& e) {
   if (auto* iap = economy::IAPController::Current()) return iap;
   GameObject* holder = e.CreateObject(economy::IAPController::kObjectName);
-  return holder->AddComponent<economy::IAPController>(std::make_shared<services::StandInStore>());
+  auto store = std::make_shared<services::StandInStore>();
+  // The stand-in's payments are signed by the server's store stand-in, which credits them once.
+  store->issueReceipt = [](const std::string& productId, std::function<void(const std::string&)> done) {
+    auto& profile = state::GameManager::Instance().myPlayerData;
+    services::WalletBackend* wallet = profile ? profile->wallet() : nullptr;
+    if (!wallet) return done("");
+    wallet->PurchaseStoreProduct(
+        productId, [done](const services::WalletOutcome& out) { done(out.receipt); },
+        [done](const std::string& message) {
+          engine::Log::Info("IAP receipt refused: " + message);
+          done("");
+        });
+  };
+  return holder->AddComponent<economy::IAPController>(store);
 }
 
 /// The price line of an entry: the coin icon and the amount.
@@ -131,13 +149,15 @@ void CoinsPage(engine::Engine& e, GameObject* page, economy::IAPController* iap)
     Panel(e, "CoinPackIcon", {0, -55}, {80, 80}, card, {255, 255, 255, 255}, "coin");
     Label(e, "CoinPackAmount", economy::CoinFormat::Grouped(coins[i]) + " coins", {0, 10}, {290, 44}, 30, card, kInk,
           true);
-    auto* button = MakeButton(e, "CoinPackBuy" + std::to_string(i + 1), "Buy", {0, 75}, {220, 60}, card, kSecondary, [] {});
+    auto* button =
+        MakeButton(e, "CoinPackBuy" + std::to_string(i + 1), "Buy", {0, 75}, {220, 60}, card, kSecondary, [] {});
     auto* item = button->gameObject()->AddComponent<economy::BuyItemControl>(i + 1, iap);
     item->priceText = button->gameObject()->children().front()->GetComponent<engine::Text>();
     button->onClick.AddListener([item] { item->buyItem(); });
   }
-  Label(e, "StoreNote", "Test store: every purchase asks you first, and no money is charged.", {0, 440}, {640, 36},
-        20, page, kMuted);
+  BuildVideoRewardRow(e, "ShopVideo", {0, 382}, page);
+  Label(e, "StoreNote", "Test store: every purchase asks you first, and no money is charged.", {0, 462}, {640, 30},
+        18, page, kMuted);
 }
 
 void ConfirmationDialog(engine::Engine& e, GameObject* shop, economy::IAPController* iap) {
@@ -174,8 +194,9 @@ void BuildShop(engine::Engine& e, engine::GameObject* root, InitMenuScript* menu
   tabs->colors = colors;
   const char* tabNames[] = {"Phrases", "Emojis", "Coins"};
   for (int i = 0; i < 3; ++i) {
-    auto* tab = MakeButton(e, std::string("ShopTab") + tabNames[i], tabNames[i], {-220.0f + 220.0f * static_cast<float>(i), -480},
-                           {210, 72}, panel, kPrimary, [tabs, i] { tabs->ShowTab(i); });
+    auto* tab = MakeButton(e, std::string("ShopTab") + tabNames[i], tabNames[i],
+                           {-220.0f + 220.0f * static_cast<float>(i), -480}, {210, 72}, panel, kPrimary,
+                           [tabs, i] { tabs->ShowTab(i); });
     colors->tabs.push_back(tab->gameObject()->GetComponent<engine::Image>());
     tabs->tabButtons.push_back(tab->gameObject());
     GameObject* page = e.CreateObject(std::string("ShopPage") + tabNames[i], panel);

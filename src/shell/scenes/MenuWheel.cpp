@@ -1,10 +1,10 @@
-#include "shell/scenes/MenuScreens.h"
-
 #include "economy/CoinFormat.h"
 #include "economy/FortuneWheelManager.h"
 #include "economy/UpdateCoinsFrameValue.h"
 #include "engine/BackHandler.h"
+#include "protocol/Economy.h"
 #include "shell/InitMenuScript.h"
+#include "shell/scenes/MenuScreens.h"
 #include "shell/scenes/ScreenKit.h"
 #include "shell/scenes/WheelSpokes.h"
 
@@ -18,15 +18,11 @@ constexpr const char* kScreenName = "FortuneWheel";
 constexpr Color kGold{255, 214, 90, 255};
 constexpr Color kWhite{255, 255, 255, 255};
 
-/// The wheel's sectors in wheel order: the coins each pays and its weight in the draw.
-struct SectorSetting {
-  int reward;
-  int weight;
-};
-constexpr SectorSetting kSectors[] = {{10, 250}, {50, 100}, {20, 200}, {100, 40},
-                                      {15, 220}, {30, 130}, {250, 10}, {25, 150}};
-constexpr int kTurnCost = 30;
-constexpr int kFreeSpinHours = 1;
+/// The wheel's sectors in wheel order, its price and its wait: the server's table, which charges
+/// and pays by it.
+constexpr auto& kSectors = ludo::protocol::economy::kWheelSectors;
+constexpr int kTurnCost = static_cast<int>(ludo::protocol::economy::kWheelTurnCost);
+constexpr int kFreeSpinHours = static_cast<int>(ludo::protocol::economy::kFreeSpinIntervalSeconds / 3600);
 
 constexpr float kWheelSize = 580;
 constexpr float kLabelRadius = 200;

@@ -31,7 +31,7 @@ class InProcessServer {
  public:
   struct Options {
     int idleTimeoutMs = 20000;  ///< a WebSocket silent this long is closed with "ClientTimeout"
-    /// Referees match rooms on the virtual clock (its results go to the log).
+    /// Referees match rooms on the virtual clock (its results settle in the wallet).
     bool referee = false;
     server::RefereeSettings refereeSettings;
   };

@@ -352,6 +352,8 @@ struct Screen : services::AdPresenter {
     ++interstitialsShown;
   }
   void HideInterstitial() override { closed = nullptr; }
+  void ShowRewardedVideo(double, std::function<void(bool)>) override {}
+  void HideRewardedVideo() override {}
   void ShowBanner(services::AdPosition, services::AdSize) override { banner = true; }
   void HideBanner() override { banner = false; }
   void TapClose() {

@@ -10,6 +10,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Widgets.h"
+#include "protocol/Economy.h"
 #include "services/InMemoryProfileBackend.h"
 #include "shell/scenes/MenuScreens.h"
 #include "state/GameManager.h"
@@ -84,10 +85,27 @@ class FortuneWheel : public ::testing::Test {
   }
   /// Signs the player in with `coins` and the last free spin at `lastFree` ticks.
   void Profile(int coins, int64_t lastFree) {
-    auto record = std::make_shared<services::UserData>(
-        services::UserData{{"Coins", std::to_string(coins)}, {"FortuneWheelLastFreeTime", std::to_string(lastFree)}});
+    // The server's record (the in-memory wallet decides spins on it, by the wheel's clock) and
+    // the device's cache of it start alike.
+    backend.records["LOCAL"] = {{"Coins", std::to_string(coins)},
+                                {"FortuneWheelLastFreeTime", std::to_string(lastFree)}};
+    backend.utcNowTicks = wheel->utcNow;
+    auto record = std::make_shared<services::UserData>(backend.records["LOCAL"]);
     GameManager::Instance().myPlayerData = std::make_shared<accounts::MyPlayerData>(record, false, &backend);
   }
+  /// The server's wheel: its sectors, price and wait, as the menu lays the screen out.
+  void ServerWheel() {
+    std::vector<int> rewards, weights;
+    for (const auto& s : ludo::protocol::economy::kWheelSectors) {
+      rewards.push_back(static_cast<int>(s.reward));
+      weights.push_back(s.weight);
+    }
+    SetSectors(rewards, weights);
+    wheel->TurnCost = static_cast<int>(ludo::protocol::economy::kWheelTurnCost);
+    wheel->TimerMaxHours = 1;
+    wheel->TimerMaxSeconds = 0;
+  }
+  std::string ServerCoins() { return backend.records["LOCAL"]["Coins"]; }
   /// Opens the screen: its set-up runs in the first frame.
   void Open() {
     screen->SetActive(true);
@@ -96,12 +114,6 @@ class FortuneWheel : public ::testing::Test {
   }
   int Coins() const { return GameManager::Instance().myPlayerData->GetCoins(); }
   int Drawn() const { return static_cast<int>(wheel->_finalSector - wheel->Sectors.data()); }
-  std::vector<std::string> CoinWrites() const {
-    std::vector<std::string> out;
-    for (const auto& w : backend.writes)
-      if (auto it = w.data.find("Coins"); it != w.data.end()) out.push_back(it->second);
-    return out;
-  }
   bool Shown(engine::Button* b) const { return b->gameObject()->activeSelf(); }
 
   services::InMemoryProfileBackend backend;
@@ -247,58 +259,70 @@ TEST_F(FortuneWheel, TheProfilesLastFreeTimeReplacesTheDevicesCopy) {
   EXPECT_EQ(wheel->NextFreeTurnTimerText->text, "00:00:09");
 }
 
-TEST_F(FortuneWheel, FreeSpinStoresItsTimeAndPaysTheRewardOnceWhenTheTurnEnds) {
+TEST_F(FortuneWheel, TheServerDecidesAFreeSpinPaysAtOnceAndTheRewardShowsWhenTheTurnEnds) {
+  ServerWheel();
   Profile(7, kTenOClock - 3600 * kTicksPerSecond);
   Open();
   clock.Frames(1);
   ASSERT_TRUE(wheel->_isFreeTurnAvailable);
-  SetSectors({500, 50}, {1, 0});
+  backend.nextSector = 6;  // 250 coins
   wheel->FreeTurnButton->Click();
   const std::string takenAt = std::to_string(wheel->utcNow());
+  EXPECT_EQ(backend.walletCalls, std::vector<std::string>{"SpinFortuneWheel"});
+  EXPECT_EQ(backend.records["LOCAL"]["FortuneWheelLastFreeTime"], takenAt);
   EXPECT_EQ(e.prefs().GetString(FortuneWheelManager::LastFreeTurnTimeTicksKey), takenAt);
-  ASSERT_EQ(backend.writes.size(), 1u);
-  EXPECT_EQ(backend.writes[0].data, (services::UserData{{"FortuneWheelLastFreeTime", takenAt}}));
-  EXPECT_EQ(backend.writes[0].permission, services::UserDataPermission::Public);
-  EXPECT_FALSE(wheel->_isFreeTurnAvailable);  // waiting again from the start of the turn
-  EXPECT_EQ(Coins(), 7);                      // a free spin costs nothing
+  EXPECT_EQ(ServerCoins(), "257") << "paid with the answer: a client killed during the turn keeps it";
+  EXPECT_TRUE(backend.writes.empty());
+  EXPECT_EQ(Drawn(), 6) << "the wheel turns to the server's sector";
+  EXPECT_FALSE(wheel->_isFreeTurnAvailable);
+  EXPECT_EQ(Coins(), 7) << "the reward shows at the end of the turn";
 
   clock.Advance(3.9);
-  EXPECT_TRUE(CoinWrites().empty());
+  EXPECT_EQ(Coins(), 7);
   clock.Advance(0.2);
-  EXPECT_EQ(CoinWrites(), std::vector<std::string>{"507"});
-  EXPECT_EQ(Coins(), 507);
-  EXPECT_EQ(wheel->DeltaCoinsText->text, "+500");
+  EXPECT_EQ(Coins(), 257);
+  EXPECT_EQ(wheel->DeltaCoinsText->text, "+250");
   EXPECT_TRUE(wheel->DeltaCoinsText->gameObject()->activeSelf());
   clock.Advance(1.1);
   EXPECT_FALSE(wheel->DeltaCoinsText->gameObject()->activeSelf());
-  clock.Advance(5);
-  EXPECT_EQ(CoinWrites().size(), 1u);
-  EXPECT_EQ(wheel->NextFreeTurnTimerText->text, "Ready!");  // 10 s after the spin began
+  EXPECT_EQ(ServerCoins(), "257") << "paid once";
 }
 
 TEST_F(FortuneWheel, PaidSpinWithExactlyTheCostLeavesZeroBeforeTheReward) {
-  wheel->TurnCost = 300;
-  Profile(300, kTenOClock);
+  ServerWheel();
+  Profile(30, kTenOClock);
   Open();
   clock.Frames(1);
   EXPECT_TRUE(wheel->PaidTurnButton->interactable);
   EXPECT_EQ(wheel->PaidTurnButton->gameObject()->GetComponent<engine::Image>()->color.a, 255);
-  SetSectors({500, 50}, {0, 1});
+  backend.nextSector = 1;  // 50 coins
   wheel->PaidTurnButton->Click();
   EXPECT_EQ(Coins(), 0);
-  EXPECT_EQ(CoinWrites(), std::vector<std::string>{"0"});
-  EXPECT_EQ(wheel->DeltaCoinsText->text, "-300");
+  EXPECT_EQ(ServerCoins(), "50");
+  EXPECT_EQ(wheel->DeltaCoinsText->text, "-30");
   clock.Frames(1);
   EXPECT_FALSE(wheel->PaidTurnButton->interactable);  // not while turning
   clock.Advance(4.2);
-  EXPECT_EQ(CoinWrites(), (std::vector<std::string>{"0", "50"}));
+  EXPECT_EQ(Coins(), 50);
   // The free spin's time is untouched by paid spins.
-  for (const auto& w : backend.writes) EXPECT_EQ(w.data.count("FortuneWheelLastFreeTime"), 0u);
+  EXPECT_EQ(backend.records["LOCAL"]["FortuneWheelLastFreeTime"], std::to_string(kTenOClock));
+}
+
+TEST_F(FortuneWheel, ARefusedSpinTurnsNothingAndTheCacheTakesTheServersValues) {
+  ServerWheel();
+  Profile(100, kTenOClock);
+  Open();
+  clock.Frames(1);
+  backend.records["LOCAL"]["Coins"] = "10";  // another device spent them meanwhile
+  wheel->PaidTurnButton->Click();
+  EXPECT_FALSE(wheel->_isStarted);
+  EXPECT_EQ(Coins(), 10);
+  EXPECT_EQ(backend.walletCalls, std::vector<std::string>{"SpinFortuneWheel"});
 }
 
 TEST_F(FortuneWheel, TooFewCoinsDisableThePaidSpinAndTheClickDoesNothing) {
-  wheel->TurnCost = 300;
-  Profile(299, kTenOClock);
+  ServerWheel();
+  Profile(29, kTenOClock);
   Open();
   clock.Frames(1);
   EXPECT_TRUE(Shown(wheel->PaidTurnButton));
@@ -307,23 +331,29 @@ TEST_F(FortuneWheel, TooFewCoinsDisableThePaidSpinAndTheClickDoesNothing) {
             (engine::Color{255, 255, 255, 128}));
   wheel->TurnWheelButtonClick();  // even past the disabled button
   EXPECT_FALSE(wheel->_isStarted);
-  EXPECT_TRUE(backend.writes.empty());
-  EXPECT_EQ(Coins(), 299);
+  EXPECT_TRUE(backend.walletCalls.empty());
+  EXPECT_EQ(Coins(), 29);
 }
 
-TEST_F(FortuneWheel, ATapDuringATurnStartsNoSecondTurn) {
-  wheel->TurnCost = 100;
-  Profile(1000, kTenOClock - 8 * kTicksPerSecond);  // the free spin comes due 2 s from now
+TEST_F(FortuneWheel, ATapDuringATurnOrWhileTheServerAnswersStartsNoSecondTurn) {
+  ServerWheel();
+  Profile(1000, kTenOClock - 3598 * kTicksPerSecond);  // the free spin comes due 2 s from now
   Open();
-  SetSectors({500, 50}, {1, 0});
+  backend.nextSector = 1;
+  backend.deferred = true;
   wheel->TurnWheelButtonClick();  // paid: the free one is not ready yet
+  wheel->TurnWheelButtonClick();  // the answer is still out
+  backend.Flush();
+  backend.deferred = false;
   clock.Advance(2.5);
   ASSERT_TRUE(wheel->_isFreeTurnAvailable);
   ASSERT_TRUE(wheel->FreeTurnButton->interactable);
   wheel->FreeTurnButton->Click();
   wheel->TurnWheelButtonClick();
   clock.Advance(2.0);
-  EXPECT_EQ(CoinWrites(), (std::vector<std::string>{"900", "1400"}));
+  EXPECT_EQ(backend.walletCalls.size(), 1u);
+  EXPECT_EQ(Coins(), 1020);
+  EXPECT_EQ(ServerCoins(), "1020");
   EXPECT_TRUE(wheel->_isFreeTurnAvailable);  // still there for the next tap
 }
 
@@ -377,8 +407,10 @@ TEST_F(FortuneWheel, OnTheBuiltScreenTheWinningSectorStopsUnderThePointer) {
   ASSERT_TRUE(built->_isFreeTurnAvailable);
   const int count = static_cast<int>(built->Sectors.size());
   for (int winner : {0, 3, count - 1}) {
-    for (int i = 0; i < count; ++i) built->Sectors[size_t(i)].Probability = i == winner ? 1 : 0;
-    built->_isFreeTurnAvailable = true;  // one free spin a round, without waiting for the interval
+    backend.nextSector = winner;
+    // One free spin a round, without waiting for the interval.
+    backend.records["LOCAL"]["FortuneWheelLastFreeTime"] = std::to_string(kTenOClock - 2 * 3600 * kTicksPerSecond);
+    built->_isFreeTurnAvailable = true;
     clock.Frames(1);
     int before = Coins();
     built->FreeTurnButton->Click();

@@ -146,14 +146,14 @@ TEST_F(Redeem, TheCoinsLeaveTheProfileOnlyWhenTheBackendAcceptsAndTheIdIsRemembe
   EXPECT_EQ(time.back(), 'Z') << time;
 
   web.Answer(200, R"({"id":57,"status":"Pending","coins":2500,"detail":""})");
-  ASSERT_EQ(profiles.writes.size(), 2u) << "the amount and the id are two writes";
-  EXPECT_EQ(profiles.writes[0].data, (services::UserData{{"Coins", "2500"}}));
-  EXPECT_EQ(profiles.writes[1].data, (services::UserData{{"activeWithDrawlID", "57"}}));
-  EXPECT_EQ(profiles.writes[1].permission, services::UserDataPermission::Public);
+  // The server held the amount and recorded the id with the request: the game writes neither,
+  // its cache shows both.
+  EXPECT_TRUE(profiles.writes.empty());
   EXPECT_EQ(GameManager::Instance().myPlayerData->GetCoins(), 2500);
+  EXPECT_EQ(GameManager::Instance().myPlayerData->GetActiveWithDrawlID(), 57);
   EXPECT_EQ(Shown(), "success");
 
-  // The cached record had no request key, yet the next opening asks for this request.
+  // The next opening asks for this request.
   Open();
   ASSERT_EQ(web.calls.size(), 2u);
   EXPECT_EQ(web.calls[1].path, "checkStatus");
@@ -266,7 +266,7 @@ TEST_F(Redeem, AnAcceptedRequestIsChargedEvenWhenTheMenuWentBeforeTheAnswer) {
   e.Destroy(menu->gameObject());
   clock.Frames(2);
   web.Answer(200, R"({"id":9,"status":"Pending"})");
-  ASSERT_EQ(profiles.writes.size(), 2u);
+  EXPECT_TRUE(profiles.writes.empty());
   EXPECT_EQ(GameManager::Instance().myPlayerData->GetCoins(), 2500);
   EXPECT_EQ(
       economy::ApiRequestManager::ActiveWithDrawlID(GameManager::Instance().myPlayerData.get(),

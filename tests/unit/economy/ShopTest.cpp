@@ -38,18 +38,15 @@ class Shop : public ::testing::Test {
   }
   ~Shop() override { GameManager::Instance().myPlayerData.reset(); }
   accounts::MyPlayerData& Profile(int coins, const std::string& chats = "", const std::string& emoji = "") {
-    record = std::make_shared<services::UserData>(
-        services::UserData{{"Coins", std::to_string(coins)}, {"Chats", chats}, {"Emoji", emoji}});
+    // The server's record and the device's cache of it start alike.
+    backend.records["LOCAL"] = {{"Coins", std::to_string(coins)}, {"Chats", chats}, {"Emoji", emoji}};
+    backend.walletCalls.clear();
+    record = std::make_shared<services::UserData>(backend.records["LOCAL"]);
     GameManager::Instance().myPlayerData = std::make_shared<accounts::MyPlayerData>(record, false, &backend);
     return *GameManager::Instance().myPlayerData;
   }
-  /// The value of `key` the backend holds after the writes so far.
-  std::string Written(const std::string& key) const {
-    std::string value;
-    for (const auto& w : backend.writes)
-      if (auto it = w.data.find(key); it != w.data.end()) value = it->second;
-    return value;
-  }
+  /// The value of `key` the server holds.
+  std::string Written(const std::string& key) { return backend.records["LOCAL"][key]; }
   engine::Engine e;
   engine::VirtualClock clock{e};
   services::InMemoryProfileBackend backend;
@@ -84,15 +81,15 @@ TEST_F(Shop, APackIsSoldWhenTheCoinsCoverItAndRecordedAsTheChatReadsIt) {
     EXPECT_EQ(economy::ShopPacks::Buy(profile, c.kind, c.index), c.result);
     EXPECT_EQ(profile.GetCoins(), c.coinsAfter);
     EXPECT_EQ(phrases ? profile.GetChats() : profile.GetEmoji(), c.recorded);
+    EXPECT_TRUE(backend.writes.empty()) << "coins and packs never travel as user-data writes";
     if (c.result != PackPurchase::Bought) {
-      EXPECT_TRUE(backend.writes.empty()) << "a refused purchase writes nothing";
+      EXPECT_TRUE(backend.walletCalls.empty()) << "a refused purchase asks nothing";
       continue;
     }
-    // Two writes, coins first, both public, holding the same values as the cache.
-    ASSERT_EQ(backend.writes.size(), 2u);
-    EXPECT_EQ(backend.writes[0].data, (services::UserData{{"Coins", std::to_string(c.coinsAfter)}}));
-    EXPECT_EQ(backend.writes[1].data, (services::UserData{{phrases ? "Chats" : "Emoji", c.recorded}}));
-    EXPECT_EQ(backend.writes[1].permission, services::UserDataPermission::Public);
+    // One server operation charged the price and recorded the pack; the cache holds its answer.
+    EXPECT_EQ(backend.walletCalls, (std::vector<std::string>{"BuyPack"}));
+    EXPECT_EQ(Written("Coins"), std::to_string(c.coinsAfter));
+    EXPECT_EQ(Written(phrases ? "Chats" : "Emoji"), c.recorded);
     // The table's chat offers what was bought: the pack's 6 phrases, or the 12 pictures of pack index + 1.
     auto offer = social::ChatCatalogue::For(Written("Chats"), Written("Emoji"), 12, 6);
     if (phrases) {
@@ -207,6 +204,12 @@ class CoinStore : public Shop {
   CoinStore() {
     store = std::make_shared<services::StandInStore>();
     store->askConfirmation = [this](const services::StoreProduct& p) { asked.push_back(p.id); };
+    // As the shop wires it: the server's store stand-in signs each payment.
+    store->issueReceipt = [this](const std::string& id, std::function<void(const std::string&)> done) {
+      backend.PurchaseStoreProduct(
+          id, [done](const services::WalletOutcome& out) { done(out.receipt); },
+          [done](const std::string&) { done(""); });
+    };
   }
   void Start() {
     iap = e.CreateObject(economy::IAPController::kObjectName)->AddComponent<economy::IAPController>(store);
@@ -228,9 +231,12 @@ TEST_F(CoinStore, EachButtonBuysItsProductOnceConfirmedAndACancelAddsNothing) {
   Start();
   EXPECT_EQ(economy::IAPController::Current(), iap);
   EXPECT_TRUE(iap->gameObject()->persistent());
-  const struct { int index; const char* id; int coins; } table[] = {
-      {1, "coin_100", 100}, {2, "coin_500", 500}, {3, "coin_1000", 1000},
-      {4, "coin_5000", 5000}, {5, "coin_25000", 25000}, {6, "coin_50000", 50000}};
+  const struct {
+    int index;
+    const char* id;
+    int coins;
+  } table[] = {{1, "coin_100", 100},   {2, "coin_500", 500},     {3, "coin_1000", 1000},
+               {4, "coin_5000", 5000}, {5, "coin_25000", 25000}, {6, "coin_50000", 50000}};
   for (const auto& row : table) {
     auto& profile = Profile(7);
     buttons[static_cast<size_t>(row.index - 1)]->buyItem();
@@ -260,7 +266,7 @@ TEST_F(CoinStore, EachButtonBuysItsProductOnceConfirmedAndACancelAddsNothing) {
 
 TEST_F(CoinStore, AnUnknownProductIsCompletedWithoutCoinsAndNothingIsBoughtBeforeTheStoreIsReady) {
   auto& profile = Profile(7);
-  services::PurchaseEventArgs odd{{"coin_999", "", ""}, "t1"};
+  services::PurchaseEventArgs odd{{"coin_999", "", ""}, "t1", ""};
   store->deferred = true;
   Start();
   EXPECT_FALSE(iap->ready());
@@ -273,6 +279,24 @@ TEST_F(CoinStore, AnUnknownProductIsCompletedWithoutCoinsAndNothingIsBoughtBefor
   EXPECT_EQ(profile.GetCoins(), 7);
   buttons[0]->buyItem();
   EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(CoinStore, AReplayedForgedOrMissingReceiptCreditsNothing) {
+  Start();
+  auto& profile = Profile(7);
+  buttons[4]->buyItem();
+  store->Confirm();
+  EXPECT_EQ(profile.GetCoins(), 25007);
+  const services::PurchaseEventArgs replays[] = {
+      {{"coin_25000", "", ""}, "t8", "receipt-1:coin_25000"},   // the same receipt again
+      {{"coin_50000", "", ""}, "t9", "receipt-99:coin_50000"},  // one the store never issued
+      {{"coin_50000", "", ""}, "t10", ""},                      // a payment without a receipt
+  };
+  for (const auto& args : replays) {
+    EXPECT_EQ(iap->ProcessPurchase(args), services::PurchaseProcessingResult::Complete);
+    EXPECT_EQ(profile.GetCoins(), 25007) << args.transactionID;
+  }
+  EXPECT_EQ(backend.records["LOCAL"]["Coins"], "25007");
 }
 
 TEST_F(CoinStore, AStoreThatFailsToStartTakesNoPurchases) {

@@ -38,9 +38,14 @@ TEST(BotMoveScript, MalformedScriptsAreIgnoredAndLeaveTheStateAlone) {
   EXPECT_FLOAT_EQ(gm.botDelays[0], 2.31f);
 
   for (const char* bad : {"", "6,2,5", "6,2;1;2", "6,x;2.0", "7,1;2.0", "0;1.0", "6,2;2.0,abc", "6,,2;1.0",
-                          "6,2;-1.0", "6,2;nan", "6;2.0 "}) {
+                          "6,2;-1.0", "6,2;nan", "6;2.0 ", "6;+2.0", "6; 2.0", "6;0x1p1", "6;1e99", "6;inf", "6;2.0f"}) {
     EXPECT_FALSE(matchmaking::extractBotMoves(bad)) << bad;
     EXPECT_EQ(gm.botDiceValues, (std::vector<int>{6, 2, 5})) << bad;
+  }
+  // Delays in every plain decimal form are read.
+  for (auto [text, delay] : {std::pair{"4;.5", 0.5f}, {"4;3", 3.0f}, {"4;1.25e1", 12.5f}, {"4;0", 0.0f}}) {
+    ASSERT_TRUE(matchmaking::extractBotMoves(text)) << text;
+    EXPECT_FLOAT_EQ(gm.botDelays.at(0), delay) << text;
   }
 }
 

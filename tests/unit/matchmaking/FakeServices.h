@@ -4,9 +4,11 @@
 // and a backend whose answers the test releases.
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "protocol/ServerOwnedKeys.h"
 #include "services/net/AccountBackend.h"
 #include "services/net/RealtimeRooms.h"
 
@@ -148,9 +150,43 @@ class FakeRealtime : public services::net::RealtimeRooms {
   std::vector<Raised> raised;
 };
 
-/// A backend that keeps records in memory and answers at once (or fails when told to).
-class FakeBackend : public services::net::AccountBackend {
+/// A backend that keeps records in memory and answers at once (or fails when told to). Like the
+/// server, it writes a new account's record with its starting coins and pays the link bonus once.
+class FakeBackend : public services::net::AccountBackend, public services::WalletBackend {
  public:
+  /// The server's initial record of an account that has none.
+  void Grant(const std::string& id, bool social) {
+    auto& r = records[id];
+    if (r.count("TitleFirstLogin")) return;
+    for (const char* k : {"TotalEarnings", "GamesPlayed", "TwoPlayerWins", "FourPlayerWins"}) r.emplace(k, "0");
+    r.emplace("Chats", "");
+    r.emplace("Emoji", "");
+    r.emplace("AvatarIndex", social ? "fb" : "0");
+    r.emplace("FortuneWheelLastFreeTime", "0");
+    r["TitleFirstLogin"] = "1";
+    r["Coins"] = social ? "5" : "2";
+  }
+  services::WalletBackend* Wallet() override { return this; }
+  void SpinFortuneWheel(const std::string&, bool, Done, WalletFailure fail) override { fail("not in this fake"); }
+  void BuyPack(const std::string&, const std::string&, int, Done, WalletFailure fail) override {
+    fail("not in this fake");
+  }
+  void PurchaseStoreProduct(const std::string&, Done, WalletFailure fail) override { fail("not in this fake"); }
+  void RedeemStoreReceipt(const std::string&, Done, WalletFailure fail) override { fail("not in this fake"); }
+  void StartOfflineMatch(const std::string&, int, int, std::int64_t, Done, WalletFailure fail) override {
+    fail("not in this fake");
+  }
+  void FinishOfflineMatch(const std::string&, const std::vector<int>&, Done, WalletFailure fail) override {
+    fail("not in this fake");
+  }
+  void GetWebApiToken(const std::string& name, Done ok, WalletFailure fail) override {
+    webTokenNames.push_back(name);
+    if (down) return fail("service down");
+    services::WalletOutcome out;
+    out.token = "web-token";
+    ok(out);
+  }
+
   void LoginWithCustomID(const std::string& customId, bool, std::function<void(const services::net::SignInResult&)> ok,
                          services::net::BackendFail fail) override {
     customIds.push_back(customId);
@@ -158,6 +194,7 @@ class FakeBackend : public services::net::AccountBackend {
     bool created = !accounts.count(customId);
     if (created) accounts[customId] = "ID" + std::to_string(accounts.size() + 1);
     current = accounts[customId];
+    Grant(current, false);
     ok({current, created});
   }
   void LoginWithEmailAddress(const std::string& email, const std::string& password,
@@ -167,6 +204,7 @@ class FakeBackend : public services::net::AccountBackend {
     if (down || it == passwords.end() || it->second != password)
       return fail({ludo::protocol::ErrorCode::InvalidCredentials, "bad credentials"});
     current = accounts[email];
+    Grant(current, false);
     ok({current, false});
   }
   void RegisterPlayFabUser(const std::string& email, const std::string& password,
@@ -177,10 +215,12 @@ class FakeBackend : public services::net::AccountBackend {
     passwords[email] = password;
     accounts[email] = "ID" + std::to_string(accounts.size() + 1);
     current = accounts[email];
+    Grant(current, false);
     ok({current, true});
   }
   /// A social token "secret-token-of-ID" names identity ID (as the in-memory social SDK hands out).
-  void LoginWithFacebook(const std::string& accessToken, bool, std::function<void(const services::net::SignInResult&)> ok,
+  void LoginWithFacebook(const std::string& accessToken, bool,
+                         std::function<void(const services::net::SignInResult&)> ok,
                          services::net::BackendFail fail) override {
     socialTokens.push_back(accessToken);
     if (down) return fail({ludo::protocol::ErrorCode::ServiceUnavailable, "service down"});
@@ -188,34 +228,48 @@ class FakeBackend : public services::net::AccountBackend {
     bool created = !accounts.count(key);
     if (created) accounts[key] = "ID" + std::to_string(accounts.size() + 1);
     current = accounts[key];
+    Grant(current, true);
     ok({current, created});
   }
-  void LinkFacebookAccount(const std::string& accessToken, bool forceLink, std::function<void()> ok,
+  void LinkFacebookAccount(const std::string& accessToken, bool forceLink,
+                           std::function<void(const services::UserData&)> ok,
                            services::net::BackendFail fail) override {
     socialTokens.push_back(accessToken);
     linkForced.push_back(forceLink);
     if (down) return fail({ludo::protocol::ErrorCode::ServiceUnavailable, "service down"});
     accounts["social:" + accessToken] = current;
-    ok();
+    if (!linkBonusPaid.count(current) && !linkBonusPaid.count(accessToken)) {
+      linkBonusPaid.insert(current);
+      linkBonusPaid.insert(accessToken);
+      records[current]["Coins"] = std::to_string(std::stoi(records[current]["Coins"]) + 5);
+    }
+    ok({{"Coins", records[current]["Coins"]}});
   }
   void SendAccountRecoveryEmail(const std::string& email, std::function<void()> ok,
                                 services::net::BackendFail fail) override {
-    if (passwords.count(email)) ok();
-    else fail({ludo::protocol::ErrorCode::AccountNotFound, "no such account"});
+    if (passwords.count(email))
+      ok();
+    else
+      fail({ludo::protocol::ErrorCode::AccountNotFound, "no such account"});
   }
   void GetUserData(const std::string& id, std::function<void(const services::UserData&)> ok, Failure fail) override {
     getCalls.push_back(id);
-    ok(records[id]);
+    ok(records[id.empty() ? current : id]);
   }
   void UpdateUserData(const services::UserData& data, services::UserDataPermission, std::function<void()> ok,
-                      Failure) override {
+                      Failure fail) override {
+    // Like the server: a write naming a key the server keeps is refused whole.
+    for (const auto& [k, v] : data)
+      if (ludo::protocol::IsServerOwnedKey(k)) return fail("\"" + k + "\" is kept by the server");
     writes.push_back(data);
     auto apply = [this, data, ok, who = current] {
       for (const auto& [k, v] : data) records[who][k] = v;
       ok();
     };
-    if (deferWrites) heldWrites.push_back(apply);
-    else apply();
+    if (deferWrites)
+      heldWrites.push_back(apply);
+    else
+      apply();
   }
   /// Answers the writes held back so far (in order).
   void ReleaseWrites() {
@@ -266,6 +320,8 @@ class FakeBackend : public services::net::AccountBackend {
   int registerCalls = 0;
   std::vector<std::string> socialTokens;
   std::vector<bool> linkForced;
+  std::set<std::string> linkBonusPaid;  // accounts and identities
+  std::vector<std::string> webTokenNames;
 };
 
 }  // namespace fakes

@@ -24,7 +24,9 @@ class Gate : public ::testing::Test {
                                             [this](const std::string& id) { return placedIds.count(id) > 0; },
                                             [this] { return running; }, nullptr, nullptr}) {
     room.inRoom = true;
-    gate.AddLeaveHandler([this](const services::RoomPlayer& p) { seen.push_back({0, "left:" + p.nickName, p.actorNumber}); });
+    gate.AddLeaveHandler([this](const services::RoomPlayer& p) {
+      seen.push_back({0, "left:" + p.nickName, p.actorNumber});
+    });
     gate.AddEventHandler([this](uint8_t code, const services::EventContent& c, int sender) {
       auto* t = std::get_if<std::string>(&c);
       auto* i = std::get_if<int32_t>(&c);
@@ -56,7 +58,7 @@ TEST_F(Gate, ALaterSeatsEventsWaitUntilItsTurnBeginsAndKeepTheirOrder) {
   currentSeat = 1;
   room.Deliver(50, std::string("6;2"), 9);
   room.Deliver(51, std::string("0;2;6"), 9);
-  room.Deliver(178, std::string("P2"), 9);   // not a turn event, but it must not overtake the move
+  room.Deliver(178, std::string("P2"), 9);     // not a turn event, but it must not overtake the move
   room.Deliver(175, std::string("Hi;P3"), 4);  // another sender with nothing held passes
   EXPECT_EQ(Seq(), "175(Hi;P3)");
   gate.Release();
@@ -68,6 +70,21 @@ TEST_F(Gate, ALaterSeatsEventsWaitUntilItsTurnBeginsAndKeepTheirOrder) {
   busy = false;
   gate.Release();
   EXPECT_EQ(Seq(), "175(Hi;P3)50(6;2)51(0;2;6)178(P2)");
+}
+
+TEST_F(Gate, InARefereedMatchAPlayersHandOverNeverOvertakesTheServersRollForItsSeat) {
+  room.refereed = true;
+  currentSeat = 0;                          // this device still plays out seat 0's turn
+  room.Deliver(50, std::string("3;1"), 0);  // the server's roll for seat 1 waits
+  currentSeat = 1;                          // seat 1's turn begins here...
+  room.Deliver(172, int32_t{1}, 5);         // ...and its player's hand-over arrives first
+  room.Deliver(50, std::string("5;2"), 0);  // then the server's roll for seat 2
+  EXPECT_TRUE(seen.empty());
+  gate.Release();
+  EXPECT_EQ(Seq(), "50(3;1)172(1)");
+  currentSeat = 2;
+  gate.Release();
+  EXPECT_EQ(Seq(), "50(3;1)172(1)50(5;2)");
 }
 
 TEST_F(Gate, AHandOverForAnotherSeatWaitsAndMalformedEventsGoStraightToTheBoardToBeRefused) {
@@ -120,10 +137,14 @@ TEST_F(Gate, APlayerWhoFinishedAndLeftStaysUntilThisDevicePlacesIt) {
 }
 
 TEST_F(Gate, SeatNumbersAreReadFromEachEventsOwnField) {
-  struct Case { uint8_t code; services::EventContent content; int seat; };
-  for (const auto& c : {Case{50, std::string("6;0"), 0}, Case{51, std::string("3;1;5"), 1},
-                        Case{172, int32_t{3}, 3}, Case{51, std::string("3;;5"), -1},
-                        Case{50, std::string("6;02x"), -1}, Case{175, std::string("a;1"), -1}})
+  struct Case {
+    uint8_t code;
+    services::EventContent content;
+    int seat;
+  };
+  for (const auto& c :
+       {Case{50, std::string("6;0"), 0}, Case{51, std::string("3;1;5"), 1}, Case{172, int32_t{3}, 3},
+        Case{51, std::string("3;;5"), -1}, Case{50, std::string("6;02x"), -1}, Case{175, std::string("a;1"), -1}})
     EXPECT_EQ(SeatEventGate::SeatOf(c.code, c.content), c.seat) << int(c.code);
 }
 
@@ -195,7 +216,7 @@ TEST(GateForged, EventsNoBoardCouldTakeGoStraightToTheBoardSoTheSendersDeparture
   gate.AddEventHandler([&](uint8_t, const services::EventContent&, int) { ++delivered; });
   gate.AddLeaveHandler([&](const services::RoomPlayer& p) { left.push_back(p.nickName); });
   const std::vector<std::pair<uint8_t, std::string>> refused = {
-      {50, "3;99"},  {50, "3;2"},   {50, "0;1"}, {50, "7;1"},   {50, "3;1;1"},
+      {50, "3;99"},  {50, "3;2"},    {50, "0;1"},   {50, "7;1"},    {50, "3;1;1"},
       {51, "9;1;3"}, {51, "0;1;60"}, {51, "0;1;0"}, {51, "-1;1;3"}, {51, "0;1"}};
   for (const auto& [code, text] : refused) room.Deliver(code, text, 9);
   room.PlayerLeaves(9);

@@ -59,6 +59,7 @@ void Fill(rt::RaiseEvent& m) { m = {51, EventContent::Text("2;1;6"), false}; }
 void Fill(rt::SetRoomFlags& m) { m = {false, true}; }
 void Fill(rt::SetRoomProps& m) { m.props = kProps; }
 void Fill(rt::Ping& m) { m.t = 1234567890123; }
+void Fill(rt::ContributeSeed& m) { m = {"r-1-abc", std::string(64, 'e')}; }
 // Realtime server messages.
 void Fill(rt::AuthOk& m) { m = {"UID", "UID", 20000}; }
 void Fill(rt::ErrorMessage& m) { m = {ErrorCode::WrongState, "leave the room first", "joinRoom"}; }
@@ -78,11 +79,11 @@ void Fill(rt::Event& m) { m = {172, EventContent::Int(3), 2}; }
 void Fill(rt::LeftRoom&) {}
 void Fill(rt::Pong& m) { m.t = 42; }
 void Fill(rt::Disconnected& m) { m.cause = "ClientTimeout"; }
-const std::string kHex(64, 'a');
-void Fill(rt::ContributeSeed& m) { m = {"r1-abc", kHex}; }
-void Fill(rt::SeatsFixed& m) { m = {"r1-abc", {{2, "BBBB", "Bob", -1, false}, {0, "_BOT1", "Guest100001", 4, true}}, 1, kHex}; }
-void Fill(rt::MatchSeeds& m) { m = {"r1-abc", {kHex}}; }
-void Fill(rt::MatchReveal& m) { m = {"r1-abc", kHex, {"BBBB", "_BOT1"}}; }
+void Fill(rt::SeatsFixed& m) {
+  m = {"r-1-abc", {{1, "AAAA", "", -1, false}, {0, "_BOT0", "Guest123456", 14, true}}, 1, std::string(64, 'c')};
+}
+void Fill(rt::MatchSeeds& m) { m = {"r-1-abc", {std::string(64, '1'), std::string(64, '2')}}; }
+void Fill(rt::MatchReveal& m) { m = {"r-1-abc", std::string(64, 's'), {"_BOT0", "AAAA"}}; }
 void Fill(rt::SeatAway& m) { m = {"r1-abc", 1, true, 59000}; }
 void Fill(rt::SeatHeld& m) { m = {"04711234", "r1-abc", 1, 42000}; }
 void Fill(rt::MatchSnapshot& m) {

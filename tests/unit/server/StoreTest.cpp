@@ -1,15 +1,18 @@
 // One store suite, run against SQLite and (with LUDO_TEST_PG set) PostgreSQL.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "protocol/Limits.h"
 #include "server/core/Crypto.h"
 #include "server/store/OpenStore.h"
 #include "server/store/SqlStore.h"
 #include "server/store/postgres/PgConnection.h"
+#include "server/store/sqlite/SqliteConnection.h"
 
 namespace ludo::server {
 namespace {
@@ -55,6 +58,31 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
     auto a = store_->CreateAccount(n, 1000);
     EXPECT_TRUE(a.ok());
     return a.ok() ? *a : Account{};
+  }
+
+  /// Opens a wallet with coins (a "new account" grant).
+  void Grant(const std::string& id, std::int64_t coins) {
+    auto r = store_->ApplyWalletChange(id, "", [&](const WalletState&) -> Result<WalletChange> {
+      WalletChange c;
+      c.deltas.push_back({coins, "new account", id});
+      return c;
+    });
+    ASSERT_TRUE(r.ok()) << r.error().message;
+  }
+  std::string Data(const std::string& id, const std::string& key) {
+    auto data = store_->GetUserData(id);
+    for (const auto& e : *data)
+      if (e.key == key) return e.value;
+    return "<absent>";
+  }
+  /// Spends `price` under a request key; the answer names the balance seen.
+  Result<WalletResult> Spend(const std::string& id, const std::string& key, std::int64_t price) {
+    return store_->ApplyWalletChange(id, key, [&](const WalletState& s) -> Result<WalletChange> {
+      WalletChange c;
+      c.deltas.push_back({-price, "pack purchase", key});
+      c.answer = "saw " + std::to_string(s.balance);
+      return c;
+    });
   }
 
   std::filesystem::path dir_;
@@ -173,24 +201,46 @@ TEST_P(StoreTest, SessionCutoffsAreKeptPerAccount) {
   EXPECT_EQ(*cutoffs, (std::vector<std::pair<std::string, std::int64_t>>{{a.id, 1234567}}));
 }
 
-TEST_P(StoreTest, RedemptionsAreDecidedOnceAndUsersFoundByNameWithWildcardsEscaped) {
-  auto user = store_->CreateWebUser({"w1", "Ann", "Ann@Example.test", "h"}, 1);
+TEST_P(StoreTest, RedemptionsHoldCoinsOneAtATimeAndARejectionRefunds) {
+  auto user = store_->CreateWebUser({"w1", "Ann", "Ann@Example.test", "h", ""}, 1);
   ASSERT_TRUE(user.ok());
-  EXPECT_EQ(store_->CreateWebUser({"w2", "Ann", "ann@example.test", "h"}, 1).error().code, ErrorCode::EmailTaken);
+  EXPECT_EQ(store_->CreateWebUser({"w2", "Ann", "ann@example.test", "h", ""}, 1).error().code, ErrorCode::EmailTaken);
+  Account a = Guest("redeemer");
+  Grant(a.id, 5000);
   Redemption r;
   r.ownerId = "w1";
-  r.playerId = "P";
-  r.coins = 2500;
+  r.accountId = a.id;
+  r.playerId = a.id;
+  r.coins = 3000;
   r.status = "Pending";
   auto created = store_->CreateRedemption(r);
-  ASSERT_TRUE(created.ok());
-  auto second = store_->CreateRedemption(r);
-  EXPECT_GT(second->id, created->id);
-  EXPECT_TRUE(*store_->DecideRedemption(created->id, "Approved", 5));
-  EXPECT_FALSE(*store_->DecideRedemption(created->id, "Rejected", 6));
-  EXPECT_EQ((*store_->GetRedemption(created->id))->status, "Approved");
-  EXPECT_EQ(store_->ListRedemptions()->size(), 2u);
+  ASSERT_TRUE(created.ok()) << created.error().message;
+  EXPECT_EQ(store_->CreateRedemption(r).error().code, ErrorCode::WrongState) << "one open request per account";
+  EXPECT_EQ(**store_->GetBalance(a.id), 2000);
+  EXPECT_EQ(Data(a.id, "activeWithDrawlID"), std::to_string(created->id));
 
+  EXPECT_TRUE(*store_->DecideRedemption(created->id, "Rejected", 5));
+  EXPECT_FALSE(*store_->DecideRedemption(created->id, "Approved", 6)) << "decided once";
+  EXPECT_EQ((*store_->GetRedemption(created->id))->status, "Rejected");
+  EXPECT_EQ(**store_->GetBalance(a.id), 5000) << "a rejection gives the coins back";
+
+  r.coins = 5001;
+  EXPECT_EQ(store_->CreateRedemption(r).error().code, ErrorCode::NotEnoughCoins);
+  r.coins = 5000;
+  auto second = store_->CreateRedemption(r);
+  ASSERT_TRUE(second.ok());
+  EXPECT_TRUE(*store_->DecideRedemption(second->id, "Approved", 7));
+  EXPECT_EQ(**store_->GetBalance(a.id), 0) << "an approval keeps the coins";
+  EXPECT_EQ(store_->ListRedemptions()->size(), 2u);
+  std::vector<std::string> reasons;
+  auto rows = store_->ListLedger(a.id);
+  for (const auto& e : *rows) reasons.push_back(e.reason);
+  EXPECT_EQ(reasons,
+            (std::vector<std::string>{"new account", "redemption hold", "redemption refund", "redemption hold"}));
+  EXPECT_TRUE(store_->CheckLedger()->empty());
+}
+
+TEST_P(StoreTest, UsersAreFoundByNameWithWildcardsEscaped) {
   Account x = Guest("x"), y = Guest("y");
   ASSERT_TRUE(store_->UpdateUserData(x.id, {{"PlayerName", "100%_Real", true, 0}}, {}).ok());
   ASSERT_TRUE(store_->UpdateUserData(y.id, {{"PlayerName", "100xyreal", true, 0}}, {}).ok());
@@ -198,6 +248,129 @@ TEST_P(StoreTest, RedemptionsAreDecidedOnceAndUsersFoundByNameWithWildcardsEscap
   ASSERT_EQ(found->size(), 1u);
   EXPECT_EQ((*found)[0].id, x.id);
   EXPECT_EQ(store_->FindAccountsByName("REAL", 10)->size(), 2u);
+}
+
+TEST_P(StoreTest, WalletChangesWriteOneLedgerRowEachAndKeepCoinsInTheProfile) {
+  Account a = Guest("wallet");
+  EXPECT_FALSE(store_->GetBalance(a.id)->has_value());
+  Grant(a.id, 1000);
+  auto spent = Spend(a.id, "buy-1", 400);
+  ASSERT_TRUE(spent.ok());
+  EXPECT_EQ(spent->balance, 600);
+  EXPECT_EQ(spent->answer, "saw 1000");
+  EXPECT_FALSE(spent->replayed);
+  EXPECT_EQ(Data(a.id, "Coins"), "600");
+
+  auto ledger = *store_->ListLedger(a.id);
+  ASSERT_EQ(ledger.size(), 2u);
+  EXPECT_EQ(ledger[1].amount, -400);
+  EXPECT_EQ(ledger[1].reason, "pack purchase");
+  EXPECT_EQ(ledger[1].reference, "buy-1");
+  EXPECT_EQ(ledger[1].balanceAfter, 600);
+  EXPECT_GT(ledger[1].atMs, 0);
+  EXPECT_EQ(store_->SummariseWallet(a.id)->ledgerSum, 600);
+}
+
+TEST_P(StoreTest, WalletRefusalsChangeNothing) {
+  Account a = Guest("refusals");
+  Grant(a.id, 100);
+  // Too few coins, even when an earlier delta of the same change would have paid in.
+  EXPECT_EQ(Spend(a.id, "k1", 101).error().code, ErrorCode::NotEnoughCoins);
+  auto twoStep = store_->ApplyWalletChange(a.id, "", [](const WalletState&) -> Result<WalletChange> {
+    WalletChange c;
+    c.deltas = {{-150, "paid spin", ""}, {200, "spin reward", ""}};
+    c.userData["FortuneWheelLastFreeTime"] = "1";
+    return c;
+  });
+  EXPECT_EQ(twoStep.error().code, ErrorCode::NotEnoughCoins) << "no intermediate balance goes below zero";
+  // A refusing planner and an unknown account.
+  auto refused = store_->ApplyWalletChange(a.id, "k2", [](const WalletState&) -> Result<WalletChange> {
+    return protocol::MakeError(ErrorCode::WrongState, "not due");
+  });
+  EXPECT_EQ(refused.error().code, ErrorCode::WrongState);
+  EXPECT_EQ(Spend("NOSUCHACCOUNT", "k", 1).error().code, ErrorCode::AccountNotFound);
+  EXPECT_EQ(**store_->GetBalance(a.id), 100);
+  EXPECT_EQ(store_->ListLedger(a.id)->size(), 1u);
+  EXPECT_EQ(Data(a.id, "FortuneWheelLastFreeTime"), "<absent>");
+  // A refused key is not spent: the same key may succeed later.
+  EXPECT_TRUE(Spend(a.id, "k1", 100).ok());
+}
+
+TEST_P(StoreTest, ARetriedRequestAnswersTheSameAndPaysOnceAndClaimsHoldOnce) {
+  Account a = Guest("retry"), b = Guest("other");
+  Grant(a.id, 1000);
+  Grant(b.id, 1000);
+  auto first = Spend(a.id, "req-7", 300);
+  auto again = Spend(a.id, "req-7", 300);
+  ASSERT_TRUE(again.ok());
+  EXPECT_TRUE(again->replayed);
+  EXPECT_EQ(again->answer, first->answer);
+  EXPECT_EQ(again->balance, 700);
+  EXPECT_EQ(**store_->GetBalance(a.id), 700);
+  EXPECT_TRUE(Spend(b.id, "req-7", 300).ok()) << "request keys belong to one account";
+
+  auto claim = [&](const std::string& id) {
+    return store_->ApplyWalletChange(id, "", [](const WalletState&) -> Result<WalletChange> {
+      WalletChange c;
+      c.deltas.push_back({25000, "store purchase", "tx-1"});
+      c.claims.push_back("receipt:tx-1");
+      return c;
+    });
+  };
+  EXPECT_TRUE(claim(a.id).ok());
+  EXPECT_EQ(claim(a.id).error().code, ErrorCode::AlreadyDone);
+  EXPECT_EQ(claim(b.id).error().code, ErrorCode::AlreadyDone) << "a claim is once ever, not once per account";
+  EXPECT_EQ(**store_->GetBalance(a.id), 25700);
+  EXPECT_EQ(**store_->GetBalance(b.id), 700);
+}
+
+TEST_P(StoreTest, LedgerCheckListsAnAccountWhoseBalanceWasChangedBehindTheLedger) {
+  Account a = Guest("check"), b = Guest("fine");
+  Grant(a.id, 50);
+  Grant(b.id, 60);
+  EXPECT_TRUE(store_->CheckLedger()->empty());
+  // Only a hand edit of the database can do this.
+  std::string error;
+  auto raw = GetParam() == "sqlite" ? std::unique_ptr<SqlConnection>(SqliteConnection::Open(url_.substr(7), error))
+                                    : std::unique_ptr<SqlConnection>(PgConnection::Open(url_, error));
+  ASSERT_TRUE(raw) << error;
+  ASSERT_TRUE(raw->Execute("UPDATE wallets SET balance = 2000000000 WHERE account_id = $1", {a.id}).ok);
+  auto mismatches = *store_->CheckLedger();
+  ASSERT_EQ(mismatches.size(), 1u);
+  EXPECT_EQ(mismatches[0].accountId, a.id);
+  EXPECT_EQ(mismatches[0].balance, 2000000000);
+  EXPECT_EQ(mismatches[0].ledgerSum, 50);
+}
+
+TEST_P(StoreTest, TwoDevicesSpendingAtOnceNeverOverspend) {
+  Account a = Guest("racer");
+  Grant(a.id, 1000);
+  std::atomic<int> paid{0}, refused{0};
+  std::vector<std::thread> devices;
+  for (int d = 0; d < 2; ++d)
+    devices.emplace_back([&, d] {
+      for (int i = 0; i < 40; ++i) {
+        auto r = Spend(a.id, "d" + std::to_string(d) + "-" + std::to_string(i), 30);
+        (r.ok() ? paid : refused)++;
+      }
+    });
+  for (auto& t : devices) t.join();
+  EXPECT_EQ(paid.load(), 33);
+  EXPECT_EQ(refused.load(), 47);
+  EXPECT_EQ(**store_->GetBalance(a.id), 10);
+  EXPECT_EQ(store_->SummariseWallet(a.id)->ledgerSum, 10);
+}
+
+TEST_P(StoreTest, AWebAccountBelongsToOneGameAccount) {
+  Account a = Guest("web-a");
+  auto first = store_->BindWebUser(a.id, "Ann", 1);
+  ASSERT_TRUE(first.ok());
+  auto again = store_->BindWebUser(a.id, "Other name", 2);
+  EXPECT_EQ(again->id, first->id);
+  EXPECT_EQ((*store_->GetWebUser(first->id))->accountId, a.id);
+  // Its e-mail column is no address, so registering an address never meets it.
+  EXPECT_EQ(first->email.find('@'), std::string::npos);
+  EXPECT_TRUE(store_->CreateWebUser({"w9", "Ann", "ann@example.test", "h", ""}, 1).ok());
 }
 
 TEST_P(StoreTest, MigratingAgainChangesNothing) {

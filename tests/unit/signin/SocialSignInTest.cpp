@@ -165,15 +165,13 @@ TEST_F(SocialSignIn, AFirstSocialSignInCreatesTheAccountWithTheSocialNamePicture
   EXPECT_EQ(gm.facebookAvatar, engine::RemotePictures::KeyFor(kAdaPicture));
   EXPECT_EQ(gm.avatarMy, gm.facebookAvatar);
   EXPECT_NE(engine::RemotePictures::Instance().Bytes(gm.facebookAvatar), nullptr);
-  // The web backend registration uses the social name and address with this device's own secret.
-  ASSERT_EQ(web.registered.size(), 1u);
-  EXPECT_EQ(web.registered[0].name, "Ada Tester");
-  EXPECT_EQ(web.registered[0].email, "ada@example.test");
-  EXPECT_EQ(web.registered[0].password.size(), 32u);
-  EXPECT_EQ(e.secureStore().Get("social_web_password").value_or(""), web.registered[0].password);
+  // The web account is this game account's own, made from the signed-in session under the social
+  // name: no address or password goes to the web backend.
+  ASSERT_FALSE(be.webTokenNames.empty());
+  EXPECT_NE(std::find(be.webTokenNames.begin(), be.webTokenNames.end(), "Ada Tester"), be.webTokenNames.end());
+  EXPECT_TRUE(web.registered.empty());
+  EXPECT_TRUE(web.logins.empty());
   EXPECT_EQ(e.secureStore().Get("token").value_or(""), "web-token");
-  ASSERT_FALSE(web.logins.empty());
-  EXPECT_EQ(web.logins.back().email, "ada@example.test");
   // The access token never reaches the log.
   EXPECT_FALSE(Logged("secret-token-of-10001"));
   rt.ReachLobby();
@@ -298,9 +296,8 @@ TEST_F(SocialSignIn, AStartAfterASocialSignInSignsInByItselfWhileTheKeptSessionL
   EXPECT_EQ(manager->PlayFabId, "FB2");
   EXPECT_EQ(GameManager::Instance().facebookIDMy, "10002");
   EXPECT_EQ(GameManager::Instance().myPlayerData->GetCoins(), 12);
-  // The address for the web backend's sign-in comes from the social profile.
-  ASSERT_FALSE(web.logins.empty());
-  EXPECT_EQ(web.logins.back().email, "bo@example.test");
+  // The web backend's token comes from the signed-in session again.
+  EXPECT_FALSE(be.webTokenNames.empty());
 }
 
 TEST_F(SocialSignIn, AStartWithoutAWorkingSdkOrAKeptSessionSignsNothingIn) {

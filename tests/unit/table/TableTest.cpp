@@ -68,9 +68,10 @@ TEST(TableTest, TwoSeatOfflineMatchPlacesTheBotOnTheDiagonalAndChargesTheStake) 
   EXPECT_EQ(m.gm().playerObjects[1]->dice, m.table->PlayersDices[2]);
   // Offline the local seat is not mistaken for a player who left.
   EXPECT_EQ(m.table->ActivePlayersInRoom, 2);
-  ASSERT_EQ(m.backend.writes.size(), 1u);
-  EXPECT_EQ(m.backend.writes[0].data.at("Coins"), "900");
-  EXPECT_EQ(m.backend.writes[0].data.at("GamesPlayed"), "4");
+  // The cache shows the stake; the server charges it, so no write carries coins or counters.
+  EXPECT_EQ(m.gm().myPlayerData->GetCoins(), 900);
+  EXPECT_EQ(m.gm().myPlayerData->GetPlayedGamesCount(), 4);
+  EXPECT_TRUE(m.backend.writes.empty());
   EXPECT_FALSE(m.table->SecondPrizeObject->activeSelf());
   EXPECT_TRUE(m.realtime.sent.empty()) << "an offline match sends nothing";
 }
@@ -83,10 +84,11 @@ TEST(TableTest, WinnerIsPaidAndTheLoneBotTakesTheNextPlace) {
   EXPECT_TRUE(m.table->FinishWindowActive);
   ASSERT_EQ(m.table->playersFinished.size(), 2u);
   EXPECT_EQ(m.table->playersFinished[1]->id, "_BOT0");
-  ASSERT_EQ(m.backend.writes.size(), 2u);
-  EXPECT_EQ(m.backend.writes[1].data.at("Coins"), "1100");  // 1000 - 100 stake + 200 prize
-  EXPECT_EQ(m.backend.writes[1].data.at("TotalEarnings"), "250");
-  EXPECT_EQ(m.backend.writes[1].data.at("TwoPlayerWins"), "2");
+  auto& data = *m.gm().myPlayerData;
+  EXPECT_EQ(data.GetCoins(), 1100);  // 1000 - 100 stake + 200 prize
+  EXPECT_EQ(data.GetTotalEarnings(), 250);
+  EXPECT_EQ(data.GetTwoPlayerWins(), 2);
+  EXPECT_TRUE(m.backend.writes.empty()) << "the server pays the prize";
   EXPECT_EQ(m.ads.shown, 1);
   m.table->ShowGameFinishWindow();
   EXPECT_EQ(m.ads.shown, 1) << "the window opens once";
@@ -103,9 +105,8 @@ TEST(TableTest, FourSeatsTheMatchRunsOnUntilOneBotIsLeft) {
   m.table->SetFinishGame("LOCAL", true);  // second place
   EXPECT_FALSE(m.table->FinishWindowActive);
   EXPECT_TRUE(m.table->TIPButtonObject->activeSelf());
-  ASSERT_EQ(m.backend.writes.size(), 2u);
-  EXPECT_EQ(m.backend.writes[1].data.at("Coins"), "1000");  // 1000 - 100 + 100
-  EXPECT_EQ(m.backend.writes[1].data.count("FourPlayerWins"), 0u);
+  EXPECT_EQ(m.gm().myPlayerData->GetCoins(), 1000);  // 1000 - 100 + 100
+  EXPECT_EQ(m.gm().myPlayerData->GetFourPlayerWins(), 2) << "second place is no win";
   m.table->LeaveGame(false);
   EXPECT_TRUE(m.table->FinishWindowActive) << "a placed player leaves through the results";
 }
@@ -133,8 +134,7 @@ TEST(TableTest, LocalPlayerLeftAloneTakesTheLastPlace) {
   m.BringHome(1);
   m.table->SetFinishGame("_BOT0", false);
   EXPECT_TRUE(m.table->FinishWindowActive);
-  ASSERT_EQ(m.backend.writes.size(), 2u);
-  EXPECT_EQ(m.backend.writes[1].data.at("Coins"), "900") << "second place is written even with a zero prize";
+  EXPECT_EQ(m.gm().myPlayerData->GetCoins(), 900) << "second place of two takes nothing";
   m.table->SetFinishGame("_BOT0", false);
   EXPECT_EQ(m.table->playersFinished.size(), 2u) << "a seat holds one place";
 }

@@ -1,0 +1,37 @@
+// Page-load figures of the browser build: each file's size as sent (gzip, from ludo-server) and
+// the time from opening the page to the game running, median of RUNS loads in fresh tabs (the
+// browser's cache warm after the first, as for a returning player) and of a cold first load.
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startServer, launch } from './page.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const built = path.resolve(process.env.LUDO_WEB_DIR || path.join(repo, 'build-web'));
+const runs = Number(process.env.RUNS || 7);
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+const server = await startServer(repo, built);
+const browser = await launch();
+try {
+  for (const f of ['ludo.html', 'ludo.js', 'ludo.wasm', 'ludo.data']) {
+    const res = await fetch(`${server.url}/${f}`, { headers: { 'Accept-Encoding': 'gzip' } });
+    const sent = Number(res.headers.get('content-length'));
+    console.log(`${f}: ${(fs.statSync(path.join(built, f)).size / 1024).toFixed(0)} KB, sent ${(sent / 1024).toFixed(0)} KB (${res.headers.get('content-encoding') || 'plain'})`);
+  }
+  const times = [];
+  let cold = 0;
+  for (let i = 0; i <= runs; i++) {
+    const page = await browser.newPage();
+    const start = Date.now();
+    await page.goto(`${server.url}/?args=--demo%204`);
+    await page.waitForFunction(() => document.body.dataset.ludo === 'running', { timeout: 90000 });
+    if (i === 0) cold = Date.now() - start;
+    else times.push(Date.now() - start);
+    await page.close();
+  }
+  console.log(`open to running: first load ${cold} ms; median of ${runs} later loads ${median(times)} ms`);
+} finally {
+  await browser.close();
+  server.stop();
+}
