@@ -178,8 +178,9 @@ bool Match::CanMove(int seat, int pawn, int steps) const {
 
 Movable Match::MovableFor(int seat, int steps) const {
   Movable m;
+  if (!ValidSeat(seat) || !Playing(seat)) return m;
   for (int p = 0; p < kPawns; ++p)
-    if (CanMove(seat, p, steps)) m.pawns[m.count++] = static_cast<int8_t>(p);
+    if (CanMoveRule(seat, p, steps, true)) m.pawns[m.count++] = static_cast<int8_t>(p);
   return m;
 }
 
@@ -378,6 +379,41 @@ Outcome<MoveResult> Match::ApplyMove(int seat, int pawn, int value) {
   return MakeMove(seat, pawn);
 }
 
+void Match::ResolveArrival(int seat, int pawn, int target, int standing, MoveResult& r) {
+  SeatState& s = seats[seat];
+  const bool master = mode_ == Mode::Master;
+  // The pawns that stood here before, latest arrival first (they still lead the square's list).
+  PawnRef before[16];
+  for (int i = 0; i < standing; ++i) before[i] = squares[target].pawns[standing - 1 - i];
+  bool inJoint = s.partner[pawn] >= 0;
+  for (int b = 0; b < standing; ++b) {
+    const PawnRef other = before[b];
+    if (!OnSquare(target, other)) continue;  // a captured joint took its partner along
+    if (other.seat == seat) {
+      // A pawn already in a joint keeps its partner: three pawns never make two joints.
+      if (master && !inJoint && s.partner[other.pawn] < 0) {
+        AddJointPawns(target, 2);
+        s.partner[pawn] = other.pawn;
+        s.main[pawn] = true;
+        s.partner[other.pawn] = static_cast<int8_t>(pawn);
+        s.main[other.pawn] = false;
+        inJoint = true;
+        r.jointFormed = true;
+        r.jointWith = other;
+      }
+      continue;
+    }
+    if (CountOf(target, other.seat) == 1 || master) {
+      rollAgain = true;
+      if (!s.canEnterHome) {
+        s.canEnterHome = true;
+        r.homeUnlocked = true;
+      }
+      SendHome(other, &r);
+    }
+  }
+}
+
 Outcome<MoveResult> Match::MakeMove(int seat, int pawn) {
   SeatState& s = seats[seat];
   movableNow = Movable{};
@@ -409,38 +445,8 @@ Outcome<MoveResult> Match::MakeMove(int seat, int pawn) {
   s.pos[pawn] = static_cast<int8_t>(r.to);
   AddToSquare(target, r.pawn);
 
-  const bool master = mode_ == Mode::Master;
   if (!SquareProtected(target)) {
-    // The pawns that stood here before, latest arrival first (they still lead the square's list).
-    PawnRef before[16];
-    for (int i = 0; i < standing; ++i) before[i] = squares[target].pawns[standing - 1 - i];
-    bool inJoint = joint;
-    for (int b = 0; b < standing; ++b) {
-      const PawnRef other = before[b];
-      if (!OnSquare(target, other)) continue;  // a captured joint took its partner along
-      if (other.seat == seat) {
-        // A pawn already in a joint keeps its partner: three pawns never make two joints.
-        if (master && !inJoint && s.partner[other.pawn] < 0) {
-          AddJointPawns(target, 2);
-          s.partner[pawn] = other.pawn;
-          s.main[pawn] = true;
-          s.partner[other.pawn] = static_cast<int8_t>(pawn);
-          s.main[other.pawn] = false;
-          inJoint = true;
-          r.jointFormed = true;
-          r.jointWith = other;
-        }
-        continue;
-      }
-      if (CountOf(target, other.seat) == 1 || master) {
-        rollAgain = true;
-        if (!s.canEnterHome) {
-          s.canEnterHome = true;
-          r.homeUnlocked = true;
-        }
-        SendHome(other, &r);
-      }
-    }
+    if (standing > 0) ResolveArrival(seat, pawn, target, standing, r);
   } else if (joint) {
     AddJointPawns(target, -2);
     s.partner[pawn] = s.partner[partner] = -1;

@@ -175,6 +175,9 @@ class Match {
   void SendHome(PawnRef p, MoveResult* result);
   /// ApplyMove once the move is known to be legal: walks it, captures, joints and the home.
   Outcome<MoveResult> MakeMove(int seat, int pawn);
+  /// The mover has stopped on an open square where `standing` pawns stood before it: captures, and
+  /// in Master the joint it forms.
+  void ResolveArrival(int seat, int pawn, int target, int standing, MoveResult& r);
   /// Opens every lock when no pawn of a seat still playing could ever move again but for the locks.
   bool OpenLocksIfStalled();
   Refusal Refuse(RefusalReason reason, std::string text) const;
