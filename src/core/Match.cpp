@@ -36,6 +36,7 @@ Outcome<Match> Match::Create(const MatchSetup& setup) {
   Match m;
   m.mode_ = setup.mode;
   m.seatCount = n;
+  for (auto& seat : m.pathIndexOf) seat.fill(-1);
   for (int i = 0; i < n; ++i) {
     m.seats[i].id = setup.seats[i].id;
     m.seats[i].bot = setup.seats[i].bot;
@@ -43,6 +44,7 @@ Outcome<Match> Match::Create(const MatchSetup& setup) {
     for (int p = 0; p < kPathLength; ++p)
       m.squareOf[i][p] = static_cast<uint8_t>(p < kRingSquaresOnPath ? (quarters[i] * kQuarterLength + p) % kRingLength
                                                                      : kRingLength + i * 6 + (p - kRingSquaresOnPath));
+    for (int p = 0; p < kPathLength; ++p) m.pathIndexOf[i][m.squareOf[i][p]] = static_cast<int8_t>(p);
   }
   for (int sq = 0; sq < kSquares; ++sq)
     m.protectedSquare[sq] = sq >= kRingLength ? (sq - kRingLength) % 6 == 5  // the home
@@ -81,6 +83,16 @@ bool Match::HoldsJoint(int square) const {
   return squares[square].jointPawns > 0;
 }
 
+void Match::AddJointPawns(int square, int delta) {
+  Square& sq = squares[square];
+  const bool held = sq.jointPawns > 0;
+  sq.jointPawns = static_cast<int8_t>(sq.jointPawns + delta);
+  if ((sq.jointPawns > 0) == held) return;
+  // The square gained or lost its joint: so did the path of every seat that passes it.
+  for (int seat = 0; seat < seatCount; ++seat)
+    if (const int i = pathIndexOf[seat][square]; i >= 0) jointsOnPath[seat] ^= uint64_t{1} << i;
+}
+
 int Match::JointSeat(int square) const {
   const Square& sq = squares[square];
   for (int i = 0; i < sq.count; ++i)
@@ -100,7 +112,7 @@ void Match::AddToSquare(int square, PawnRef p) {
   Square& sq = squares[square];
   if (sq.count >= static_cast<int>(sq.pawns.size())) return;
   sq.pawns[sq.count++] = p;
-  if (seats[p.seat].partner[p.pawn] >= 0) ++sq.jointPawns;
+  if (seats[p.seat].partner[p.pawn] >= 0) AddJointPawns(square, 1);
 }
 
 void Match::RemoveFromSquare(int square, PawnRef p) {
@@ -109,7 +121,7 @@ void Match::RemoveFromSquare(int square, PawnRef p) {
     if (!(sq.pawns[i] == p)) continue;
     for (int j = i + 1; j < sq.count; ++j) sq.pawns[j - 1] = sq.pawns[j];
     --sq.count;
-    if (seats[p.seat].partner[p.pawn] >= 0) --sq.jointPawns;
+    if (seats[p.seat].partner[p.pawn] >= 0) AddJointPawns(square, -1);
     return;
   }
 }
@@ -148,9 +160,13 @@ bool Match::CanMoveRule(int seat, int pawn, int steps, bool applyLock) const {
     // Only a joint may land on a joint, and only on another seat's (whatever stands between).
     if (HoldsJoint(target)) return joint && JointSeat(target) != seat;
   }
-  for (int i = pos + 1; i <= t && i < kPathLength; ++i)
-    if (HoldsJoint(SquareIndex(seat, i))) return false;  // joints of any seat block the way
-  if (pos == kHome || t > kHome) return false;           // the home takes the exact count
+  // Joints of any seat block the way: one mask of the path indices pos+1..t that hold a joint.
+  const int last = t < kPathLength ? t : kPathLength - 1;
+  if (last > pos) {
+    const uint64_t way = ((uint64_t{2} << last) - 1) & ~((uint64_t{2} << pos) - 1);
+    if (jointsOnPath[seat] & way) return false;
+  }
+  if (pos == kHome || t > kHome) return false;  // the home takes the exact count
   if (t >= kRingSquaresOnPath && applyLock && HomeLocked() && !s.canEnterHome) return false;
   return true;
 }
@@ -162,8 +178,9 @@ bool Match::CanMove(int seat, int pawn, int steps) const {
 
 Movable Match::MovableFor(int seat, int steps) const {
   Movable m;
+  if (!ValidSeat(seat) || !Playing(seat)) return m;
   for (int p = 0; p < kPawns; ++p)
-    if (CanMove(seat, p, steps)) m.pawns[m.count++] = static_cast<int8_t>(p);
+    if (CanMoveRule(seat, p, steps, true)) m.pawns[m.count++] = static_cast<int8_t>(p);
   return m;
 }
 
@@ -237,7 +254,7 @@ void Match::SetUpPawn(int seat, int pawn, int pathIndex) {
   SeatState& s = seats[seat];
   const PawnRef p{static_cast<int8_t>(seat), static_cast<int8_t>(pawn)};
   if (s.partner[pawn] >= 0) {
-    if (s.pos[pawn] >= 0) squares[SquareIndex(seat, s.pos[pawn])].jointPawns -= 2;
+    if (s.pos[pawn] >= 0) AddJointPawns(SquareIndex(seat, s.pos[pawn]), -2);
     s.partner[s.partner[pawn]] = -1;
     s.main[s.partner[pawn]] = false;
     s.partner[pawn] = -1;
@@ -253,7 +270,7 @@ void Match::SetUpJoint(int seat, int main, int other) {
   if (!ValidSeat(seat) || main < 0 || main >= kPawns || other < 0 || other >= kPawns || main == other) return;
   SeatState& s = seats[seat];
   if (s.pos[main] < 0 || s.pos[main] != s.pos[other] || s.partner[main] >= 0 || s.partner[other] >= 0) return;
-  squares[SquareIndex(seat, s.pos[main])].jointPawns += 2;
+  AddJointPawns(SquareIndex(seat, s.pos[main]), 2);
   s.partner[main] = static_cast<int8_t>(other);
   s.partner[other] = static_cast<int8_t>(main);
   s.main[main] = true;
@@ -359,10 +376,49 @@ Outcome<MoveResult> Match::ApplyMove(int seat, int pawn, int value) {
   if (!movableNow.contains(pawn))
     return Refuse(RefusalReason::IllegalMove, "pawn " + Num(pawn) + " of seat " + Num(seat) + " cannot move " +
                                                   Num(roll) + ": choose a highlighted pawn");
+  return MakeMove(seat, pawn);
+}
 
+void Match::ResolveArrival(int seat, int pawn, int target, int standing, MoveResult& r) {
+  SeatState& s = seats[seat];
+  const bool master = mode_ == Mode::Master;
+  // The pawns that stood here before, latest arrival first (they still lead the square's list).
+  PawnRef before[16];
+  for (int i = 0; i < standing; ++i) before[i] = squares[target].pawns[standing - 1 - i];
+  bool inJoint = s.partner[pawn] >= 0;
+  for (int b = 0; b < standing; ++b) {
+    const PawnRef other = before[b];
+    if (!OnSquare(target, other)) continue;  // a captured joint took its partner along
+    if (other.seat == seat) {
+      // A pawn already in a joint keeps its partner: three pawns never make two joints.
+      if (master && !inJoint && s.partner[other.pawn] < 0) {
+        AddJointPawns(target, 2);
+        s.partner[pawn] = other.pawn;
+        s.main[pawn] = true;
+        s.partner[other.pawn] = static_cast<int8_t>(pawn);
+        s.main[other.pawn] = false;
+        inJoint = true;
+        r.jointFormed = true;
+        r.jointWith = other;
+      }
+      continue;
+    }
+    if (CountOf(target, other.seat) == 1 || master) {
+      rollAgain = true;
+      if (!s.canEnterHome) {
+        s.canEnterHome = true;
+        r.homeUnlocked = true;
+      }
+      SendHome(other, &r);
+    }
+  }
+}
+
+Outcome<MoveResult> Match::MakeMove(int seat, int pawn) {
   SeatState& s = seats[seat];
   movableNow = Movable{};
-  MoveResult r;
+  Outcome<MoveResult> out(std::in_place);
+  MoveResult& r = out.value();
   r.seat = seat;
   r.pawn = PawnRef{static_cast<int8_t>(seat), static_cast<int8_t>(pawn)};
   const int partner = s.partner[pawn];
@@ -381,9 +437,7 @@ Outcome<MoveResult> Match::ApplyMove(int seat, int pawn, int value) {
     RemoveFromSquare(fromSquare, r.pawn);
   }
   const int target = SquareIndex(seat, r.to);
-  // The pawns that stood here before, latest arrival first.
-  PawnList<16> before;
-  for (int i = squares[target].count - 1; i >= 0; --i) before.push(squares[target].pawns[i]);
+  const int standing = squares[target].count;
   if (joint) {
     s.pos[partner] = static_cast<int8_t>(r.to);
     AddToSquare(target, partnerRef);
@@ -391,36 +445,10 @@ Outcome<MoveResult> Match::ApplyMove(int seat, int pawn, int value) {
   s.pos[pawn] = static_cast<int8_t>(r.to);
   AddToSquare(target, r.pawn);
 
-  const bool master = mode_ == Mode::Master;
   if (!SquareProtected(target)) {
-    bool inJoint = joint;
-    for (const PawnRef& other : before) {
-      if (!OnSquare(target, other)) continue;  // a captured joint took its partner along
-      if (other.seat == seat) {
-        // A pawn already in a joint keeps its partner: three pawns never make two joints.
-        if (master && !inJoint && s.partner[other.pawn] < 0) {
-          squares[target].jointPawns += 2;
-          s.partner[pawn] = other.pawn;
-          s.main[pawn] = true;
-          s.partner[other.pawn] = static_cast<int8_t>(pawn);
-          s.main[other.pawn] = false;
-          inJoint = true;
-          r.jointFormed = true;
-          r.jointWith = other;
-        }
-        continue;
-      }
-      if (CountOf(target, other.seat) == 1 || master) {
-        rollAgain = true;
-        if (!s.canEnterHome) {
-          s.canEnterHome = true;
-          r.homeUnlocked = true;
-        }
-        SendHome(other, &r);
-      }
-    }
+    if (standing > 0) ResolveArrival(seat, pawn, target, standing, r);
   } else if (joint) {
-    squares[target].jointPawns -= 2;
+    AddJointPawns(target, -2);
     s.partner[pawn] = s.partner[partner] = -1;
     s.main[pawn] = s.main[partner] = false;
     r.jointBroken = true;
@@ -438,7 +466,7 @@ Outcome<MoveResult> Match::ApplyMove(int seat, int pawn, int value) {
   r.rollAgain = rollAgain;
   phase_ = r.seatFinished ? Phase::Finish : rollAgain ? Phase::Roll : Phase::HandOver;
   r.phase = phase_;
-  return r;
+  return out;
 }
 
 Outcome<MoveResult> Match::ApplyRemove(int seat, int pawn) {

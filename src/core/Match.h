@@ -71,6 +71,9 @@ class Match {
   const std::vector<int>& Places() const { return places; }
   /// Seats still playing.
   int PlayingCount() const;
+  /// The first seat after `after` in turn order that still plays (`after` itself when it is the
+  /// only one), or -1 when none plays: where a turn goes when it is handed on.
+  int NextPlayingSeat(int after) const;
   bool Over() const { return phase_ == Phase::Over; }
   /// Home stretch locks apply in this match (Master and Quick).
   bool HomeLocked() const { return mode_ != Mode::Classic; }
@@ -158,6 +161,8 @@ class Match {
   int SquareIndex(int seat, int pathIndex) const { return squareOf[seat][pathIndex]; }
   bool SquareProtected(int square) const { return protectedSquare[square]; }
   bool HoldsJoint(int square) const;
+  /// Changes the count of joint pawns on the square (and the seats' joint masks with it).
+  void AddJointPawns(int square, int delta);
   /// The seat that owns the joint standing on the square.
   int JointSeat(int square) const;
   int CountOf(int square, int seat) const;
@@ -168,9 +173,13 @@ class Match {
   bool CanMoveRule(int seat, int pawn, int steps, bool applyLock) const;
   /// Takes the pawn (and its joint partner) off the board, back to base.
   void SendHome(PawnRef p, MoveResult* result);
+  /// ApplyMove once the move is known to be legal: walks it, captures, joints and the home.
+  Outcome<MoveResult> MakeMove(int seat, int pawn);
+  /// The mover has stopped on an open square where `standing` pawns stood before it: captures, and
+  /// in Master the joint it forms.
+  void ResolveArrival(int seat, int pawn, int target, int standing, MoveResult& r);
   /// Opens every lock when no pawn of a seat still playing could ever move again but for the locks.
   bool OpenLocksIfStalled();
-  int NextPlayingSeat(int after) const;
   Refusal Refuse(RefusalReason reason, std::string text) const;
   bool ValidSeat(int seat) const { return seat >= 0 && seat < seatCount; }
   void EndIfOver();
@@ -181,6 +190,10 @@ class Match {
   /// The square of each seat's path index, and whether it is protected (worked out once).
   std::array<std::array<uint8_t, kPathLength>, kMaxSeats> squareOf{};
   std::array<bool, kSquares> protectedSquare{};
+  /// Each seat's path index of a square (-1 off its path), and the seat's path indices whose
+  /// square holds a joint, as bits (kept with every joint change, so a blocked way is one test).
+  std::array<std::array<int8_t, kSquares>, kMaxSeats> pathIndexOf{};
+  std::array<uint64_t, kMaxSeats> jointsOnPath{};
   std::array<Square, kSquares> squares{};
   int turnSeat = 0;
   Phase phase_ = Phase::Roll;

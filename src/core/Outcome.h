@@ -12,6 +12,8 @@ class Outcome {
  public:
   Outcome(T value) : result(std::move(value)) {}              // NOLINT: implicit on purpose, as a return value
   Outcome(Refusal refused) : refusal_(std::move(refused)) {}  // NOLINT
+  /// A default result built in place, for an action that fills it as it goes (no copy on return).
+  explicit Outcome(std::in_place_t) : result(std::in_place) {}
 
   bool ok() const { return result.has_value(); }
   explicit operator bool() const { return ok(); }

@@ -291,16 +291,27 @@ UpdatePlayerTimer* GameGUIController::ClockOf(const PlayerObject& seat) const {
   return nullptr;
 }
 
+core::Match* GameGUIController::Rules() const {
+  auto& gm = GameManager::Instance();
+  return gm.miniGame ? gm.miniGame->Rules() : nullptr;
+}
+
 void GameGUIController::setCurrentPlayerIndex(int current) {
   const int n = static_cast<int>(playerObjects.size());
-  if (n == 0) return;
-  auto& gm = GameManager::Instance();
-  // At most one round: with no active panel the search ends where it started.
-  for (int i = current + 1, tries = 0; tries < n; ++i, ++tries) {
-    currentPlayerIndex = i % n;
-    gm.currentPlayer = playerObjects[currentPlayerIndex].get();
-    if (panels[currentPlayerIndex] && panels[currentPlayerIndex]->Active) return;
+  core::Match* rules = Rules();
+  if (n == 0 || !rules) return;
+  // The rules core holds the turn order: when `current`'s turn is over there it hands the turn on
+  // itself; otherwise (the seat left, or an event this device could not check ended the turn) it
+  // names the next seat still playing. With none, the turn stays where it is.
+  int next = -1;
+  if (rules->TurnSeat() == current && rules->phase() == core::Phase::HandOver) {
+    if (auto handed = rules->ApplyHandOver(current)) next = handed->to;
+  } else {
+    next = rules->NextPlayingSeat(current);
   }
+  if (next < 0 || next >= n) next = current;
+  currentPlayerIndex = next;
+  GameManager::Instance().currentPlayer = playerObjects[currentPlayerIndex].get();
 }
 
 void GameGUIController::SetTurn() {
@@ -422,17 +433,17 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
   auto& gm = GameManager::Instance();
   // The rules decide the places: a seat takes one when its pawns are home, or as the last one
   // still playing.
-  if (core::Match* rules = gm.miniGame ? gm.miniGame->Rules() : nullptr) {
-    auto placed = rules->ApplyFinish(position);
-    if (!placed) {
-      engine::Log::Info("Finish refused: " + placed.refusal().text);
-      return;
-    }
+  core::Match* rules = Rules();
+  if (!rules) return;
+  auto placed = rules->ApplyFinish(position);
+  if (!placed) {
+    engine::Log::Info("Finish refused: " + placed.refusal().text);
+    return;
   }
   if (engine::Log::enabled()) engine::Log::Info("SET FINISH");
   --ActivePlayersInRoom;
-  playersFinished.push_back(seatPtr);
-  const int place = static_cast<int>(playersFinished.size());
+  TakePlacesFromRules(*rules);
+  const int place = placed->place;
   PlayerAvatarController* panel = panels[position];
   if (panel) {
     panel->ClearName();
@@ -468,11 +479,17 @@ bool GameGUIController::FinishApplies(int seat) const {
   if (seat == currentPlayerIndex) return true;
   // Off its turn a player is placed only as the last one still playing on its device. This device
   // may still be playing out the bot turns that led there; the place waits until it gets there too.
-  for (size_t i = 0; i < playerObjects.size(); ++i) {
-    if (static_cast<int>(i) == seat) continue;
-    if (panels[i] && panels[i]->Active && !panels[i]->finished) return false;
-  }
+  const core::Match* rules = Rules();
+  if (!rules) return true;  // no board: SetFinishGame refuses it
+  for (int i = 0; i < rules->SeatCount(); ++i)
+    if (i != seat && rules->Playing(i)) return false;
   return true;
+}
+
+void GameGUIController::TakePlacesFromRules(const core::Match& rules) {
+  playersFinished.clear();
+  for (int seat : rules.Places())
+    if (seat >= 0 && seat < static_cast<int>(playerObjects.size())) playersFinished.push_back(playerObjects[seat]);
 }
 
 void GameGUIController::ApplyHeldFinishes() {
@@ -573,13 +590,13 @@ bool GameGUIController::CheckIfOtherPlayerIsBot() {
 }
 
 void GameGUIController::AddBotToListOfWinners() {
-  auto& gm = GameManager::Instance();
-  core::Match* rules = gm.miniGame ? gm.miniGame->Rules() : nullptr;
+  core::Match* rules = Rules();
+  if (!rules) return;
   for (size_t i = 0; i < playerObjects.size(); ++i) {
     if (!IsBotId(playerObjects[i]->id) || !panels[i] || !panels[i]->Active) continue;
-    if (rules) rules->ApplyFinish(static_cast<int>(i));  // the last one playing takes the last place
-    playersFinished.push_back(playerObjects[i]);
+    rules->ApplyFinish(static_cast<int>(i));  // the last one playing takes the last place
   }
+  TakePlacesFromRules(*rules);
 }
 
 void GameGUIController::StopAndFinishGame() {

@@ -19,6 +19,9 @@ class ChatWindowController;
 namespace rules {
 class GameDiceController;
 }
+namespace core {
+class Match;
+}
 
 namespace table {
 
@@ -55,7 +58,8 @@ class GameGUIController : public engine::Component, public rules::ITableControll
   void OnDestroy() override;
 
   // --- turns ---
-  /// Moves `currentPlayerIndex` to the next seat after `current` whose panel is active.
+  /// Moves `currentPlayerIndex` to the seat the rules hand the turn to after `current`: the core
+  /// hands the turn on when `current`'s turn is over there, else names the next seat still playing.
   void setCurrentPlayerIndex(int current);
   /// Gives the turn to the seat at `currentPlayerIndex`.
   void SetTurn();
@@ -194,6 +198,10 @@ class GameGUIController : public engine::Component, public rules::ITableControll
   /// last seat still playing here too (see docs/ARCHITECTURE.md, keeping devices in step).
   void ReceiveFinish(const std::string& id);
   bool FinishApplies(int seat) const;
+  /// The rules core of the match (the board's), or null before the board exists.
+  core::Match* Rules() const;
+  /// Copies the core's places into `playersFinished`, first place first.
+  void TakePlacesFromRules(const core::Match& rules);
   void ApplyHeldFinishes();
   std::vector<std::string> heldFinishes;
   bool IsLocal(const std::string& id) const { return id == myId; }

@@ -117,6 +117,29 @@ TEST(MatchTest, JointWithAThirdPawnOfItsSeatStillBlocksAndIsNotCapturedWhole) {
   EXPECT_EQ(m.BoardText(), "0=S0:20,20,-1,-1|1=S1:-1,-1,-1,-1|2=S2:-1,-1,-1,-1|3=S3:-1,-1,-1,-1");
 }
 
+TEST(MatchTest, AJointBlocksWherePlayTakesItAndNoLongerOnceItIsGone) {
+  // Seat 2's path index p lies on ring (26 + p) % 52: its 38 is seat 0's 12, its 40 seat 0's 14.
+  Match m = Make(4, Mode::Master);
+  m.SetUpPawn(0, 0, 10);
+  m.SetUpPawn(0, 1, 12);
+  m.SetUpPawn(2, 0, 36);
+  m.SetUpTurn(0);
+  Roll(m, 2);
+  auto formed = m.ApplyMove(0, 0, 2);
+  ASSERT_TRUE(formed.ok()) << formed.refusal().text;
+  ASSERT_TRUE(formed->jointFormed);
+  EXPECT_FALSE(m.CanMove(2, 0, 3)) << "passing the joint a move formed";
+  EXPECT_TRUE(m.CanMove(2, 0, 1));
+  m.SetUpTurn(0);
+  Roll(m, 4);
+  ASSERT_TRUE(m.ApplyMove(0, 0, 4).ok()) << "the joint walks two, to seat 0's 14";
+  EXPECT_TRUE(m.CanMove(2, 0, 3)) << "the square the joint left blocks no more";
+  EXPECT_FALSE(m.CanMove(2, 0, 4)) << "landing where it went";
+  EXPECT_FALSE(m.CanMove(2, 0, 5)) << "passing where it went";
+  ASSERT_TRUE(m.ApplyRemove(0, 1).ok());
+  EXPECT_TRUE(m.CanMove(2, 0, 5)) << "a joint sent home blocks nothing";
+}
+
 TEST(MatchTest, ClassicPairsAreNeitherBlockadesNorCapturable) {
   Match m = Make(4, Mode::Classic);
   m.SetUpPawn(1, 0, 7);
