@@ -139,7 +139,11 @@ TEST_F(TwoSeatShow, ABotOpponentStaysSoTheStakesShowAndTheMatchStarts) {
 
 TEST_F(TwoSeatShow, ThePlayersSettingIsReadWhenTheScreenOpens) {
   // The menu is built before the setting is stored (or changed): the screen reads it as it opens.
-  struct Case { bool built; int stored; bool runs; };
+  struct Case {
+    bool built;
+    int stored;
+    bool runs;
+  };
   for (auto c : {Case{false, 1, true}, Case{true, 0, false}, Case{false, -1, false}}) {
     screen->foundPlayer = c.built;
     if (c.stored >= 0) e.prefs().SetInt("TwoSeatShow", c.stored);
