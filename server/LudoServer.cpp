@@ -159,6 +159,7 @@ bool LudoServer::Start(std::string& error) {
     rs.rollShown = scaled(static_cast<double>(rs.rollShown.count()));
     rs.perSquare = scaled(static_cast<double>(rs.perSquare.count()));
     rs.pauseUnit = scaled(1000.0);
+    rs.rejoinGrace = scaled(1000.0 * s.options.rejoinGraceSeconds);
     TaskRunner* tasks = &s.net->tasks();
     rs.runBlocking = [tasks](std::function<void()> fn) { tasks->RunBlocking(std::move(fn)); };
     s.realtime->EnableReferee(*s.scheduler, *s.settlement, s.store.get(), rs);

@@ -42,6 +42,7 @@ struct ServerOptions {
   bool referee = true;            ///< referee every match room (seats, dice, checked events)
   double refereeTimeScale = 1.0;  ///< the referee's clocks and pauses run this many times faster (tests)
   int playerTimeMs = 20000;       ///< a seat's turn clock on the referee
+  int rejoinGraceSeconds = 60;    ///< a dropped player's seat is kept this long (0: not kept)
 };
 
 class LudoServer {

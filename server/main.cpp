@@ -19,6 +19,7 @@ int Usage() {
                "[--io-threads N] [--video-rewards-per-day N] [--quiet]\n"
                "                   [--web-root DIR (the game for the browser, served at /)]\n"
                "                   [--player-time-ms N] [--referee-time-scale K] [--no-referee]\n"
+               "                   [--rejoin-grace-seconds N]\n"
                "                   [--identity-stand-in [--identity-stand-in-beyond-loopback]]\n"
                "                   [--max-connections N] [--max-connections-per-address N] [--auth-deadline-ms N]\n"
                "                   [--hash-threads N] [--address-limit-exempt ADDR]...\n"
@@ -81,6 +82,9 @@ int main(int argc, char** argv) {
       if (options.refereeTimeScale > 0) continue;
     }
     if (a == "--player-time-ms" && value(v) && ParseInt(v, options.playerTimeMs) && options.playerTimeMs > 0) continue;
+    if (a == "--rejoin-grace-seconds" && value(v) && ParseInt(v, options.rejoinGraceSeconds) &&
+        options.rejoinGraceSeconds >= 0 && options.rejoinGraceSeconds <= 3600)
+      continue;
     if (a == "--max-connections" && value(v) && ParseInt(v, options.maxConnections) && options.maxConnections > 0)
       continue;
     if (a == "--max-connections-per-address" && value(v) && ParseInt(v, options.maxConnectionsPerAddress) &&

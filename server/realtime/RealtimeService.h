@@ -33,6 +33,9 @@ class RealtimeService final : public WsService {
   /// events checked (docs/REFEREE.md). The services must outlive this service.
   void EnableReferee(Scheduler& scheduler, MatchSettlement& settlement, Store* store, RefereeSettings settings);
   std::unique_ptr<ConnectionHandler> OnOpen(std::shared_ptr<Connection> connection) override;
+  /// The server stops: kept seats end now, while the workers that record them still run, and the
+  /// connections closing from here on leave their rooms for good.
+  void OnShutdown() override;
 
   /// Open connections (for the health page and tests).
   std::size_t ConnectionCount() const { return connections_.load(); }
@@ -50,6 +53,7 @@ class RealtimeService final : public WsService {
   RoomRegistry rooms_;
   std::optional<RefereeServices> referee_;
   std::atomic<std::size_t> connections_{0};
+  bool shuttingDown_ = false;  ///< guarded by mutex_
 };
 
 }  // namespace ludo::server

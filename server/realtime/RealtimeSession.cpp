@@ -42,7 +42,17 @@ void RealtimeSession::OnMessage(std::string_view text) {
 
 void RealtimeSession::OnClosed() {
   std::lock_guard lock(service_.mutex_);
-  if (room_ != nullptr) LeaveCurrentRoom(false);
+  if (room_ != nullptr) {
+    // A dropped connection, not a leave: a refereed seat is kept for its player's return.
+    Room* room = room_;
+    room_ = nullptr;
+    if (service_.shuttingDown_)
+      room->Leave(actor_, false);
+    else
+      room->Drop(actor_);
+    actor_ = 0;
+    if (room->Deserted() || (service_.shuttingDown_ && room->ActiveCount() == 0)) service_.rooms_.Remove(room->name());
+  }
   --service_.connections_;
   connection_.reset();
 }
@@ -60,6 +70,11 @@ void RealtimeSession::Handle(const rt::Auth& m) {
   state_ = RealtimeState::Authenticated;
   connection_->MarkAuthenticated();
   Reply(rt::AuthOk{userId_, userId_, service_.idleTimeoutMs_});
+  // An account whose connection dropped mid-match learns where its kept seat is.
+  service_.rooms_.ForEach([this](Room& room) {
+    if (Referee* referee = room.referee())
+      if (auto held = referee->HeldFor(userId_, room.name())) Reply(*held);
+  });
 }
 
 void RealtimeSession::Handle(const rt::JoinLobby& m) {
@@ -167,7 +182,7 @@ void RealtimeSession::LeaveCurrentRoom(bool inactive) {
   int actor = actor_;
   actor_ = 0;
   room->Leave(actor, inactive);
-  if (room->ActiveCount() == 0) service_.rooms_.Remove(room->name());
+  if (room->Deserted()) service_.rooms_.Remove(room->name());
 }
 
 void RealtimeSession::Handle(const rt::LeaveRoom& m) {

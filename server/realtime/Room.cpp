@@ -95,6 +95,27 @@ void Room::Leave(int actor, bool inactive) {
   }
 }
 
+void Room::Drop(int actor) {
+  if (referee_ && referee_->KeepsSeat(actor)) {
+    Leave(actor, true);
+    referee_->OnDropped(actor);
+    return;
+  }
+  Leave(actor, false);
+}
+
+bool Room::Deserted() const { return ActiveCount() == 0 && !(referee_ && referee_->HoldsAwaySeats()); }
+
+void Room::Expel(int actor) {
+  Leave(actor, false);
+  if (!Deserted() || services_ == nullptr || !services_->forgetIfEmpty) return;
+  // The room cannot remove itself while its referee is calling: the removal runs next, under the lock.
+  services_->scheduler->After(Scheduler::Millis(0), [services = services_, name = name_] {
+    std::lock_guard guard(*services->lock);
+    services->forgetIfEmpty(name);
+  });
+}
+
 void Room::Broadcast(const std::shared_ptr<const std::string>& text, int exceptActor) {
   for (auto& m : members_)
     if (!m.inactive && m.actor != exceptActor && m.connection) m.connection->Send(text);
@@ -113,6 +134,7 @@ void Room::SetFlags(std::optional<bool> open, std::optional<bool> visible, const
   std::vector<AdmittedPlayer> players;
   for (const auto& m : members_) players.push_back({m.actor, m.userId});
   auto seats = FixSeats(players, *terms, [](int lo, int hi) { return RandomInt(lo, hi); });
+  services_ = referee;
   referee_ = std::make_unique<Referee>(*this, *referee->scheduler, *referee->lock, *referee->settlement, referee->store,
                                        name_, *terms, std::move(seats), referee->settings);
   referee_->Start();

@@ -2,6 +2,7 @@
 // One realtime room: its flags, properties, members with actor numbers, and the master client.
 // Runs on the network thread only, so it needs no lock.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ struct RefereeServices {
   MatchSettlement* settlement = nullptr;
   Store* store = nullptr;  ///< where match records go; may be null
   RefereeSettings settings;
+  /// Forgets a room that no one is in any more and that keeps no seat (runs under `lock`).
+  std::function<void(const std::string& room)> forgetIfEmpty;
 };
 
 class Room final : public RefereeRoom {
@@ -59,6 +62,11 @@ class Room final : public RefereeRoom {
   /// Removes (or, with inactive, deactivates) a member, tells the others and hands the master
   /// role on if needed.
   void Leave(int actor, bool inactive);
+  /// The member's connection dropped: a refereed seat still playing is kept for its return (the
+  /// member stays, inactive); otherwise the member leaves for good.
+  void Drop(int actor);
+  /// No active member and no seat kept for a dropped one: the room may go.
+  bool Deserted() const;
 
   /// Sends text to every active member except actor (0: to all).
   void Broadcast(const std::shared_ptr<const std::string>& text, int exceptActor);
@@ -70,6 +78,7 @@ class Room final : public RefereeRoom {
   // RefereeRoom
   void SendToMembers(const std::shared_ptr<const std::string>& text, int exceptActor) override;
   void SendToMember(int actor, const std::shared_ptr<const std::string>& text) override;
+  void Expel(int actor) override;
   /// Merges props; LimitExceeded (and no change) past kMaxRoomProperties.
   protocol::Result<protocol::Done> SetProps(const protocol::Properties& changed);
 
@@ -88,6 +97,7 @@ class Room final : public RefereeRoom {
   int nextActor_ = 1;
   std::uint64_t sequence_;
   std::vector<RoomMember> members_;
+  const RefereeServices* services_ = nullptr;
   std::unique_ptr<Referee> referee_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/StepLog.h"
 #include "protocol/MatchEvents.h"
 #include "protocol/RealtimeMessages.h"
 #include "server/core/Log.h"
@@ -71,7 +72,15 @@ Referee::Referee(RefereeRoom& room, Scheduler& scheduler, std::mutex& lock, Matc
       settings_(settings),
       terms_(terms),
       match_(MakeMatch(terms, seats)),
-      random_(randomSeed ? *randomSeed : std::random_device{}()) {
+      random_(randomSeed ? *randomSeed : std::random_device{}()),
+      rejoin_(scheduler, settings.rejoinGrace, static_cast<int>(seats.size()),
+              [this, alive = std::weak_ptr<Alive>(alive_)](int seat) {
+                std::lock_guard guard(lock_);
+                auto still = alive.lock();
+                if (!still || !still->alive) return;
+                rejoin_.Expired(seat);
+                OnGraceOver(seat);
+              }) {
   serverSeed_ = fairness::RandomSeed();
   if (randomSeed) {
     // Tests fix the whole match: the server seed comes from the same seed as the pauses.
@@ -111,6 +120,10 @@ Scheduler::TaskId Referee::Later(Millis delay, void (Referee::*fn)()) {
     if (!still || !still->alive) return;
     (this->*fn)();
   });
+}
+
+void Referee::SendTo(int actor, const rt::ServerMessage& message) {
+  room_.SendToMember(actor, std::make_shared<const std::string>(rt::Encode(message)));
 }
 
 void Referee::SendAll(const rt::ServerMessage& message, int exceptActor) {
@@ -225,8 +238,9 @@ void Referee::BeginTurn() {
   if (match_.Over()) return EndMatch();
   scheduler_.Cancel(stepTask_);
   int seat = match_.TurnSeat();
-  if (match_.IsBot(seat)) {
-    stepTask_ = Later(Pause(0, 2), &Referee::BotStep);
+  if (PlaysItself(seat)) {
+    stepDue_ = scheduler_.Now() + Pause(0, 2);
+    stepTask_ = Later(stepDue_ - scheduler_.Now(), &Referee::BotStep);
   } else {
     ArmClock();
   }
@@ -234,6 +248,7 @@ void Referee::BeginTurn() {
 
 void Referee::ArmClock() {
   scheduler_.Cancel(stepTask_);
+  stepDue_ = scheduler_.Now() + settings_.playerTime + settings_.grace;
   stepTask_ = Later(settings_.playerTime + settings_.grace, &Referee::OnClock);
 }
 
@@ -266,7 +281,7 @@ void Referee::BotStep() {
   stepTask_ = 0;
   if (!playing_ || ended_) return;
   int seat = match_.TurnSeat();
-  if (!match_.IsBot(seat)) return ArmClock();
+  if (!PlaysItself(seat)) return ArmClock();
   switch (match_.phase()) {
     case core::Phase::Roll:
       DrawRoll(seat);
@@ -291,7 +306,7 @@ void Referee::AfterStep() {
   scheduler_.Cancel(stepTask_);
   stepTask_ = 0;
   int seat = match_.TurnSeat();
-  if (!match_.IsBot(seat)) return ArmClock();
+  if (!PlaysItself(seat)) return ArmClock();
   // A bot paces itself as the devices show it: the roll animation, the walk, then its pause.
   Millis delay{0};
   switch (match_.phase()) {
@@ -314,6 +329,7 @@ void Referee::AfterStep() {
     case core::Phase::Over:
       break;
   }
+  stepDue_ = scheduler_.Now() + delay;
   stepTask_ = Later(delay, &Referee::BotStep);
 }
 
@@ -325,6 +341,7 @@ void Referee::DrawRoll(int seat) {
     return;
   }
   record_.rolls.push_back({static_cast<std::int64_t>(nextRoll_), seat, value});
+  steps_.push_back(core::RollStep(seat, value));
   ++nextRoll_;
   Announce(kDiceRoll, FromMatch(protocol::DiceRollEvent{value, seat}.Format()));
 }
@@ -338,18 +355,21 @@ void Referee::ServerMove(int seat) {
     return;
   }
   record_.moves.push_back({seat, pawn, value});
+  steps_.push_back(core::MoveStep(seat, pawn, value));
   Announce(kPawnMove, FromMatch(protocol::PawnMoveEvent{pawn, seat, value}.Format()));
 }
 
 void Referee::ServerHandOver(int seat) {
   auto handed = match_.ApplyHandOver(seat);
   if (!handed) return;
+  steps_.push_back(core::HandOverStep(seat));
   Announce(kNextPlayerTurn, FromMatch(protocol::NextPlayerTurnEvent{seat}.Format()));
 }
 
 void Referee::ServerFinish(int seat) {
   auto finished = match_.ApplyFinish(seat);
   if (!finished) return;
+  steps_.push_back(core::FinishStep(seat));
   // A bot's finish too: the devices replay a bot's moves and leave what follows to the server.
   Announce(kFinishedGame, FromMatch(protocol::FinishedGameEvent{match_.SeatId(seat)}.Format()));
 }
@@ -445,6 +465,7 @@ EventVerdict Referee::OnMove(int actor, int seat, const EventContent& content) {
     return EventVerdict::Refused;
   }
   record_.moves.push_back({seat, move->pawn, move->value});
+  steps_.push_back(core::MoveStep(seat, move->pawn, move->value));
   Relay(actor, kPawnMove, content);
   AfterStep();
   return EventVerdict::Relayed;
@@ -461,6 +482,7 @@ EventVerdict Referee::OnHandOver(int actor, int seat, const EventContent& conten
     Refuse(actor, "hand-over refused: " + handed.refusal().text);
     return EventVerdict::Refused;
   }
+  steps_.push_back(core::HandOverStep(seat));
   Relay(actor, kNextPlayerTurn, content);
   BeginTurn();
   return EventVerdict::Relayed;
@@ -481,6 +503,7 @@ EventVerdict Referee::OnFinish(int actor, int seat, const EventContent& content)
     Refuse(actor, "finish refused: " + finished.refusal().text);
     return EventVerdict::Refused;
   }
+  steps_.push_back(core::FinishStep(seat));
   Relay(actor, kFinishedGame, content);
   if (match_.Over()) {
     EndMatch();
@@ -494,8 +517,10 @@ void Referee::OnLeft(int actor, bool inactive) {
   int seat = SeatOfActor(actor);
   if (seat < 0 || inactive || ended_) return;
   // A seat whose player left for good takes no place; the others play on.
+  rejoin_.Forget(seat);
   auto left = match_.ApplyLeave(seat);
   if (!left) return;
+  steps_.push_back(core::LeaveStep(seat));
   if (match_.Over()) return EndMatch();
   if (playing_ && left->turnTo >= 0) BeginTurn();
 }
@@ -505,16 +530,68 @@ void Referee::OnLeft(int actor, bool inactive) {
 void Referee::Close() { EndMatch(); }
 
 void Referee::Rejoined(int actor) {
-  auto send = [this, actor](const rt::ServerMessage& m) {
-    room_.SendToMember(actor, std::make_shared<const std::string>(rt::Encode(m)));
-  };
-  send(rt::ServerMessage{announced_});
-  if (playing_) send(rt::ServerMessage{seedsAnnounced_});
+  SendTo(actor, rt::ServerMessage{announced_});
+  if (playing_) SendTo(actor, rt::ServerMessage{seedsAnnounced_});
+  int seat = SeatOfActor(actor);
+  if (seat >= 0 && rejoin_.Return(seat)) {
+    LogInfo("referee: seat " + std::to_string(seat) + " of " + record_.room + " is back");
+    SendAll(rt::ServerMessage{rt::SeatAway{announced_.matchId, seat, false, 0}});
+    // Its own device plays its turn again, on the player's clock.
+    if (playing_ && !ended_ && match_.TurnSeat() == seat) ArmClock();
+  }
+  if (playing_) SendTo(actor, rt::ServerMessage{Snapshot()});
+}
+
+bool Referee::PlaysItself(int seat) const { return match_.IsBot(seat) || rejoin_.Away(seat); }
+
+bool Referee::KeepsSeat(int actor) const {
+  int seat = SeatOfActor(actor);
+  return seat >= 0 && !ended_ && match_.Playing(seat) && rejoin_.grace().count() > 0;
+}
+
+void Referee::OnDropped(int actor) {
+  int seat = SeatOfActor(actor);
+  if (seat < 0 || rejoin_.Away(seat) || !KeepsSeat(actor)) return;
+  LogInfo("referee: seat " + std::to_string(seat) + " of " + record_.room + " dropped; kept for " +
+          std::to_string(rejoin_.grace().count()) + " ms");
+  rejoin_.Drop(seat);
+  SendAll(rt::ServerMessage{rt::SeatAway{announced_.matchId, seat, true, rejoin_.Left(seat).count()}});
+  // On its turn, the server plays on at once at the bots' pace rather than waiting for its clock.
+  if (playing_ && !ended_ && match_.TurnSeat() == seat) AfterStep();
+}
+
+void Referee::OnGraceOver(int seat) {
+  LogInfo("referee: seat " + std::to_string(seat) + " of " + record_.room + " did not come back in time");
+  // The room removes the member for good, which ends the seat as a departed player's (OnLeft).
+  room_.Expel(announced_.seats[seat].actor);
+}
+
+std::optional<rt::SeatHeld> Referee::HeldFor(const std::string& userId, const std::string& roomName) const {
+  for (int seat = 0; seat < static_cast<int>(announced_.seats.size()); ++seat)
+    if (!announced_.seats[seat].isBot && announced_.seats[seat].id == userId && rejoin_.Away(seat))
+      return rt::SeatHeld{roomName, announced_.matchId, seat, rejoin_.Left(seat).count()};
+  return std::nullopt;
+}
+
+rt::MatchSnapshot Referee::Snapshot() const {
+  rt::MatchSnapshot snap;
+  snap.matchId = announced_.matchId;
+  snap.board = match_.BoardText();
+  snap.turnSeat = match_.TurnSeat();
+  snap.phase = core::PhaseName(match_.phase());
+  snap.rollValue = match_.RollValue();
+  if (playing_ && !ended_) snap.clockMs = std::max<std::int64_t>(0, (stepDue_ - scheduler_.Now()).count());
+  for (int s : match_.Places()) snap.places.push_back(match_.SeatId(s));
+  for (const auto& r : record_.rolls)
+    snap.rolls.push_back(std::to_string(r.k) + ":" + std::to_string(r.seat) + ":" + std::to_string(r.value));
+  snap.steps = steps_;
+  return snap;
 }
 
 void Referee::EndMatch() {
   if (ended_) return;
   ended_ = true;
+  for (int s = 0; s < static_cast<int>(announced_.seats.size()); ++s) rejoin_.Forget(s);
   scheduler_.Cancel(stepTask_);
   scheduler_.Cancel(startTask_);
   std::vector<int> order = match_.Places();

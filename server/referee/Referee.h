@@ -24,6 +24,7 @@
 #include "server/core/MatchSettlement.h"
 #include "server/core/Scheduler.h"
 #include "server/referee/RefereeRoom.h"
+#include "server/referee/RejoinSeats.h"
 #include "server/referee/TableTerms.h"
 #include "server/store/Store.h"
 
@@ -44,6 +45,9 @@ struct RefereeSettings {
   Scheduler::Millis perSquare{130};
   /// One "whole second" of the bots' random pauses.
   Scheduler::Millis pauseUnit{1000};
+  /// How long the seat of a dropped connection is kept for its player's return; meanwhile the
+  /// server plays its turns (at the bots' pace).
+  Scheduler::Millis rejoinGrace{60000};
   /// Runs the record's database writes and the settlement calls away from the caller's lock (the
   /// server's worker pool); empty runs them at once (tests).
   std::function<void(std::function<void()>)> runBlocking;
@@ -71,8 +75,22 @@ class Referee {
   /// The room goes away: a match not yet over ends with the places decided so far (the seats
   /// still playing follow them in turn order).
   void Close();
-  /// A member came back: it is sent the seats and, once drawn, the seeds again.
+  /// A member came back: it is sent the seats and, once drawn, the seeds and the match's snapshot;
+  /// a seat that was away is its own again, and the others are told.
   void Rejoined(int actor);
+  /// True when the member's seat is kept for it if its connection drops (a seat still playing in
+  /// a match not over).
+  bool KeepsSeat(int actor) const;
+  /// The member's connection dropped and its seat is kept: the others are told, its grace starts
+  /// and the server plays its turns until it returns.
+  void OnDropped(int actor);
+  /// Some seat is kept for a dropped player.
+  bool HoldsAwaySeats() const { return rejoin_.AnyAway(); }
+  bool Away(int seat) const { return rejoin_.Away(seat); }
+  /// The seat kept for that account, if any.
+  std::optional<protocol::realtime::SeatHeld> HeldFor(const std::string& userId, const std::string& roomName) const;
+  /// The running match for a returning device.
+  protocol::realtime::MatchSnapshot Snapshot() const;
   /// A member left the room (for good, or inactive: its seat keeps playing by its clock).
   void OnLeft(int actor, bool inactive);
 
@@ -96,6 +114,10 @@ class Referee {
 
   void MaybeBegin();
   void BeginNow();
+  /// Bots and away seats: the server plays every step at the bots' pace.
+  bool PlaysItself(int seat) const;
+  void OnGraceOver(int seat);
+  void SendTo(int actor, const protocol::realtime::ServerMessage& message);
   void BeginTurn();
   void ArmClock();
   void OnClock();
@@ -146,6 +168,10 @@ class Referee {
   std::shared_ptr<SettleOrder> order_ = std::make_shared<SettleOrder>();
   Scheduler::TaskId startTask_ = 0;
   Scheduler::TaskId stepTask_ = 0;  ///< the bot's or the clock's next step
+  Scheduler::Millis stepDue_{0};
+  RejoinSeats rejoin_;
+  /// Every accepted step in order, as the snapshot sends it (core/StepLog.h).
+  std::vector<std::string> steps_;
   bool playing_ = false;
   bool ended_ = false;
 };

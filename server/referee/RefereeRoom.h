@@ -13,6 +13,8 @@ class RefereeRoom {
   virtual void SendToMembers(const std::shared_ptr<const std::string>& text, int exceptActor) = 0;
   /// To one member, if it is connected.
   virtual void SendToMember(int actor, const std::shared_ptr<const std::string>& text) = 0;
+  /// Removes a member for good (its dropped seat was not taken back in time), as if it had left.
+  virtual void Expel(int actor) = 0;
 };
 
 }  // namespace ludo::server

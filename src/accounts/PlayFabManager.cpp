@@ -181,6 +181,9 @@ void PlayFabManager::OnMatchReveal(const ludo::protocol::realtime::MatchReveal& 
   roomFlow->OnMatchReveal(reveal);
 }
 void PlayFabManager::OnOwnEvent(int code, const services::EventContent& content) { roomFlow->OnOwnEvent(code, content); }
+void PlayFabManager::OnRequestRefused(const std::string& op, int code, const std::string& message) {
+  roomFlow->OnRequestRefused(op, code, message);
+}
 const matchmaking::RefereedMatch* PlayFabManager::refereedMatch() const { return roomFlow->refereedMatch(); }
 void PlayFabManager::OnEvent(int code, const services::EventContent& content, int senderActor) {
   roomFlow->OnEvent(code, content, senderActor);

@@ -136,6 +136,7 @@ class PlayFabManager : public engine::Component, public services::net::RealtimeL
   void OnMatchSeeds(const ludo::protocol::realtime::MatchSeeds& seeds) override;
   void OnMatchReveal(const ludo::protocol::realtime::MatchReveal& reveal) override;
   void OnOwnEvent(int code, const services::EventContent& content) override;
+  void OnRequestRefused(const std::string& op, int code, const std::string& message) override;
   /// The fair dice of the running refereed match (nullptr before the first one).
   const matchmaking::RefereedMatch* refereedMatch() const;
 

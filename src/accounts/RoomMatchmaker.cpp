@@ -6,6 +6,8 @@
 
 #include "accounts/MyPlayerData.h"
 #include "accounts/PlayFabManager.h"
+#include "protocol/RealtimeMessages.h"
+#include "rules/IMiniGame.h"
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
@@ -428,6 +430,11 @@ void RoomMatchmaker::OnMatchReveal(const ludo::protocol::realtime::MatchReveal& 
   auto& gm = state::GameManager::Instance();
   gm.diceVerdict = refereed->Verdict();
   gm.diceVerified = refereed->Verified();  // an open results window picks it up
+}
+
+void RoomMatchmaker::OnRequestRefused(const std::string& op, int code, const std::string& message) {
+  if (op != ludo::protocol::realtime::RaiseEvent::kOp) return;
+  if (auto* board = state::GameManager::Instance().miniGame) board->EventRefused(message);
 }
 
 void RoomMatchmaker::OnOwnEvent(int code, const services::EventContent& content) {

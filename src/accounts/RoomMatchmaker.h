@@ -59,6 +59,8 @@ class RoomMatchmaker {
   void OnMatchSeeds(const ludo::protocol::realtime::MatchSeeds& seeds);
   void OnMatchReveal(const ludo::protocol::realtime::MatchReveal& reveal);
   void OnOwnEvent(int code, const services::EventContent& content);
+  /// A refused match event goes to the board, which gives a refused roll back to the player.
+  void OnRequestRefused(const std::string& op, int code, const std::string& message);
   const matchmaking::RefereedMatch* refereedMatch() const { return refereed.get(); }
 
  private:

@@ -13,6 +13,9 @@ namespace {
 constexpr std::size_t kSeedHexLength = 64;
 constexpr std::size_t kMatchIdLength = 64;
 constexpr std::size_t kSeatsMax = 4;
+constexpr std::size_t kStepLength = 24;
+constexpr std::size_t kStepsMax = 20000;
+constexpr std::int64_t kGraceMaxMs = 24LL * 3600 * 1000;
 
 json::array Texts(const std::vector<std::string>& texts) {
   json::array a;
@@ -78,6 +81,55 @@ void Write(json::object& o, const MatchReveal& m) {
   o["matchId"] = m.matchId;
   o["serverSeed"] = m.serverSeed;
   o["places"] = Texts(m.places);
+}
+
+void Read(ObjectReader& r, SeatAway& m) {
+  m.matchId = r.String("matchId", kMatchIdLength);
+  m.seat = static_cast<int>(r.Int("seat", 0, kSeatsMax - 1));
+  m.away = r.Bool("away", false);
+  m.graceMs = r.Int("graceMs", 0, kGraceMaxMs, false, 0);
+}
+void Write(json::object& o, const SeatAway& m) {
+  o["matchId"] = m.matchId;
+  o["seat"] = m.seat;
+  o["away"] = m.away;
+  o["graceMs"] = m.graceMs;
+}
+
+void Read(ObjectReader& r, SeatHeld& m) {
+  m.room = r.String("room", kMaxRoomNameLength);
+  m.matchId = r.String("matchId", kMatchIdLength);
+  m.seat = static_cast<int>(r.Int("seat", 0, kSeatsMax - 1));
+  m.graceMs = r.Int("graceMs", 0, kGraceMaxMs, false, 0);
+}
+void Write(json::object& o, const SeatHeld& m) {
+  o["room"] = m.room;
+  o["matchId"] = m.matchId;
+  o["seat"] = m.seat;
+  o["graceMs"] = m.graceMs;
+}
+
+void Read(ObjectReader& r, MatchSnapshot& m) {
+  m.matchId = r.String("matchId", kMatchIdLength);
+  m.board = r.String("board", 4096);
+  m.turnSeat = static_cast<int>(r.Int("turnSeat", 0, kSeatsMax - 1));
+  m.phase = r.String("phase", 16);
+  m.rollValue = static_cast<int>(r.Int("rollValue", 0, 6));
+  m.clockMs = r.Int("clockMs", 0, kGraceMaxMs, false, 0);
+  m.places = r.StringList("places", kMaxIdLength, kSeatsMax);
+  m.rolls = r.StringList("rolls", kStepLength, kStepsMax);
+  m.steps = r.StringList("steps", kStepLength, kStepsMax);
+}
+void Write(json::object& o, const MatchSnapshot& m) {
+  o["matchId"] = m.matchId;
+  o["board"] = m.board;
+  o["turnSeat"] = m.turnSeat;
+  o["phase"] = m.phase;
+  o["rollValue"] = m.rollValue;
+  o["clockMs"] = m.clockMs;
+  o["places"] = Texts(m.places);
+  o["rolls"] = Texts(m.rolls);
+  o["steps"] = Texts(m.steps);
 }
 
 }  // namespace ludo::protocol::realtime

@@ -2,6 +2,7 @@
 // The refereed match's own messages on the realtime service: the seats the server fixed, its
 // commitment to the dice, the seeds the clients contributed, and the seed revealed at the end
 // (docs/PROTOCOL.md, docs/REFEREE.md). Events the server raises itself carry kServerActor.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,38 @@ struct MatchReveal {
   std::vector<std::string> places;
 };
 
+/// A seat's connection dropped (`away`, kept for `graceMs` more) or it came back (to every member).
+struct SeatAway {
+  static constexpr std::string_view kOp = "seatAway";
+  std::string matchId;
+  int seat = 0;
+  bool away = false;
+  std::int64_t graceMs = 0;
+};
+/// Sent after authOk to an account whose dropped seat is still kept: the room to rejoin.
+struct SeatHeld {
+  static constexpr std::string_view kOp = "seatHeld";
+  std::string room;
+  std::string matchId;
+  int seat = 0;
+  std::int64_t graceMs = 0;
+};
+/// The running match for a device that comes back to its seat (after seats and matchSeeds). The
+/// device rebuilds its board by replaying `steps` on a fresh match of the seats; the other fields
+/// say what that must give (docs/PROTOCOL.md lists the step texts).
+struct MatchSnapshot {
+  static constexpr std::string_view kOp = "matchSnapshot";
+  std::string matchId;
+  std::string board;  ///< the board's canonical text
+  int turnSeat = 0;
+  std::string phase;  ///< roll, choose, finish, handOver or over
+  int rollValue = 0;
+  std::int64_t clockMs = 0;         ///< until the server plays the turn's open step
+  std::vector<std::string> places;  ///< seat ids, first place first
+  std::vector<std::string> rolls;   ///< the dice record, "k:seat:face"
+  std::vector<std::string> steps;   ///< every accepted step in order
+};
+
 void Read(ObjectReader& r, ContributeSeed& m);
 void Write(boost::json::object& o, const ContributeSeed& m);
 void Read(ObjectReader& r, SeatsFixed& m);
@@ -71,5 +104,11 @@ void Read(ObjectReader& r, MatchSeeds& m);
 void Write(boost::json::object& o, const MatchSeeds& m);
 void Read(ObjectReader& r, MatchReveal& m);
 void Write(boost::json::object& o, const MatchReveal& m);
+void Read(ObjectReader& r, SeatAway& m);
+void Write(boost::json::object& o, const SeatAway& m);
+void Read(ObjectReader& r, SeatHeld& m);
+void Write(boost::json::object& o, const SeatHeld& m);
+void Read(ObjectReader& r, MatchSnapshot& m);
+void Write(boost::json::object& o, const MatchSnapshot& m);
 
 }  // namespace ludo::protocol::realtime

@@ -195,7 +195,7 @@ struct Disconnected {
 
 using ServerMessage = std::variant<AuthOk, ErrorMessage, JoinedLobby, LeftLobby, CreatedRoom, JoinedRoom, PlayerEntered,
                                    PlayerLeft, MasterChanged, RoomFlags, RoomProps, Event, LeftRoom, Pong, Disconnected,
-                                   SeatsFixed, MatchSeeds, MatchReveal>;
+                                   SeatsFixed, MatchSeeds, MatchReveal, SeatAway, SeatHeld, MatchSnapshot>;
 
 Result<ServerMessage> DecodeServerMessage(std::string_view text);
 std::string Encode(const ServerMessage& message);

@@ -120,6 +120,17 @@ void GameDiceController::LandOn(int value) {
   if (animationEnded) SetDiceValue();
 }
 
+void GameDiceController::RequestRefused() {
+  if (!awaitingFace) return;
+  awaitingFace = false;
+  animationEnded = false;
+  if (diceAnim) diceAnim->SetActive(false);
+  if (diceValueObject) diceValueObject->SetActive(true);
+  if (controller) controller->SetPhase(TurnPhase::Roll);
+  if (auto* table = controller ? controller->gUIController : nullptr) table->restartTimer();
+  EnableShot();
+}
+
 void GameDiceController::SetDiceValue() {
   if (awaitingFace) {
     animationEnded = true;  // the die keeps rolling until the server's face arrives

@@ -53,6 +53,9 @@ class GameDiceController : public engine::Component {
   /// The server's face for the request: the rolling die lands on it (at once when its animation
   /// has already ended).
   void LandOn(int value);
+  /// The server refused this die's roll request (asked before the server's turn began, say):
+  /// the die stops and may be rolled again, by a tap or auto-play.
+  void RequestRefused();
 
   std::array<std::string, 6> diceValueSprites{"dice_face:1", "dice_face:2", "dice_face:3",
                                               "dice_face:4", "dice_face:5", "dice_face:6"};

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <cstdint>
 
 namespace core {
@@ -46,6 +47,9 @@ class IMiniGame {
   /// Whether a remote event with that code (50 roll, 51 move, 172 hand-over) naming that seat can
   /// be applied now; codes of other events are always ready.
   virtual bool ReadyFor(uint8_t code, int seat) const = 0;
+  /// The server refused a match event this device raised: a roll asked for and never drawn must
+  /// not leave the die spinning until the server's clock plays the turn.
+  virtual void EventRefused(const std::string& message) {}
 };
 
 }  // namespace rules

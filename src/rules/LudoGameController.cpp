@@ -380,6 +380,12 @@ void LudoGameController::SendEvent(uint8_t code, const services::EventContent& c
   if (SendsEvents()) GameManager::Instance().realtime->RaiseEvent(code, content, true);
 }
 
+void LudoGameController::EventRefused(const std::string& message) {
+  engine::Log::Info("Event refused: " + message);
+  const int seat = GameManager::Instance().myPlayerIndex;
+  if (GameDiceController* die = DieOf(seat); die && die->AwaitsServerFace()) die->RequestRefused();
+}
+
 bool LudoGameController::Refereed() const {
   auto* realtime = GameManager::Instance().realtime;
   return realtime && realtime->Refereed();

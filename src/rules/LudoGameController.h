@@ -50,6 +50,7 @@ class LudoGameController : public engine::Component, public IMiniGame {
   bool AwaitsMove(int seat) const override;
   bool AwaitsHandOver(int seat) const override;
   bool ReadyFor(uint8_t code, int seat) const override;
+  void EventRefused(const std::string& message) override;
   core::Match* Rules() override;
 
   /// Asks the rules to move the pawn with the roll `value` (as rolled). The result, kept until the

@@ -7,11 +7,11 @@
 
 #include "accounts/FacebookManager.h"
 #include "accounts/PlayFabManager.h"
-#include "matchmaking/RefereedMatch.h"
 #include "accounts/SignInScreen.h"
 #include "engine/Engine.h"
 #include "engine/Widgets.h"
 #include "matchmaking/ControlAvatars.h"
+#include "matchmaking/RefereedMatch.h"
 #include "matchmaking/TwoSeatPresentation.h"
 #include "rules/BoardText.h"
 #include "rules/ITableController.h"
@@ -273,6 +273,15 @@ bool Autopilot::RunStep(const PlanStep& step) {
   if (k == "show") return ShowStep(step);
   if (k == "leave" || k == "again") return LeaveStep(k == "again");
   if (k == "quit") return QuitStep();
+  if (k == "drop") {
+    // The connection goes as a lost one would for the server: no leave is sent first.
+    auto* manager = accounts::PlayFabManager::Current();
+    auto* rt = manager ? manager->services().realtime : nullptr;
+    if (!rt || !rt->IsConnected()) return false;
+    Emit(boost::json::object{{"event", "dropped"}, {"inRoom", rt->InRoom()}});
+    rt->Disconnect();
+    return true;
+  }
   Fail("unknown step " + k);
   return false;
 }
@@ -553,7 +562,8 @@ bool Autopilot::FriendsStep() {
   if (list.empty() && engine().time() - friendsOpenedAt < 3.0) return false;
   if (auto* fb = accounts::FacebookManager::Current(); fb && fb->alreadyGotFriends) return false;  // social ones coming
   if (screenshot && engine().time() - friendsOpenedAt < 1.5) return false;  // on screen for its picture
-  if (auto shot = shotSeen.find("friends"); screenshot && !list.empty() && (shot == shotSeen.end() || shot->second >= 0))
+  if (auto shot = shotSeen.find("friends");
+      screenshot && !list.empty() && (shot == shotSeen.end() || shot->second >= 0))
     return false;
   Emit({{"event", "friends"}, {"friends", list}});
   screen->hideFriends();
@@ -660,20 +670,25 @@ bool Autopilot::ShowStep(const PlanStep& step) {
       {"wheel", {false, {"FortuneWheelButton"}, "FortuneWheel", {"WheelClose"}}},
       {"settings", {false, {"SettingsButton"}, "SettingsWindow", {"SettingsClose"}}},
       {"rename", {false, {"RenameButton"}, "RenameDialog", {"RenameCancel"}}},
-      {"menu-config", {false, {"FourPlayerButton", "BidPlus", "BidPlus", "BidPlus"}, "GameConfiguration", {"ConfigBack"}}},
+      {"menu-config",
+       {false, {"FourPlayerButton", "BidPlus", "BidPlus", "BidPlus"}, "GameConfiguration", {"ConfigBack"}}},
       {"coins-dialog",
-       {false, {"TwoPlayerButton", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "PlayButton"},
-        "NotEnoughCoinsDialog", {"NotEnoughCoinsOk", "ConfigBack"}}},
+       {false,
+        {"TwoPlayerButton", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "BidPlus", "PlayButton"},
+        "NotEnoughCoinsDialog",
+        {"NotEnoughCoinsOk", "ConfigBack"}}},
       {"leave-confirm", {true, {"LeaveButton"}, "LeaveConfirm", {"Stay"}}},
       {"player-info", {true, {"Player2"}, "PlayerInfoWindow", {"Close"}}},
   };
   auto it = screens.find(step.args[0]);
   if (it == screens.end()) {
-    Fail("no screen \"" + step.args[0] + "\" to show (wheel, settings, rename, menu-config, coins-dialog, leave-confirm, player-info)");
+    Fail("no screen \"" + step.args[0] +
+         "\" to show (wheel, settings, rename, menu-config, coins-dialog, leave-confirm, player-info)");
     return false;
   }
   const Screen& screen = it->second;
-  if (screen.inGame ? !(matchStartReported && engine().scenes().activeScene() == "GameScene") : !(InMenu() && signedInReported))
+  if (screen.inGame ? !(matchStartReported && engine().scenes().activeScene() == "GameScene")
+                    : !(InMenu() && signedInReported))
     return false;
   auto shownNow = [&] {
     auto* o = engine().Find(screen.shown);
@@ -711,8 +726,7 @@ bool Autopilot::QuitStep() {
     // The profile as the server keeps it: what a fresh sign-in would load.
     std::string id = manager->PlayFabId;
     manager->services().backend->GetUserData(
-        id,
-        Guard([this, id](const services::UserData& record) {
+        id, Guard([this, id](const services::UserData& record) {
           auto coins = record.find("Coins");
           Emit({{"event", "profile"},
                 {"id", id},

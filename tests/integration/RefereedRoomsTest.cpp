@@ -21,9 +21,10 @@ class RefereedRoomsTest : public ServerFixture {};
 TEST_F(RefereedRoomsTest, EveryMemberGetsTheSameSeatsAndAJoinAfterTheCloseIsRefused) {
   Player a = NewGuest(), b = NewGuest(), c = NewGuest();
   auto ca = InLobby(a), cb = InLobby(b), cc = InLobby(c);
-  ca->Send(json::object{{"op", "createRoom"},
-                        {"name", "table-1"},
-                        {"options", {{"maxPlayers", 4}, {"props", {{"m", "ClassicFourPlayer1"}}}, {"lobbyProps", {"m"}}}}});
+  ca->Send(
+      json::object{{"op", "createRoom"},
+                   {"name", "table-1"},
+                   {"options", {{"maxPlayers", 4}, {"props", {{"m", "ClassicFourPlayer1"}}}, {"lobbyProps", {"m"}}}}});
   ASSERT_TRUE(ca->Got("joinedRoom", kWaitMs));
   cb->Send(json::object{{"op", "joinRoom"}, {"name", "table-1"}});
   ASSERT_TRUE(cb->Got("joinedRoom", kWaitMs));
@@ -70,6 +71,61 @@ TEST_F(RefereedRoomsTest, ARefusedEventReachesOnlyItsSenderAsAnError) {
   EXPECT_EQ(ErrorOf(cb->ReceiveOp("error", kWaitMs)), ErrorCode::EventRefused);
   cb->Send(json::object{{"op", "raise"}, {"code", 175}, {"ct", "text"}, {"v", "Hi;" + b.id}});
   EXPECT_TRUE(ca->Got("event", kWaitMs));
+}
+
+TEST_F(RefereedRoomsTest, ADroppedSeatIsKeptForItsAccountAndALeaveIsForGood) {
+  Player a = NewGuest(), b = NewGuest();
+  auto ca = InLobby(a), cb = InLobby(b);
+  ca->Send(json::object{{"op", "createRoom"},
+                        {"name", "table-3"},
+                        {"options", {{"maxPlayers", 2}, {"props", {{"m", "ClassicTwoPlayer1"}}}}}});
+  ASSERT_TRUE(ca->Got("joinedRoom", kWaitMs));
+  cb->Send(json::object{{"op", "joinRoom"}, {"name", "table-3"}});
+  ASSERT_TRUE(cb->Got("joinedRoom", kWaitMs));
+  ca->Send(json::object{{"op", "setRoomFlags"}, {"isOpen", false}});
+  auto seats = ca->ReceiveOp("seats", kWaitMs);
+  ASSERT_TRUE(seats && cb->Got("seats", kWaitMs));
+  const int seatOfB = SeatIds(*seats)[0] == b.id ? 0 : 1;
+  for (auto* c : {ca.get(), cb.get()}) {
+    c->Send(json::object{{"op", "seed"}, {"matchId", seats->at("matchId")}, {"seed", std::string(64, 'b')}});
+    c->Send(json::object{{"op", "raise"}, {"code", 179}, {"ct", "int"}, {"v", 0}});
+  }
+  ASSERT_TRUE(ca->Got("matchSeeds", kWaitMs));
+
+  cb.reset();  // the connection drops
+  auto away = ca->ReceiveOp("seatAway", kWaitMs);
+  ASSERT_TRUE(away);
+  EXPECT_EQ(away->at("seat").as_int64(), seatOfB);
+  EXPECT_TRUE(away->at("away").as_bool());
+
+  auto back = Connect("/realtime", b.token);
+  auto held = back->ReceiveOp("seatHeld", kWaitMs);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->at("room").as_string(), "table-3");
+  back->Send(json::object{{"op", "rejoinRoom"}, {"name", "table-3"}});
+  ASSERT_TRUE(back->Got("joinedRoom", kWaitMs));
+  auto snap = back->ReceiveOp("matchSnapshot", kWaitMs);
+  ASSERT_TRUE(snap);
+  EXPECT_EQ(snap->at("matchId"), seats->at("matchId"));
+  auto returned = ca->ReceiveOp("seatAway", kWaitMs);
+  ASSERT_TRUE(returned);
+  EXPECT_FALSE(returned->at("away").as_bool());
+
+  // A second device of the account cannot take the seat while it is held by the first.
+  auto second = InLobby(b);
+  second->Send(json::object{{"op", "rejoinRoom"}, {"name", "table-3"}});
+  EXPECT_EQ(ErrorOf(second->ReceiveOp("error", kWaitMs)), ErrorCode::WrongState);
+  second->Send(json::object{{"op", "joinRoom"}, {"name", "table-3"}});
+  EXPECT_EQ(ErrorOf(second->ReceiveOp("error", kWaitMs)), ErrorCode::AlreadyInRoom);
+
+  // Leaving on purpose gives the seat up: nothing is held, and the room cannot be entered again.
+  back->Send(json::object{{"op", "leaveRoom"}});
+  ASSERT_TRUE(back->Got("leftRoom", kWaitMs));
+  back->Send(json::object{{"op", "rejoinRoom"}, {"name", "table-3"}});
+  EXPECT_EQ(ErrorOf(back->ReceiveOp("error", kWaitMs)), ErrorCode::WrongState);
+  auto again = Connect("/realtime", b.token);
+  Barrier(*again);
+  EXPECT_FALSE(again->Got("seatHeld", 100));
 }
 
 }  // namespace

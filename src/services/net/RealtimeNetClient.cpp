@@ -138,6 +138,10 @@ void RealtimeNetClient::CreateRoom(const std::string& name, const RoomCreateOpti
 
 void RealtimeNetClient::JoinRoom(const std::string& name) { SendRequest(rt::Encode(rt::Request{rt::JoinRoom{name}})); }
 
+void RealtimeNetClient::RejoinRoom(const std::string& name) {
+  SendRequest(rt::Encode(rt::Request{rt::RejoinRoom{name}}));
+}
+
 void RealtimeNetClient::LeaveRoom(bool becomeInactive) {
   if (!inRoom) return;
   rt::LeaveRoom leave;
@@ -307,6 +311,12 @@ void RealtimeNetClient::HandleText(const std::string& text) {
           Notify([&](RealtimeListener& l) { l.OnMatchSeeds(m); });
         } else if constexpr (std::is_same_v<T, rt::MatchReveal>) {
           Notify([&](RealtimeListener& l) { l.OnMatchReveal(m); });
+        } else if constexpr (std::is_same_v<T, rt::SeatAway>) {
+          Notify([&](RealtimeListener& l) { l.OnSeatAway(m); });
+        } else if constexpr (std::is_same_v<T, rt::SeatHeld>) {
+          Notify([&](RealtimeListener& l) { l.OnSeatHeld(m); });
+        } else if constexpr (std::is_same_v<T, rt::MatchSnapshot>) {
+          Notify([&](RealtimeListener& l) { l.OnMatchSnapshot(m); });
         } else if constexpr (std::is_same_v<T, rt::LeftRoom>) {
           inRoom = false;
           refereed = false;

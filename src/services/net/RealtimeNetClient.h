@@ -26,6 +26,7 @@ class RealtimeNetClient : public RealtimeRooms {
                               const RoomCreateOptions& options) override;
   void CreateRoom(const std::string& name, const RoomCreateOptions& options) override;
   void JoinRoom(const std::string& name) override;
+  void RejoinRoom(const std::string& name) override;
   void LeaveRoom(bool becomeInactive) override;
   void RaiseEvent(uint8_t code, const EventContent& content, bool reliable) override;
   int AddEventHandler(EventHandler handler) override;

@@ -70,6 +70,12 @@ class RealtimeListener {
   virtual void OnSeatsFixed(const ludo::protocol::realtime::SeatsFixed& seats) {}
   virtual void OnMatchSeeds(const ludo::protocol::realtime::MatchSeeds& seeds) {}
   virtual void OnMatchReveal(const ludo::protocol::realtime::MatchReveal& reveal) {}
+  /// A seat whose connection dropped is kept for its return (`away`), or came back.
+  virtual void OnSeatAway(const ludo::protocol::realtime::SeatAway& away) {}
+  /// Right after sign-in: this account's dropped seat is still kept in that room (RejoinRoom it).
+  virtual void OnSeatHeld(const ludo::protocol::realtime::SeatHeld& held) {}
+  /// The running match, for this device back at its seat.
+  virtual void OnMatchSnapshot(const ludo::protocol::realtime::MatchSnapshot& snapshot) {}
   /// The server refused a request that has no failure callback of its own (a refused match
   /// event answers "raise" with EventRefused): the operation, the code and the server's message.
   virtual void OnRequestRefused(const std::string& op, int code, const std::string& message) {}
@@ -96,6 +102,8 @@ class RealtimeRooms : public services::RealtimeClient {
                                       const RoomCreateOptions& options) = 0;
   virtual void CreateRoom(const std::string& name, const RoomCreateOptions& options) = 0;
   virtual void JoinRoom(const std::string& name) = 0;
+  /// Back to a room this account is an inactive member of (a kept seat), with its old actor number.
+  virtual void RejoinRoom(const std::string& name) = 0;
   virtual void SetRoomOpen(bool open) = 0;
   virtual void SetRoomVisible(bool visible) = 0;
   virtual void SetRoomProperties(const Properties& props) = 0;

@@ -11,6 +11,7 @@
 #include "server/core/TokenSigner.h"
 #include "server/identity/IdentityProvider.h"
 #include "server/realtime/RealtimeService.h"
+#include "server/backend/WalletSettlement.h"
 #include "server/store/OpenStore.h"
 #include "server/webapi/WebApi.h"
 
@@ -59,6 +60,10 @@ bool InProcessServer::Start(std::string& error) {
   identities_->Register(*router_);
   mailer_->Register(*router_);
   realtime_ = std::make_unique<server::RealtimeService>(*signer_, options_.idleTimeoutMs);
+  if (options_.referee) {
+    settlement_ = std::make_unique<server::WalletSettlement>(*store_);
+    realtime_->EnableReferee(clock_, *settlement_, store_.get(), options_.refereeSettings);
+  }
   chat_ = std::make_unique<server::ChatService>(*context_, *identities_, *tasks_, options_.idleTimeoutMs);
   up_ = true;
   return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include "server/referee/Referee.h"
 // The real server's services (realtime rooms, chat, backend, web backend, sign-in stand-in) in
 // the test's process, reached through their seams (WsService, HttpRouter) instead of sockets.
 // Every handler runs on the test's thread when the virtual network delivers to it; the services'
@@ -30,6 +31,9 @@ class InProcessServer {
  public:
   struct Options {
     int idleTimeoutMs = 20000;  ///< a WebSocket silent this long is closed with "ClientTimeout"
+    /// Referees match rooms on the virtual clock (its results settle in the wallet).
+    bool referee = false;
+    server::RefereeSettings refereeSettings;
   };
   /// A server with its store in `dataDir` (kept when the server stops, as a real one's is).
   InProcessServer(server::ManualScheduler& clock, std::filesystem::path dataDir, Options options);
@@ -69,6 +73,7 @@ class InProcessServer {
   std::unique_ptr<server::BackendApi> backend_;
   std::unique_ptr<server::WebApi> web_;
   std::unique_ptr<server::HttpRouter> router_;
+  std::unique_ptr<server::MatchSettlement> settlement_;
   std::unique_ptr<server::RealtimeService> realtime_;
   std::unique_ptr<server::ChatService> chat_;
   std::vector<std::weak_ptr<server::Connection>> open_;

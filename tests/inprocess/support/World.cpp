@@ -72,7 +72,9 @@ void Device::Connect() {
   ASSERT_TRUE(world.RunUntil([&] { return realtime.IsConnected(); }, 5000)) << name << " did not connect";
 }
 
-World::World() : server(clock, dir.path()) {
+World::World() : World(InProcessServer::Options{}) {}
+
+World::World(InProcessServer::Options options) : server(clock, dir.path(), options) {
   std::string error;
   if (!server.Start(error)) ADD_FAILURE() << "the server did not start: " << error;
 }

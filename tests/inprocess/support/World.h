@@ -79,6 +79,7 @@ struct Device {
 class World : public ::testing::Test {
  protected:
   World();
+  explicit World(InProcessServer::Options options);
   ~World() override;
 
  public:

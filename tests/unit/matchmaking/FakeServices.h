@@ -46,6 +46,7 @@ class FakeRealtime : public services::net::RealtimeRooms {
     lastOptions = options;
   }
   void JoinRoom(const std::string& name) override { joinedNames.push_back(name); }
+  void RejoinRoom(const std::string& name) override { rejoinedNames.push_back(name); }
   void LeaveRoom(bool) override { leaveCalls++; }
   void RaiseEvent(uint8_t code, const services::EventContent& content, bool) override {
     if (room) raised.push_back({code, content});
@@ -145,7 +146,7 @@ class FakeRealtime : public services::net::RealtimeRooms {
   services::net::Properties lastExpected;
   int lastMaxPlayers = 0;
   services::net::RoomCreateOptions lastOptions;
-  std::vector<std::string> createdNames, joinedNames;
+  std::vector<std::string> createdNames, joinedNames, rejoinedNames;
   std::vector<Raised> raised;
 };
 

@@ -84,6 +84,12 @@ void Fill(rt::SeatsFixed& m) {
 }
 void Fill(rt::MatchSeeds& m) { m = {"r-1-abc", {std::string(64, '1'), std::string(64, '2')}}; }
 void Fill(rt::MatchReveal& m) { m = {"r-1-abc", std::string(64, 's'), {"_BOT0", "AAAA"}}; }
+void Fill(rt::SeatAway& m) { m = {"r1-abc", 1, true, 59000}; }
+void Fill(rt::SeatHeld& m) { m = {"04711234", "r1-abc", 1, 42000}; }
+void Fill(rt::MatchSnapshot& m) {
+  m = {"r1-abc", "0=BBBB:-1,-1,5,56|1=_BOT1:-1,-1,-1,-1", 1, "choose", 6, 1500, {"CCCC"}, {"0:0:6"},
+       {"r:0:6", "m:0:2:6"}};
+}
 // Chat requests and server messages.
 void Fill(chat::Auth& m) { m = {"tok", "user", "UID", "1.2"}; }
 void Fill(chat::Subscribe& m) { m.channels = {"invitationsChannel", "b"}; }
@@ -182,7 +188,7 @@ TEST(ProtocolRoundTripTest, EveryRealtimeMessageKindComesBackAsSent) {
                                                  [](const std::string& t) { return rt::DecodeRequest(t); });
   int answers = RoundTripEveryKind<rt::ServerMessage>([](const rt::ServerMessage& m) { return rt::Encode(m); },
                                                       [](const std::string& t) { return rt::DecodeServerMessage(t); });
-  EXPECT_EQ(requests + answers, 31);  // the kinds the protocol document lists
+  EXPECT_EQ(requests + answers, 34);  // the kinds the protocol document lists
 }
 
 TEST(ProtocolRoundTripTest, EveryChatMessageKindComesBackAsSent) {

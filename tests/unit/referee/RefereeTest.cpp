@@ -3,7 +3,9 @@
 
 #include <filesystem>
 
+#include "core/StepLog.h"
 #include "fairness/RecordVerifier.h"
+#include "protocol/MatchEvents.h"
 #include "server/referee/Referee.h"
 #include "server/store/OpenStore.h"
 
@@ -28,7 +30,13 @@ class RecordingRoom final : public RefereeRoom {
   void SendToMember(int actor, const std::shared_ptr<const std::string>& text) override {
     sent.push_back({actor, 0, *rt::DecodeServerMessage(*text)});
   }
+  void Expel(int actor) override {
+    expelled.push_back(actor);
+    if (referee) referee->OnLeft(actor, false);
+  }
   std::vector<Sent> sent;
+  std::vector<int> expelled;
+  Referee* referee = nullptr;  ///< told of an expelled member, as the room tells it
 };
 
 class RecordingSettlement final : public MatchSettlement {
@@ -43,14 +51,15 @@ rt::FixedSeat Bot(int slot) { return rt::FixedSeat{0, "_BOT" + std::to_string(sl
 
 class RefereeTest : public ::testing::Test {
  protected:
-  void Make(std::vector<rt::FixedSeat> seats, int mode = 0, Store* store = nullptr) {
+  void Make(std::vector<rt::FixedSeat> seats, int mode = 0, Store* store = nullptr, std::uint64_t seed = 42) {
     TableTerms terms;
     terms.mode = mode;
     terms.tableType = seats.size() == 2 ? 0 : 1;
     terms.stake = 100;
     terms.seatsToFill = static_cast<int>(seats.size());
     referee = std::make_unique<Referee>(room, clock, lock, settlement, store, "r-test", terms, std::move(seats),
-                                        settings, 42);
+                                        settings, seed);
+    room.referee = referee.get();
   }
   std::string SeedOf(int actor) { return std::string(63, '0') + static_cast<char>('0' + actor); }
   /// Start, then every human gives its seed and reports its board ready.
@@ -69,26 +78,23 @@ class RefereeTest : public ::testing::Test {
   }
   EventContent Text(const std::string& t) { return EventContent::Text(t); }
   /// The honest device of the seat whose turn it is plays its next step.
-  void PlayHonestStep() {
+  EventVerdict PlayHonestStep() {
     const core::Match& m = referee->match();
     int seat = m.TurnSeat();
     std::string s = std::to_string(seat);
     switch (m.phase()) {
       case core::Phase::Roll:
-        Raise(seat, 50, Text("0;" + s));
-        break;
+        return Raise(seat, 50, Text("0;" + s));
       case core::Phase::Choose:
-        Raise(seat, 51, Text(std::to_string(m.BotPawn()) + ";" + s + ";" + std::to_string(m.RollValue())));
-        break;
+        return Raise(seat, 51, Text(std::to_string(m.BotPawn()) + ";" + s + ";" + std::to_string(m.RollValue())));
       case core::Phase::Finish:
-        Raise(seat, 178, Text(m.SeatId(seat)));
-        break;
+        return Raise(seat, 178, Text(m.SeatId(seat)));
       case core::Phase::HandOver:
-        Raise(seat, 172, EventContent::Int(seat));
-        break;
+        return Raise(seat, 172, EventContent::Int(seat));
       case core::Phase::Over:
         break;
     }
+    return EventVerdict::Refused;
   }
   /// Runs the scheduler until the match is over (bounded).
   void RunToEnd() {
@@ -325,6 +331,153 @@ TEST_F(RefereeTest, TimedWorkOfAGoneRefereeDoesNothing) {
   std::size_t sent = room.sent.size();
   clock.AdvanceBy(Millis(120000));
   EXPECT_EQ(room.sent.size(), sent);
+}
+
+// ---------------------------------------------------------------- a dropped seat and its return
+
+/// A fresh match of the referee's seats with the snapshot's steps replayed: what a returning
+/// device builds.
+core::Match Rebuilt(const Referee& referee, const rt::MatchSnapshot& snap) {
+  core::MatchSetup setup;
+  setup.mode = referee.match().mode();
+  for (const auto& s : referee.Seats().seats) setup.seats.push_back({s.id, s.isBot});
+  setup.firstSeat = referee.Seats().firstSeat;
+  core::Match m = core::Match::Create(setup).value();
+  auto replayed = core::ReplaySteps(m, snap.steps);
+  EXPECT_TRUE(replayed.ok()) << replayed.refusal().text;
+  return m;
+}
+
+/// Applies a match event as the returning device receives it.
+void Follow(core::Match& m, const rt::Event& e) {
+  protocol::MatchEventContent c = e.content.type == protocol::ContentType::Int
+                                      ? protocol::MatchEventContent{e.content.intValue}
+                                      : protocol::MatchEventContent{e.content.text};
+  if (e.code == 50) {
+    if (auto r = protocol::DiceRollEvent::Parse(c)) (void)m.ApplyRoll(r->seat, r->value);
+  } else if (e.code == 51) {
+    if (auto r = protocol::PawnMoveEvent::Parse(c)) (void)m.ApplyMove(r->seat, r->pawn, r->value);
+  } else if (e.code == 172) {
+    if (auto r = protocol::NextPlayerTurnEvent::Parse(c)) (void)m.ApplyHandOver(r->seat);
+  } else if (e.code == 178) {
+    if (auto r = protocol::FinishedGameEvent::Parse(c); r && m.SeatOf(r->playerId) >= 0 && !m.Over())
+      (void)m.ApplyFinish(m.SeatOf(r->playerId));
+  }
+}
+
+TEST_F(RefereeTest, ADroppedSeatIsPlayedByTheServerAndComesBackToTheSameMatch) {
+  Make({Human(1, "A1"), Human(2, "B2"), Bot(0), Bot(1)});
+  StartAll();
+  ASSERT_TRUE(referee->KeepsSeat(2));
+  referee->OnLeft(2, /*inactive*/ true);
+  referee->OnDropped(2);
+  const auto* away = Last<rt::SeatAway>();
+  ASSERT_NE(away, nullptr);
+  EXPECT_EQ(away->seat, 1);
+  EXPECT_TRUE(away->away);
+  EXPECT_EQ(away->graceMs, settings.rejoinGrace.count());
+  ASSERT_TRUE(referee->HeldFor("B2", "r-test").has_value());
+  EXPECT_FALSE(referee->HeldFor("A1", "r-test").has_value());
+
+  // Seat 0 plays at once; the away seat is played without waiting for its clock.
+  std::size_t mark = room.sent.size();
+  for (Millis t{0}; t < settings.rejoinGrace - Millis(1000); t += Millis(100)) {
+    if (referee->match().TurnSeat() == 0) PlayHonestStep();
+    clock.AdvanceBy(Millis(100));
+  }
+  int handedBySever = 0;
+  for (const auto& e : Events(172, mark)) handedBySever += e.sender == rt::kServerActor && e.content.intValue == 1;
+  EXPECT_GE(handedBySever, 2) << "an away seat's turns go at the bots' pace, not at its 23 s clock";
+
+  referee->Rejoined(2);
+  EXPECT_FALSE(referee->Away(1));
+  EXPECT_FALSE(Last<rt::SeatAway>()->away);
+  const auto* snap = Last<rt::MatchSnapshot>();
+  ASSERT_NE(snap, nullptr);
+  EXPECT_EQ(room.sent.back().to, 2);
+  core::Match rebuilt = Rebuilt(*referee, *snap);
+  EXPECT_EQ(rebuilt.BoardText(), referee->match().BoardText());
+  EXPECT_EQ(snap->board, referee->match().BoardText());
+  EXPECT_EQ(rebuilt.TurnSeat(), snap->turnSeat);
+  EXPECT_EQ(core::PhaseName(rebuilt.phase()), snap->phase);
+  EXPECT_EQ(snap->rolls.size(), Events(50).size());
+  clock.AdvanceBy(settings.rejoinGrace);
+  EXPECT_TRUE(room.expelled.empty());
+}
+
+TEST_F(RefereeTest, AGraceWithoutAReturnTakesTheSeatOutAndALeaveKeepsNone) {
+  Make({Human(1, "A1"), Human(2, "B2"), Human(3, "C3")});
+  StartAll();
+  referee->OnLeft(2, true);
+  referee->OnDropped(2);
+  clock.AdvanceBy(settings.rejoinGrace - Millis(1));
+  EXPECT_TRUE(room.expelled.empty());
+  EXPECT_TRUE(referee->match().Playing(1));
+  clock.AdvanceBy(Millis(1));
+  EXPECT_EQ(room.expelled, std::vector<int>{2});
+  EXPECT_TRUE(referee->match().Left(1));
+  EXPECT_FALSE(referee->HoldsAwaySeats());
+  EXPECT_FALSE(referee->Over());
+  // A deliberate leave: nothing is kept, and the seat cannot be claimed back.
+  referee->OnLeft(3, false);
+  EXPECT_FALSE(referee->KeepsSeat(3));
+  referee->OnDropped(3);
+  EXPECT_FALSE(referee->HeldFor("C3", "r-test").has_value());
+}
+
+TEST_F(RefereeTest, TheSnapshotAndTheStreamAfterItKeepTheReturningBoardEqualToTheServers) {
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    room.sent.clear();
+    room.expelled.clear();
+    Make({Human(1, "A1"), Human(2, "B2"), Bot(0), Bot(1)}, static_cast<int>(seed % 3), nullptr, seed);
+    StartAll();
+    std::mt19937_64 pick(seed);
+    // Some play, then the drop, some time away, and the return.
+    for (int i = 0, n = static_cast<int>(pick() % 40); i < n && !referee->Over(); ++i) {
+      PlayHonestStep();
+      Millis due;
+      if (clock.NextDue(due)) clock.AdvanceTo(due);
+    }
+    if (referee->Over()) continue;
+    referee->OnLeft(2, true);
+    referee->OnDropped(2);
+    clock.AdvanceBy(Millis(static_cast<std::int64_t>(pick() % 50000)));
+    if (referee->Over()) continue;
+    referee->Rejoined(2);
+    const auto* snap = Last<rt::MatchSnapshot>();
+    ASSERT_NE(snap, nullptr);
+    core::Match device = Rebuilt(*referee, *snap);
+    ASSERT_EQ(device.BoardText(), referee->match().BoardText());
+    std::size_t cursor = room.sent.size();
+    for (int i = 0; i < 5000 && !referee->Over(); ++i) {
+      const int seat = referee->match().TurnSeat();
+      if (!referee->match().IsBot(seat) && pick() % 4 != 0) {
+        // The returning device's own accepted steps are not echoed back: it applies them itself
+        // (its roll request is answered by the server's 50, which it receives).
+        core::Match before = referee->match();
+        if (PlayHonestStep() == EventVerdict::Relayed && seat == 1) {
+          if (before.phase() == core::Phase::Choose) (void)device.ApplyMove(1, before.BotPawn(), before.RollValue());
+          if (before.phase() == core::Phase::HandOver) (void)device.ApplyHandOver(1);
+          if (before.phase() == core::Phase::Finish) (void)device.ApplyFinish(1);
+        }
+      } else {
+        Millis due;
+        if (!clock.NextDue(due)) break;
+        clock.AdvanceTo(due);
+      }
+      for (; cursor < room.sent.size(); ++cursor) {
+        const Sent& out = room.sent[cursor];
+        if (out.to != 0 && out.to != 2) continue;
+        if (out.to == 0 && out.except == 2) continue;
+        if (const auto* e = std::get_if<rt::Event>(&out.message)) Follow(device, *e);
+      }
+      ASSERT_EQ(device.BoardText(), referee->match().BoardText()) << "after step " << i;
+      ASSERT_EQ(device.TurnSeat(), referee->match().TurnSeat());
+    }
+    EXPECT_TRUE(referee->Over());
+    EXPECT_EQ(device.Places(), referee->match().Places());
+  }
 }
 
 }  // namespace

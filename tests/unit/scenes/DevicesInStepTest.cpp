@@ -16,6 +16,7 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "rules/BoardText.h"
+#include "rules/GameDiceController.h"
 #include "rules/IMiniGame.h"
 #include "rules/ITableController.h"
 #include "rules/LudoGameController.h"
@@ -137,9 +138,9 @@ struct Outcome {
 };
 
 /// Events that no device acts on, with their own content and with the wrong kind of content.
-const std::vector<Device::Arrival> kUnnamedEvents{
-    {192, int32_t{1}}, {198, std::monostate{}}, {199, std::string("0-0")},
-    {192, std::string("1")}, {198, int32_t{7}}, {199, std::string("3;1")}};
+const std::vector<Device::Arrival> kUnnamedEvents{{192, int32_t{1}},         {198, std::monostate{}},
+                                                  {199, std::string("0-0")}, {192, std::string("1")},
+                                                  {198, int32_t{7}},         {199, std::string("3;1")}};
 
 /// Plays one room to its results on both devices (or until `maxSeconds` of game time). With
 /// `noise`, the unnamed events reach both devices every second of the match.
@@ -173,12 +174,14 @@ Outcome PlayRoom(state::MyGameMode mode, bool autoB, const std::vector<int>& scr
     out.over = a->Over() && b->Over();
     a->Enter();
     out.boardA = rules::BoardText::Current();
-    out.placesA = GameManager::Instance().table ? GameManager::Instance().table->PlaceIds() : std::vector<std::string>{};
+    out.placesA =
+        GameManager::Instance().table ? GameManager::Instance().table->PlaceIds() : std::vector<std::string>{};
     out.botRollsA = a->ludo->botRollsMade();
     a->Leave();
     b->Enter();
     out.boardB = rules::BoardText::Current();
-    out.placesB = GameManager::Instance().table ? GameManager::Instance().table->PlaceIds() : std::vector<std::string>{};
+    out.placesB =
+        GameManager::Instance().table ? GameManager::Instance().table->PlaceIds() : std::vector<std::string>{};
     out.botRollsB = b->ludo->botRollsMade();
     b->Leave();
     out.sentByA = a->everythingSent;
@@ -295,6 +298,43 @@ TEST(DevicesInStepTest, WithoutTheScriptEachDeviceRollsItsOwnBots) {
   EXPECT_EQ(scripted.boardA, scripted.boardB);
   EXPECT_EQ(scripted.placesA, scripted.placesB);
   EXPECT_NE(unscripted.boardA, unscripted.boardB);
+}
+
+TEST(DevicesInStepTest, ARefusedRollRequestGivesTheDieBackInsteadOfLeavingItSpinning) {
+  // A refereed match: the tap only asks the server for the roll. A request the server refuses (the
+  // device began its first turn before the server had every seat's seed) must not leave the die
+  // waiting for a face that never comes, until the server's clock plays the turn.
+  engine::Log::SetSink(nullptr);
+  const GameManager before = GameManager::Instance();
+  {
+    Device a("A", "B", 1, 5, false, state::MyGameMode::Classic, {});
+    a.realtime.refereed = true;
+    a.Enter();
+    auto& gm = GameManager::Instance();
+    gm.readyPlayersCount = 4;
+    auto* board = gm.miniGame;
+    const int me = gm.myPlayerIndex;
+    ASSERT_TRUE(a.clock.AdvanceUntil([&] { return board->TurnSeat() == me && board->AwaitsRoll(me); }, 120.0));
+    rules::GameDiceController* die = a.ludo->SeatDie(me);
+    ASSERT_NE(die, nullptr);
+    auto requests = [&] {
+      return std::count_if(a.realtime.sent.begin(), a.realtime.sent.end(), [](auto& m) { return m.code == kRoll; });
+    };
+    a.realtime.sent.clear();
+    die->RollDice();
+    EXPECT_EQ(requests(), 1);
+    EXPECT_TRUE(die->AwaitsServerFace());
+
+    board->EventRefused("the match has not started yet");
+    EXPECT_FALSE(die->AwaitsServerFace());
+    EXPECT_TRUE(board->AwaitsRoll(me)) << "the seat may roll again";
+    die->RollDice();
+    EXPECT_EQ(requests(), 2) << "a second tap asks again";
+    board->EventRefused("a refusal with no request open changes nothing");
+    EXPECT_EQ(requests(), 2);
+    a.Leave();
+  }
+  GameManager::Instance() = before;
 }
 
 }  // namespace
