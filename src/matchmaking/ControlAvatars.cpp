@@ -4,6 +4,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/Widgets.h"
 #include "matchmaking/RoomHost.h"
 #include "matchmaking/TwoSeatPresentation.h"
@@ -44,6 +45,8 @@ void ControlAvatars::reset() {
     host->SetKeepAliveInBackground(CreatesPrivateRoom() ? state::StaticStrings::photonDisconnectTimeoutLong
                                                         : state::StaticStrings::photonDisconnectTimeout);
   GameSceneLoaded = false;
+  // The player's setting is read as the screen opens, so a change since the menu was built counts.
+  foundPlayer = engine().prefs().GetInt(state::StaticStrings::TwoSeatShowKey, foundPlayer ? 1 : 0) != 0;
   gm.requiredPlayers =
       gm.type == state::MyGameType::TwoPlayer ? 2 : (state::StaticStrings::isFourPlayerModeEnabled ? 4 : 2);
   Show(RoomIDObject, CreatesPrivateRoom());

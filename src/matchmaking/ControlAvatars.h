@@ -92,7 +92,8 @@ class ControlAvatars : public engine::Component {
   float seatSpacing = 210;
   bool GameSceneLoaded = false;
   /// Runs the two-seat show (`presentation`) at tables of two. Off unless the build or the
-  /// player's settings turn it on (see docs/ONLINE.md).
+  /// player's setting "TwoSeatShow" turns it on; the setting, when stored, wins and is read each
+  /// time the screen opens (see docs/ONLINE.md).
   bool foundPlayer = false;
   TwoSeatPresentation* presentation = nullptr;
 

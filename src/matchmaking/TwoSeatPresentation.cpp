@@ -11,6 +11,7 @@
 #include "matchmaking/RoomHost.h"
 #include "protocol/MatchEvents.h"
 #include "state/GameManager.h"
+#include "state/PlayerObject.h"
 #include "state/StaticStrings.h"
 
 namespace matchmaking {
@@ -62,7 +63,10 @@ void TwoSeatPresentation::OpponentFound() {
 double TwoSeatPresentation::Until(double when) const { return std::max(0.0, when - engine().time()); }
 
 bool TwoSeatPresentation::OpponentStayed() const {
-  // No one can refuse a seat in this game, so an opponent stayed when the room still holds two.
+  // No one can refuse a seat in this game. A bot is no member of the room and never leaves its
+  // seat; a person stayed while the room still holds two.
+  const std::string& seat = state::GameManager::Instance().opponentsIDs[0];
+  if (seat.rfind(state::PlayerObject::kBotMarker, 0) == 0) return true;
   return host && host->RoomPlayerCount() >= 2;
 }
 
@@ -145,7 +149,7 @@ void TwoSeatPresentation::StartMatch() {
   host->SetImReady(true);
   if (!gm.offlineMode)
     host->RaiseRoomEvent(kMatchStarted, ludo::protocol::MatchUpStartedEvent{gm.cueIndex, gm.cueTime}.Format());
-  if (host->RoomPlayerCount() <= 1) GiveUp();
+  if (!OpponentStayed()) GiveUp();
 }
 
 void TwoSeatPresentation::GiveUp() {

@@ -17,7 +17,7 @@ class RoomHost;
 /// The match-up screen's show for a table of two, run only when the screen's `foundPlayer`
 /// setting is on: avatars spin while the search runs; once the opponent is there its picture and
 /// name appear, both stakes slide into the pot, and the match starts. If the opponent is gone by
-/// then, the screen gives up and closes.
+/// then, the screen gives up and closes (a bot's seat is never gone).
 class TwoSeatPresentation : public engine::Component {
  public:
   /// From the opponent's arrival to the start: spin, pause, transfer of the stakes, pot coin.

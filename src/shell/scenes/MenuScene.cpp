@@ -174,7 +174,6 @@ void TwoSeatShow(engine::Engine& e, GameObject* panel, matchmaking::ControlAvata
   show->screen = control;
   show->host = control->host;
   control->presentation = show;
-  control->foundPlayer = e.prefs().GetInt(state::StaticStrings::TwoSeatShowKey, 0) != 0;
   GameObject* avatar = Panel(e, "ShowAvatar", {0, 0}, {140, 140}, holder, {255, 255, 255, 255}, "avatar:0");
   Panel(e, "ShowAvatarFrame", {0, 0}, {150, 150}, avatar, {255, 255, 255, 255}, "avatar_frame");
   show->spinningAvatar = avatar->GetComponent<engine::Image>();

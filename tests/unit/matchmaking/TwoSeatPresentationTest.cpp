@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "MatchUpDevice.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/Widgets.h"
 #include "matchmaking/TwoSeatPresentation.h"
 
@@ -115,6 +116,42 @@ TEST_F(TwoSeatShow, AnOpponentGoneWhenTheSpinEndsMakesTheScreenGiveUpAndClose) {
   EXPECT_FALSE(screen->matchPlayersCanvas->activeSelf());
   EXPECT_EQ(rt.keepAlive, 3000.0);
   EXPECT_EQ(rt.CountRaised(199), 0);
+}
+
+TEST_F(TwoSeatShow, ABotOpponentStaysSoTheStakesShowAndTheMatchStarts) {
+  // Nobody joins: after 5 seconds the room closes, 3 seconds later the bot is announced and it
+  // takes its seat within a second. A bot is no member of the room, which holds only this player.
+  ASSERT_TRUE(clock.AdvanceUntil([] { return !GameManager::Instance().opponentsNames[0].empty(); }, 9.5));
+  EXPECT_EQ(rt.state.players.size(), 1u);
+  clock.Advance(TwoSeatPresentation::kSpinAfterFound + 0.02);
+  EXPECT_FALSE(show->gaveUp());
+  EXPECT_TRUE(show->showsStakes());
+  EXPECT_EQ(show->myStakeText->text, "1.5k");
+  EXPECT_FALSE(show->cantPlayNowOppo->activeSelf());
+  const int leaves = rt.leaveCalls;
+  clock.Advance(TwoSeatPresentation::kLength);
+  EXPECT_TRUE(show->matchStarted());
+  EXPECT_FALSE(show->gaveUp()) << "the match start gives up only when a person left";
+  clock.Advance(TwoSeatPresentation::kGiveUpDelay + 1.0);
+  EXPECT_EQ(rt.leaveCalls, leaves);
+  EXPECT_EQ(Loads("GameScene"), 1);
+}
+
+TEST_F(TwoSeatShow, ThePlayersSettingIsReadWhenTheScreenOpens) {
+  // The menu is built before the setting is stored (or changed): the screen reads it as it opens.
+  struct Case {
+    bool built;
+    int stored;
+    bool runs;
+  };
+  for (auto c : {Case{false, 1, true}, Case{true, 0, false}, Case{false, -1, false}}) {
+    screen->foundPlayer = c.built;
+    if (c.stored >= 0) e.prefs().SetInt("TwoSeatShow", c.stored);
+    screen->reset();
+    EXPECT_EQ(show->gameObject()->activeSelf(), c.runs) << c.built << " " << c.stored;
+    EXPECT_EQ(show->running(), c.runs) << c.built << " " << c.stored;
+    e.prefs().DeleteKey("TwoSeatShow");
+  }
 }
 
 TEST_F(TwoSeatShow, OffItChangesNothingAndTheBoardLoadsAfterThreeSeconds) {
