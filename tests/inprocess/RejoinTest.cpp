@@ -138,7 +138,9 @@ TEST_F(Rejoin, ACutPlayerSignsInAgainTakesItsSeatBackAndEndsOnTheSameBoard) {
   EXPECT_FALSE(atA.away.back().away);
 
   // From here both follow the stream to the end; b's board equals a's after every step.
-  ASSERT_TRUE(RunUntil([&] { return atA.reveal && atB.reveal; }, 120000));
+  // Both seats are played on their clocks (a whole clock a step), so the match takes hours of
+  // virtual time; the clock is virtual, so that costs nothing.
+  ASSERT_TRUE(RunUntil([&] { return atA.reveal && atB.reveal; }, 6 * 3600 * 1000));
   ASSERT_GT(atB.boards.size(), 1u);
   for (const auto& [step, board] : atB.boards) {
     ASSERT_TRUE(atA.boards.count(step)) << "step " << step;
