@@ -258,23 +258,7 @@ void Referee::OnClock() {
   int seat = match_.TurnSeat();
   LogInfo("referee: seat " + std::to_string(seat) + " of " + record_.room + " ran out of time; the server plays " +
           core::PhaseName(match_.phase()));
-  switch (match_.phase()) {
-    case core::Phase::Roll:
-      DrawRoll(seat);
-      break;
-    case core::Phase::Choose:
-      ServerMove(seat);
-      break;
-    case core::Phase::Finish:
-      ServerFinish(seat);
-      break;
-    case core::Phase::HandOver:
-      ServerHandOver(seat);
-      break;
-    case core::Phase::Over:
-      return EndMatch();
-  }
-  AfterStep();
+  PlayOpenStep(seat);
 }
 
 void Referee::BotStep() {
@@ -282,6 +266,10 @@ void Referee::BotStep() {
   if (!playing_ || ended_) return;
   int seat = match_.TurnSeat();
   if (!PlaysItself(seat)) return ArmClock();
+  PlayOpenStep(seat);
+}
+
+void Referee::PlayOpenStep(int seat) {
   switch (match_.phase()) {
     case core::Phase::Roll:
       DrawRoll(seat);

@@ -122,6 +122,8 @@ class Referee {
   void ArmClock();
   void OnClock();
   void BotStep();
+  /// Plays the open step of the seat with the turn (a timed-out seat's or a bot's), then what follows.
+  void PlayOpenStep(int seat);
   /// Draws the next roll for the seat, applies it and sends the server's 50.
   void DrawRoll(int seat);
   /// Applies a move the server makes for a seat (bot or timed out) and sends its 51.
