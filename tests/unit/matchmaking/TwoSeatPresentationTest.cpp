@@ -129,8 +129,9 @@ TEST_F(TwoSeatShow, ABotOpponentStaysSoTheStakesShowAndTheMatchStarts) {
   EXPECT_EQ(show->myStakeText->text, "1.5k");
   EXPECT_FALSE(show->cantPlayNowOppo->activeSelf());
   const int leaves = rt.leaveCalls;
-  clock.Advance(TwoSeatPresentation::kLength);
-  EXPECT_TRUE(show->matchStarted());
+  // The board's scene replaces the menu (and the show with it) soon after the match starts, so the
+  // show is looked at only up to its start.
+  ASSERT_TRUE(clock.AdvanceUntil([&] { return show->matchStarted(); }, TwoSeatPresentation::kLength + 0.1));
   EXPECT_FALSE(show->gaveUp()) << "the match start gives up only when a person left";
   clock.Advance(TwoSeatPresentation::kGiveUpDelay + 1.0);
   EXPECT_EQ(rt.leaveCalls, leaves);
