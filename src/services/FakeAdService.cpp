@@ -31,17 +31,20 @@ class FakeBanner : public BannerView {
   std::shared_ptr<FakeAdService::Record> record;
 };
 
-class FakeInterstitial : public InterstitialAd {
+/// A full-screen ad (the interstitial or the rewarded video): both load, show and close alike;
+/// `Slot` is where the record names the live ad.
+template <class Base, Base* FakeAdService::Record::*Slot>
+class FakeFullScreen : public Base {
  public:
-  FakeInterstitial(FakeAdService& service, std::shared_ptr<FakeAdService::Record> record)
+  FakeFullScreen(FakeAdService& service, std::shared_ptr<FakeAdService::Record> record)
       : service(service), record(std::move(record)) {
-    this->record->interstitial = this;
+    (*this->record).*Slot = this;
   }
-  ~FakeInterstitial() override { record->interstitial = nullptr; }
+  ~FakeFullScreen() override { (*record).*Slot = nullptr; }
   void LoadAd(const AdRequest&) override {
     if (record->destroyed) return;
     ++record->loadRequests;
-    service.Load(record, events);
+    service.Load(record, this->events);
   }
   bool IsLoaded() const override { return record->loaded && !record->destroyed; }
   void Show() override {
@@ -49,7 +52,7 @@ class FakeInterstitial : public InterstitialAd {
     record->loaded = false;
     record->visible = true;
     ++record->shows;
-    if (events.OnAdOpening) events.OnAdOpening();
+    if (this->events.OnAdOpening) this->events.OnAdOpening();
   }
   void Destroy() override {
     record->visible = false;
@@ -61,35 +64,8 @@ class FakeInterstitial : public InterstitialAd {
   std::shared_ptr<FakeAdService::Record> record;
 };
 
-class FakeRewarded : public RewardedAd {
- public:
-  FakeRewarded(FakeAdService& service, std::shared_ptr<FakeAdService::Record> record)
-      : service(service), record(std::move(record)) {
-    this->record->rewarded = this;
-  }
-  ~FakeRewarded() override { record->rewarded = nullptr; }
-  void LoadAd(const AdRequest&) override {
-    if (record->destroyed) return;
-    ++record->loadRequests;
-    service.Load(record, events);
-  }
-  bool IsLoaded() const override { return record->loaded && !record->destroyed; }
-  void Show() override {
-    if (!IsLoaded() || record->visible) return;
-    record->loaded = false;
-    record->visible = true;
-    ++record->shows;
-    if (events.OnAdOpening) events.OnAdOpening();
-  }
-  void Destroy() override {
-    record->visible = false;
-    record->destroyed = true;
-  }
-
- private:
-  FakeAdService& service;
-  std::shared_ptr<FakeAdService::Record> record;
-};
+using FakeInterstitial = FakeFullScreen<InterstitialAd, &FakeAdService::Record::interstitial>;
+using FakeRewarded = FakeFullScreen<RewardedAd, &FakeAdService::Record::rewarded>;
 
 }  // namespace
 
