@@ -9,34 +9,11 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startServer, launch, gameUrl, watchGame, sceneShown, saveGameFolder } from './page.mjs';
-import { decodePng } from './png.mjs';
+import { startServer, launch, gameUrl, watchGame, sceneShown, saveGameFolder, frames, colourAt, near, pagePoint, signInShown } from './page.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const built = path.resolve(process.env.LUDO_WEB_DIR || path.join(repo, 'build-web'));
 const shots = path.join(repo, 'docs/screenshots');
-
-// Waits for `count` animation frames of the page (the game runs one step each).
-const frames = (page, count) =>
-  page.evaluate((n) => new Promise((resolve) => {
-    const tick = () => (--n > 0 ? requestAnimationFrame(tick) : resolve());
-    requestAnimationFrame(tick);
-  }), count);
-
-// A canvas point (720x1280) on the page's letter-boxed canvas.
-async function pagePoint(page, x, y) {
-  const box = await (await page.$('#canvas')).boundingBox();
-  return { x: box.x + (x * box.width) / 720, y: box.y + (y * box.height) / 1280 };
-}
-
-// The colour of a canvas point (720x1280).
-async function colourAt(page, x, y) {
-  const picture = decodePng(await (await page.$('#canvas')).screenshot());
-  const px = Math.round((x * picture.width) / 720), py = Math.round((y * picture.height) / 1280);
-  const at = (py * picture.width + px) * picture.channels;
-  return [...picture.pixels.subarray(at, at + 3)];
-}
-const near = (colour, wanted) => colour.every((c, i) => Math.abs(c - wanted[i]) < 25);
 
 // The results under the advertisement shown after a match: its "Close" button (top right, grey
 // at 545,100) is tapped once it is drawn, then the results are pictured in `file`.
@@ -46,13 +23,6 @@ async function pictureResults(page, file) {
   await page.touchscreen.tap(close.x, close.y);
   await frames(page, 60);
   await page.screenshot({ path: path.join(shots, file) });
-}
-
-// Whether the canvas shows the green "Play as guest" button (centred at 360,780), looked at
-// left of its label.
-async function guestButtonShown(page) {
-  const [r, g, b] = await colourAt(page, 130, 760);
-  return g > r + 60 && g > b + 30;
 }
 
 test('a guest signs in with a tap, plays an offline match to the results, and a reload keeps the guest', async (t) => {
@@ -71,7 +41,7 @@ test('a guest signs in with a tap, plays an offline match to the results, and a 
   const opened = Date.now();
   await page.goto(gameUrl(server.url));
   await sceneShown(page, 'LoginSplash');
-  while (!(await guestButtonShown(page))) await frames(page, 2);
+  while (!(await signInShown(page))) await frames(page, 2);
   console.log(`sign-in screen ${Date.now() - opened} ms after opening`);
   await page.screenshot({ path: path.join(shots, 'web-signin.png') });
 

@@ -4,6 +4,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { decodePng } from './png.mjs';
 
 /// ludo-server (LUDO_SERVER_BIN, or the desktop build's) with --web-root, at a port the OS
 /// chooses, and `extraArgs`; resolves once it has written its address.
@@ -99,3 +100,32 @@ export const sceneShown = (page, scene, timeout = 90000) =>
 /// two seconds and when it is hidden; a test cannot wait on a timer).
 export const saveGameFolder = (page) =>
   page.evaluate(() => new Promise((resolve, reject) => Module.ludoSave((err) => (err ? reject(err) : resolve()))));
+
+// Waits for `count` animation frames of the page (the game runs one step each).
+export const frames = (page, count) =>
+  page.evaluate((n) => new Promise((resolve) => {
+    const tick = () => (--n > 0 ? requestAnimationFrame(tick) : resolve());
+    requestAnimationFrame(tick);
+  }), count);
+
+// A canvas point (720x1280) on the page's letter-boxed canvas.
+export async function pagePoint(page, x, y) {
+  const box = await (await page.$('#canvas')).boundingBox();
+  return { x: box.x + (x * box.width) / 720, y: box.y + (y * box.height) / 1280 };
+}
+
+// The colour of a canvas point (720x1280).
+export async function colourAt(page, x, y) {
+  const picture = decodePng(await (await page.$('#canvas')).screenshot());
+  const px = Math.round((x * picture.width) / 720), py = Math.round((y * picture.height) / 1280);
+  const at = (py * picture.width + px) * picture.channels;
+  return [...picture.pixels.subarray(at, at + 3)];
+}
+export const near = (colour, wanted) => colour.every((c, i) => Math.abs(c - wanted[i]) < 25);
+
+// Whether the sign-in screen is drawn: its green "Play as guest" button (centred at 360,780),
+// looked at left of its label.
+export async function signInShown(page) {
+  const [r, g, b] = await colourAt(page, 130, 760);
+  return g > r + 60 && g > b + 30;
+}
