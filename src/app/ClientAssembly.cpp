@@ -68,9 +68,9 @@ bool ClientAssembly::Assemble(engine::Engine& engine, const AppOptions& options,
   if (!sdlWindow) {
 #ifdef __EMSCRIPTEN__
     error = "the page could not draw (" + why + "); this browser may have WebGL turned off";
-    return false;
-#endif
+#else
     error = "no display to open a window on (" + why + "); run ludo --headless --autopilot PLAN to play without one";
+#endif
     return false;
   }
   auto sdl = std::make_unique<render::SdlRenderer>(std::move(sdlWindow));
