@@ -288,7 +288,10 @@ void RealtimeNetClient::HandleText(const std::string& text) {
                                             [&](const RoomMember& q) { return q.actorNumber == m.actor; }),
                              room.players.end());
           Notify([&](RealtimeListener& l) { l.OnPlayerLeftRoom(p); });
-          CallHandlers(leaveHandlers, RoomPlayer{p.actorNumber, p.nickName});
+          // In a refereed match a member that goes inactive keeps its seat: the server plays it
+          // and its player may take it back (docs/REJOIN.md), so the board sees no departure.
+          // The seat leaves the board when the member leaves for good.
+          if (!(p.isInactive && refereed)) CallHandlers(leaveHandlers, RoomPlayer{p.actorNumber, p.nickName});
         } else if constexpr (std::is_same_v<T, rt::MasterChanged>) {
           room.masterActor = m.actor;
           RoomMember p{m.actor, m.nickname, m.nickname, false};
