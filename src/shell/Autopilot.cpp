@@ -174,6 +174,11 @@ void Autopilot::Observe() {
                        !Visible(e.Find("LeaveConfirm")) && !(info && Visible(info->FindChild("Window"))) &&
                        !Visible(e.Find("ChatWindow")));
     Shoot("results", board && board->MatchOver() && !Visible(e.Find(AdOverlay::kInterstitialName)));
+    bool awayShown = false;
+    for (int slot = 0; board && slot < 4; ++slot)
+      if (auto* panel = e.Find("Player" + std::to_string(slot)))
+        awayShown = awayShown || Visible(panel->FindChild("Away"));
+    Shoot("seat-away", awayShown && !board->MatchOver());
     auto* matchUp = matchmaking::ControlAvatars::Current();
     Shoot("matchup-two-seat",
           scene == "MenuScene" && matchUp && matchUp->presentation && matchUp->presentation->showsStakes());
