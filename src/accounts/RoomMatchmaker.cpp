@@ -514,7 +514,7 @@ void RoomMatchmaker::OnSeatHeld(const ludo::protocol::realtime::SeatHeld& held) 
 void RoomMatchmaker::OnMatchSnapshot(const ludo::protocol::realtime::MatchSnapshot& snapshot) {
   if (!rejoining || (refereed && refereed->record().matchId != snapshot.matchId)) return;
   auto& gm = state::GameManager::Instance();
-  gm.resume = state::MatchResume{snapshot.matchId, snapshot.steps,    snapshot.board,  snapshot.turnSeat,
+  gm.resume = state::MatchResume{snapshot.matchId, snapshot.steps,     snapshot.board,  snapshot.turnSeat,
                                  snapshot.phase,   snapshot.rollValue, snapshot.clockMs};
   if (refereed) refereed->Resume(snapshot);
   StartRejoinedBoard(40);

@@ -170,7 +170,8 @@ void GameDiceController::ShowFace(int value) {
   spriteNum = steps - 1;
   if (diceValueObject) {
     LookUpParts();
-    if (faceImage && spriteNum < static_cast<int>(diceValueSprites.size())) faceImage->sprite = diceValueSprites[spriteNum];
+    if (faceImage && spriteNum < static_cast<int>(diceValueSprites.size()))
+      faceImage->sprite = diceValueSprites[spriteNum];
     diceValueObject->SetActive(true);
   }
   if (diceAnim) diceAnim->SetActive(false);

@@ -358,8 +358,7 @@ void LudoGameController::PlacePawnsFromRules() {
   for (int seat = 0; seat < seats; ++seat)
     for (LudoPawnController* pawn : SeatPawns(seat))
       if (pawn && pawn->currentPosition >= 0 && !pawn->pawnInJoint)
-        pawn->RepositionPawns(static_cast<int>(pawn->path[pawn->currentPosition]->pawns.size()),
-                              pawn->currentPosition);
+        pawn->RepositionPawns(static_cast<int>(pawn->path[pawn->currentPosition]->pawns.size()), pawn->currentPosition);
   ShowLocks();
 }
 
