@@ -26,16 +26,14 @@ using boost::json::object;
 
 const char* const kPlan = "guest;table:Quick:TwoPlayer:1;auto;leave;quit";
 
-/// The boards a device showed after coming back, in order, each checked against the other's.
+/// The boards a device showed after coming back, in order, checked against the other's once the
+/// match is over (the device runs a little ahead of the other on its own moves, whose events are
+/// still on their way).
 struct BoardsSeen {
-  const MatchFollower* other = nullptr;
-  /// Every frame's board, or only the first one (the board as rebuilt from the snapshot).
-  bool everyStep = false;
-  int lastStep = -1;  ///< the other's step the last board matched
+  std::vector<std::string> shown;  ///< the rules' board, each time it changed
   std::vector<std::string> faults;
 
   void Sample() {
-    if (!everyStep && lastStep >= 0) return;
     auto& gm = state::GameManager::Instance();
     auto* board = dynamic_cast<rules::LudoGameController*>(gm.miniGame);
     if (!board || !gm.table || gm.table->MatchOver() || board->Phase() == rules::TurnPhase::None) return;
@@ -46,12 +44,20 @@ struct BoardsSeen {
     const auto phase = board->Phase();
     if ((phase == rules::TurnPhase::Roll || phase == rules::TurnPhase::Choose) && rules::BoardText::Current() != text)
       Fault("the pawns show " + rules::BoardText::Current() + " but the rules have " + text);
-    for (auto it = other->boards.lower_bound(std::max(lastStep, 0)); it != other->boards.end(); ++it)
-      if (it->second == text) {
-        lastStep = it->first;
+    if (shown.empty() || shown.back() != text) shown.push_back(text);
+  }
+  /// Each board shown is one of the other's, at the same step as the one before or later.
+  void Check(const MatchFollower& other) {
+    int step = 0;
+    for (const auto& text : shown) {
+      auto it = other.boards.lower_bound(step);
+      while (it != other.boards.end() && it->second != text) ++it;
+      if (it == other.boards.end()) {
+        Fault("board " + text + " is none of the other's boards from step " + std::to_string(step));
         return;
       }
-    Fault("board " + text + " is none of the other's boards from step " + std::to_string(lastStep));
+      step = it->first;
+    }
   }
   void Fault(const std::string& what) {
     if (faults.size() < 5) faults.push_back(what);
@@ -106,12 +112,10 @@ class DeviceRejoin : public World, public ::testing::WithParamInterface<uint64_t
     }
     return done();
   }
-  /// After the return: the rebuilt board (or, `everyStep`, every frame's board) is one of the
+  /// After the return: every board the device shows (the rebuilt one first) is one of the
   /// other's, in the match's order; at the end both have the same board and places.
-  void FollowToTheEnd(GameDevice& b, bool everyStep = false) {
+  void FollowToTheEnd(GameDevice& b) {
     BoardsSeen seen;
-    seen.other = &atA;
-    seen.everyStep = everyStep;
     b.afterFrame = [&, raw = b.afterFrame] {
       raw();
       seen.Sample();
@@ -119,8 +123,9 @@ class DeviceRejoin : public World, public ::testing::WithParamInterface<uint64_t
     auto end = b.WaitFor("match_end", 6 * 3600);
     ASSERT_TRUE(end) << b.Dump();
     ASSERT_TRUE(RunUntil([&] { return atA.reveal.has_value(); }, 20000));
+    seen.Check(atA);
     for (const auto& fault : seen.faults) ADD_FAILURE() << fault;
-    EXPECT_GE(seen.lastStep, 0) << "no board was seen after the return";
+    EXPECT_FALSE(seen.shown.empty()) << "no board was seen after the return";
     EXPECT_EQ(Str(*end, "board"), atA.match->BoardText());
     std::vector<std::string> places;
     for (const auto& id : end->at("places").as_array()) places.emplace_back(id.as_string());
@@ -163,20 +168,14 @@ TEST_P(DeviceRejoin, ACutDeviceTakesItsSeatBackAndItsBoardFollowsTheOthersToTheE
 
 INSTANTIATE_TEST_SUITE_P(ManySeeds, DeviceRejoin, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
 
-TEST_F(DeviceRejoin, EveryBoardOfAPlayingDeviceIsOneOfTheOthersInOrder) {
-  // Known fault, open: a device that plays its own seat shows, some frames, a board that the raw
-  // client following the same match never had (seen from about step 13 on, with no drop at all),
-  // although both end with the same board and places. Whether the device's core runs ahead of or
-  // apart from the stream, or the follower's order is the odd one, is not known yet. Skipped, with
-  // the check kept, until it is understood; the rejoin tests above check the rebuilt board and the
-  // ends.
-  GTEST_SKIP() << "known fault: a playing device's intermediate boards are not all the follower's";
+TEST_F(DeviceRejoin, WithoutADropTooEveryBoardIsOneOfTheOthersInOrder) {
+  // The same check on a match nobody leaves: what the rejoin tests see is the rejoin's own doing.
   Device& a = OpenTable();
   GameDevice b(*this, "b", kPlan, 2);
   b.afterFrame = [&a] { a.Service(); };
   CloseWhenFull(a, b);
   ASSERT_TRUE(b.WaitFor("match_start", 60)) << b.Dump();
-  FollowToTheEnd(b, true);
+  FollowToTheEnd(b);
 }
 
 TEST_F(DeviceRejoin, AKilledClientStartedAgainWithTheSameHomeTakesItsSeatBack) {

@@ -25,7 +25,10 @@ class MatchFollower : public services::net::RealtimeListener {
  public:
   void OnSeatsFixed(const rt::SeatsFixed& s) override {
     seats = s;
-    if (!match) match = Fresh();
+    if (!match) {
+      match = Fresh();
+      boards[0] = match->BoardText();
+    }
   }
   void OnSeatHeld(const rt::SeatHeld& h) override { held = h; }
   void OnSeatAway(const rt::SeatAway& a) override { away.push_back(a); }
