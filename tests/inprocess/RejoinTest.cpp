@@ -74,5 +74,19 @@ TEST_F(Rejoin, ACutPlayerSignsInAgainTakesItsSeatBackAndEndsOnTheSameBoard) {
   EXPECT_EQ(atB.reveal->places, atA.reveal->places);
 }
 
+TEST_F(Rejoin, ARefusedRejoinReachesTheListenersAsAFailedJoin) {
+  // A seat whose grace ended between seatHeld and rejoinRoom: the device must hear the refusal to
+  // go on to the menu.
+  Device& a = AddDevice("a");
+  a.SignInAndConnect();
+  a.realtime.RejoinRoom("no-such-room");
+  auto failed = [&] {
+    for (const auto& line : a.heard.lines)
+      if (line.rfind("join failed", 0) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(RunUntil(failed, 2000));
+}
+
 }  // namespace
 }  // namespace ludo::inprocess

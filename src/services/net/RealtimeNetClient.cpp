@@ -330,7 +330,7 @@ void RealtimeNetClient::HandleText(const std::string& text) {
           Notify([](RealtimeListener& l) { l.OnConnectedToMaster(); });
         } else if constexpr (std::is_same_v<T, rt::ErrorMessage>) {
           int code = static_cast<int>(m.code);
-          if (m.op == rt::JoinRoom::kOp) {
+          if (m.op == rt::JoinRoom::kOp || m.op == rt::RejoinRoom::kOp) {
             Notify([&](RealtimeListener& l) { l.OnJoinRoomFailed(code, m.message); });
           } else if (m.op == rt::CreateRoom::kOp) {
             createdPending = false;
