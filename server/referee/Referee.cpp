@@ -527,6 +527,10 @@ void Referee::Rejoined(int actor) {
     // Its own device plays its turn again, on the player's clock.
     if (playing_ && !ended_ && match_.TurnSeat() == seat) ArmClock();
   }
+  // The returning device missed the drops of the others that are still away: it is told of them.
+  for (int other = 0; other < static_cast<int>(announced_.seats.size()); ++other)
+    if (other != seat && rejoin_.Away(other))
+      SendTo(actor, rt::ServerMessage{rt::SeatAway{announced_.matchId, other, true, rejoin_.Left(other).count()}});
   if (playing_) SendTo(actor, rt::ServerMessage{Snapshot()});
 }
 

@@ -184,6 +184,11 @@ void PlayFabManager::OnOwnEvent(int code, const services::EventContent& content)
 void PlayFabManager::OnRequestRefused(const std::string& op, int code, const std::string& message) {
   roomFlow->OnRequestRefused(op, code, message);
 }
+void PlayFabManager::OnSeatHeld(const ludo::protocol::realtime::SeatHeld& held) { roomFlow->OnSeatHeld(held); }
+void PlayFabManager::OnSeatAway(const ludo::protocol::realtime::SeatAway& away) { roomFlow->OnSeatAway(away); }
+void PlayFabManager::OnMatchSnapshot(const ludo::protocol::realtime::MatchSnapshot& snapshot) {
+  roomFlow->OnMatchSnapshot(snapshot);
+}
 const matchmaking::RefereedMatch* PlayFabManager::refereedMatch() const { return roomFlow->refereedMatch(); }
 void PlayFabManager::OnEvent(int code, const services::EventContent& content, int senderActor) {
   roomFlow->OnEvent(code, content, senderActor);

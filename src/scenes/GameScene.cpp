@@ -200,6 +200,9 @@ void BuildPanels(Builder& b, GameObject* root, table::GameGUIController& table, 
     GameObject* position =
         b.Hidden(b.Picture("Position", panel, {size * 0.38f, size * 0.38f}, {44, 44}, "place_badge:1"));
     GameObject* left = b.Hidden(b.Picture("LeftRoom", panel, {0, 0}, {size, size}, "left_room"));
+    // A seat whose player's connection dropped: the avatar dimmed, and the word across it.
+    GameObject* away = b.Hidden(b.Picture("Away", panel, {0, 0}, {size, size}, "dim", {0, 0, 0, 170}));
+    b.Label("Text", away, {0, 0}, {size + 24, 30}, "disconnected", 19);
     auto* controller = panel->AddComponent<table::PlayerAvatarController>();
     controller->Name = name;
     controller->Avatar = avatar;
@@ -208,6 +211,7 @@ void BuildPanels(Builder& b, GameObject* root, table::GameGUIController& table, 
     controller->Crown = crown;
     controller->Position = position;
     controller->leftRoomObject = left;
+    controller->awayObject = away;
     table.Players[slot] = panel;
     table.PlayersAvatarsButton[slot] = panel;
 

@@ -174,6 +174,11 @@ void Autopilot::Observe() {
                        !Visible(e.Find("LeaveConfirm")) && !(info && Visible(info->FindChild("Window"))) &&
                        !Visible(e.Find("ChatWindow")));
     Shoot("results", board && board->MatchOver() && !Visible(e.Find(AdOverlay::kInterstitialName)));
+    bool awayShown = false;
+    for (int slot = 0; board && slot < 4; ++slot)
+      if (auto* panel = e.Find("Player" + std::to_string(slot)))
+        awayShown = awayShown || Visible(panel->FindChild("Away"));
+    Shoot("seat-away", awayShown && !board->MatchOver());
     auto* matchUp = matchmaking::ControlAvatars::Current();
     Shoot("matchup-two-seat",
           scene == "MenuScene" && matchUp && matchUp->presentation && matchUp->presentation->showsStakes());
@@ -273,16 +278,42 @@ bool Autopilot::RunStep(const PlanStep& step) {
   if (k == "show") return ShowStep(step);
   if (k == "leave" || k == "again") return LeaveStep(k == "again");
   if (k == "quit") return QuitStep();
+  if (k == "leave-match") return LeaveMatchStep();
   if (k == "drop") {
-    // The connection goes as a lost one would for the server: no leave is sent first.
+    // The connection goes as a lost one would for the server: no leave is sent first. During a
+    // match, once it has been played a while (so that the match runs on while this player is away).
     auto* manager = accounts::PlayFabManager::Current();
     auto* rt = manager ? manager->services().realtime : nullptr;
     if (!rt || !rt->IsConnected()) return false;
+    if (engine().scenes().activeScene() == "GameScene" && !(matchStartReported && MatchPlayedAWhile())) return false;
     Emit(boost::json::object{{"event", "dropped"}, {"inRoom", rt->InRoom()}});
     rt->Disconnect();
     return true;
   }
   Fail("unknown step " + k);
+  return false;
+}
+
+bool Autopilot::MatchPlayedAWhile() const { return engine().time() - matchStartedAt >= kMatchPlayedSeconds; }
+
+bool Autopilot::LeaveMatchStep() {
+  // "Leave" and its confirmation in the middle of a match, as a player gives up.
+  if (phase == 2) return InMenu();
+  if (engine().scenes().activeScene() != "GameScene" || !matchStartReported) return false;
+  if (phase == 0) {
+    if (!MatchPlayedAWhile() || !Tap("LeaveButton")) return false;
+    phase = 1;
+    return false;
+  }
+  if (phase == 1) {
+    auto* confirm = engine().Find("LeaveConfirm");
+    auto* box = confirm ? confirm->FindChild("Box") : nullptr;
+    auto* go = box ? box->FindChild("Leave") : nullptr;
+    auto* button = go && Visible(go) ? go->GetComponent<engine::Button>() : nullptr;
+    if (!button || !button->Click()) return false;
+    Emit({{"event", "left_match"}});
+    phase = 2;
+  }
   return false;
 }
 

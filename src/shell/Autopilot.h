@@ -60,6 +60,11 @@ class Autopilot : public engine::Component {
   bool AutoStep();
   /// Leaves the results (or, with `playAgain`, taps "Play again" there).
   bool LeaveStep(bool playAgain = false);
+  /// Leaves a running match through "Leave" and its confirmation, once it has been played a while.
+  bool LeaveMatchStep();
+  /// Seconds of game time a match runs before `drop` or `leave-match` act in it.
+  static constexpr double kMatchPlayedSeconds = 6.0;
+  bool MatchPlayedAWhile() const;
   bool QuitStep();
   /// Opens one screen as a player would, leaves it up for its picture, and closes it again.
   bool ShowStep(const PlanStep& step);

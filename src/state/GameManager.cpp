@@ -27,6 +27,8 @@ void GameManager::resetAllData() {
   opponentDisconnected = false;
   offlineMode = false;
   stopTimer = false;
+  resume.reset();
+  awaySeats.clear();
 }
 
 }  // namespace state

@@ -1,10 +1,13 @@
 #pragma once
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "accounts/MyPlayerData.h"
+#include "state/MatchResume.h"
 #include "state/MyGameMode.h"
 #include "state/MyGameType.h"
 #include "state/PlayerObject.h"
@@ -67,6 +70,11 @@ class GameManager {
   rules::IMiniGame* miniGame = nullptr;
   /// The running table (places, the results window and its leave action), registered likewise.
   rules::ITableController* table = nullptr;
+  /// Set when this device takes its kept seat back: the board scene rebuilds the running match
+  /// from it instead of starting one (cleared by the board once used, and with the match data).
+  std::optional<MatchResume> resume;
+  /// Seats (player index) whose player's connection dropped and whose seat the server keeps.
+  std::set<int> awaySeats;
   bool isMyTurn = false;
   bool diceShot = false;
   bool needToKillOpponentToEnterHome = false;

@@ -293,7 +293,10 @@ void RealtimeNetClient::HandleText(const std::string& text) {
                                             [&](const RoomMember& q) { return q.actorNumber == m.actor; }),
                              room.players.end());
           Notify([&](RealtimeListener& l) { l.OnPlayerLeftRoom(p); });
-          CallHandlers(leaveHandlers, RoomPlayer{p.actorNumber, p.nickName});
+          // In a refereed match a member that goes inactive keeps its seat: the server plays it
+          // and its player may take it back (docs/REJOIN.md), so the board sees no departure.
+          // The seat leaves the board when the member leaves for good.
+          if (!(p.isInactive && refereed)) CallHandlers(leaveHandlers, RoomPlayer{p.actorNumber, p.nickName});
         } else if constexpr (std::is_same_v<T, rt::MasterChanged>) {
           room.masterActor = m.actor;
           RoomMember p{m.actor, m.nickname, m.nickname, false};
@@ -332,7 +335,7 @@ void RealtimeNetClient::HandleText(const std::string& text) {
           Notify([](RealtimeListener& l) { l.OnConnectedToMaster(); });
         } else if constexpr (std::is_same_v<T, rt::ErrorMessage>) {
           int code = static_cast<int>(m.code);
-          if (m.op == rt::JoinRoom::kOp) {
+          if (m.op == rt::JoinRoom::kOp || m.op == rt::RejoinRoom::kOp) {
             Notify([&](RealtimeListener& l) { l.OnJoinRoomFailed(code, m.message); });
           } else if (m.op == rt::CreateRoom::kOp) {
             createdPending = false;

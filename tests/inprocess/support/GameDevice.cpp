@@ -63,6 +63,7 @@ void GameDevice::Frame() {
   world_.clock.AdvanceBy(Millis(kFrameMs));
   client_->Service();
   engine_.Step(kFrameMs / 1000.0);
+  if (afterFrame) afterFrame();
 }
 
 std::optional<boost::json::object> GameDevice::WaitFor(const std::string& event, double seconds,

@@ -38,6 +38,8 @@ class GameDevice {
   /// Every line reported so far, for failure messages.
   std::string Dump() const;
   engine::Engine& engine() { return engine_; }
+  /// Called after every frame of this device (a test's other, raw clients are serviced here).
+  std::function<void()> afterFrame;
 
  private:
   World& world_;

@@ -59,7 +59,9 @@ bool InProcessServer::Start(std::string& error) {
   web_->Register(*router_);
   identities_->Register(*router_);
   mailer_->Register(*router_);
-  realtime_ = std::make_unique<server::RealtimeService>(*signer_, options_.idleTimeoutMs);
+  // The event throttle counts on the world's clock too: hours of play run in seconds here.
+  realtime_ = std::make_unique<server::RealtimeService>(*signer_, options_.idleTimeoutMs, server::EventLimits{},
+                                                        [&clock = clock_] { return clock.Now(); });
   if (options_.referee) {
     settlement_ = std::make_unique<server::WalletSettlement>(*store_);
     realtime_->EnableReferee(clock_, *settlement_, store_.get(), options_.refereeSettings);

@@ -365,6 +365,23 @@ void Follow(core::Match& m, const rt::Event& e) {
   }
 }
 
+TEST_F(RefereeTest, ADeviceThatComesBackIsToldWhichOtherSeatsAreAway) {
+  Make({Human(1, "A1"), Human(2, "B2"), Human(3, "C3"), Bot(0)});
+  StartAll();
+  for (int actor : {2, 3}) {
+    referee->OnLeft(actor, /*inactive*/ true);
+    referee->OnDropped(actor);
+  }
+  std::size_t mark = room.sent.size();
+  referee->Rejoined(2);
+  std::vector<std::pair<int, bool>> toReturning;  // (seat, away) sent to actor 2 alone
+  for (std::size_t i = mark; i < room.sent.size(); ++i)
+    if (const auto* away = std::get_if<rt::SeatAway>(&room.sent[i].message); away && room.sent[i].to == 2)
+      toReturning.emplace_back(away->seat, away->away);
+  EXPECT_EQ(toReturning, (std::vector<std::pair<int, bool>>{{2, true}}));
+  EXPECT_TRUE(std::holds_alternative<rt::MatchSnapshot>(room.sent.back().message)) << "the snapshot comes last";
+}
+
 TEST_F(RefereeTest, ADroppedSeatIsPlayedByTheServerAndComesBackToTheSameMatch) {
   Make({Human(1, "A1"), Human(2, "B2"), Bot(0), Bot(1)});
   StartAll();
