@@ -62,6 +62,7 @@ GameDevice::~GameDevice() {
 void GameDevice::Frame() {
   world_.clock.AdvanceBy(Millis(kFrameMs));
   client_->Service();
+  for (auto& device : world_.devices) device->Service();  // the world's library-only devices
   engine_.Step(kFrameMs / 1000.0);
 }
 
