@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Journeys over the bad-network topology (scripts/badnet, docs/BADNET.md): a real ludo-server and
+# real headless clients, each in its own network namespace behind a link with delay, jitter and
+# loss. Every wait reads the processes' output lines with a deadline. Exit 77 is a skip.
+#   journeys.sh SERVER_BIN CLIENT_BIN WORK_DIR JOURNEY     JOURNEY: agree | outage
+set -euo pipefail
+server_bin=$1 client_bin=$2 work=$3 journey=$4
+here=$(cd "$(dirname "$0")" && pwd)
+badnet="$here/../../../scripts/badnet"
+
+if ! why=$("$badnet" check); then
+  echo "skipped: the bad-network journeys $why"
+  exit 77
+fi
+
+scale=4
+plan="guest;table:Quick:TwoPlayer:1;auto;leave;quit"
+
+# The first line of FILE with "event" EVENT, within SECONDS; fails with what the file holds.
+wait_for() {
+  local file=$1 event=$2 seconds=$3 line
+  if line=$(grep -m1 "\"event\":\"$event\"" < <(timeout "$seconds" tail -n +1 -f "$file")); then
+    echo "$line"
+  else
+    echo "no $event from $(basename "$file") within $seconds s; it printed:" >&2
+    cat "$file" >&2
+    return 1
+  fi
+}
+
+inside() {
+  local dir="$work/$journey"
+  rm -rf "$dir"
+  mkdir -p "$dir/data"
+  "$badnet" exec "$BADNET_NAME" srv "$server_bin" --port 7800 --db "sqlite:$dir/ludo.db" --data-dir "$dir/data" \
+    --bind 0.0.0.0 --identity-stand-in --identity-stand-in-beyond-loopback --referee-time-scale "$scale" \
+    >"$dir/server.out" 2>"$dir/server.err" &
+  grep -m1 -q "started on" < <(timeout 20 tail -n +1 -f "$dir/server.err") ||
+    { echo "ludo-server did not start" >&2; cat "$dir/server.err" >&2; return 1; }
+  for k in 1 2; do
+    "$badnet" exec "$BADNET_NAME" "c$k" "$client_bin" --headless --server "$("$badnet" server-address "$BADNET_NAME" "c$k"):7800" \
+      --home "$dir/p$k" --autopilot "$plan" --time-scale "$scale" --step-timeout 420 \
+      --identities "$dir/data/identities.json" --seed "$k" >"$dir/p$k.out" 2>"$dir/p$k.err" &
+  done
+  local s1 s2
+  s1=$(wait_for "$dir/p1.out" match_start 180)
+  s2=$(wait_for "$dir/p2.out" match_start 180)
+  [ "$(jq -c .seats <<<"$s1")" = "$(jq -c .seats <<<"$s2")" ] ||
+    { echo "different tables: $s1 / $s2" >&2; return 1; }
+  if [ "$journey" = outage ]; then
+    # Five seconds without any packet on player 1's link, mid-match.
+    wait_for "$dir/p1.out" never 5 >/dev/null 2>&1 || true
+    "$badnet" outage-start "$BADNET_NAME" c1
+    wait_for "$dir/p1.out" never 5 >/dev/null 2>&1 || true
+    "$badnet" outage-end "$BADNET_NAME" c1
+    local back=$SECONDS
+    # The client noticed the silent link, signed in again as soon as the link answered.
+    wait_for "$dir/p1.out" signed_in 30 >/dev/null
+    echo "player 1 signed in again $((SECONDS - back)) s after the link came back"
+    wait_for "$dir/p2.out" match_end 900 >/dev/null
+    echo "player 2's match went on to its end"
+    return 0
+  fi
+  local e1 e2
+  e1=$(wait_for "$dir/p1.out" match_end 900)
+  e2=$(wait_for "$dir/p2.out" match_end 900)
+  [ "$(jq -c .places <<<"$e1")" = "$(jq -c .places <<<"$e2")" ] ||
+    { echo "different places: $e1 / $e2" >&2; return 1; }
+  [ "$(jq -r .board <<<"$e1")" = "$(jq -r .board <<<"$e2")" ] ||
+    { echo "different boards: $e1 / $e2" >&2; return 1; }
+  echo "both players agree: $(jq -c .places <<<"$e1")"
+}
+
+if [ "${BADNET_NAME:-}" = "" ]; then
+  # Delay, jitter and loss of every link; the topology goes away however this ends.
+  name="j$$"
+  exec "$badnet" run "$name" 2 150 50 2 -- "$0" "$@"
+fi
+inside
