@@ -391,8 +391,9 @@ void RoomMatchmaker::OnSeatsFixed(const ludo::protocol::realtime::SeatsFixed& se
   // device seated on its own gives way to the list's).
   for (int i = 0; i < 3; ++i) {
     if (gm.opponentsIDs[i].empty()) continue;
-    auto listed = std::find_if(seats.seats.begin(), seats.seats.end(),
-                               [&](const ludo::protocol::realtime::FixedSeat& s) { return s.id == gm.opponentsIDs[i]; });
+    auto listed =
+        std::find_if(seats.seats.begin(), seats.seats.end(),
+                     [&](const ludo::protocol::realtime::FixedSeat& s) { return s.id == gm.opponentsIDs[i]; });
     if (listed != seats.seats.end()) {
       if (listed->isBot) {
         auto table = AvatarTable(owner.engine());

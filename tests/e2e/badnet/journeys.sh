@@ -16,10 +16,12 @@ fi
 scale=4
 plan="guest;table:Quick:TwoPlayer:1;auto;leave;quit"
 
-# The first line of FILE with "event" EVENT, within SECONDS; fails with what the file holds.
+# The first (or COUNT-th) line of FILE with "event" EVENT, within SECONDS; fails with what the
+# file holds.
 wait_for() {
-  local file=$1 event=$2 seconds=$3 line
-  if line=$(grep -m1 "\"event\":\"$event\"" < <(timeout "$seconds" tail -n +1 -f "$file")); then
+  local file=$1 event=$2 seconds=$3 count=${4:-1} line
+  if line=$(grep -m"$count" "\"event\":\"$event\"" < <(timeout "$seconds" tail -n +1 -f "$file") | tail -n 1) &&
+    [ "$(grep -c "\"event\":\"$event\"" "$file")" -ge "$count" ]; then
     echo "$line"
   else
     echo "no $event from $(basename "$file") within $seconds s; it printed:" >&2
@@ -32,6 +34,7 @@ inside() {
   local dir="$work/$journey"
   rm -rf "$dir"
   mkdir -p "$dir/data"
+  touch "$dir/server.out" "$dir/server.err" "$dir/p1.out" "$dir/p2.out"  # read before their writers start
   "$badnet" exec "$BADNET_NAME" srv "$server_bin" --port 7800 --db "sqlite:$dir/ludo.db" --data-dir "$dir/data" \
     --bind 0.0.0.0 --identity-stand-in --identity-stand-in-beyond-loopback --referee-time-scale "$scale" \
     >"$dir/server.out" 2>"$dir/server.err" &
@@ -54,9 +57,13 @@ inside() {
     wait_for "$dir/p1.out" never 5 >/dev/null 2>&1 || true
     "$badnet" outage-end "$BADNET_NAME" c1
     local back=$SECONDS
-    # The client noticed the silent link, signed in again as soon as the link answered.
-    wait_for "$dir/p1.out" signed_in 30 >/dev/null
-    echo "player 1 signed in again $((SECONDS - back)) s after the link came back"
+    # The client noticed the silent link and signs in again as soon as the link answers (its
+    # sign-in retries every 2 s; the device's way back into its seat is not in this client yet,
+    # so it returns to the menu while the server plays its seat).
+    wait_for "$dir/p1.out" signed_in 30 2 >/dev/null
+    local took=$((SECONDS - back))
+    echo "player 1 signed in again $took s after the link came back"
+    [ "$took" -le 10 ] || { echo "player 1 took $took s to come back" >&2; return 1; }
     wait_for "$dir/p2.out" match_end 900 >/dev/null
     echo "player 2's match went on to its end"
     return 0
