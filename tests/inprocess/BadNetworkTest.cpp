@@ -49,6 +49,10 @@ std::string Heard(const Device& d) {
 InProcessServer::Options Refereed() {
   InProcessServer::Options o;
   o.referee = true;
+  // The joiner's silent seat is played after this much of its clock: shorter than the game's, so
+  // the match needs fewer frames to its end.
+  o.refereeSettings.playerTime = Millis(4000);
+  o.refereeSettings.grace = Millis(1000);
   return o;
 }
 

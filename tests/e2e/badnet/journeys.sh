@@ -2,7 +2,7 @@
 # Journeys over the bad-network topology (scripts/badnet, docs/BADNET.md): a real ludo-server and
 # real headless clients, each in its own network namespace behind a link with delay, jitter and
 # loss. Every wait reads the processes' output lines with a deadline. Exit 77 is a skip.
-#   journeys.sh SERVER_BIN CLIENT_BIN WORK_DIR JOURNEY     JOURNEY: agree | outage
+#   journeys.sh SERVER_BIN CLIENT_BIN WORK_DIR JOURNEY     JOURNEY: agree | outage | stalled
 set -euo pipefail
 server_bin=$1 client_bin=$2 work=$3 journey=$4
 here=$(cd "$(dirname "$0")" && pwd)
@@ -40,7 +40,21 @@ inside() {
     >"$dir/server.out" 2>"$dir/server.err" &
   grep -m1 -q "started on" < <(timeout 20 tail -n +1 -f "$dir/server.err") ||
     { echo "ludo-server did not start" >&2; cat "$dir/server.err" >&2; return 1; }
-  for k in 1 2; do
+  local first=1 second=2
+  [ "$journey" = stalled ] && first=2 second=1
+  for k in $first $second; do
+    if [ "$journey" = stalled ] && [ "$k" = "$second" ]; then
+      # The master's room is open: from now on for 2.5 s nothing reaches the master (what the
+      # server sends it waits in TCP's retransmissions), across its bot countdown (1.25 s at this
+      # time scale) and the bots' turn 0.75 s after its close request. The joiner, on a fast
+      # link, starts now: its search reaches the server before the master's close does.
+      wait_for "$dir/p$first.out" room 120 >/dev/null
+      "$badnet" outage-start "$BADNET_NAME" "c$first" in
+      (
+        wait_for "$dir/p$first.out" never 2.5 >/dev/null 2>&1 || true
+        "$badnet" outage-end "$BADNET_NAME" "c$first"
+      ) &
+    fi
     "$badnet" exec "$BADNET_NAME" "c$k" "$client_bin" --headless --server "$("$badnet" server-address "$BADNET_NAME" "c$k"):7800" \
       --home "$dir/p$k" --autopilot "$plan" --time-scale "$scale" --step-timeout 420 \
       --identities "$dir/data/identities.json" --seed "$k" >"$dir/p$k.out" 2>"$dir/p$k.err" &
@@ -50,6 +64,11 @@ inside() {
   s2=$(wait_for "$dir/p2.out" match_start 180)
   [ "$(jq -c .seats <<<"$s1")" = "$(jq -c .seats <<<"$s2")" ] ||
     { echo "different tables: $s1 / $s2" >&2; return 1; }
+  if [ "$journey" = stalled ]; then
+    [ "$(jq '.seats | length' <<<"$s1")" = 2 ] || { echo "a bot took a player's seat: $s1" >&2; return 1; }
+    echo "both devices start the same table: $(jq -c .seats <<<"$s1")"
+    return 0
+  fi
   if [ "$journey" = outage ]; then
     # Five seconds without any packet on player 1's link, mid-match.
     wait_for "$dir/p1.out" never 5 >/dev/null 2>&1 || true
@@ -79,8 +98,12 @@ inside() {
 }
 
 if [ "${BADNET_NAME:-}" = "" ]; then
-  # Delay, jitter and loss of every link; the topology goes away however this ends.
+  # Delay, jitter and loss of every link; the topology goes away however this ends. For the
+  # stalled master: the master at 300 ± 50 ms, the joiner on a fast link, no loss.
   name="j$$"
+  if [ "$journey" = stalled ]; then
+    exec "$badnet" run "$name" 2 300 50 0 c1=1+0 -- "$0" "$@"
+  fi
   exec "$badnet" run "$name" 2 150 50 2 -- "$0" "$@"
 fi
 inside
