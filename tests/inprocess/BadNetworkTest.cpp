@@ -4,6 +4,8 @@
 // clock. Both must sit at the same table and see the match to its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "matchmaking/MatchKey.h"
 #include "protocol/MatchMessages.h"
 #include "tests/inprocess/support/GameDevice.h"
@@ -12,7 +14,6 @@ namespace ludo::inprocess {
 namespace {
 
 namespace rt = protocol::realtime;
-using boost::json::object;
 using Way = VirtualNetwork::Way;
 
 /// The joiner's view of a refereed match: the server's seat list and its verdict at the end. On
@@ -54,6 +55,33 @@ InProcessServer::Options Refereed() {
   o.refereeSettings.playerTime = Millis(4000);
   o.refereeSettings.grace = Millis(1000);
   return o;
+}
+
+// The transport itself: a lossy way loses no frame and keeps a connection's order, and what it
+// resends waits its retransmission time; a stalled way holds only its own frames.
+TEST(VirtualLink, ALossyWayResendsInOrderAndAStallHoldsOnlyItsOwnWay) {
+  server::ManualScheduler clock;
+  VirtualNetwork network(clock, 7);
+  network.SetLink("d", Way::ToServer, {50, 0, 30, 200});
+  std::vector<int> arrived;
+  std::vector<Millis> at;
+  Millis order{0};
+  for (int i = 0; i < 40; ++i)
+    network.Carry("d", Way::ToServer, order, [&, i] { arrived.push_back(i), at.push_back(clock.Now()); });
+  clock.AdvanceBy(Millis(60000));
+  ASSERT_EQ(arrived.size(), 40u) << "a lossy way lost frames for good";
+  EXPECT_TRUE(std::is_sorted(arrived.begin(), arrived.end())) << "a resent frame was overtaken";
+  EXPECT_GE(at.back(), Millis(50 + 200)) << "no frame of 40 at 30% loss waited for a resend";
+
+  network.SetLink("d", {50, 0});
+  network.StallUntil("d", Way::ToDevice, clock.Now() + Millis(3000));
+  Millis up{0}, down{0};
+  Millis sent = clock.Now();
+  network.Carry("d", Way::ToServer, [&] { up = clock.Now(); });
+  network.Carry("d", Way::ToDevice, [&] { down = clock.Now(); });
+  clock.AdvanceBy(Millis(5000));
+  EXPECT_EQ(up - sent, Millis(50));
+  EXPECT_GT(down - sent, Millis(3000));
 }
 
 struct RaceCase {
