@@ -37,6 +37,7 @@ constexpr int kStartWithBots = 173;
 constexpr int kBeginPrivateGame = 171;
 constexpr int kStartGame = 174;
 constexpr int kReadyToPlay = 179;
+constexpr double kCloseConfirmPollSeconds = 0.1;
 
 std::vector<std::string> AvatarTable(engine::Engine& e) {
   return state::StaticGameVariablesController::Tables(e).avatars;
@@ -112,6 +113,13 @@ void RoomMatchmaker::AddBots() {
   auto& gm = state::GameManager::Instance();
   // A refereed table's bots are seated by the server when the room closes (OnSeatsFixed).
   if (realtime().Refereed()) return;
+  // Counted only once the server has closed the room: a join it accepted before the close may
+  // still be on its way over a slow link, and a seat given to a bot here would be a seat the other
+  // devices give to that player.
+  if (realtime().InRoom() && realtime().CurrentRoom().closePending) {
+    owner.Invoke("AddBots", kCloseConfirmPollSeconds, [this] { AddBots(); });
+    return;
+  }
   if (RoomPlayerCount() >= gm.requiredPlayers) return;
   if (IsMasterClient()) realtime().RaiseEvent(kStartWithBots, std::monostate{}, true);
   for (int i = 0; i <= gm.requiredPlayers - 2 && i < 3; ++i)
@@ -411,12 +419,22 @@ void RoomMatchmaker::OnSeatsFixed(const ludo::protocol::realtime::SeatsFixed& se
   refereed->SeatsFixed(seats, realtime().CurrentRoom().name, static_cast<int>(gm.mode), !rejoining);
   if (rejoining) gm.requiredPlayers = static_cast<int>(seats.seats.size());
   // Opponent slots keep the players this device has seen; a seat it has not seen yet is added,
-  // and every bot takes the slot its id names.
+  // and every bot takes the slot its id names, with the server's name and avatar (a bot this
+  // device seated on its own gives way to the list's).
   for (int i = 0; i < 3; ++i) {
-    if (gm.opponentsIDs[i].empty() || gm.opponentsIDs[i].rfind("_BOT", 0) == 0) continue;
-    bool kept = false;
-    for (const auto& s : seats.seats) kept = kept || s.id == gm.opponentsIDs[i];
-    if (kept) continue;
+    if (gm.opponentsIDs[i].empty()) continue;
+    auto listed =
+        std::find_if(seats.seats.begin(), seats.seats.end(),
+                     [&](const ludo::protocol::realtime::FixedSeat& s) { return s.id == gm.opponentsIDs[i]; });
+    if (listed != seats.seats.end()) {
+      if (listed->isBot) {
+        auto table = AvatarTable(owner.engine());
+        gm.opponentsNames[i] = listed->name;
+        if (!table.empty())
+          gm.opponentsAvatars[i] = table[std::clamp<int>(listed->avatar, 0, static_cast<int>(table.size()) - 1)];
+      }
+      continue;
+    }
     if (screen) screen->PlayerDisconnected(i);
     gm.opponentsIDs[i].clear();
   }

@@ -196,6 +196,7 @@ static void CallHandlers(const Map& handlers, Args&&... args) {
 
 void RealtimeNetClient::SetRoomOpen(bool open) {
   if (!inRoom) return;
+  if (!open) room.closePending = true;
   room.isOpen = open;
   rt::SetRoomFlags flags;
   flags.isOpen = open;
@@ -304,6 +305,8 @@ void RealtimeNetClient::HandleText(const std::string& text) {
         } else if constexpr (std::is_same_v<T, rt::RoomFlags>) {
           room.isOpen = m.isOpen;
           room.isVisible = m.isVisible;
+          // The service sends a room's joins before its close, so every player admitted is here now.
+          if (!m.isOpen) room.closePending = false;
         } else if constexpr (std::is_same_v<T, rt::RoomProps>) {
           for (const auto& [k, v] : m.props) room.customProperties[k] = v;
           Notify([&](RealtimeListener& l) { l.OnRoomPropertiesUpdate(m.props); });

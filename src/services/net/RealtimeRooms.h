@@ -30,6 +30,9 @@ struct RoomState {
   int maxPlayers = 0;
   Properties customProperties;
   int masterActor = 0;
+  /// This client asked to close the room and the service has not confirmed it yet: until it does,
+  /// players the service admitted before the close may still be on their way here.
+  bool closePending = false;
   std::vector<RoomMember> players;  ///< in the service's order, this client included
   int playerCount() const { return static_cast<int>(players.size()); }
   const RoomMember* Find(int actor) const;

@@ -33,6 +33,8 @@ GameDevice::GameDevice(World& world, std::string name, const std::string& plan, 
   engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
   auto home = world.dir.path() / ("home-" + name_);
   std::filesystem::create_directories(home);
+  // The dice records of its refereed matches stay in its home, as the app keeps them in its own.
+  state::GameManager::Instance().matchRecordDir = (home / "matches").string();
   engine_.SetPrefs(std::make_unique<engine::PlayerPrefs>((home / "prefs.txt").string()));
   engine_.SetSecureStore(std::make_unique<engine::SecureStore>((home / "secure").string()));
   engine_.random().Seed(seed);
@@ -62,6 +64,7 @@ GameDevice::~GameDevice() {
 void GameDevice::Frame() {
   world_.clock.AdvanceBy(Millis(kFrameMs));
   client_->Service();
+  for (auto& device : world_.devices) device->Service();  // the world's library-only devices
   engine_.Step(kFrameMs / 1000.0);
   if (afterFrame) afterFrame();
 }

@@ -27,7 +27,8 @@ class GameDevice {
   GameDevice(World& world, std::string name, const std::string& plan, std::uint64_t seed = 1);
   ~GameDevice();
 
-  /// One frame of 1/60 s: the network clock moves, the clients deliver, the engine steps.
+  /// One frame of 1/60 s: the network clock moves, the clients (and the world's library-only
+  /// devices) deliver, the engine steps.
   void Frame();
   /// Frames until a line with that "event" (that passes `also`) is reported, or `seconds` of
   /// virtual time pass, or the autopilot reports an error.
