@@ -148,12 +148,13 @@ void Autopilot::Observe() {
                       !Visible(e.Find("FriendsScreen")) && !Visible(e.Find("RenameDialog")) &&
                       !Visible(e.Find("SettingsWindow")) && !Visible(e.Find("FortuneWheel")) &&
                       !Visible(e.Find("ReedeemCanvas")) && !Visible(e.Find("TablesCanvas")));
-    Shoot("menu-config", scene == "MenuScene" && Visible(e.Find("GameConfiguration")) &&
-                             !Visible(e.Find("NotEnoughCoinsDialog")));
+    Shoot("menu-config",
+          scene == "MenuScene" && Visible(e.Find("GameConfiguration")) && !Visible(e.Find("NotEnoughCoinsDialog")));
     Shoot("not-enough-coins", scene == "MenuScene" && Visible(e.Find("NotEnoughCoinsDialog")));
     // The video half-way through.
-    Shoot("rewarded-video", Visible(e.Find(AdOverlay::kVideoName)) && Visible(e.Find("RewardedVideoCountdown")) &&
-                                e.Find("RewardedVideoCountdown")->GetComponent<engine::Text>()->text.rfind("Reward in 3", 0) == 0);
+    Shoot("rewarded-video",
+          Visible(e.Find(AdOverlay::kVideoName)) && Visible(e.Find("RewardedVideoCountdown")) &&
+              e.Find("RewardedVideoCountdown")->GetComponent<engine::Text>()->text.rfind("Reward in 3", 0) == 0);
     Shoot("shop-coins", scene == "MenuScene" && Visible(e.Find("ShopPageCoins")));
     Shoot("redeem", scene == "MenuScene" && Visible(e.Find("ReedeemCanvas")));
     Shoot("matchup", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) && gm.currentPlayersCount >= 2);
@@ -229,6 +230,7 @@ void Autopilot::Observe() {
   ReportChat();
   if (!matchEndReported && results && results->MatchOver()) {
     matchEndReported = true;
+    matchEndedAt = e.time();
     json::array places;
     for (const auto& id : results->PlaceIds()) places.emplace_back(id);
     Emit({{"event", "match_end"}, {"places", places}, {"board", BoardText(e)}, {"coins", CoinsNow()}});
@@ -667,6 +669,12 @@ void Autopilot::ReportChat() {
 bool Autopilot::LeaveStep(bool playAgain) {
   if (phase == 0) {
     if (!matchEndReported) return false;
+    // As a player who reads the results: a refereed match's verdict on its dice comes with the
+    // server's reveal, which may follow this device's own last step by a round trip. Waited for
+    // a while, so that the record is checked and kept before the room is left.
+    const auto* manager = accounts::PlayFabManager::Current();
+    const auto* dice = manager ? manager->refereedMatch() : nullptr;
+    if (dice && dice->Active() && !dice->Checked() && engine().time() - matchEndedAt < kRevealWaitSeconds) return false;
     // As a player, close the ad over the results first (with a camera, once it has its picture).
     if (Visible(engine().Find(AdOverlay::kInterstitialName))) {
       auto shot = shotSeen.find("interstitial");

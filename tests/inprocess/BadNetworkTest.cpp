@@ -159,7 +159,12 @@ TEST_P(BotFillRace, AJoinTheMasterHearsLateStillSitsBothDevicesAtTheSameTable) {
 INSTANTIATE_TEST_SUITE_P(Stalls, BotFillRace,
                          ::testing::Values(RaceCase{"TwoPlayer", 3500, 100, 1}, RaceCase{"TwoPlayer", 3500, 300, 2},
                                            RaceCase{"TwoPlayer", 4000, 150, 3}, RaceCase{"TwoPlayer", 4500, 50, 4},
-                                           RaceCase{"FourPlayer", 3500, 100, 5}, RaceCase{"FourPlayer", 4000, 250, 6}));
+                                           RaceCase{"FourPlayer", 3500, 100, 5}, RaceCase{"FourPlayer", 4000, 250, 6}),
+                         [](const ::testing::TestParamInfo<RaceCase>& info) {
+                           const RaceCase& c = info.param;
+                           return std::string(c.type) + "_stall" + std::to_string(c.stallMs) + "ms_delay" +
+                                  std::to_string(c.masterDelayMs) + "ms_seed" + std::to_string(c.seed);
+                         });
 
 }  // namespace
 }  // namespace ludo::inprocess
