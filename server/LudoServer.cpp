@@ -118,8 +118,8 @@ bool LudoServer::Start(std::string& error) {
   s.net->AddWsService(std::string(protocol::chat::kPath), &s.services->chat());
   if (!s.net->Start(error)) return false;
   s.services->SetBaseUrl(!s.options.publicUrl.empty()
-                            ? s.options.publicUrl
-                            : "http://" + s.options.bind + ":" + std::to_string(s.net->port()));
+                             ? s.options.publicUrl
+                             : "http://" + s.options.bind + ":" + std::to_string(s.net->port()));
   s.running = true;
   if (!s.options.dataDir.empty()) {
     // Lets a second game on this machine find the running server (see docs/OPERATIONS.md).

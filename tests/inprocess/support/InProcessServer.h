@@ -1,9 +1,9 @@
 #pragma once
 #include "server/referee/Referee.h"
 // The real server's services (realtime rooms, chat, backend, web backend, sign-in stand-in), as
-// ludo-server assembles them (server::ServerAssembly), in the test's process, reached through their seams (WsService, HttpRouter) instead of sockets.
-// Every handler runs on the test's thread when the virtual network delivers to it; the services'
-// background work runs on the same hand-driven clock.
+// ludo-server assembles them (server::ServerAssembly), in the test's process, reached through their seams (WsService,
+// HttpRouter) instead of sockets. Every handler runs on the test's thread when the virtual network delivers to it; the
+// services' background work runs on the same hand-driven clock.
 #include <filesystem>
 #include <map>
 #include <memory>
