@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "accounts/FacebookManager.h"
+#include "engine/DeviceContext.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -26,10 +26,11 @@ std::string Str(const boost::json::object& o, const char* key) {
 }
 
 GameDevice::GameDevice(World& world, std::string name, const std::string& plan, std::uint64_t seed)
-    : world_(world), name_(std::move(name)), saved_(state::GameManager::Instance()) {
-  // A new process's state: the game state object and the signed-in flag are the process's.
-  state::GameManager::Instance().resetAllData();
-  accounts::FacebookManager::logged() = false;
+    : world_(world), name_(std::move(name)) {
+  // A device of its own: its game state and screens live in its engine's context, and everything
+  // this constructor makes runs in it.
+  engine_.UseOwnContext();
+  engine::DeviceContext::Scope device(engine_.context());
   engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
   auto home = world.dir.path() / ("home-" + name_);
   std::filesystem::create_directories(home);
@@ -53,16 +54,27 @@ GameDevice::GameDevice(World& world, std::string name, const std::string& plan, 
 }
 
 GameDevice::~GameDevice() {
+  engine::DeviceContext::Scope device(engine_.context());
   engine_.DestroyAllNow();
   client_.reset();
   engine::Log::SetSink(nullptr);
-  state::GameManager::Instance() = saved_;
+}
+
+void GameDevice::Run() {
+  engine::DeviceContext::Scope device(engine_.context());
+  client_->Service();
+  engine_.Step(kFrameMs / 1000.0);
 }
 
 void GameDevice::Frame() {
   world_.clock.AdvanceBy(Millis(kFrameMs));
-  client_->Service();
-  engine_.Step(kFrameMs / 1000.0);
+  Run();
+}
+
+void GameDevice::FrameAll(const std::vector<GameDevice*>& devices) {
+  if (devices.empty()) return;
+  devices.front()->world_.clock.AdvanceBy(Millis(kFrameMs));
+  for (GameDevice* d : devices) d->Run();
 }
 
 std::optional<boost::json::object> GameDevice::WaitFor(const std::string& event, double seconds,

@@ -1,7 +1,9 @@
 #pragma once
 // The whole game client of one device in the test's process: its engine with the sign-in scene,
 // the menu and the board, its session managers and network clients (over the virtual network),
-// driven by the autopilot as the headless client is. Its frames run on the world's clock.
+// driven by the autopilot as the headless client is. Its frames run on the world's clock. Each
+// device's engine has a device context of its own (its game state, its screens), so several
+// devices run side by side in one test.
 #include <boost/json.hpp>
 #include <functional>
 #include <memory>
@@ -38,11 +40,17 @@ class GameDevice {
   /// Every line reported so far, for failure messages.
   std::string Dump() const;
   engine::Engine& engine() { return engine_; }
+  /// This device's game state.
+  state::GameManager& game() { return engine_.context().Own<state::GameManager>(); }
+  /// The world's clock moves by `ms` and every device's client and engine runs a frame, in the
+  /// order given (the devices of one test share one clock).
+  static void FrameAll(const std::vector<GameDevice*>& devices);
 
  private:
+  /// The device's clients deliver and its engine steps, in its own context.
+  void Run();
   World& world_;
   std::string name_;
-  state::GameManager saved_;  ///< the process's game state before this device, put back after it
   engine::Engine engine_;
   std::unique_ptr<shell::OnlineClient> client_;
   shell::Autopilot* pilot_ = nullptr;
