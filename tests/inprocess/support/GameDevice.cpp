@@ -51,9 +51,11 @@ GameDevice::GameDevice(World& world, std::string name, const std::string& plan, 
   pilot_ = object->AddComponent<shell::Autopilot>(
       *steps, [this](const std::string& line) { lines_.push_back(boost::json::parse(line).as_object()); }, 600.0);
   engine_.scenes().LoadScene("LoginSplash");
+  world_.gameDevices.push_back(this);
 }
 
 GameDevice::~GameDevice() {
+  std::erase(world_.gameDevices, this);
   engine::DeviceContext::Scope device(engine_.context());
   engine_.DestroyAllNow();
   client_.reset();
@@ -68,13 +70,9 @@ void GameDevice::Run() {
 
 void GameDevice::Frame() {
   world_.clock.AdvanceBy(Millis(kFrameMs));
-  Run();
-}
-
-void GameDevice::FrameAll(const std::vector<GameDevice*>& devices) {
-  if (devices.empty()) return;
-  devices.front()->world_.clock.AdvanceBy(Millis(kFrameMs));
-  for (GameDevice* d : devices) d->Run();
+  // A device whose client quit is a process that ended: it runs no more frames.
+  for (GameDevice* device : world_.gameDevices)
+    if (!device->engine_.platform().quitRequested) device->Run();
 }
 
 std::optional<boost::json::object> GameDevice::WaitFor(const std::string& event, double seconds,

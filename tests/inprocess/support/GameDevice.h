@@ -29,10 +29,11 @@ class GameDevice {
   GameDevice(World& world, std::string name, const std::string& plan, std::uint64_t seed = 1);
   ~GameDevice();
 
-  /// One frame of 1/60 s: the network clock moves, the clients deliver, the engine steps.
+  /// One frame of 1/60 s for the whole world: the network clock moves, then on every game device
+  /// of the world that has not quit the clients deliver and the engine steps.
   void Frame();
-  /// Frames until a line with that "event" (that passes `also`) is reported, or `seconds` of
-  /// virtual time pass, or the autopilot reports an error.
+  /// Frames until a line of this device with that "event" (that passes `also`) is reported, or
+  /// `seconds` of virtual time pass, or its autopilot reports an error or finishes.
   std::optional<boost::json::object> WaitFor(const std::string& event, double seconds,
                                              const std::function<bool(const boost::json::object&)>& also = {});
   bool finished() const;
@@ -42,9 +43,6 @@ class GameDevice {
   engine::Engine& engine() { return engine_; }
   /// This device's game state.
   state::GameManager& game() { return engine_.context().Own<state::GameManager>(); }
-  /// The world's clock moves by `ms` and every device's client and engine runs a frame, in the
-  /// order given (the devices of one test share one clock).
-  static void FrameAll(const std::vector<GameDevice*>& devices);
 
  private:
   /// The device's clients deliver and its engine steps, in its own context.
