@@ -648,7 +648,9 @@ void GameGUIController::LeaveGame(bool finishWindow) {
   engine().scenes().LoadScene("MenuScene");
   if (gm.realtime) {
     gm.realtime->SetKeepAliveInBackground(state::StaticStrings::photonDisconnectTimeoutLong);
-    gm.realtime->LeaveRoom(true);
+    // For good: a player who leaves a running match forfeits it (the question said so), and the
+    // others play on without waiting for a return.
+    gm.realtime->LeaveRoom(false);
   }
   gm.roomOwner = false;
   gm.resetAllData();

@@ -288,7 +288,9 @@ void RealtimeNetClient::HandleText(const std::string& text) {
                                             [&](const RoomMember& q) { return q.actorNumber == m.actor; }),
                              room.players.end());
           Notify([&](RealtimeListener& l) { l.OnPlayerLeftRoom(p); });
-          CallHandlers(leaveHandlers, RoomPlayer{p.actorNumber, p.nickName});
+          // A seat the referee keeps for its player (gone inactive) is still in the match: the
+          // table hears of it only when the player is gone for good.
+          if (!m.isInactive) CallHandlers(leaveHandlers, RoomPlayer{p.actorNumber, p.nickName});
         } else if constexpr (std::is_same_v<T, rt::MasterChanged>) {
           room.masterActor = m.actor;
           RoomMember p{m.actor, m.nickname, m.nickname, false};
