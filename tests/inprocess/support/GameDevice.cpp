@@ -37,6 +37,7 @@ GameDevice::GameDevice(World& world, std::string name, const std::string& plan, 
   engine_.SetPrefs(std::make_unique<engine::PlayerPrefs>((home / "prefs.txt").string()));
   engine_.SetSecureStore(std::make_unique<engine::SecureStore>((home / "secure").string()));
   engine_.random().Seed(seed);
+  game().matchRecordDir = (home / "matches").string();  // as the client keeps them under its home
   client_ = std::make_unique<shell::OnlineClient>(services::net::ServerAddress{"in-process", 1},
                                                   [this] { return world_.Transport(name_); });
   shell::RegisterOnlineScenes(engine_, client_->services());
@@ -49,7 +50,12 @@ GameDevice::GameDevice(World& world, std::string name, const std::string& plan, 
   }
   auto* object = engine_.CreateObject("Autopilot");
   pilot_ = object->AddComponent<shell::Autopilot>(
-      *steps, [this](const std::string& line) { lines_.push_back(boost::json::parse(line).as_object()); }, 600.0);
+      *steps,
+      [this](const std::string& line) {
+        lines_.push_back(boost::json::parse(line).as_object());
+        times_.push_back(world_.NowMs());
+      },
+      600.0);
   engine_.scenes().LoadScene("LoginSplash");
   world_.gameDevices.push_back(this);
 }
@@ -66,6 +72,11 @@ void GameDevice::Run() {
   engine::DeviceContext::Scope device(engine_.context());
   client_->Service();
   engine_.Step(kFrameMs / 1000.0);
+}
+
+void GameDevice::Within(const std::function<void()>& work) {
+  engine::DeviceContext::Scope device(engine_.context());
+  work();
 }
 
 void GameDevice::Frame() {
@@ -96,7 +107,8 @@ int GameDevice::exitCode() const { return pilot_->exitCode(); }
 
 std::string GameDevice::Dump() const {
   std::string out = "\n--- " + name_ + " reported:\n";
-  for (const auto& line : lines_) out += boost::json::serialize(line) + "\n";
+  for (std::size_t i = 0; i < lines_.size(); ++i)
+    out += std::to_string(times_[i]) + " ms " + boost::json::serialize(lines_[i]) + "\n";
   return out;
 }
 

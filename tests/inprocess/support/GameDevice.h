@@ -38,9 +38,11 @@ class GameDevice {
                                              const std::function<bool(const boost::json::object&)>& also = {});
   bool finished() const;
   int exitCode() const;
-  /// Every line reported so far, for failure messages.
+  /// Every line reported so far with its virtual time, for failure messages.
   std::string Dump() const;
   engine::Engine& engine() { return engine_; }
+  /// Runs `work` as this device's own code runs (in its device context), e.g. a tap.
+  void Within(const std::function<void()>& work);
   /// This device's game state.
   state::GameManager& game() { return engine_.context().Own<state::GameManager>(); }
 
@@ -53,6 +55,7 @@ class GameDevice {
   std::unique_ptr<shell::OnlineClient> client_;
   shell::Autopilot* pilot_ = nullptr;
   std::vector<boost::json::object> lines_;
+  std::vector<int> times_;  ///< the virtual time of each line
   std::size_t read_ = 0;
 };
 
