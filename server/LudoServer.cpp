@@ -114,6 +114,8 @@ bool LudoServer::Start(std::string& error) {
   }
   s.services = ServerAssembly::Build(*s.store, *s.signer, s.router, s.net->tasks(), settings, error);
   if (!s.services) return false;
+  if (s.options.identityStandIn)
+    LogWarning("the identity stand-in is on: test identities sign in with their secrets from identities.json");
   s.net->AddWsService(std::string(protocol::realtime::kPath), &s.services->realtime());
   s.net->AddWsService(std::string(protocol::chat::kPath), &s.services->chat());
   if (!s.net->Start(error)) return false;

@@ -8,7 +8,6 @@
 #include "server/backend/SignInThrottle.h"
 #include "server/backend/WalletSettlement.h"
 #include "server/chat/ChatService.h"
-#include "server/core/Log.h"
 #include "server/core/ServerContext.h"
 #include "server/identity/IdentityProvider.h"
 #include "server/net/Connection.h"
@@ -44,10 +43,7 @@ std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenS
   s->web_->UseLimits(*s->signInLimits_);
   s->backend_->Register(router);
   s->web_->Register(router);
-  if (settings.identityStandIn) {
-    s->identities_->Register(router);
-    LogWarning("the identity stand-in is on: test identities sign in with their secrets from identities.json");
-  }
+  if (settings.identityStandIn) s->identities_->Register(router);
   s->mailer_->Register(router);
   if (!settings.webRoot.empty()) {
     if (!std::filesystem::is_regular_file(std::filesystem::path(settings.webRoot) / "ludo.html")) {

@@ -1,6 +1,6 @@
 // Two whole clients (sign-in, menu, match-up, board, results, session managers, autopilot) in the
-// test's process against the in-process server with its referee, as ludo-server runs by default,
-// all on the virtual clock: the journeys of two real devices in milliseconds instead of minutes.
+// test's process against the in-process server, all on the virtual clock: the journeys of two real devices in
+// milliseconds instead of minutes.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,17 +21,8 @@ int Coins(const object& o) { return static_cast<int>(o.at("coins").to_number<int
 std::string Places(const object& o) { return boost::json::serialize(o.at("places")); }
 std::string First(const object& end) { return std::string(end.at("places").as_array().at(0).as_string()); }
 
-InProcessServer::Options Refereed() {
-  InProcessServer::Options o;
-  o.referee = true;  // with the real server's clocks (RefereeSettings' defaults)
-  return o;
-}
-
-class TwoDevices : public World {
- protected:
-  TwoDevices() : World(Refereed()) {}
-  explicit TwoDevices(InProcessServer::Options options) : World(options) {}
-};
+// The in-process server referees every match with the real server's clocks, as ludo-server does.
+class TwoDevices : public World {};
 
 TEST_F(TwoDevices, TwoGuestsAtATwoSeatTablePlayToTheResultsAndAgreeOnPlacesBoardAndCoins) {
   GameDevice a(*this, "a", "guest;table:Quick:TwoPlayer:1;auto;chat:Well played;leave;quit", 1);

@@ -25,8 +25,9 @@ class InProcessServer {
  public:
   struct Options {
     int idleTimeoutMs = 20000;  ///< a WebSocket silent this long is closed with "ClientTimeout"
-    /// Referees match rooms on the virtual clock (its results settle in the wallet).
-    bool referee = false;
+    /// Referees match rooms on the virtual clock (its results settle in the wallet), as
+    /// ludo-server does unless told otherwise.
+    bool referee = true;
     server::RefereeSettings refereeSettings;
   };
   /// A server with its store in `dataDir` (kept when the server stops, as a real one's is).
