@@ -69,6 +69,9 @@ class TwoHumansAndTwoBots : public TwoDevices, public ::testing::WithParamInterf
 TEST_P(TwoHumansAndTwoBots, EndWithTheSameBoardAndPlaces) {
   const auto [mode, seed] = GetParam();
   const std::string plan = std::string("guest;table:") + mode + ":FourPlayer:1;auto;leave;quit";
+  // Links unlike each other and uneven, so the devices hear the server's messages at other times.
+  network.SetLink("a", {15, 40});
+  network.SetLink("b", {40, 90});
   GameDevice a(*this, "a", plan, static_cast<std::uint64_t>(seed));
   GameDevice b(*this, "b", plan, static_cast<std::uint64_t>(seed) * 7);
   auto startA = a.WaitFor("match_start", 120);
