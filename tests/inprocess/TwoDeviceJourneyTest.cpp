@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <tuple>
 
 #include "engine/GameObject.h"
@@ -92,7 +93,11 @@ TEST_P(TwoHumansAndTwoBots, EndWithTheSameBoardAndPlaces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ManySeeds, TwoHumansAndTwoBots,
-                         ::testing::Combine(::testing::Values("Classic", "Quick", "Master"), ::testing::Range(1, 7)));
+                         ::testing::Combine(::testing::Values("Classic", "Quick", "Master"), ::testing::Range(1, 7)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)) + "Seed" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 TEST_F(TwoDevices, APrivateRoomCreatedByOneIsJoinedByCodeByAnotherAndPlayed) {
   GameDevice a(*this, "a", "register:ann@example.com:secret1:Ann;private-create:Quick:1;auto;leave;quit", 3);
