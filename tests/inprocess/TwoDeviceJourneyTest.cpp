@@ -94,9 +94,9 @@ TEST_P(TwoHumansAndTwoBots, EndWithTheSameBoardAndPlaces) {
 
 INSTANTIATE_TEST_SUITE_P(ManySeeds, TwoHumansAndTwoBots,
                          ::testing::Combine(::testing::Values("Classic", "Quick", "Master"), ::testing::Range(1, 7)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param)) + "Seed" +
-                                  std::to_string(std::get<1>(info.param));
+                         [](const auto& param) {
+                           return std::string(std::get<0>(param.param)) + "Seed" +
+                                  std::to_string(std::get<1>(param.param));
                          });
 
 TEST_F(TwoDevices, APrivateRoomCreatedByOneIsJoinedByCodeByAnotherAndPlayed) {
