@@ -1,13 +1,15 @@
 #include "engine/DeviceContext.h"
 
+#include <atomic>
+
 namespace engine {
 
-namespace {
-thread_local DeviceContext* entered = nullptr;
-}
-
 DeviceContext::~DeviceContext() {
-  while (!owned_.empty()) owned_.pop_back();
+  for (auto it = madeIn_.rbegin(); it != madeIn_.rend(); ++it) {
+    Owned& owned = owned_[*it];
+    owned.destroy(owned.object);
+    owned.object = nullptr;
+  }
 }
 
 DeviceContext& DeviceContext::Process() {
@@ -15,10 +17,15 @@ DeviceContext& DeviceContext::Process() {
   return *process;
 }
 
-DeviceContext& DeviceContext::Current() { return entered ? *entered : Process(); }
+std::size_t DeviceContext::NextIndex() {
+  static std::atomic<std::size_t> next{0};
+  return next++;
+}
 
-DeviceContext::Scope::Scope(DeviceContext& context) : previous_(entered) { entered = &context; }
-
-DeviceContext::Scope::~Scope() { entered = previous_; }
+void DeviceContext::Keep(std::size_t index, void* object, void (*destroy)(void*)) {
+  if (index >= owned_.size()) owned_.resize(index + 1);
+  owned_[index] = Owned{object, destroy};
+  madeIn_.push_back(index);
+}
 
 }  // namespace engine

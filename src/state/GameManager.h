@@ -54,7 +54,7 @@ class GameManager {
  public:
   /// The instance of the device whose work runs now (engine::DeviceContext::Current()), created
   /// with the defaults on first use. Inline: every turn asks for it many times.
-  static GameManager& Instance() { return engine::DeviceContext::Current().Own<GameManager>(); }
+  static GameManager& Instance() { return engine::DeviceContext::Current().OwnFirst<GameManager>(); }
   GameManager();
   /// Clears the per-match fields before returning to the menu or changing account.
   void resetAllData();
