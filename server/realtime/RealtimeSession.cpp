@@ -181,14 +181,7 @@ void RealtimeSession::LeaveCurrentRoom(bool inactive) {
   room_ = nullptr;
   int actor = actor_;
   actor_ = 0;
-  // Going inactive from a refereed room is taken as a dropped connection: a seat still playing
-  // is kept for its grace (the referee plays it meanwhile), then taken out; otherwise the player
-  // is gone for good. An inactive member nobody keeps a seat for would be left in the match for
-  // ever, its turns run out on the clock one by one.
-  if (inactive && room->referee())
-    room->Drop(actor);
-  else
-    room->Leave(actor, inactive);
+  room->Leave(actor, inactive);
   if (room->Deserted()) service_.rooms_.Remove(room->name());
 }
 

@@ -151,27 +151,5 @@ TEST_F(Rejoin, ACutPlayerSignsInAgainTakesItsSeatBackAndEndsOnTheSameBoard) {
   EXPECT_EQ(atB.reveal->places, atA.reveal->places);
 }
 
-TEST_F(Rejoin, GoingInactiveFromAMatchKeepsTheSeatForItsGraceThenTakesItOutAndTheOtherWins) {
-  Device& a = AddDevice("a");
-  Device& b = AddDevice("b");
-  a.realtime.AddListener(&atA);
-  b.realtime.AddListener(&atB);
-  a.SignInAndConnect();
-  b.SignInAndConnect();
-  SitDown(a, b);
-  ASSERT_TRUE(RunUntil([&] { return atA.events >= 4; }, 20000));
-  const int left = NowMs();
-  b.realtime.LeaveRoom(true);
-  // Kept as a dropped seat is, the others told how long.
-  ASSERT_TRUE(RunUntil([&] { return !atA.away.empty(); }, 2000));
-  EXPECT_TRUE(atA.away.back().away);
-  EXPECT_EQ(atA.away.back().seat, atA.match ? atA.match->SeatOf(b.id) : -1);
-  // Not left in the match for ever: once the grace is over the seat is out and a wins.
-  ASSERT_TRUE(RunUntil([&] { return atA.reveal.has_value(); }, 2 * 20000));
-  EXPECT_GE(NowMs() - left, 20000) << "the seat was not kept for its grace";
-  ASSERT_FALSE(atA.reveal->places.empty());
-  EXPECT_EQ(atA.reveal->places.front(), a.id);
-}
-
 }  // namespace
 }  // namespace ludo::inprocess
