@@ -65,7 +65,7 @@ GameDevice::~GameDevice() {
   engine::DeviceContext::Scope device(engine_.context());
   engine_.DestroyAllNow();
   client_.reset();
-  engine::Log::SetSink(nullptr);
+  if (world_.gameDevices.empty()) engine::Log::SetSink(nullptr);  // the log is the process's
 }
 
 void GameDevice::Run() {
