@@ -5,10 +5,14 @@
 namespace engine {
 
 DeviceContext::~DeviceContext() {
-  for (auto it = madeIn_.rbegin(); it != madeIn_.rend(); ++it) {
-    Owned& owned = owned_[*it];
+  // One at a time from the newest: a destructor that asks for an object of this context meets
+  // either a live one or a new one, which the loop then ends too.
+  while (!madeIn_.empty()) {
+    Owned owned = owned_[madeIn_.back()];
+    owned_[madeIn_.back()] = Owned{};
+    madeIn_.pop_back();
+    if (first_ == owned.object) first_ = nullptr;
     owned.destroy(owned.object);
-    owned.object = nullptr;
   }
 }
 
