@@ -530,6 +530,15 @@ void Referee::Rejoined(int actor) {
   if (playing_) SendTo(actor, rt::ServerMessage{Snapshot()});
 }
 
+std::string Referee::Resync(int actor, const std::string& matchId) {
+  if (SeatOfActor(actor) < 0) return "you have no seat at this table, so there is no match to resend";
+  if (matchId != announced_.matchId) return "that is not this table's match";
+  if (!playing_) return "the first turn has not begun: the seats and seeds are all there is";
+  if (ended_) return "the match is over: its places and seed came with matchReveal";
+  SendTo(actor, rt::ServerMessage{Snapshot()});
+  return {};
+}
+
 bool Referee::PlaysItself(int seat) const { return match_.IsBot(seat) || rejoin_.Away(seat); }
 
 bool Referee::KeepsSeat(int actor) const {

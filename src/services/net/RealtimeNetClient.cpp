@@ -221,6 +221,11 @@ void RealtimeNetClient::ContributeSeed(const std::string& matchId, const std::st
   SendRequest(rt::Encode(rt::Request{rt::ContributeSeed{matchId, seedHex}}));
 }
 
+void RealtimeNetClient::ResyncMatch(const std::string& matchId) {
+  if (!inRoom) return;
+  SendRequest(rt::Encode(rt::Request{rt::ResyncMatch{matchId}}));
+}
+
 void RealtimeNetClient::Service() {
   if (io) io->Service();
 }

@@ -109,6 +109,9 @@ class RealtimeRooms : public services::RealtimeClient {
   virtual void SetRoomProperties(const Properties& props) = 0;
   /// This device's seed for a refereed match's dice (64 hex digits).
   virtual void ContributeSeed(const std::string& matchId, const std::string& seedHex) {}
+  /// This device fell out of step with its refereed match: the server resends the match
+  /// (`OnMatchSnapshot`).
+  virtual void ResyncMatch(const std::string& matchId) {}
   /// Sends every queued message now (the transport already sends at once; kept for the screens).
   virtual void SendOutgoingCommands() {}
   /// Delivers the callbacks that arrived since the last call.

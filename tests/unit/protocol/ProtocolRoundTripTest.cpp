@@ -60,6 +60,7 @@ void Fill(rt::SetRoomFlags& m) { m = {false, true}; }
 void Fill(rt::SetRoomProps& m) { m.props = kProps; }
 void Fill(rt::Ping& m) { m.t = 1234567890123; }
 void Fill(rt::ContributeSeed& m) { m = {"r-1-abc", std::string(64, 'e')}; }
+void Fill(rt::ResyncMatch& m) { m.matchId = "r-1-abc"; }
 // Realtime server messages.
 void Fill(rt::AuthOk& m) { m = {"UID", "UID", 20000}; }
 void Fill(rt::ErrorMessage& m) { m = {ErrorCode::WrongState, "leave the room first", "joinRoom"}; }
@@ -188,7 +189,7 @@ TEST(ProtocolRoundTripTest, EveryRealtimeMessageKindComesBackAsSent) {
                                                  [](const std::string& t) { return rt::DecodeRequest(t); });
   int answers = RoundTripEveryKind<rt::ServerMessage>([](const rt::ServerMessage& m) { return rt::Encode(m); },
                                                       [](const std::string& t) { return rt::DecodeServerMessage(t); });
-  EXPECT_EQ(requests + answers, 34);  // the kinds the protocol document lists
+  EXPECT_EQ(requests + answers, 35);  // the kinds the protocol document lists
 }
 
 TEST(ProtocolRoundTripTest, EveryChatMessageKindComesBackAsSent) {

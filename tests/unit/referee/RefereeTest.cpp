@@ -405,6 +405,37 @@ TEST_F(RefereeTest, ADroppedSeatIsPlayedByTheServerAndComesBackToTheSameMatch) {
   EXPECT_TRUE(room.expelled.empty());
 }
 
+TEST_F(RefereeTest, ADeviceLateWithAStepTheServerPlayedIsRefusedAndGetsTheMatchBackOnRequest) {
+  Make({Human(1, "A1"), Human(2, "B2")});
+  const std::string matchId = referee->Seats().matchId;
+  referee->Start();
+  EXPECT_FALSE(referee->Resync(1, matchId).empty()) << "nothing to resend before the first turn";
+  for (int actor : {1, 2}) {
+    referee->OnSeed(actor, {matchId, SeedOf(actor)});
+    referee->OnEvent(actor, 179, EventContent::Int(0));
+  }
+  const int seat = referee->match().TurnSeat();
+  // The seat's device is late: the server rolls for it, and the device's own request then finds
+  // the roll taken.
+  clock.AdvanceBy(settings.playerTime + settings.grace);
+  ASSERT_EQ(Events(50).size(), 1u);
+  EXPECT_EQ(Raise(seat, 50, Text("0;" + std::to_string(seat))), EventVerdict::Refused);
+
+  const std::size_t mark = room.sent.size();
+  EXPECT_EQ(referee->Resync(ActorOf(seat), matchId), "");
+  ASSERT_EQ(room.sent.size(), mark + 1);
+  EXPECT_EQ(room.sent.back().to, ActorOf(seat)) << "the snapshot goes to the asking device alone";
+  const auto* snap = std::get_if<rt::MatchSnapshot>(&room.sent.back().message);
+  ASSERT_NE(snap, nullptr);
+  EXPECT_EQ(Rebuilt(*referee, *snap).BoardText(), referee->match().BoardText());
+  EXPECT_EQ(snap->phase, core::PhaseName(referee->match().phase()));
+
+  // Nobody else is sent anything, and only a seated member of this match may ask.
+  for (const auto& [actor, id] : std::vector<std::pair<int, std::string>>{{7, matchId}, {1, "r-test-other"}})
+    EXPECT_FALSE(referee->Resync(actor, id).empty()) << actor << " " << id;
+  EXPECT_EQ(room.sent.size(), mark + 1);
+}
+
 TEST_F(RefereeTest, AGraceWithoutAReturnTakesTheSeatOutAndALeaveKeepsNone) {
   Make({Human(1, "A1"), Human(2, "B2"), Human(3, "C3")});
   StartAll();
