@@ -6,6 +6,7 @@
 #include "accounts/ProfileWriter.h"
 #include "accounts/RoomMatchmaker.h"
 #include "accounts/SessionSignIn.h"
+#include "engine/DeviceContext.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -22,7 +23,8 @@
 namespace accounts {
 
 namespace {
-PlayFabManager* current = nullptr;
+/// The live PlayFabManager of the device whose work runs now.
+PlayFabManager*& current() { return engine::DeviceContext::Current().Screen<PlayFabManager>(); }
 }  // namespace
 
 void OnlineServices::Service() {
@@ -34,7 +36,7 @@ void OnlineServices::Service() {
   if (social) social->Service();
 }
 
-PlayFabManager* PlayFabManager::Current() { return current; }
+PlayFabManager* PlayFabManager::Current() { return current(); }
 
 PlayFabManager::PlayFabManager(OnlineServices services)
     : online(services),
@@ -45,7 +47,7 @@ PlayFabManager::PlayFabManager(OnlineServices services)
 PlayFabManager::~PlayFabManager() = default;
 
 void PlayFabManager::Awake() {
-  current = this;
+  current() = this;
   gameObject()->DontDestroyOnLoad();
   if (online.realtime) {
     online.realtime->AddListener(this);
@@ -64,7 +66,7 @@ void PlayFabManager::Start() { SetKeepAliveInBackground(state::StaticStrings::ph
 
 void PlayFabManager::OnDestroy() {
   if (online.realtime) online.realtime->RemoveListener(this);
-  if (current == this) current = nullptr;
+  if (current() == this) current() = nullptr;
 }
 
 ChatPresence* PlayFabManager::Presence() const { return invitationFlow->Presence(); }

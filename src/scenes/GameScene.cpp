@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/Animator.h"
+#include "engine/DeviceContext.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
@@ -35,10 +36,7 @@ using engine::GameObject;
 using engine::Vec2;
 using rules::BoardLayout;
 
-GameSceneOptions& NextGameSceneOptions() {
-  static GameSceneOptions options;
-  return options;
-}
+GameSceneOptions& NextGameSceneOptions() { return engine::DeviceContext::Current().Own<GameSceneOptions>(); }
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "accounts/MyPlayerData.h"
 #include "state/MatchResume.h"
+#include "engine/DeviceContext.h"
 #include "state/MyGameMode.h"
 #include "state/MyGameType.h"
 #include "state/PlayerObject.h"
@@ -49,16 +50,15 @@ class ITableController;
 
 namespace state {
 
-/// The one shared state object of the process: created on first use, never destroyed. Screens read
-/// and write its fields and register themselves (and the services) here for others to call.
+/// The shared state object of one device: created on first use, kept as long as the device's
+/// context (the process's, unless the device's engine has one of its own). Screens read and write
+/// its fields and register themselves (and the services) here for others to call.
 class GameManager {
  public:
-  /// The one instance, created with the defaults on first use. Inline: every turn asks for it
-  /// many times.
-  static GameManager& Instance() {
-    static GameManager* instance = new GameManager();  // never destroyed, so it outlives every scene
-    return *instance;
-  }
+  /// The instance of the device whose work runs now (engine::DeviceContext::Current()), created
+  /// with the defaults on first use. Inline: every turn asks for it many times.
+  static GameManager& Instance() { return engine::DeviceContext::Current().OwnFirst<GameManager>(); }
+  GameManager();
   /// Clears the per-match fields before returning to the menu or changing account.
   void resetAllData();
 
@@ -174,9 +174,6 @@ class GameManager {
   std::vector<std::pair<std::string, std::string>> friendsStatuses;
   services::RealtimeClient* realtime = nullptr;
   services::InterstitialAds* ads = nullptr;
-
- private:
-  GameManager();
 };
 
 }  // namespace state
