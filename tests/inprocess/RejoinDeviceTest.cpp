@@ -150,7 +150,7 @@ TEST_P(DeviceRejoin, ACutDeviceTakesItsSeatBackAndItsBoardFollowsTheOthersToTheE
       << b.Dump();
   ASSERT_FALSE(atA.reveal) << "the match ended before the drop";
   const int aSeat = atA.seats->seats[0].id == a.id ? 0 : 1;
-  accounts::PlayFabManager::Current()->DisconnecteFromPhoton();
+  b.Within([] { accounts::PlayFabManager::Current()->DisconnecteFromPhoton(); });
   ASSERT_TRUE(Until(
       b, [&] { return !atA.away.empty(); }, 30))
       << "the other device heard no seatAway";

@@ -87,7 +87,7 @@ void GameDevice::Frame() {
   // A device whose client quit is a process that ended: it runs no more frames.
   for (GameDevice* device : world_.gameDevices)
     if (!device->engine_.platform().quitRequested) device->Run();
-  if (afterFrame) afterFrame();
+  if (afterFrame) Within(afterFrame);  // a test's look at this device sees its own state
 }
 
 std::optional<boost::json::object> GameDevice::WaitFor(const std::string& event, double seconds,

@@ -42,7 +42,7 @@ class GameDevice {
   /// Every line reported so far with its virtual time, for failure messages.
   std::string Dump() const;
   engine::Engine& engine() { return engine_; }
-  /// Called after every frame of this device (a test's other, raw clients are serviced here).
+  /// Called after every frame of this device, in its context (a test's other, raw clients are serviced here).
   std::function<void()> afterFrame;
   /// Runs `work` as this device's own code runs (in its device context), e.g. a tap.
   void Within(const std::function<void()>& work);
