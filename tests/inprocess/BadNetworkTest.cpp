@@ -160,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(Stalls, BotFillRace,
                          ::testing::Values(RaceCase{"TwoPlayer", 3500, 100, 1}, RaceCase{"TwoPlayer", 3500, 300, 2},
                                            RaceCase{"TwoPlayer", 4000, 150, 3}, RaceCase{"TwoPlayer", 4500, 50, 4},
                                            RaceCase{"FourPlayer", 3500, 100, 5}, RaceCase{"FourPlayer", 4000, 250, 6}),
-                         [](const ::testing::TestParamInfo<RaceCase>& info) {
-                           const RaceCase& c = info.param;
+                         [](const ::testing::TestParamInfo<RaceCase>& tested) {
+                           const RaceCase& c = tested.param;
                            return std::string(c.type) + "_stall" + std::to_string(c.stallMs) + "ms_delay" +
                                   std::to_string(c.masterDelayMs) + "ms_seed" + std::to_string(c.seed);
                          });
