@@ -8,10 +8,11 @@
 #include "protocol/RealtimeMessages.h"
 #include "server/backend/BackendApi.h"
 #include "server/backend/RecoveryMailer.h"
-#include "server/backend/WalletSettlement.h"
 #include "server/backend/RecoveryThrottle.h"
 #include "server/backend/SignInThrottle.h"
+#include "server/backend/WalletSettlement.h"
 #include "server/chat/ChatService.h"
+#include "server/cluster/ClusterNode.h"
 #include "server/core/Crypto.h"
 #include "server/core/Log.h"
 #include "server/core/Secret.h"
@@ -42,6 +43,7 @@ struct LudoServer::Impl {
   std::unique_ptr<WebRoot> webRoot;
   HttpRouter router;
   std::unique_ptr<AsioScheduler> scheduler;
+  std::unique_ptr<ClusterNode> cluster;
   std::unique_ptr<RealtimeService> realtime;
   std::unique_ptr<ChatService> chat;
   std::unique_ptr<NetServer> net;
@@ -81,6 +83,16 @@ bool LudoServer::Start(std::string& error) {
         "the identity stand-in gives every test identity's account to whoever holds its secret, so it serves "
         "on a loopback address only; bind to 127.0.0.1, leave out --identity-stand-in, or add "
         "--identity-stand-in-beyond-loopback to insist";
+    return false;
+  }
+  if (!s.options.cluster.empty() && db.rfind("postgresql://", 0) != 0 && db.rfind("postgres://", 0) != 0) {
+    error =
+        "the nodes of a cluster share one PostgreSQL database: give --db postgresql://... with --cluster (SQLite "
+        "is for a single server)";
+    return false;
+  }
+  if (!s.options.cluster.empty() && s.options.nodeId.empty()) {
+    error = "give each node of a cluster its own --node-id";
     return false;
   }
   std::string secret;
@@ -147,8 +159,8 @@ bool LudoServer::Start(std::string& error) {
   s.realtime = std::make_unique<RealtimeService>(*s.signer, s.options.idleTimeoutMs, events, clock);
   s.realtime->UseRevocations(s.context->revocations);
   s.net = std::make_unique<NetServer>(net, s.router);
+  if (s.options.referee || !s.options.cluster.empty()) s.scheduler = std::make_unique<AsioScheduler>();
   if (s.options.referee) {
-    s.scheduler = std::make_unique<AsioScheduler>();
     const double k = s.options.refereeTimeScale > 0 ? s.options.refereeTimeScale : 1.0;
     auto scaled = [k](double ms) { return Scheduler::Millis(static_cast<std::int64_t>(ms / k)); };
     RefereeSettings rs;
@@ -171,6 +183,10 @@ bool LudoServer::Start(std::string& error) {
   s.context->SetBaseUrl(!s.options.publicUrl.empty()
                             ? s.options.publicUrl
                             : "http://" + s.options.bind + ":" + std::to_string(s.net->port()));
+  if (!s.options.cluster.empty() && !JoinCluster(error)) {
+    s.net->Stop();
+    return false;
+  }
   s.running = true;
   if (!s.options.dataDir.empty()) {
     // Lets a second game on this machine find the running server (see docs/OPERATIONS.md).
@@ -181,12 +197,47 @@ bool LudoServer::Start(std::string& error) {
   return true;
 }
 
+bool LudoServer::JoinCluster(std::string& error) {
+  Impl& s = *impl_;
+  auto redis = RedisAddress::Parse(s.options.cluster);
+  if (!redis) {
+    error = redis.error().message;
+    return false;
+  }
+  ClusterSettings cs;
+  cs.redis = *redis;
+  cs.nodeId = s.options.nodeId;
+  auto address = NodeAddress(s.options.publicUrl, s.options.bind, s.net->port());
+  if (!address) {
+    error = address.error().message;
+    return false;
+  }
+  cs.address = *address;
+  cs.heartbeat = std::chrono::milliseconds(std::max(10, s.options.clusterHeartbeatMs));
+  cs.expiry = std::chrono::milliseconds(std::max(s.options.clusterExpiryMs, 2 * s.options.clusterHeartbeatMs));
+  cs.reservation = std::chrono::milliseconds(std::max(100, s.options.clusterReservationMs));
+  s.cluster = std::make_unique<ClusterNode>(cs, *s.signer, *s.scheduler);
+  RealtimeService* realtime = s.realtime.get();
+  s.cluster->OnHeartbeat([realtime] { realtime->RefreshDirectory(); });
+  if (auto started = s.cluster->Start(); !started) {
+    error = started.error().message;
+    return false;
+  }
+  s.realtime->UseDirectory(s.cluster->directory());
+  return true;
+}
+
+void LudoServer::ClusterBeat() {
+  if (impl_->cluster) impl_->cluster->Beat();
+}
+
 int LudoServer::port() const { return impl_->net ? impl_->net->port() : 0; }
 
 void LudoServer::Stop() {
   if (!impl_->running) return;
   impl_->running = false;
   impl_->net->Stop();
+  if (impl_->cluster) impl_->cluster->Stop();
   if (impl_->scheduler) impl_->scheduler->Stop();
   impl_->store->Close();
   if (!impl_->options.dataDir.empty()) {

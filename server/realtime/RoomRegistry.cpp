@@ -21,7 +21,9 @@ Room* RoomRegistry::Create(const std::string& name, const rt::RoomOptions& optio
   return raw;
 }
 
-void RoomRegistry::Remove(const std::string& name) { rooms_.erase(name); }
+void RoomRegistry::Remove(const std::string& name) {
+  if (rooms_.erase(name) != 0 && directory_ != nullptr) directory_->Removed(name);
+}
 
 Room* RoomRegistry::FindRandom(const protocol::Properties& expected, int expectedMaxPlayers, rt::MatchMode mode) {
   std::vector<Room*> candidates;
