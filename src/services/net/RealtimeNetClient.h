@@ -90,7 +90,7 @@ class RealtimeNetClient : public RealtimeRooms {
   bool inLobby = false;
   bool inRoom = false;
   bool createdPending = false;
-  bool refereed = false;    ///< the current room's seats were fixed by the server
+  bool refereed = false;  ///< the current room's seats were fixed by the server
   /// A move in progress: the room and request to send once the new node took the token.
   struct PendingMove {
     std::string room;
@@ -98,7 +98,7 @@ class RealtimeNetClient : public RealtimeRooms {
     std::string origin;  ///< the request the move answered
   };
   std::optional<PendingMove> moving;
-  std::string moveOrigin;  ///< the request a join after a move stands for (its failure is that one's)
+  std::string moveOrigin;   ///< the request a join after a move stands for (its failure is that one's)
   uint64_t generation = 0;  // connection attempt: callbacks of an older one are ignored
 };
 

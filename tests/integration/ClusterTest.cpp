@@ -1,0 +1,364 @@
+// Several nodes on one Redis and one PostgreSQL: players on different nodes meet at one table, a
+// private code is found on whichever node holds it, a last seat is given once, and a node that
+// dies leaves the directory while the others go on.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "server/cluster/RedisClient.h"
+#include "server/store/postgres/PgConnection.h"
+#include "tests/integration/support/ChildProcess.h"
+#include "tests/integration/support/ServerFixture.h"
+
+namespace ludo::testing {
+namespace {
+
+using server::RedisAddress;
+using server::RedisClient;
+using server::RedisCommand;
+
+constexpr int kHeartbeatMs = 50;
+constexpr int kExpiryMs = 400;
+
+std::string Suffix() {
+  static std::mt19937_64 rng{std::random_device{}()};
+  return std::to_string(rng() % 1000000000ULL);
+}
+
+/// Waits for pred with a deadline, looking again after each short pause of the thread.
+bool Eventually(const std::function<bool()>& pred, int timeoutMs = kWaitMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (pred()) return true;
+    std::this_thread::yield();
+  }
+  return pred();
+}
+
+class ClusterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    redisBinary_ = FindProgram("redis-server");
+    if (redisBinary_.empty())
+      GTEST_SKIP() << "redis-server is not installed (scripts/deps installs it); the cluster tests need it";
+    const char* pg = std::getenv("LUDO_TEST_PG");
+    if (pg == nullptr || *pg == '\0')
+      GTEST_SKIP() << "LUDO_TEST_PG is not set: run under scripts/with-postgres (ctest does)";
+    std::string error;
+    admin_ = server::PgConnection::Open(pg, error);
+    ASSERT_TRUE(admin_) << error;
+    dbName_ = "ludo_cluster_" + Suffix();
+    ASSERT_TRUE(admin_->ExecuteScript("CREATE DATABASE " + dbName_).ok);
+    std::string base = pg;
+    db_ = base.substr(0, base.rfind('/') + 1) + dbName_;
+    ASSERT_TRUE(StartRedis(FreeLoopbackPort()));
+  }
+
+  void TearDown() override {
+    for (auto& n : nodes_) n->Stop();
+    nodes_.clear();
+    redisProcess_.Kill(SIGKILL);
+    if (admin_) admin_->ExecuteScript("DROP DATABASE IF EXISTS " + dbName_ + " WITH (FORCE)");
+  }
+
+  bool StartRedis(int port) {
+    for (int attempt = 0; attempt < 5; ++attempt, port = FreeLoopbackPort()) {
+      if (!redisProcess_.Start({redisBinary_, "--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "",
+                                "--appendonly", "no"}))
+        continue;
+      redisPort_ = port;
+      RedisClient probe({"127.0.0.1", port}, std::chrono::milliseconds(200));
+      if (Eventually([&] { return probe.Reconnect() && probe.Run({"PING"}); })) return true;
+      redisProcess_.Kill(SIGKILL);
+    }
+    return false;
+  }
+  std::string RedisUrl() const { return "redis://127.0.0.1:" + std::to_string(redisPort_); }
+
+  server::ServerOptions NodeOptions(const std::string& id, const TempDir& dir) {
+    server::ServerOptions o;
+    o.port = 0;
+    o.db = db_;
+    o.dataDir = dir.path().string();
+    o.secret = "cluster-test-secret-0123456789abcdef";
+    o.quiet = true;
+    o.cluster = RedisUrl();
+    o.nodeId = id;
+    o.clusterHeartbeatMs = kHeartbeatMs;
+    o.clusterExpiryMs = kExpiryMs;
+    return o;
+  }
+  /// A node in this process.
+  server::LudoServer& AddNode() {
+    dirs_.push_back(std::make_unique<TempDir>());
+    nodes_.push_back(
+        std::make_unique<server::LudoServer>(NodeOptions("n" + std::to_string(nodes_.size() + 1), *dirs_.back())));
+    std::string error;
+    EXPECT_TRUE(nodes_.back()->Start(error)) << error;
+    return *nodes_.back();
+  }
+
+  Player NewGuest(int port) {
+    auto call = [port](const std::string& op, const json::object& body, const std::string& ticket) {
+      std::map<std::string, std::string> h;
+      if (!ticket.empty()) h["X-Authorization"] = ticket;
+      return HttpCall("127.0.0.1", port, "POST", "/Client/" + op, json::serialize(body), h).Json();
+    };
+    Player p;
+    json::object login =
+        call("LoginWithCustomID", {{"CustomId", "cluster-guest-" + Suffix()}, {"CreateAccount", true}}, "");
+    p.id = std::string(login.at("data").at("PlayFabId").as_string());
+    p.ticket = std::string(login.at("data").at("SessionTicket").as_string());
+    json::object token = call("GetPhotonAuthenticationToken", {{"PhotonApplicationId", "app"}}, p.ticket);
+    p.token = std::string(token.at("data").at("PhotonCustomAuthenticationToken").as_string());
+    return p;
+  }
+  std::unique_ptr<WsClient> Realtime(int port, const std::string& token) {
+    auto c = std::make_unique<WsClient>(io_);
+    std::string error;
+    EXPECT_TRUE(c->Connect("127.0.0.1", port, "/realtime", &error)) << error;
+    c->Send(json::object{{"op", "auth"}, {"Token", token}});
+    EXPECT_TRUE(c->Got("authOk", kWaitMs));
+    return c;
+  }
+  /// The first answer to a room request: joinedRoom, error or moveToNode.
+  static json::object Answer(WsClient& c) {
+    for (;;) {
+      auto text = c.Receive(kWaitMs);
+      if (!text) return {};
+      json::value v = json::parse(*text);
+      const auto op = v.at("op").as_string();
+      if (op == "joinedRoom" || op == "error" || op == "moveToNode") return v.as_object();
+    }
+  }
+  /// Sends a room request and, when the room is on another node, moves there as the game does:
+  /// one new connection, authenticated with the token given, and joinRoom. The final answer.
+  json::object Ask(std::unique_ptr<WsClient>& c, const json::object& request) {
+    c->Send(request);
+    json::object a = Answer(*c);
+    if (a.empty() || a.at("op").as_string() != "moveToNode") return a;
+    auto address = std::string(a.at("address").as_string());
+    int port = std::stoi(address.substr(address.rfind(':') + 1));
+    c = Realtime(port, std::string(a.at("token").as_string()));
+    c->Send(json::object{{"op", a.at("rejoin").as_bool() ? "rejoinRoom" : "joinRoom"}, {"name", a.at("room")}});
+    json::object joined = Answer(*c);
+    joined["movedTo"] = port;
+    return joined;
+  }
+  static json::object JoinRandom() {
+    return {{"op", "joinRandomOrCreate"}, {"expected", json::object{{"mode", "classic"}}}, {"expectedMaxPlayers", 2}};
+  }
+  bool NodeListed(const std::string& node) {
+    RedisClient redis({"127.0.0.1", redisPort_}, std::chrono::milliseconds(500));
+    if (!redis.Reconnect()) return false;
+    auto address = redis.Run({"GET", "ludo:node:" + node});
+    return address && !address->IsNil();
+  }
+  std::size_t RoomsListed(const std::string& node) {
+    RedisClient redis({"127.0.0.1", redisPort_}, std::chrono::milliseconds(500));
+    if (!redis.Reconnect()) return 0;
+    auto keys = redis.Run({"KEYS", "ludo:room:*"});
+    std::size_t n = 0;
+    for (const auto& k : keys->elements) {
+      auto owner = redis.Run({"HGET", k.text, "node"});
+      if (owner && owner->text == node) ++n;
+    }
+    return n;
+  }
+
+  std::string redisBinary_;
+  ChildProcess redisProcess_;
+  int redisPort_ = 0;
+  std::unique_ptr<server::PgConnection> admin_;
+  std::string dbName_;
+  std::string db_;
+  std::vector<std::unique_ptr<TempDir>> dirs_;
+  std::vector<std::unique_ptr<server::LudoServer>> nodes_;
+  TestIo io_;
+};
+
+TEST_F(ClusterTest, PlayersOnDifferentNodesMeetAtOneRandomTable) {
+  auto& a = AddNode();
+  auto& b = AddNode();
+  Player p1 = NewGuest(a.port());
+  Player p2 = NewGuest(b.port());  // a ticket from either node is good on both
+  auto c1 = Realtime(a.port(), p1.token);
+  json::object first = Ask(c1, JoinRandom());
+  ASSERT_EQ(first.at("op").as_string(), "joinedRoom") << json::serialize(first);
+  auto c2 = Realtime(b.port(), p2.token);
+  json::object second = Ask(c2, JoinRandom());
+  ASSERT_EQ(second.at("op").as_string(), "joinedRoom") << json::serialize(second);
+  EXPECT_EQ(second.at("movedTo").as_int64(), a.port());
+  EXPECT_EQ(second.at("room").at("name"), first.at("room").at("name"));
+  EXPECT_EQ(second.at("room").at("players").as_array().size(), 2u);
+  EXPECT_TRUE(c1->Got("playerEntered", kWaitMs));
+  // Events reach the other player across what were two nodes.
+  c2->Send(json::object{{"op", "raise"}, {"code", 50}, {"ct", "none"}});
+  EXPECT_TRUE(c1->Got("event", kWaitMs));
+}
+
+TEST_F(ClusterTest, PrivateCodeMadeOnOneNodeIsJoinedFromAnotherAndIsOneInTheCluster) {
+  auto& a = AddNode();
+  AddNode();
+  auto& c = AddNode();
+  Player owner = NewGuest(a.port());
+  Player guest = NewGuest(c.port());
+  Player rival = NewGuest(c.port());
+  auto host = Realtime(a.port(), owner.token);
+  json::object made =
+      Ask(host, {{"op", "createRoom"}, {"name", "04711234"}, {"options", json::object{{"maxPlayers", 4}}}});
+  ASSERT_EQ(made.at("op").as_string(), "joinedRoom") << json::serialize(made);
+
+  auto joiner = Realtime(c.port(), guest.token);
+  json::object joined = Ask(joiner, {{"op", "joinRoom"}, {"name", "04711234"}});
+  ASSERT_EQ(joined.at("op").as_string(), "joinedRoom") << json::serialize(joined);
+  EXPECT_EQ(joined.at("movedTo").as_int64(), a.port());
+
+  auto other = Realtime(c.port(), rival.token);
+  json::object taken =
+      Ask(other, {{"op", "createRoom"}, {"name", "04711234"}, {"options", json::object{{"maxPlayers", 4}}}});
+  EXPECT_EQ(ErrorOf(taken), protocol::ErrorCode::RoomNameTaken) << json::serialize(taken);
+  json::object missing = Ask(other, {{"op", "joinRoom"}, {"name", "99999999"}});
+  EXPECT_EQ(ErrorOf(missing), protocol::ErrorCode::RoomNotFound) << json::serialize(missing);
+}
+
+TEST_F(ClusterTest, LastSeatAskedForThroughSeveralNodesIsGivenOnce) {
+  auto& a = AddNode();
+  auto& b = AddNode();
+  auto& c = AddNode();
+  Player owner = NewGuest(a.port());
+  auto host = Realtime(a.port(), owner.token);
+  ASSERT_EQ(Ask(host, {{"op", "createRoom"}, {"name", "last-seat"}, {"options", json::object{{"maxPlayers", 2}}}})
+                .at("op")
+                .as_string(),
+            "joinedRoom");
+  // Three players ask for the one seat left at once: through two other nodes and the room's own.
+  std::vector<std::unique_ptr<WsClient>> askers;
+  for (int port : {b.port(), c.port(), a.port()}) askers.push_back(Realtime(port, NewGuest(port).token));
+  for (auto& asker : askers) asker->Send(json::object{{"op", "joinRoom"}, {"name", "last-seat"}});
+  int given = 0;
+  int full = 0;
+  for (auto& asker : askers) {
+    json::object a1 = Answer(*asker);
+    const auto op = a1.at("op").as_string();
+    if (op == "moveToNode" || op == "joinedRoom")
+      ++given;
+    else if (ErrorOf(a1) == protocol::ErrorCode::RoomFull)
+      ++full;
+  }
+  EXPECT_EQ(given, 1);
+  EXPECT_EQ(full, 2);
+}
+
+TEST_F(ClusterTest, NodeKilledLeavesTheDirectoryAndTheOthersGoOn) {
+  auto& a = AddNode();
+  TempDir deadDir;
+  ChildProcess dead;
+  std::string line;
+  auto o = NodeOptions("doomed", deadDir);
+  ASSERT_TRUE(dead.Start({LUDO_SERVER_BINARY, "--port", "0", "--db", db_, "--data-dir", o.dataDir, "--quiet",
+                          "--cluster", o.cluster, "--node-id", "doomed", "--cluster-heartbeat-ms",
+                          std::to_string(kHeartbeatMs), "--cluster-expiry-ms", std::to_string(kExpiryMs)},
+                         "listening on", &line));
+  int deadPort = std::stoi(line.substr(line.rfind(':') + 1));
+  // A match on the surviving node, and a table on the doomed one.
+  auto p1 = Realtime(a.port(), NewGuest(a.port()).token);
+  ASSERT_EQ(Ask(p1, {{"op", "createRoom"}, {"name", "survivor"}, {"options", json::object{{"maxPlayers", 2}}}})
+                .at("op")
+                .as_string(),
+            "joinedRoom");
+  auto p2 = Realtime(a.port(), NewGuest(a.port()).token);
+  ASSERT_EQ(Ask(p2, {{"op", "joinRoom"}, {"name", "survivor"}}).at("op").as_string(), "joinedRoom");
+  auto onDead = Realtime(deadPort, NewGuest(deadPort).token);
+  ASSERT_EQ(Ask(onDead, JoinRandom()).at("op").as_string(), "joinedRoom");
+  ASSERT_EQ(RoomsListed("doomed"), 1u);
+
+  dead.Kill(SIGKILL);
+  EXPECT_TRUE(onDead->WaitClosed(kWaitMs));
+  // Within the expiry (and a few heartbeats of margin) its table is gone from the directory.
+  EXPECT_TRUE(Eventually([&] { return RoomsListed("doomed") == 0; }, 3 * kExpiryMs));
+  // A player looking for a table now gets a new one here rather than the dead node's.
+  auto p3 = Realtime(a.port(), NewGuest(a.port()).token);
+  json::object fresh = Ask(p3, JoinRandom());
+  ASSERT_EQ(fresh.at("op").as_string(), "joinedRoom") << json::serialize(fresh);
+  EXPECT_FALSE(fresh.contains("movedTo"));
+  // The match on the surviving node was not disturbed.
+  p1->Send(json::object{{"op", "raise"}, {"code", 50}, {"ct", "none"}});
+  EXPECT_TRUE(p2->Got("event", kWaitMs));
+}
+
+TEST_F(ClusterTest, WithRedisAwayRoomsGoOnAndEntriesComeBackWithIt) {
+  auto& a = AddNode();
+  auto& b = AddNode();
+  auto p1 = Realtime(a.port(), NewGuest(a.port()).token);
+  ASSERT_EQ(Ask(p1, {{"op", "createRoom"}, {"name", "steady"}, {"options", json::object{{"maxPlayers", 3}}}})
+                .at("op")
+                .as_string(),
+            "joinedRoom");
+  auto p2 = Realtime(a.port(), NewGuest(a.port()).token);
+  ASSERT_EQ(Ask(p2, {{"op", "joinRoom"}, {"name", "steady"}}).at("op").as_string(), "joinedRoom");
+  auto p3 = Realtime(b.port(), NewGuest(b.port()).token);
+
+  redisProcess_.Kill(SIGKILL);
+  a.ClusterBeat();  // the node notices at its next heartbeat
+  p1->Send(json::object{{"op", "raise"}, {"code", 50}, {"ct", "none"}});
+  EXPECT_TRUE(p2->Got("event", kWaitMs));
+  // Cross-node work is refused with a clear error rather than guessed at.
+  json::object refused = Ask(p3, {{"op", "joinRoom"}, {"name", "steady"}});
+  EXPECT_EQ(ErrorOf(refused), protocol::ErrorCode::ServiceUnavailable) << json::serialize(refused);
+  EXPECT_NE(std::string(refused.at("message").as_string()).find("try again"), std::string::npos);
+
+  ASSERT_TRUE(StartRedis(redisPort_));  // an empty Redis: everything it knew is gone
+  // Each node writes its heartbeat and its rooms again at its next heartbeat.
+  EXPECT_TRUE(Eventually([&] { return NodeListed("n2") && RoomsListed("n1") == 1; }));
+  json::object joined = Ask(p3, {{"op", "joinRoom"}, {"name", "steady"}});
+  ASSERT_EQ(joined.at("op").as_string(), "joinedRoom") << json::serialize(joined);
+  EXPECT_EQ(joined.at("room").at("players").as_array().size(), 3u);
+}
+
+TEST(ClusterOptionsTest, ClusterNeedsPostgresAndANodeId) {
+  TempDir dir;
+  struct Case {
+    std::string db;
+    std::string nodeId;
+    std::string cluster;
+    std::string says;
+  };
+  for (const Case& c : {Case{"sqlite:" + (dir.path() / "a.db").string(), "n1", "redis://127.0.0.1:1", "PostgreSQL"},
+                        Case{"postgresql://ludo@127.0.0.1:1/x", "", "redis://127.0.0.1:1", "--node-id"}}) {
+    server::ServerOptions o;
+    o.db = c.db;
+    o.dataDir = dir.path().string();
+    o.secret = "cluster-test-secret-0123456789abcdef";
+    o.quiet = true;
+    o.cluster = c.cluster;
+    o.nodeId = c.nodeId;
+    server::LudoServer s(o);
+    std::string error;
+    EXPECT_FALSE(s.Start(error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+TEST(ClusterOptionsTest, RedisAddressesAreCheckedWithAClearMessage) {
+  struct Case {
+    const char* url;
+    bool ok;
+  };
+  for (auto [url, ok] :
+       {Case{"redis://10.0.0.5:6380", true}, Case{"redis://cache", true}, Case{"http://10.0.0.5:6380", false},
+        Case{"redis://:6379", false}, Case{"redis://user:pw@host:6379", false}, Case{"redis://host:99999", false}}) {
+    auto parsed = RedisAddress::Parse(url);
+    EXPECT_EQ(parsed.ok(), ok) << url;
+    if (!ok) {
+      EXPECT_FALSE(parsed.error().message.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ludo::testing
