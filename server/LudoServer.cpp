@@ -12,6 +12,7 @@
 #include "server/backend/SignInThrottle.h"
 #include "server/backend/WalletSettlement.h"
 #include "server/chat/ChatService.h"
+#include "server/cluster/ClusterChatRelay.h"
 #include "server/cluster/ClusterNode.h"
 #include "server/core/Crypto.h"
 #include "server/core/Log.h"
@@ -44,6 +45,7 @@ struct LudoServer::Impl {
   HttpRouter router;
   std::unique_ptr<AsioScheduler> scheduler;
   std::unique_ptr<ClusterNode> cluster;
+  std::unique_ptr<ClusterChatRelay> chatRelay;
   std::unique_ptr<RealtimeService> realtime;
   std::unique_ptr<ChatService> chat;
   std::unique_ptr<NetServer> net;
@@ -217,13 +219,19 @@ bool LudoServer::JoinCluster(std::string& error) {
   cs.expiry = std::chrono::milliseconds(std::max(s.options.clusterExpiryMs, 2 * s.options.clusterHeartbeatMs));
   cs.reservation = std::chrono::milliseconds(std::max(100, s.options.clusterReservationMs));
   s.cluster = std::make_unique<ClusterNode>(cs, *s.signer, *s.scheduler);
+  s.chatRelay = std::make_unique<ClusterChatRelay>(*s.cluster);
   RealtimeService* realtime = s.realtime.get();
-  s.cluster->OnHeartbeat([realtime] { realtime->RefreshDirectory(); });
+  ChatService* chat = s.chat.get();
+  s.cluster->OnHeartbeat([realtime, chat] {
+    realtime->RefreshDirectory();
+    chat->RefreshPresence();
+  });
   if (auto started = s.cluster->Start(); !started) {
     error = started.error().message;
     return false;
   }
   s.realtime->UseDirectory(s.cluster->directory());
+  s.chat->UseRelay(*s.chatRelay);
   return true;
 }
 

@@ -131,8 +131,7 @@ void ChatSession::Handle(const chat::RemoveFriends& m) {
 }
 
 void ChatSession::Handle(const chat::SendPrivate& m) {
-  if (!service_.sessionsByUser_.count(m.target))
-    return Fail(ErrorCode::UserOffline, "this player is not online", m.kOp);
+  if (!service_.IsOnline(m.target)) return Fail(ErrorCode::UserOffline, "this player is not online", m.kOp);
   // Friends only, under the sender's real name: the check reads the store, so it runs on a worker.
   auto alive = alive_;
   ChatService* service = &service_;
@@ -149,11 +148,20 @@ void ChatSession::Handle(const chat::SendPrivate& m) {
 
 void ChatSession::Deliver(const std::string& sender, const std::string& target, const std::string& message) {
   auto to = service_.sessionsByUser_.find(target);
-  if (to == service_.sessionsByUser_.end())
+  const bool here = to != service_.sessionsByUser_.end();
+  if (!here && !service_.IsOnline(target))
     return Fail(ErrorCode::UserOffline, "this player is not online", "privateMessage");
+  if (service_.relay_ != nullptr) {
+    // The target's (and the sender's) connections on the other nodes get it from there.
+    auto relayed = service_.relay_->Private(sender, target, message);
+    if (!relayed && !here)
+      return Fail(relayed.error().code, "the player is on another node, which cannot be reached now; try again shortly",
+                  "privateMessage");
+  }
   chat::PrivateMessage pm{sender, target, message, sender + ":" + target};
   auto text = std::make_shared<const std::string>(chat::Encode(chat::ServerMessage{pm}));
-  for (ChatSession* s : to->second) s->Send(text);
+  if (here)
+    for (ChatSession* s : to->second) s->Send(text);
   // The sender's own connections see the message too, as in the private channel of both.
   if (target != sender)
     for (ChatSession* s : service_.sessionsByUser_[sender]) s->Send(text);

@@ -320,6 +320,70 @@ TEST_F(ClusterTest, WithRedisAwayRoomsGoOnAndEntriesComeBackWithIt) {
   EXPECT_EQ(joined.at("room").at("players").as_array().size(), 3u);
 }
 
+TEST_F(ClusterTest, FriendsOnOtherNodesSeePresenceAndGetInvitationsOnEveryConnection) {
+  auto& a = AddNode();
+  auto& b = AddNode();
+  auto& c = AddNode();
+  Player host = NewGuest(a.port());
+  Player friendly = NewGuest(b.port());
+  auto call = [](int port, const std::string& op, const json::object& body, const std::string& ticket) {
+    HttpResult r =
+        HttpCall("127.0.0.1", port, "POST", "/Client/" + op, json::serialize(body), {{"X-Authorization", ticket}});
+    EXPECT_EQ(r.status, 200) << op << ": " << r.body;
+  };
+  call(a.port(), "AddFriend", {{"FriendPlayFabId", friendly.id}}, host.ticket);
+  call(b.port(), "AddFriend", {{"FriendPlayFabId", host.id}}, friendly.ticket);
+  call(a.port(), "UpdateUserData", {{"Data", {{"PlayerName", "Guest123456"}}}}, host.ticket);
+  auto chat = [this](int port, const Player& p) {
+    auto ws = std::make_unique<WsClient>(io_);
+    EXPECT_TRUE(ws->Connect("127.0.0.1", port, "/chat"));
+    ws->Send(json::object{{"op", "auth"}, {"Token", p.token}});
+    EXPECT_TRUE(ws->Got("connected", kWaitMs));
+    return ws;
+  };
+  auto statusOf = [](WsClient& ws) {
+    auto u = ws.ReceiveOp("statusUpdate", kWaitMs);
+    return u ? u->at("status").to_number<int>() : -1;
+  };
+
+  // The watcher on node 2 sees the host on node 1 come online, change status and go offline.
+  auto watcher = chat(b.port(), friendly);
+  watcher->Send(json::object{{"op", "addFriends"}, {"ids", json::array{host.id.c_str()}}});
+  ASSERT_TRUE(watcher->Got("friendsAdded", kWaitMs));
+  EXPECT_EQ(statusOf(*watcher), 0);
+  auto hostChat = chat(a.port(), host);
+  hostChat->Send(json::object{{"op", "setStatus"}, {"status", 2}});
+  EXPECT_EQ(statusOf(*watcher), 2);
+  hostChat->Close();
+  EXPECT_EQ(statusOf(*watcher), 0);
+
+  // An invitation reaches every connection of its target, on whichever node, and the sender's copy.
+  hostChat = chat(a.port(), host);
+  auto secondDevice = chat(c.port(), friendly);
+  std::string invite = "INVITE_TO_PLAY_PRIVATE;Guest123456;100;04711234";
+  hostChat->Send(json::object{{"op", "privateMessage"}, {"target", friendly.id}, {"message", invite}});
+  for (WsClient* ws : {watcher.get(), secondDevice.get(), hostChat.get()}) {
+    auto got = ws->ReceiveOp("privateMessage", kWaitMs);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->at("sender").as_string(), host.id);
+    EXPECT_EQ(got->at("message").as_string(), invite);
+  }
+  // Accepting it: the code made on node 1 is joined through node 3.
+  auto table = Realtime(a.port(), host.token);
+  ASSERT_EQ(Ask(table, {{"op", "createRoom"}, {"name", "04711234"}, {"options", json::object{{"maxPlayers", 2}}}})
+                .at("op")
+                .as_string(),
+            "joinedRoom");
+  auto guest = Realtime(c.port(), friendly.token);
+  json::object joined = Ask(guest, {{"op", "joinRoom"}, {"name", "04711234"}});
+  ASSERT_EQ(joined.at("op").as_string(), "joinedRoom") << json::serialize(joined);
+  EXPECT_EQ(joined.at("movedTo").as_int64(), a.port());
+  // Someone offline everywhere is still refused.
+  Player away = NewGuest(a.port());
+  hostChat->Send(json::object{{"op", "privateMessage"}, {"target", away.id}, {"message", invite}});
+  EXPECT_EQ(ErrorOf(hostChat->ReceiveOp("error", kWaitMs)), protocol::ErrorCode::UserOffline);
+}
+
 TEST(ClusterOptionsTest, ClusterNeedsPostgresAndANodeId) {
   TempDir dir;
   struct Case {
