@@ -35,8 +35,9 @@ class ChatRelay {
   /// with announce, the friends watching on other nodes are told (a user who has just connected
   /// is listed without telling anyone, as on a single server).
   virtual void StatusHere(const RelayedStatus& status, bool announce) = 0;
-  /// The user's status on another node, when the user is connected to one.
-  virtual std::optional<RelayedStatus> StatusElsewhere(const std::string& user) = 0;
+  /// The user's status on another node, when the user is connected to one; ServiceUnavailable
+  /// when the other nodes cannot be asked.
+  virtual protocol::Result<std::optional<RelayedStatus>> StatusElsewhere(const std::string& user) = 0;
   /// Sends a checked private message to the other nodes. ServiceUnavailable when they cannot be reached.
   virtual protocol::Result<protocol::Done> Private(const std::string& sender, const std::string& target,
                                                    const std::string& message) = 0;

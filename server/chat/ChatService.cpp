@@ -64,19 +64,22 @@ void ChatService::OnRelayedPrivate(const std::string& sender, const std::string&
     for (ChatSession* s : from->second) s->Send(text);
 }
 
-bool ChatService::IsOnline(const std::string& user) {
+protocol::Result<bool> ChatService::IsOnline(const std::string& user) {
   if (sessionsByUser_.count(user)) return true;
-  return relay_ != nullptr && relay_->StatusElsewhere(user).has_value();
+  if (relay_ == nullptr) return false;
+  auto elsewhere = relay_->StatusElsewhere(user);
+  if (!elsewhere) return elsewhere.error();
+  return elsewhere->has_value();
 }
 
 chat::StatusUpdate ChatService::StatusFromElsewhere(const std::string& user) {
   chat::StatusUpdate u;
   u.user = user;
   if (relay_ == nullptr) return u;
-  if (auto s = relay_->StatusElsewhere(user)) {
-    u.status = s->status;
-    u.gotMessage = s->gotMessage;
-    u.message = s->message;
+  if (auto s = relay_->StatusElsewhere(user); s && *s) {
+    u.status = (*s)->status;
+    u.gotMessage = (*s)->gotMessage;
+    u.message = (*s)->message;
   }
   return u;
 }

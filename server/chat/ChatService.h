@@ -49,8 +49,9 @@ class ChatService final : public WsService, public ChatRelay::Listener {
   void SendToWatchers(const protocol::chat::StatusUpdate& u);
   /// The relay's view of a user who has no status on this node (an offline one otherwise).
   protocol::chat::StatusUpdate StatusFromElsewhere(const std::string& user);
-  /// True when the user has a connection on this node or, in a cluster, on another.
-  bool IsOnline(const std::string& user);
+  /// True when the user has a connection on this node or, in a cluster, on another;
+  /// ServiceUnavailable when the other nodes cannot be asked.
+  protocol::Result<bool> IsOnline(const std::string& user);
   void SendStatusTo(ChatSession* watcher, const std::string& user);
 
   std::mutex mutex_;  ///< guards every map below and each session's sets

@@ -71,13 +71,14 @@ void ClusterChatRelay::StatusHere(const RelayedStatus& status, bool announce) {
   // Still connected through another node: the friends see that status, not "offline".
   if (!announce) return;
   auto elsewhere = StatusElsewhere(status.user);
-  Announce(elsewhere ? *elsewhere : status);
+  Announce(elsewhere && *elsewhere ? **elsewhere : status);
 }
 
-std::optional<RelayedStatus> ClusterChatRelay::StatusElsewhere(const std::string& user) {
+Result<std::optional<RelayedStatus>> ClusterChatRelay::StatusElsewhere(const std::string& user) {
   auto r = node_.redis().Run(
       {"EVAL", std::string(kElsewhere), "0", std::string(kClusterPrefix), user, node_.settings().nodeId});
-  if (!r || r->kind != RedisReply::Kind::String) return std::nullopt;
+  if (!r) return r.error();
+  if (r->kind != RedisReply::Kind::String) return std::optional<RelayedStatus>{};
   return DecodeStatus(user, r->text);
 }
 

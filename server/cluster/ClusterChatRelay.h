@@ -16,7 +16,7 @@ class ClusterChatRelay final : public ChatRelay {
 
   void Listen(Listener* listener) override;
   void StatusHere(const RelayedStatus& status, bool announce) override;
-  std::optional<RelayedStatus> StatusElsewhere(const std::string& user) override;
+  protocol::Result<std::optional<RelayedStatus>> StatusElsewhere(const std::string& user) override;
   protocol::Result<protocol::Done> Private(const std::string& sender, const std::string& target,
                                            const std::string& message) override;
   void Refresh(const std::vector<RelayedStatus>& here) override;

@@ -311,6 +311,13 @@ TEST_F(ClusterTest, WithRedisAwayRoomsGoOnAndEntriesComeBackWithIt) {
   json::object refused = Ask(p3, {{"op", "joinRoom"}, {"name", "steady"}});
   EXPECT_EQ(ErrorOf(refused), protocol::ErrorCode::ServiceUnavailable) << json::serialize(refused);
   EXPECT_NE(std::string(refused.at("message").as_string()).find("try again"), std::string::npos);
+  Player talker = NewGuest(a.port());
+  auto chat = std::make_unique<WsClient>(io_);
+  ASSERT_TRUE(chat->Connect("127.0.0.1", a.port(), "/chat"));
+  chat->Send(json::object{{"op", "auth"}, {"Token", talker.token}});
+  ASSERT_TRUE(chat->Got("connected", kWaitMs));
+  chat->Send(json::object{{"op", "privateMessage"}, {"target", "SOMEONE-ELSEWHERE"}, {"message", "hi"}});
+  EXPECT_EQ(ErrorOf(chat->ReceiveOp("error", kWaitMs)), protocol::ErrorCode::ServiceUnavailable);
 
   ASSERT_TRUE(StartRedis(redisPort_));  // an empty Redis: everything it knew is gone
   // Each node writes its heartbeat and its rooms again at its next heartbeat.
