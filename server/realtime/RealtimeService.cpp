@@ -43,7 +43,9 @@ RoomEntry RealtimeService::EntryOf(const Room& room) {
   e.matchKey = room.matchKey();
   e.members = room.MemberCount();
   e.maxPlayers = room.maxPlayers();
-  e.findable = room.randomSearchable() && room.isOpen() && room.isVisible() && !room.matchKey().empty();
+  // A full table leaves join-random's index, so a search looks only at tables with a seat.
+  e.findable =
+      room.randomSearchable() && room.isOpen() && room.isVisible() && !room.IsFull() && !room.matchKey().empty();
   e.joinable = room.isOpen();
   return e;
 }
