@@ -90,6 +90,8 @@ class ClusterTest : public ::testing::Test {
     o.nodeId = id;
     o.clusterHeartbeatMs = kHeartbeatMs;
     o.clusterExpiryMs = kExpiryMs;
+    o.refereeTimeScale = refereeTimeScale_;
+    o.idleTimeoutMs = 120000;  // the test's clients do not ping
     return o;
   }
   /// A node in this process.
@@ -150,7 +152,8 @@ class ClusterTest : public ::testing::Test {
     return joined;
   }
   static json::object JoinRandom() {
-    return {{"op", "joinRandomOrCreate"}, {"expected", json::object{{"mode", "classic"}}}, {"expectedMaxPlayers", 2}};
+    return {
+        {"op", "joinRandomOrCreate"}, {"expected", json::object{{"m", "QuickTwoPlayer0"}}}, {"expectedMaxPlayers", 2}};
   }
   bool NodeListed(const std::string& node) {
     RedisClient redis({"127.0.0.1", redisPort_}, std::chrono::milliseconds(500));
@@ -170,6 +173,7 @@ class ClusterTest : public ::testing::Test {
     return n;
   }
 
+  double refereeTimeScale_ = 1.0;  ///< a test that plays a match through makes its clocks fast
   std::string redisBinary_;
   ChildProcess redisProcess_;
   int redisPort_ = 0;
@@ -181,7 +185,8 @@ class ClusterTest : public ::testing::Test {
   TestIo io_;
 };
 
-TEST_F(ClusterTest, PlayersOnDifferentNodesMeetAtOneRandomTable) {
+TEST_F(ClusterTest, PlayersOnDifferentNodesMeetAtOneRandomTableAndPlayToTheResults) {
+  refereeTimeScale_ = 2000;
   auto& a = AddNode();
   auto& b = AddNode();
   Player p1 = NewGuest(a.port());
@@ -199,6 +204,14 @@ TEST_F(ClusterTest, PlayersOnDifferentNodesMeetAtOneRandomTable) {
   // Events reach the other player across what were two nodes.
   c2->Send(json::object{{"op", "raise"}, {"code", 50}, {"ct", "none"}});
   EXPECT_TRUE(c1->Got("event", kWaitMs));
+  // The master closes the table; the referee on the table's node plays the match to its results
+  // (neither player moves, so every turn is played for its seat when its fast clock runs out).
+  c1->Send(json::object{{"op", "setRoomFlags"}, {"isOpen", false}, {"isVisible", false}});
+  auto end1 = c1->ReceiveOp("matchReveal", 60000);
+  auto end2 = c2->ReceiveOp("matchReveal", 60000);
+  ASSERT_TRUE(end1 && end2) << "the match did not end";
+  EXPECT_EQ(json::serialize(*end1), json::serialize(*end2));
+  EXPECT_EQ(end1->at("places").as_array().size(), 2u);
 }
 
 TEST_F(ClusterTest, PrivateCodeMadeOnOneNodeIsJoinedFromAnotherAndIsOneInTheCluster) {
