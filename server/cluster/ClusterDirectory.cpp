@@ -115,6 +115,14 @@ redis.call('DEL', rk, p .. 'resv:' .. ARGV[2])
 return 1
 )lua";
 
+// ARGV: prefix, user, this node. {room, match, seat, ms left} of a seat another live node keeps.
+constexpr std::string_view kKeptSeat = R"lua(
+local k = p .. 'kept:' .. ARGV[2]
+local r = redis.call('HMGET', k, 'node', 'room', 'match', 'seat')
+if not r[1] or r[1] == ARGV[3] or redis.call('EXISTS', p .. 'node:' .. r[1]) == 0 then return false end
+return {r[2], r[3], r[4], tostring(redis.call('PTTL', k))}
+)lua";
+
 std::string Flag(bool b) { return b ? "1" : "0"; }
 
 }  // namespace
@@ -194,6 +202,35 @@ void ClusterDirectory::Removed(const std::string& name) {
 
 std::string ClusterDirectory::MoveToken(const std::string& user) {
   return signer_.Issue(TokenKind::Realtime, user, NowUnix(), settings_.moveTokenSeconds);
+}
+
+void ClusterDirectory::SeatKept(const std::string& user, const KeptSeat& seat) {
+  if (seat.graceMs <= 0) return;
+  const std::string key = std::string(kClusterPrefix) + "kept:" + user;
+  auto r = redis_.Pipeline({{"HSET", key, "node", settings_.nodeId, "room", seat.room, "match", seat.matchId, "seat",
+                             std::to_string(seat.seat)},
+                            {"PEXPIRE", key, std::to_string(seat.graceMs)}});
+  if (!r) LogWarning("cluster: a kept seat is known on its node only: " + r.error().message);
+}
+
+std::optional<KeptSeat> ClusterDirectory::KeptSeatOf(const std::string& user) {
+  auto r = Script(kKeptSeat, {user, settings_.nodeId});
+  if (!r || r->kind != RedisReply::Kind::Array || r->elements.size() != 4) return std::nullopt;
+  KeptSeat seat;
+  seat.room = r->elements[0].text;
+  seat.matchId = r->elements[1].text;
+  try {
+    seat.seat = std::stoi(r->elements[2].text);
+    seat.graceMs = std::stoll(r->elements[3].text);
+  } catch (...) {
+    return std::nullopt;
+  }
+  if (seat.graceMs <= 0) return std::nullopt;
+  return seat;
+}
+
+void ClusterDirectory::SeatReturned(const std::string& user) {
+  redis_.Run({"DEL", std::string(kClusterPrefix) + "kept:" + user});
 }
 
 Result<Done> ClusterDirectory::Beat() {

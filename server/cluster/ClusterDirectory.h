@@ -4,6 +4,7 @@
 //   room:NAME        hash: node, key, members, max, findable, joinable; expires with its node
 //   resv:NAME        sorted set: players a seat is reserved for, scored by when the hold ends
 //   open:KEY         set: names of rooms made by join-random for that match key (pruned on read)
+//   kept:USER        hash: node, room, match, seat of a dropped player's kept seat; expires with the hold
 // Every seat decision runs as one Lua script, so two nodes can never hand out the same seat.
 #include "server/cluster/ClusterSettings.h"
 #include "server/cluster/RedisClient.h"
@@ -24,6 +25,9 @@ class ClusterDirectory final : public RoomDirectory {
   void Publish(const std::vector<RoomEntry>& entries) override;
   void Removed(const std::string& name) override;
   std::string MoveToken(const std::string& user) override;
+  void SeatKept(const std::string& user, const KeptSeat& seat) override;
+  std::optional<KeptSeat> KeptSeatOf(const std::string& user) override;
+  void SeatReturned(const std::string& user) override;
 
   /// Writes this node's heartbeat key.
   protocol::Result<protocol::Done> Beat();

@@ -57,10 +57,15 @@ void RealtimeSession::OnClosed() {
     // A dropped connection, not a leave: a refereed seat is kept for its player's return.
     Room* room = room_;
     room_ = nullptr;
-    if (service_.shuttingDown_)
+    if (service_.shuttingDown_) {
       room->Leave(actor_, false);
-    else
+    } else {
       room->Drop(actor_);
+      // A player who signs in again through another node learns of the kept seat there too.
+      if (Referee* referee = room->referee(); referee != nullptr && service_.directory_ != nullptr)
+        if (auto held = referee->HeldFor(userId_, room->name()))
+          service_.directory_->SeatKept(userId_, {held->room, held->matchId, held->seat, held->graceMs});
+    }
     actor_ = 0;
     if (room->Deserted() || (service_.shuttingDown_ && room->ActiveCount() == 0))
       service_.rooms_.Remove(room->name());
@@ -85,10 +90,18 @@ void RealtimeSession::Handle(const rt::Auth& m) {
   connection_->MarkAuthenticated();
   Reply(rt::AuthOk{userId_, userId_, service_.idleTimeoutMs_});
   // An account whose connection dropped mid-match learns where its kept seat is.
-  service_.rooms_.ForEach([this](Room& room) {
+  bool told = false;
+  service_.rooms_.ForEach([this, &told](Room& room) {
     if (Referee* referee = room.referee())
-      if (auto held = referee->HeldFor(userId_, room.name())) Reply(*held);
+      if (auto held = referee->HeldFor(userId_, room.name())) {
+        Reply(*held);
+        told = true;
+      }
   });
+  // Or on another node: rejoinRoom then moves the connection there.
+  if (!told && service_.directory_ != nullptr)
+    if (auto kept = service_.directory_->KeptSeatOf(userId_))
+      Reply(rt::SeatHeld{kept->room, kept->matchId, kept->seat, kept->graceMs});
 }
 
 void RealtimeSession::Handle(const rt::JoinLobby& m) {
@@ -116,6 +129,7 @@ void RealtimeSession::Enter(Room& room, bool created) {
   if (existing != nullptr) {
     room.Reactivate(*existing, connection_);
     actor_ = existing->actor;
+    if (service_.directory_ != nullptr) service_.directory_->SeatReturned(userId_);
   } else {
     actor_ = room.Add(userId_, connection_).actor;
   }

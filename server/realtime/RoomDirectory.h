@@ -1,6 +1,7 @@
 #pragma once
 // Where the rooms of every node of a cluster are found. The realtime service asks it when a room
 // is not on this node and tells it about this node's rooms; a single server runs without one.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,14 @@ struct RoomEntry {
   bool joinable = false;  ///< open: may be joined by name
 };
 
+/// A dropped player's seat that a node keeps for the player's return.
+struct KeptSeat {
+  std::string room;
+  std::string matchId;
+  int seat = 0;
+  std::int64_t graceMs = 0;  ///< how long it is still kept
+};
+
 class RoomDirectory {
  public:
   virtual ~RoomDirectory() = default;
@@ -45,6 +54,13 @@ class RoomDirectory {
   virtual void Publish(const std::vector<RoomEntry>& entries) = 0;
   /// This node's room is gone.
   virtual void Removed(const std::string& name) = 0;
+  /// This node keeps user's seat for graceMs: a node the player signs in to meanwhile tells it.
+  virtual void SeatKept(const std::string& user, const KeptSeat& seat) = 0;
+  /// A seat another node keeps for user, with the time left; none when there is none or the
+  /// directory cannot be asked.
+  virtual std::optional<KeptSeat> KeptSeatOf(const std::string& user) = 0;
+  /// User is back at a table of this node: no seat is kept for it any more.
+  virtual void SeatReturned(const std::string& user) = 0;
   /// A short-lived token with which user's client authenticates on the room's node.
   virtual std::string MoveToken(const std::string& user) = 0;
 };

@@ -155,12 +155,13 @@ class ClusterTest : public ::testing::Test {
     return {
         {"op", "joinRandomOrCreate"}, {"expected", json::object{{"m", "QuickTwoPlayer0"}}}, {"expectedMaxPlayers", 2}};
   }
-  bool NodeListed(const std::string& node) {
+  bool KeyExists(const std::string& key) {
     RedisClient redis({"127.0.0.1", redisPort_}, std::chrono::milliseconds(500));
     if (!redis.Reconnect()) return false;
-    auto address = redis.Run({"GET", "ludo:node:" + node});
-    return address && !address->IsNil();
+    auto n = redis.Run({"EXISTS", key});
+    return n && n->integer == 1;
   }
+  bool NodeListed(const std::string& node) { return KeyExists("ludo:node:" + node); }
   std::size_t RoomsListed(const std::string& node) {
     RedisClient redis({"127.0.0.1", redisPort_}, std::chrono::milliseconds(500));
     if (!redis.Reconnect()) return 0;
@@ -402,6 +403,47 @@ TEST_F(ClusterTest, FriendsOnOtherNodesSeePresenceAndGetInvitationsOnEveryConnec
   Player away = NewGuest(a.port());
   hostChat->Send(json::object{{"op", "privateMessage"}, {"target", away.id}, {"message", invite}});
   EXPECT_EQ(ErrorOf(hostChat->ReceiveOp("error", kWaitMs)), protocol::ErrorCode::UserOffline);
+}
+
+TEST_F(ClusterTest, AKeptSeatIsFoundFromAnotherNodeAndRejoinedOnItsOwn) {
+  auto& a = AddNode();
+  auto& b = AddNode();
+  Player host = NewGuest(a.port());
+  Player dropped = NewGuest(a.port());
+  auto ca = Realtime(a.port(), host.token);
+  ASSERT_EQ(Ask(ca, {{"op", "createRoom"},
+                     {"name", "table-kept"},
+                     {"options", {{"maxPlayers", 2}, {"props", {{"m", "ClassicTwoPlayer0"}}}}}})
+                .at("op")
+                .as_string(),
+            "joinedRoom");
+  auto cb = Realtime(a.port(), dropped.token);
+  ASSERT_EQ(Ask(cb, {{"op", "joinRoom"}, {"name", "table-kept"}}).at("op").as_string(), "joinedRoom");
+  ca->Send(json::object{{"op", "setRoomFlags"}, {"isOpen", false}});
+  auto seats = ca->ReceiveOp("seats", kWaitMs);
+  ASSERT_TRUE(seats && cb->Got("seats", kWaitMs));
+  for (auto* c : {ca.get(), cb.get()}) {
+    c->Send(json::object{{"op", "seed"}, {"matchId", seats->at("matchId")}, {"seed", std::string(64, 'b')}});
+    c->Send(json::object{{"op", "raise"}, {"code", 179}, {"ct", "int"}, {"v", 0}});
+  }
+  ASSERT_TRUE(ca->Got("matchSeeds", kWaitMs));
+  cb.reset();  // the connection drops; the player comes back through the other node
+  ASSERT_TRUE(ca->Got("seatAway", kWaitMs));
+  // The node lists the kept seat right after telling the table.
+  ASSERT_TRUE(Eventually([&] { return KeyExists("ludo:kept:" + dropped.id); }));
+  auto back = Realtime(b.port(), dropped.token);
+  auto held = back->ReceiveOp("seatHeld", kWaitMs);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->at("room").as_string(), "table-kept");
+  EXPECT_GT(held->at("graceMs").as_int64(), 0);
+  json::object rejoined = Ask(back, {{"op", "rejoinRoom"}, {"name", "table-kept"}});
+  ASSERT_EQ(rejoined.at("op").as_string(), "joinedRoom") << json::serialize(rejoined);
+  EXPECT_EQ(rejoined.at("movedTo").as_int64(), a.port());
+  EXPECT_TRUE(back->Got("matchSnapshot", kWaitMs));
+  // Back at the table: no node tells of a kept seat any more.
+  auto again = Realtime(b.port(), dropped.token);
+  Barrier(*again);
+  EXPECT_FALSE(again->Got("seatHeld", 0));
 }
 
 TEST(ClusterOptionsTest, ClusterNeedsPostgresAndANodeId) {
