@@ -151,16 +151,14 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
     ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
   }
 
-  // Send and Close may be called from any thread. They always post to the connection's own loop,
-  // so everything sent to one connection keeps the order in which it was sent.
-  void Send(std::shared_ptr<const std::string> text) override {
-    asio::post(ws_.get_executor(),
-               [self = shared_from_this(), text = std::move(text)]() mutable { self->SendHere(std::move(text)); });
-  }
+  // Send and Close may be called from any thread. They go into one outbox, in the order of the
+  // calls, and the connection's own loop takes them out in that order. Posting each call on its own
+  // would not keep it: a post made on the loop's own thread waits in that thread's private queue
+  // until the running handler returns, so a post from another thread made meanwhile (a timer of the
+  // referee) would overtake it.
+  void Send(std::shared_ptr<const std::string> text) override { Queue(Outgoing{std::move(text), {}}); }
 
-  void Close(std::string_view cause) override {
-    asio::post(ws_.get_executor(), [self = shared_from_this(), cause = std::string(cause)] { self->CloseHere(cause); });
-  }
+  void Close(std::string_view cause) override { Queue(Outgoing{nullptr, std::string(cause)}); }
 
   std::uint64_t Id() const override { return id_; }
   void MarkAuthenticated() override { authenticated_ = true; }
@@ -171,6 +169,37 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
   }
 
  private:
+  /// A text to send, or (text empty) a close with its cause.
+  struct Outgoing {
+    std::shared_ptr<const std::string> text;
+    std::string cause;
+  };
+
+  void Queue(Outgoing out) {
+    {
+      std::lock_guard lock(outboxMutex_);
+      outbox_.push_back(std::move(out));
+      if (flushPosted_) return;
+      flushPosted_ = true;
+    }
+    asio::post(ws_.get_executor(), [self = shared_from_this()] { self->Flush(); });
+  }
+
+  void Flush() {
+    std::deque<Outgoing> taken;
+    {
+      std::lock_guard lock(outboxMutex_);
+      taken.swap(outbox_);
+      flushPosted_ = false;
+    }
+    for (auto& out : taken) {
+      if (out.text)
+        SendHere(std::move(out.text));
+      else
+        CloseHere(out.cause);
+    }
+  }
+
   void SendHere(std::shared_ptr<const std::string> text) {
     if (state_ != WsState::Open) return;
     if (queue_.size() >= protocol::kMaxQueuedMessages || queuedBytes_ + text->size() > protocol::kMaxQueuedBytes) {
@@ -308,6 +337,9 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
   asio::steady_timer closeTimer_;
   beast::flat_buffer buffer_;
   std::deque<std::shared_ptr<const std::string>> queue_;
+  std::mutex outboxMutex_;  ///< guards outbox_ and flushPosted_: Send and Close come from any thread
+  std::deque<Outgoing> outbox_;
+  bool flushPosted_ = false;
   std::size_t queuedBytes_ = 0;
   bool writing_ = false;
   bool closeSent_ = false;

@@ -1,13 +1,12 @@
 #include "accounts/RoomMatchmaker.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <variant>
 
 #include "accounts/MyPlayerData.h"
 #include "accounts/PlayFabManager.h"
-#include "protocol/RealtimeMessages.h"
-#include "rules/IMiniGame.h"
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
@@ -20,6 +19,8 @@
 #include "matchmaking/ControlAvatars.h"
 #include "matchmaking/MatchKey.h"
 #include "matchmaking/SeatEventGate.h"
+#include "protocol/RealtimeMessages.h"
+#include "rules/IMiniGame.h"
 #include "services/net/AccountBackend.h"
 #include "state/GameManager.h"
 #include "state/StaticGameVariablesController.h"
@@ -442,7 +443,19 @@ void RoomMatchmaker::OnOwnEvent(int code, const services::EventContent& content)
 }
 
 void RoomMatchmaker::OnEvent(int code, const services::EventContent& content, int senderActor) {
-  engine::Log::Info("Received event: " + std::to_string(code) + " Sender ID: " + std::to_string(senderActor));
+  // The content is logged for the match's own events (dice faces, pawns and seats: nothing secret),
+  // so that a device's order of events can be read against the server's match record.
+  std::string shown;
+  const bool turnEvent = (code >= 50 && code <= 52) || code == 172;
+  if (const auto* text = std::get_if<std::string>(&content); text && turnEvent) {
+    // Another device's text: only its digits and separators reach the log, at most a few.
+    for (char c : text->substr(0, 24))
+      if (std::isdigit(static_cast<unsigned char>(c)) || c == ';' || c == '-') shown += c;
+    shown = " [" + shown + "]";
+  }
+  if (const auto* number = std::get_if<int32_t>(&content); number && turnEvent)
+    shown = " [" + std::to_string(*number) + "]";
+  engine::Log::Info("Received event: " + std::to_string(code) + " Sender ID: " + std::to_string(senderActor) + shown);
   if (refereed) refereed->Event(code, content, senderActor);
   auto& gm = state::GameManager::Instance();
   switch (code) {

@@ -51,6 +51,12 @@ int SeatEventGate::AddEventHandler(EventHandler handler) {
 
 void SeatEventGate::RemoveEventHandler(int handle) { handlers.erase(handle); }
 
+void SeatEventGate::RaiseEvent(uint8_t code, const services::EventContent& content, bool reliable) {
+  if (int seat = SeatOf(code, content); seat >= 0)
+    engine::Log::Info("Turn event " + std::to_string(code) + " of seat " + std::to_string(seat) + " sent");
+  inner.RaiseEvent(code, content, reliable);
+}
+
 void SeatEventGate::LeaveRoom(bool becomeInactive) {
   held.clear();
   inner.LeaveRoom(becomeInactive);

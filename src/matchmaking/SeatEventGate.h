@@ -40,9 +40,8 @@ class SeatEventGate : public services::RealtimeClient {
   ~SeatEventGate() override;
 
   bool InRoom() const override { return inner.InRoom(); }
-  void RaiseEvent(uint8_t code, const services::EventContent& content, bool reliable) override {
-    inner.RaiseEvent(code, content, reliable);
-  }
+  /// Sends through the realtime client; the board's turn events are logged as they go.
+  void RaiseEvent(uint8_t code, const services::EventContent& content, bool reliable) override;
   int AddEventHandler(EventHandler handler) override;
   void RemoveEventHandler(int handle) override;
   int AddLeaveHandler(LeaveHandler handler) override;

@@ -80,13 +80,6 @@ TEST_F(OnlineMatch, ALoneGuestAtAFourSeatTableGetsThreeBotsAndFinishes) {
 class OnlineMatchSeed : public OnlineMatch, public ::testing::WithParamInterface<uint64_t> {};
 
 TEST_P(OnlineMatchSeed, TwoHumansAndTwoBotsEndWithTheSameBoard) {
-  // Known fault, open: in about one run in three, one device's board falls out of step with the
-  // refereed match. After a human seat's last move of a turn it holds the server's roll for the next
-  // seat while it still waits for that seat's hand-over, which sits behind the roll in its one
-  // queue of match events; from then on the server plays that device's seat on its clock and the
-  // match outlasts any deadline. The server's record of such a match is consistent; the fault is the
-  // device's ordering. Skipped until it is mended.
-  GTEST_SKIP() << "known fault: a device holds the next seat's roll behind an unapplied hand-over";
   const uint64_t seed = GetParam();
   const std::string plan = "guest;table:Quick:FourPlayer:1;auto;leave;quit";
   // Auto-play on both devices: game time may run fast (the idle player's journey runs at 10 too).
