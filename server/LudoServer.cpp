@@ -222,9 +222,11 @@ bool LudoServer::JoinCluster(std::string& error) {
   s.chatRelay = std::make_unique<ClusterChatRelay>(*s.cluster);
   RealtimeService* realtime = s.realtime.get();
   ChatService* chat = s.chat.get();
-  s.cluster->OnHeartbeat([realtime, chat] {
+  ClusterChatRelay* relay = s.chatRelay.get();
+  s.cluster->OnHeartbeat([realtime, chat, relay] {
     realtime->RefreshDirectory();
     chat->RefreshPresence();
+    relay->SweepDeadNodes();
   });
   if (auto started = s.cluster->Start(); !started) {
     error = started.error().message;

@@ -47,7 +47,47 @@ end
 return false
 )lua";
 
+// ARGV: prefix, this node. The nodes whose heartbeat is gone, each claimed by this caller alone.
+constexpr std::string_view kDeadNodes = R"lua(
+local p = ARGV[1]
+redis.call('SADD', p .. 'nodes', ARGV[2])
+local dead = {}
+for _, id in ipairs(redis.call('SMEMBERS', p .. 'nodes')) do
+  if id ~= ARGV[2] and redis.call('EXISTS', p .. 'node:' .. id) == 0 and redis.call('SREM', p .. 'nodes', id) == 1 then
+    table.insert(dead, id)
+  end
+end
+return dead
+)lua";
+
 }  // namespace
+
+std::string ClusterChatRelay::UsersKey(const std::string& node) const {
+  return std::string(kClusterPrefix) + "nodeusers:" + node;
+}
+
+void ClusterChatRelay::SweepDeadNodes() {
+  auto dead =
+      node_.redis().Run({"EVAL", std::string(kDeadNodes), "0", std::string(kClusterPrefix), node_.settings().nodeId});
+  if (!dead || dead->kind != RedisReply::Kind::Array) return;
+  for (const auto& id : dead->elements) {
+    auto users = node_.redis().Run({"SMEMBERS", UsersKey(id.text)});
+    node_.redis().Run({"DEL", UsersKey(id.text)});
+    if (!users) continue;
+    LogInfo("cluster: node " + id.text + " is gone; its " + std::to_string(users->elements.size()) +
+            " chat users are offline there");
+    for (const auto& user : users->elements) {
+      node_.redis().Run({"HDEL", PresenceKey(user.text), id.text});
+      auto elsewhere = StatusElsewhere(user.text);
+      RelayedStatus status{user.text, false, 0, false, {}};
+      if (elsewhere && *elsewhere) status = **elsewhere;
+      Announce(status);
+      // The bus does not bring a node its own messages: this node's watchers are told here.
+      std::lock_guard lock(mutex_);
+      if (listener_ != nullptr) listener_->OnRelayedStatus(status);
+    }
+  }
+}
 
 ClusterChatRelay::ClusterChatRelay(ClusterNode& node) : node_(node) {
   node_.OnBusMessage([this](const std::string& payload) { OnBus(payload); });
@@ -62,12 +102,13 @@ void ClusterChatRelay::StatusHere(const RelayedStatus& status, bool announce) {
   const std::string key = PresenceKey(status.user);
   const std::string& self = node_.settings().nodeId;
   if (status.online) {
-    node_.redis().Pipeline(
-        {{"HSET", key, self, EncodeStatus(status)}, {"PEXPIRE", key, std::to_string(node_.settings().expiry.count())}});
+    node_.redis().Pipeline({{"HSET", key, self, EncodeStatus(status)},
+                            {"PEXPIRE", key, std::to_string(node_.settings().expiry.count())},
+                            {"SADD", UsersKey(self), status.user}});
     if (announce) Announce(status);
     return;
   }
-  node_.redis().Run({"HDEL", key, self});
+  node_.redis().Pipeline({{"HDEL", key, self}, {"SREM", UsersKey(self), status.user}});
   // Still connected through another node: the friends see that status, not "offline".
   if (!announce) return;
   auto elsewhere = StatusElsewhere(status.user);
@@ -103,6 +144,7 @@ void ClusterChatRelay::Refresh(const std::vector<RelayedStatus>& here) {
   for (const auto& s : here) {
     commands.push_back({"HSET", PresenceKey(s.user), node_.settings().nodeId, EncodeStatus(s)});
     commands.push_back({"PEXPIRE", PresenceKey(s.user), expiry});
+    commands.push_back({"SADD", UsersKey(node_.settings().nodeId), s.user});
   }
   if (auto r = node_.redis().Pipeline(commands); !r) LogWarning("cluster: presence not written: " + r.error().message);
 }

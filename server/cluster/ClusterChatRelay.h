@@ -1,7 +1,8 @@
 #pragma once
 // The chat's reach across the nodes of a cluster, on Redis: each node lists the statuses of its
 // users in presence:USER (a hash of node -> status; a dead node's field is skipped as its
-// heartbeat is gone), and status changes and private messages travel on the cluster's bus.
+// heartbeat is gone; the nodes' set and each node's users, nodeusers:ID, let the others take a
+// dead node's users offline), and status changes and private messages travel on the cluster's bus.
 #include <mutex>
 
 #include "server/chat/ChatRelay.h"
@@ -23,9 +24,13 @@ class ClusterChatRelay final : public ChatRelay {
 
   /// One message of another node (public for tests that feed it).
   void OnBus(const std::string& payload);
+  /// Takes the users of nodes whose heartbeat is gone offline, on every node (the heartbeat calls
+  /// it; of all nodes that notice a death, one does the work).
+  void SweepDeadNodes();
 
  private:
   void Announce(const RelayedStatus& status);
+  std::string UsersKey(const std::string& node) const;
 
   ClusterNode& node_;
   std::mutex mutex_;  ///< guards listener_

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -151,6 +152,27 @@ class ClusterTest : public ::testing::Test {
     joined["movedTo"] = port;
     return joined;
   }
+  /// Two guests who added each other as friends (through any node: the store is shared).
+  void FriendsOfEachOther(int port, const Player& x, const Player& y) {
+    for (auto [who, of] : {std::pair{&x, &y}, std::pair{&y, &x}}) {
+      HttpResult r =
+          HttpCall("127.0.0.1", port, "POST", "/Client/AddFriend",
+                   json::serialize(json::object{{"FriendPlayFabId", of->id}}), {{"X-Authorization", who->ticket}});
+      EXPECT_EQ(r.status, 200) << r.body;
+    }
+  }
+  std::unique_ptr<WsClient> Chat(int port, const Player& p) {
+    auto ws = std::make_unique<WsClient>(io_);
+    EXPECT_TRUE(ws->Connect("127.0.0.1", port, "/chat"));
+    ws->Send(json::object{{"op", "auth"}, {"Token", p.token}});
+    EXPECT_TRUE(ws->Got("connected", kWaitMs));
+    return ws;
+  }
+  /// The status in the next statusUpdate (-1 when none came).
+  static int StatusOf(WsClient& ws) {
+    auto u = ws.ReceiveOp("statusUpdate", kWaitMs);
+    return u ? u->at("status").to_number<int>() : -1;
+  }
   static json::object JoinRandom() {
     return {
         {"op", "joinRandomOrCreate"}, {"expected", json::object{{"m", "QuickTwoPlayer0"}}}, {"expectedMaxPlayers", 2}};
@@ -274,10 +296,15 @@ TEST_F(ClusterTest, NodeKilledLeavesTheDirectoryAndTheOthersGoOn) {
   ChildProcess dead;
   std::string line;
   auto o = NodeOptions("doomed", deadDir);
-  ASSERT_TRUE(dead.Start({LUDO_SERVER_BINARY, "--port", "0", "--db", db_, "--data-dir", o.dataDir, "--quiet",
-                          "--cluster", o.cluster, "--node-id", "doomed", "--cluster-heartbeat-ms",
-                          std::to_string(kHeartbeatMs), "--cluster-expiry-ms", std::to_string(kExpiryMs)},
-                         "listening on", &line));
+  // The same secret as the other nodes, so a ticket of one is good on all.
+  const std::string secretFile = (deadDir.path() / "cluster.secret").string();
+  std::ofstream(secretFile) << o.secret;
+  std::filesystem::permissions(secretFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ASSERT_TRUE(
+      dead.Start({LUDO_SERVER_BINARY, "--port", "0", "--db", db_, "--data-dir", o.dataDir, "--secret-file", secretFile,
+                  "--quiet", "--cluster", o.cluster, "--node-id", "doomed", "--cluster-heartbeat-ms",
+                  std::to_string(kHeartbeatMs), "--cluster-expiry-ms", std::to_string(kExpiryMs)},
+                 "listening on", &line));
   int deadPort = std::stoi(line.substr(line.rfind(':') + 1));
   // A match on the surviving node, and a table on the doomed one.
   auto p1 = Realtime(a.port(), NewGuest(a.port()).token);
@@ -287,14 +314,27 @@ TEST_F(ClusterTest, NodeKilledLeavesTheDirectoryAndTheOthersGoOn) {
             "joinedRoom");
   auto p2 = Realtime(a.port(), NewGuest(a.port()).token);
   ASSERT_EQ(Ask(p2, {{"op", "joinRoom"}, {"name", "survivor"}}).at("op").as_string(), "joinedRoom");
-  auto onDead = Realtime(deadPort, NewGuest(deadPort).token);
+  Player doomedPlayer = NewGuest(deadPort);
+  auto onDead = Realtime(deadPort, doomedPlayer.token);
   ASSERT_EQ(Ask(onDead, JoinRandom()).at("op").as_string(), "joinedRoom");
   ASSERT_EQ(RoomsListed("doomed"), 1u);
+  // A friend on the surviving node watches the player on the doomed one.
+  Player watcher = NewGuest(a.port());
+  FriendsOfEachOther(a.port(), watcher, doomedPlayer);
+  auto deadChat = Chat(deadPort, doomedPlayer);
+  deadChat->Send(json::object{{"op", "setStatus"}, {"status", 2}});
+  Barrier(*deadChat);
+  auto watching = Chat(a.port(), watcher);
+  watching->Send(json::object{{"op", "addFriends"}, {"ids", json::array{doomedPlayer.id.c_str()}}});
+  ASSERT_TRUE(watching->Got("friendsAdded", kWaitMs));
+  EXPECT_EQ(StatusOf(*watching), 2);
 
   dead.Kill(SIGKILL);
   EXPECT_TRUE(onDead->WaitClosed(kWaitMs));
   // Within the expiry (and a few heartbeats of margin) its table is gone from the directory.
   EXPECT_TRUE(Eventually([&] { return RoomsListed("doomed") == 0; }, 3 * kExpiryMs));
+  // Its players are offline for their friends on the other nodes once its heartbeat is gone.
+  EXPECT_EQ(StatusOf(*watching), 0);
   // A player looking for a table now gets a new one here rather than the dead node's.
   auto p3 = Realtime(a.port(), NewGuest(a.port()).token);
   json::object fresh = Ask(p3, JoinRandom());
