@@ -138,6 +138,15 @@ Result<Done> ClusterChatRelay::Private(const std::string& sender, const std::str
 }
 
 void ClusterChatRelay::Refresh(const std::vector<RelayedStatus>& here) {
+  // A node late with its heartbeat may have been taken for dead by another, which told everyone
+  // its users went offline: it finds itself out of the nodes' set and tells their statuses again.
+  auto added = node_.redis().Run({"SADD", std::string(kClusterPrefix) + "nodes", node_.settings().nodeId});
+  const bool swept = added && added->integer == 1 && listed_;
+  if (added) listed_ = true;
+  if (swept) {
+    LogWarning("cluster: this node was taken for gone (a late heartbeat); its users' statuses are told again");
+    for (const auto& status : here) Announce(status);
+  }
   if (here.empty()) return;
   std::vector<RedisCommand> commands;
   const std::string expiry = std::to_string(node_.settings().expiry.count());

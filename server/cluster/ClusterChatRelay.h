@@ -35,6 +35,7 @@ class ClusterChatRelay final : public ChatRelay {
   ClusterNode& node_;
   std::mutex mutex_;  ///< guards listener_
   Listener* listener_ = nullptr;
+  bool listed_ = false;  ///< this node has been in the nodes' set (heartbeat thread only)
 };
 
 }  // namespace ludo::server

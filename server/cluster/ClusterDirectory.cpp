@@ -240,6 +240,14 @@ Result<Done> ClusterDirectory::Beat() {
   return Done{};
 }
 
+Result<Done> ClusterDirectory::Join() {
+  if (auto beat = Beat(); !beat) return beat;
+  // Listed among the nodes from the first moment, so that the others notice if it dies at once.
+  auto r = redis_.Run({"SADD", std::string(kClusterPrefix) + "nodes", settings_.nodeId});
+  if (!r) return r.error();
+  return Done{};
+}
+
 void ClusterDirectory::Leave() { redis_.Run({"DEL", std::string(kClusterPrefix) + "node:" + settings_.nodeId}); }
 
 }  // namespace ludo::server

@@ -1,6 +1,7 @@
 #pragma once
 // The room directory of a cluster in Redis. Keys (all under kClusterPrefix):
 //   node:ID          the node's client address; expires unless its heartbeat renews it
+//   nodes            set: the nodes that joined and were not yet found gone
 //   room:NAME        hash: node, key, members, max, findable, joinable; expires with its node
 //   resv:NAME        sorted set: players a seat is reserved for, scored by when the hold ends
 //   open:KEY         set: names of rooms made by join-random for that match key (pruned on read)
@@ -31,6 +32,8 @@ class ClusterDirectory final : public RoomDirectory {
 
   /// Writes this node's heartbeat key.
   protocol::Result<protocol::Done> Beat();
+  /// The first heartbeat, and the node's entry in the set of nodes (`nodes`).
+  protocol::Result<protocol::Done> Join();
   /// Takes this node's key out of the directory (a clean stop).
   void Leave();
 

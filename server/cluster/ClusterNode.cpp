@@ -19,7 +19,7 @@ std::string ClusterNode::BusChannel() const { return std::string(kClusterPrefix)
 
 Result<Done> ClusterNode::Start() {
   if (auto connected = redis_.Reconnect(); !connected) return connected.error();
-  if (auto beat = directory_.Beat(); !beat) return beat.error();
+  if (auto joined = directory_.Join(); !joined) return joined.error();
   // Bus messages carry the sender's node id first, so a node skips its own.
   const std::string self = settings_.nodeId + "\n";
   subscriber_ = std::make_unique<RedisSubscriber>(

@@ -23,7 +23,8 @@ using server::RedisClient;
 using server::RedisCommand;
 
 constexpr int kHeartbeatMs = 50;
-constexpr int kExpiryMs = 400;
+// Long enough that a node of a busy test machine is not taken for dead between two heartbeats.
+constexpr int kExpiryMs = 1000;
 
 std::string Suffix() {
   static std::mt19937_64 rng{std::random_device{}()};
@@ -306,6 +307,13 @@ TEST_F(ClusterTest, NodeKilledLeavesTheDirectoryAndTheOthersGoOn) {
                   std::to_string(kHeartbeatMs), "--cluster-expiry-ms", std::to_string(kExpiryMs)},
                  "listening on", &line));
   int deadPort = std::stoi(line.substr(line.rfind(':') + 1));
+  auto inNodes = [&] {
+    RedisClient r({"127.0.0.1", redisPort_}, std::chrono::milliseconds(500));
+    if (!r.Reconnect()) return false;
+    auto m = r.Run({"SISMEMBER", "ludo:nodes", "doomed"});
+    return m && m->integer == 1;
+  };
+  ASSERT_TRUE(inNodes()) << "a node is listed among the nodes once it started";
   // A match on the surviving node, and a table on the doomed one.
   auto p1 = Realtime(a.port(), NewGuest(a.port()).token);
   ASSERT_EQ(Ask(p1, {{"op", "createRoom"}, {"name", "survivor"}, {"options", json::object{{"maxPlayers", 2}}}})
