@@ -6,25 +6,19 @@
 
 #include "protocol/ChatMessages.h"
 #include "protocol/RealtimeMessages.h"
-#include "server/backend/BackendApi.h"
-#include "server/backend/RecoveryMailer.h"
-#include "server/backend/RecoveryThrottle.h"
-#include "server/backend/SignInThrottle.h"
-#include "server/backend/WalletSettlement.h"
+#include "server/ServerAssembly.h"
 #include "server/chat/ChatService.h"
 #include "server/cluster/ClusterChatRelay.h"
 #include "server/cluster/ClusterNode.h"
 #include "server/core/Crypto.h"
 #include "server/core/Log.h"
 #include "server/core/Secret.h"
-#include "server/core/ServerContext.h"
-#include "server/identity/IdentityProvider.h"
+#include "server/core/TokenSigner.h"
 #include "server/net/AsioScheduler.h"
 #include "server/net/NetServer.h"
 #include "server/realtime/RealtimeService.h"
 #include "server/store/OpenStore.h"
-#include "server/webapi/WebApi.h"
-#include "server/webroot/WebRoot.h"
+#include "server/store/Store.h"
 
 namespace ludo::server {
 
@@ -33,21 +27,11 @@ struct LudoServer::Impl {
   // Declared in dependency order: the network goes first on destruction, the store last.
   std::unique_ptr<Store> store;
   std::unique_ptr<TokenSigner> signer;
-  std::unique_ptr<ServerContext> context;
-  std::unique_ptr<IdentityProvider> identities;
-  std::unique_ptr<RecoveryMailer> mailer;
-  std::unique_ptr<SignInThrottle> signInLimits;
-  std::unique_ptr<RecoveryThrottle> recoveryLimits;
-  std::unique_ptr<BackendApi> backend;
-  std::unique_ptr<WalletSettlement> settlement;
-  std::unique_ptr<WebApi> web;
-  std::unique_ptr<WebRoot> webRoot;
   HttpRouter router;
   std::unique_ptr<AsioScheduler> scheduler;
   std::unique_ptr<ClusterNode> cluster;
   std::unique_ptr<ClusterChatRelay> chatRelay;
-  std::unique_ptr<RealtimeService> realtime;
-  std::unique_ptr<ChatService> chat;
+  std::unique_ptr<ServerAssembly> services;
   std::unique_ptr<NetServer> net;
   bool running = false;
 };
@@ -102,46 +86,7 @@ bool LudoServer::Start(std::string& error) {
   s.store = OpenStore(db, error);
   if (!s.store) return false;
   s.signer = std::make_unique<TokenSigner>(secret);
-  ServiceSettings settings;
-  settings.dataDir = s.options.dataDir;
-  settings.videoRewardsPerDay = s.options.videoRewardsPerDay;
-  s.context = std::make_unique<ServerContext>(*s.store, *s.signer, settings);
-  if (auto loaded = s.context->revocations.Load(); !loaded) {
-    error = "cannot read the password resets' sign-outs: " + loaded.error().message;
-    return false;
-  }
   ClockFn clock = s.options.clock ? ClockFn(s.options.clock) : SteadyClock();
-  s.signInLimits = std::make_unique<SignInThrottle>(SignInLimits{}, clock);
-  s.recoveryLimits = std::make_unique<RecoveryThrottle>(RecoveryLimits{}, clock);
-  s.identities = std::make_unique<IdentityProvider>(*s.context);
-  s.mailer = std::make_unique<RecoveryMailer>(*s.context);
-  s.backend = std::make_unique<BackendApi>(*s.context, *s.mailer, *s.identities);
-  s.settlement = std::make_unique<WalletSettlement>(*s.store);
-  s.context->settlement = s.settlement.get();
-  s.web = std::make_unique<WebApi>(*s.context);
-  s.backend->UseLimits(*s.signInLimits, *s.recoveryLimits);
-  s.web->UseLimits(*s.signInLimits);
-  s.backend->Register(s.router);
-  s.web->Register(s.router);
-  if (s.options.identityStandIn) {
-    s.identities->Register(s.router);
-    LogWarning("the identity stand-in is on: test identities sign in with their secrets from identities.json");
-  }
-  s.mailer->Register(s.router);
-  if (!s.options.webRoot.empty()) {
-    if (!std::filesystem::is_regular_file(std::filesystem::path(s.options.webRoot) / "ludo.html")) {
-      error = "no ludo.html in --web-root " + s.options.webRoot + ": build it with scripts/web";
-      return false;
-    }
-    s.webRoot = std::make_unique<WebRoot>(s.options.webRoot);
-    s.webRoot->Register(s.router);
-  }
-  Store* store = s.store.get();
-  s.router.Add("/healthz", [store](const HttpRequest&) {
-    auto probe = store->GetAccount("");
-    if (!probe) return HttpResponse::Json(503, R"({"status":"database unavailable"})");
-    return HttpResponse::Json(200, R"({"status":"ok"})");
-  });
 
   NetOptions net;
   net.bind = s.options.bind;
@@ -155,17 +100,22 @@ bool LudoServer::Start(std::string& error) {
   if (s.options.hashThreads > 0) net.hashThreads = s.options.hashThreads;
   net.limitExemptAddresses = s.options.limitExemptAddresses;
   net.clock = clock;
-  EventLimits events;
-  if (s.options.eventsPerSecond > 0)
-    events.perMember = Rate{double(s.options.eventsPerSecond), 2.0 * s.options.eventsPerSecond};
-  s.realtime = std::make_unique<RealtimeService>(*s.signer, s.options.idleTimeoutMs, events, clock);
-  s.realtime->UseRevocations(s.context->revocations);
   s.net = std::make_unique<NetServer>(net, s.router);
   if (s.options.referee || !s.options.cluster.empty()) s.scheduler = std::make_unique<AsioScheduler>();
+
+  AssemblySettings settings;
+  settings.dataDir = s.options.dataDir;
+  settings.idleTimeoutMs = s.options.idleTimeoutMs;
+  settings.videoRewardsPerDay = s.options.videoRewardsPerDay;
+  settings.identityStandIn = s.options.identityStandIn;
+  settings.webRoot = s.options.webRoot;
+  if (s.options.eventsPerSecond > 0)
+    settings.events.perMember = Rate{double(s.options.eventsPerSecond), 2.0 * s.options.eventsPerSecond};
+  settings.clock = clock;
   if (s.options.referee) {
     const double k = s.options.refereeTimeScale > 0 ? s.options.refereeTimeScale : 1.0;
     auto scaled = [k](double ms) { return Scheduler::Millis(static_cast<std::int64_t>(ms / k)); };
-    RefereeSettings rs;
+    RefereeSettings& rs = settings.referee;
     rs.playerTime = scaled(s.options.playerTimeMs);
     rs.grace = scaled(static_cast<double>(rs.grace.count()));
     rs.startWait = scaled(static_cast<double>(rs.startWait.count()));
@@ -174,17 +124,18 @@ bool LudoServer::Start(std::string& error) {
     rs.perSquare = scaled(static_cast<double>(rs.perSquare.count()));
     rs.pauseUnit = scaled(1000.0);
     rs.rejoinGrace = scaled(1000.0 * s.options.rejoinGraceSeconds);
-    TaskRunner* tasks = &s.net->tasks();
-    rs.runBlocking = [tasks](std::function<void()> fn) { tasks->RunBlocking(std::move(fn)); };
-    s.realtime->EnableReferee(*s.scheduler, *s.settlement, s.store.get(), rs);
+    settings.refereeClock = s.scheduler.get();
   }
-  s.chat = std::make_unique<ChatService>(*s.context, *s.identities, s.net->tasks(), s.options.idleTimeoutMs);
-  s.net->AddWsService(std::string(protocol::realtime::kPath), s.realtime.get());
-  s.net->AddWsService(std::string(protocol::chat::kPath), s.chat.get());
+  s.services = ServerAssembly::Build(*s.store, *s.signer, s.router, s.net->tasks(), settings, error);
+  if (!s.services) return false;
+  if (s.options.identityStandIn)
+    LogWarning("the identity stand-in is on: test identities sign in with their secrets from identities.json");
+  s.net->AddWsService(std::string(protocol::realtime::kPath), &s.services->realtime());
+  s.net->AddWsService(std::string(protocol::chat::kPath), &s.services->chat());
   if (!s.net->Start(error)) return false;
-  s.context->SetBaseUrl(!s.options.publicUrl.empty()
-                            ? s.options.publicUrl
-                            : "http://" + s.options.bind + ":" + std::to_string(s.net->port()));
+  s.services->SetBaseUrl(!s.options.publicUrl.empty()
+                             ? s.options.publicUrl
+                             : "http://" + s.options.bind + ":" + std::to_string(s.net->port()));
   if (!s.options.cluster.empty() && !JoinCluster(error)) {
     s.net->Stop();
     return false;
@@ -220,8 +171,8 @@ bool LudoServer::JoinCluster(std::string& error) {
   cs.reservation = std::chrono::milliseconds(std::max(100, s.options.clusterReservationMs));
   s.cluster = std::make_unique<ClusterNode>(cs, *s.signer, *s.scheduler);
   s.chatRelay = std::make_unique<ClusterChatRelay>(*s.cluster);
-  RealtimeService* realtime = s.realtime.get();
-  ChatService* chat = s.chat.get();
+  RealtimeService* realtime = &s.services->realtime();
+  ChatService* chat = &s.services->chat();
   ClusterChatRelay* relay = s.chatRelay.get();
   s.cluster->OnHeartbeat([realtime, chat, relay] {
     realtime->RefreshDirectory();
@@ -232,8 +183,8 @@ bool LudoServer::JoinCluster(std::string& error) {
     error = started.error().message;
     return false;
   }
-  s.realtime->UseDirectory(s.cluster->directory());
-  s.chat->UseRelay(*s.chatRelay);
+  s.services->realtime().UseDirectory(s.cluster->directory());
+  s.services->chat().UseRelay(*s.chatRelay);
   return true;
 }
 

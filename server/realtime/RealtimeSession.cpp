@@ -321,6 +321,15 @@ void RealtimeSession::Handle(const rt::ContributeSeed& m) {
   referee->OnSeed(actor_, m);
 }
 
+void RealtimeSession::Handle(const rt::ResyncMatch& m) {
+  if (state_ != RealtimeState::InRoom) return Fail(ErrorCode::NotInRoom, "a match is resent only at its table", m.kOp);
+  Referee* referee = room_->referee();
+  if (referee == nullptr)
+    return Fail(ErrorCode::WrongState, "this room's match has not started: there is nothing to resend yet", m.kOp);
+  if (std::string refusal = referee->Resync(actor_, m.matchId); !refusal.empty())
+    return Fail(ErrorCode::WrongState, refusal, m.kOp);
+}
+
 void RealtimeSession::Handle(const rt::SetRoomFlags& m) {
   if (state_ != RealtimeState::InRoom) return Fail(ErrorCode::NotInRoom, "not in a room", m.kOp);
   switch (RoomPermissions::CheckFlags(*room_, actor_, m.isOpen, m.isVisible)) {

@@ -36,6 +36,7 @@ class RealtimeSession final : public ConnectionHandler {
   void Handle(const protocol::realtime::SetRoomProps& m);
   void Handle(const protocol::realtime::Ping& m);
   void Handle(const protocol::realtime::ContributeSeed& m);
+  void Handle(const protocol::realtime::ResyncMatch& m);
 
   /// Joins (or reactivates in) room and answers joinedRoom.
   void Enter(Room& room, bool created);

@@ -527,7 +527,20 @@ void Referee::Rejoined(int actor) {
     // Its own device plays its turn again, on the player's clock.
     if (playing_ && !ended_ && match_.TurnSeat() == seat) ArmClock();
   }
+  // The returning device missed the drops of the others that are still away: it is told of them.
+  for (int other = 0; other < static_cast<int>(announced_.seats.size()); ++other)
+    if (other != seat && rejoin_.Away(other))
+      SendTo(actor, rt::ServerMessage{rt::SeatAway{announced_.matchId, other, true, rejoin_.Left(other).count()}});
   if (playing_) SendTo(actor, rt::ServerMessage{Snapshot()});
+}
+
+std::string Referee::Resync(int actor, const std::string& matchId) {
+  if (SeatOfActor(actor) < 0) return "you have no seat at this table, so there is no match to resend";
+  if (matchId != announced_.matchId) return "that is not this table's match";
+  if (!playing_) return "the first turn has not begun: the seats and seeds are all there is";
+  if (ended_) return "the match is over: its places and seed came with matchReveal";
+  SendTo(actor, rt::ServerMessage{Snapshot()});
+  return {};
 }
 
 bool Referee::PlaysItself(int seat) const { return match_.IsBot(seat) || rejoin_.Away(seat); }

@@ -91,6 +91,8 @@ class Referee {
   std::optional<protocol::realtime::SeatHeld> HeldFor(const std::string& userId, const std::string& roomName) const;
   /// The running match for a returning device.
   protocol::realtime::MatchSnapshot Snapshot() const;
+  /// A seated member fell out of step: it is sent the snapshot. Empty, or why not.
+  std::string Resync(int actor, const std::string& matchId);
   /// A member left the room (for good, or inactive: its seat keeps playing by its clock).
   void OnLeft(int actor, bool inactive);
 

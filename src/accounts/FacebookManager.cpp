@@ -6,6 +6,7 @@
 
 #include "accounts/PlayFabManager.h"
 #include "accounts/SignInScreen.h"
+#include "engine/DeviceContext.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -20,7 +21,8 @@
 namespace accounts {
 
 namespace {
-FacebookManager* current = nullptr;
+/// The live FacebookManager of the device whose work runs now.
+FacebookManager*& current() { return engine::DeviceContext::Current().Screen<FacebookManager>(); }
 
 void Show(engine::GameObject* o, bool on) {
   if (o) o->SetActive(on);
@@ -51,15 +53,18 @@ void Clear(engine::InputField* f) {
 }
 }  // namespace
 
-FacebookManager* FacebookManager::Current() { return current; }
+FacebookManager* FacebookManager::Current() { return current(); }
 
-bool& FacebookManager::logged() {
-  static bool value = false;
-  return value;
-}
+namespace {
+struct AutomaticSignInRan {
+  bool value = false;
+};
+}  // namespace
+
+bool& FacebookManager::logged() { return engine::DeviceContext::Current().Own<AutomaticSignInRan>().value; }
 
 void FacebookManager::Awake() {
-  current = this;
+  current() = this;
   playFabManager = PlayFabManager::Current();
   state::GameManager::Instance().facebookManager = this;
   if (logged()) return;
@@ -69,7 +74,7 @@ void FacebookManager::Awake() {
 }
 
 void FacebookManager::OnDestroy() {
-  if (current == this) current = nullptr;
+  if (current() == this) current() = nullptr;
   auto& gm = state::GameManager::Instance();
   if (gm.facebookManager == this) gm.facebookManager = nullptr;
 }

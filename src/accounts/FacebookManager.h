@@ -21,7 +21,7 @@ class FacebookManager : public engine::Component {
  public:
   static constexpr const char* kObjectName = "FacebookManager";
   static FacebookManager* Current();
-  /// Whether the automatic sign-in already ran in this process (cleared on connection loss).
+  /// Whether the automatic sign-in already ran on this device (cleared on connection loss).
   static bool& logged();
 
   void Awake() override;

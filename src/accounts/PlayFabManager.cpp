@@ -6,6 +6,7 @@
 #include "accounts/ProfileWriter.h"
 #include "accounts/RoomMatchmaker.h"
 #include "accounts/SessionSignIn.h"
+#include "engine/DeviceContext.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -22,7 +23,8 @@
 namespace accounts {
 
 namespace {
-PlayFabManager* current = nullptr;
+/// The live PlayFabManager of the device whose work runs now.
+PlayFabManager*& current() { return engine::DeviceContext::Current().Screen<PlayFabManager>(); }
 }  // namespace
 
 void OnlineServices::Service() {
@@ -34,7 +36,7 @@ void OnlineServices::Service() {
   if (social) social->Service();
 }
 
-PlayFabManager* PlayFabManager::Current() { return current; }
+PlayFabManager* PlayFabManager::Current() { return current(); }
 
 PlayFabManager::PlayFabManager(OnlineServices services)
     : online(services),
@@ -45,7 +47,7 @@ PlayFabManager::PlayFabManager(OnlineServices services)
 PlayFabManager::~PlayFabManager() = default;
 
 void PlayFabManager::Awake() {
-  current = this;
+  current() = this;
   gameObject()->DontDestroyOnLoad();
   if (online.realtime) {
     online.realtime->AddListener(this);
@@ -64,7 +66,7 @@ void PlayFabManager::Start() { SetKeepAliveInBackground(state::StaticStrings::ph
 
 void PlayFabManager::OnDestroy() {
   if (online.realtime) online.realtime->RemoveListener(this);
-  if (current == this) current = nullptr;
+  if (current() == this) current() = nullptr;
 }
 
 ChatPresence* PlayFabManager::Presence() const { return invitationFlow->Presence(); }
@@ -183,6 +185,11 @@ void PlayFabManager::OnMatchReveal(const ludo::protocol::realtime::MatchReveal& 
 void PlayFabManager::OnOwnEvent(int code, const services::EventContent& content) { roomFlow->OnOwnEvent(code, content); }
 void PlayFabManager::OnRequestRefused(const std::string& op, int code, const std::string& message) {
   roomFlow->OnRequestRefused(op, code, message);
+}
+void PlayFabManager::OnSeatHeld(const ludo::protocol::realtime::SeatHeld& held) { roomFlow->OnSeatHeld(held); }
+void PlayFabManager::OnSeatAway(const ludo::protocol::realtime::SeatAway& away) { roomFlow->OnSeatAway(away); }
+void PlayFabManager::OnMatchSnapshot(const ludo::protocol::realtime::MatchSnapshot& snapshot) {
+  roomFlow->OnMatchSnapshot(snapshot);
 }
 const matchmaking::RefereedMatch* PlayFabManager::refereedMatch() const { return roomFlow->refereedMatch(); }
 void PlayFabManager::OnEvent(int code, const services::EventContent& content, int senderActor) {

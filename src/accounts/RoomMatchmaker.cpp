@@ -7,6 +7,7 @@
 
 #include "accounts/MyPlayerData.h"
 #include "accounts/PlayFabManager.h"
+#include "accounts/SessionSignIn.h"
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
@@ -16,11 +17,13 @@
 #include "engine/Widgets.h"
 #include "matchmaking/BotIdentity.h"
 #include "matchmaking/BotMoveScript.h"
+#include "matchmaking/ConnectionLostController.h"
 #include "matchmaking/ControlAvatars.h"
 #include "matchmaking/MatchKey.h"
 #include "matchmaking/SeatEventGate.h"
 #include "protocol/RealtimeMessages.h"
 #include "rules/IMiniGame.h"
+#include "rules/ITableController.h"
 #include "services/net/AccountBackend.h"
 #include "state/GameManager.h"
 #include "state/StaticGameVariablesController.h"
@@ -34,6 +37,7 @@ constexpr int kStartWithBots = 173;
 constexpr int kBeginPrivateGame = 171;
 constexpr int kStartGame = 174;
 constexpr int kReadyToPlay = 179;
+constexpr double kCloseConfirmPollSeconds = 0.1;
 
 std::vector<std::string> AvatarTable(engine::Engine& e) {
   return state::StaticGameVariablesController::Tables(e).avatars;
@@ -109,6 +113,13 @@ void RoomMatchmaker::AddBots() {
   auto& gm = state::GameManager::Instance();
   // A refereed table's bots are seated by the server when the room closes (OnSeatsFixed).
   if (realtime().Refereed()) return;
+  // Counted only once the server has closed the room: a join it accepted before the close may
+  // still be on its way over a slow link, and a seat given to a bot here would be a seat the other
+  // devices give to that player.
+  if (realtime().InRoom() && realtime().CurrentRoom().closePending) {
+    owner.Invoke("AddBots", kCloseConfirmPollSeconds, [this] { AddBots(); });
+    return;
+  }
   if (RoomPlayerCount() >= gm.requiredPlayers) return;
   if (IsMasterClient()) realtime().RaiseEvent(kStartWithBots, std::monostate{}, true);
   for (int i = 0; i <= gm.requiredPlayers - 2 && i < 3; ++i)
@@ -204,6 +215,28 @@ void RoomMatchmaker::OnJoinedRoom() {
   auto& gm = state::GameManager::Instance();
   if (owner.services().gate) owner.services().gate->Clear();
   const auto& room = realtime().CurrentRoom();
+  if (rejoining) {
+    // Back at a kept seat: the table is the room's (its match key, or a private room's stake and
+    // mode); the seats come from the server's list next (OnSeatsFixed), the board from its snapshot.
+    gm.opponentsIDs = {"", "", ""};
+    gm.opponentsNames = {"", "", ""};
+    gm.opponentsAvatars = {"", "", ""};
+    auto key = room.customProperties.find(matchmaking::kMatchKeyProperty);
+    auto pc = room.customProperties.find(matchmaking::kStakeProperty);
+    auto md = room.customProperties.find(matchmaking::kModeProperty);
+    if (key != room.customProperties.end()) {
+      if (auto* text = std::get_if<std::string>(&key->second))
+        matchmaking::ParseMatchKey(*text, gm.mode, gm.type, gm.payoutCoins);
+    } else if (pc != room.customProperties.end()) {
+      gm.type = state::MyGameType::Private;
+      if (auto* stake = std::get_if<int32_t>(&pc->second)) gm.payoutCoins = *stake;
+      if (md != room.customProperties.end())
+        if (auto* mode = std::get_if<int32_t>(&md->second); mode && *mode >= 0 && *mode <= 2)
+          gm.mode = static_cast<state::MyGameMode>(*mode);
+    }
+    gm.roomOwner = owner.roomOwner = false;
+    return;
+  }
   auto bt = room.customProperties.find(matchmaking::kBotScriptProperty);
   if (bt != room.customProperties.end())
     if (auto* text = std::get_if<std::string>(&bt->second)) matchmaking::extractBotMoves(*text);
@@ -292,6 +325,10 @@ void RoomMatchmaker::FillOpponentSlot(int slot, const std::string& id, const ser
 
 void RoomMatchmaker::OnJoinRoomFailed(int code, const std::string& message) {
   auto& gm = state::GameManager::Instance();
+  if (rejoining) {
+    RejoinFailed(message);
+    return;
+  }
   if (gm.type != state::MyGameType::Private) {
     if (auto* screen = matchmaking::ControlAvatars::Current()) screen->reset();
     JoinRoomAndStartGame();
@@ -378,14 +415,26 @@ void RoomMatchmaker::OnSeatsFixed(const ludo::protocol::realtime::SeatsFixed& se
     refereed = std::make_unique<matchmaking::RefereedMatch>(
         [this](const std::string& matchId, const std::string& seed) { realtime().ContributeSeed(matchId, seed); },
         gm.matchRecordDir);
-  refereed->SeatsFixed(seats, realtime().CurrentRoom().name, static_cast<int>(gm.mode));
+  // A seat taken back joins a match whose seeds are fixed: this device gives none.
+  refereed->SeatsFixed(seats, realtime().CurrentRoom().name, static_cast<int>(gm.mode), !rejoining);
+  if (rejoining) gm.requiredPlayers = static_cast<int>(seats.seats.size());
   // Opponent slots keep the players this device has seen; a seat it has not seen yet is added,
-  // and every bot takes the slot its id names.
+  // and every bot takes the slot its id names, with the server's name and avatar (a bot this
+  // device seated on its own gives way to the list's).
   for (int i = 0; i < 3; ++i) {
-    if (gm.opponentsIDs[i].empty() || gm.opponentsIDs[i].rfind("_BOT", 0) == 0) continue;
-    bool kept = false;
-    for (const auto& s : seats.seats) kept = kept || s.id == gm.opponentsIDs[i];
-    if (kept) continue;
+    if (gm.opponentsIDs[i].empty()) continue;
+    auto listed =
+        std::find_if(seats.seats.begin(), seats.seats.end(),
+                     [&](const ludo::protocol::realtime::FixedSeat& s) { return s.id == gm.opponentsIDs[i]; });
+    if (listed != seats.seats.end()) {
+      if (listed->isBot) {
+        auto table = AvatarTable(owner.engine());
+        gm.opponentsNames[i] = listed->name;
+        if (!table.empty())
+          gm.opponentsAvatars[i] = table[std::clamp<int>(listed->avatar, 0, static_cast<int>(table.size()) - 1)];
+      }
+      continue;
+    }
     if (screen) screen->PlayerDisconnected(i);
     gm.opponentsIDs[i].clear();
   }
@@ -407,6 +456,13 @@ void RoomMatchmaker::SeatServerBot(int slot, const ludo::protocol::realtime::Fix
   auto table = AvatarTable(owner.engine());
   std::string avatar =
       table.empty() ? std::string() : table[std::clamp<int>(bot.avatar, 0, static_cast<int>(table.size()) - 1)];
+  if (rejoining) {
+    // No match-up screen to fill: the bot sits at once.
+    auto& gm = state::GameManager::Instance();
+    gm.opponentsAvatars[slot] = avatar;
+    gm.opponentsNames[slot] = bot.name;
+    return;
+  }
   double delay = slot + owner.engine().random().RangeFloat(0.0f, 0.9f);
   owner.After(delay, [slot, id = bot.id, name = bot.name, avatar] {
     auto& g = state::GameManager::Instance();
@@ -472,6 +528,65 @@ void RoomMatchmaker::OnEvent(int code, const services::EventContent& content, in
     default:
       break;
   }
+}
+
+// ---------------------------------------------------------------- a kept seat taken back
+
+void RoomMatchmaker::OnSeatHeld(const ludo::protocol::realtime::SeatHeld& held) {
+  if (rejoining || realtime().InRoom()) return;
+  engine::Log::Info("Seat " + std::to_string(held.seat) + " kept in room " + held.room + "; taking it back");
+  rejoining = held;
+  auto& gm = state::GameManager::Instance();
+  gm.resume.reset();
+  gm.awaySeats.clear();
+  realtime().RejoinRoom(held.room);
+}
+
+void RoomMatchmaker::OnMatchSnapshot(const ludo::protocol::realtime::MatchSnapshot& snapshot) {
+  if (!rejoining || (refereed && refereed->record().matchId != snapshot.matchId)) return;
+  auto& gm = state::GameManager::Instance();
+  gm.resume = state::MatchResume{snapshot.matchId, snapshot.steps,     snapshot.board,  snapshot.turnSeat,
+                                 snapshot.phase,   snapshot.rollValue, snapshot.clockMs};
+  if (refereed) refereed->Resume(snapshot);
+  StartRejoinedBoard(40);
+}
+
+void RoomMatchmaker::StartRejoinedBoard(int tries) {
+  auto& gm = state::GameManager::Instance();
+  if (!rejoining || !gm.resume) return;
+  bool named = true;
+  for (size_t i = 0; i < gm.opponentsIDs.size(); ++i)
+    named = named && (gm.opponentsIDs[i].empty() || !gm.opponentsNames[i].empty());
+  const bool profile = gm.myPlayerData && gm.myPlayerData->hasData();
+  if (!profile || (!named && tries > 0)) {
+    owner.Invoke("StartRejoinedBoard", 0.05, [this, tries] { StartRejoinedBoard(tries - 1); });
+    return;
+  }
+  rejoining.reset();
+  owner.menuRequested = true;
+  if (auto* lost = matchmaking::ConnectionLostController::Current()) lost->reconnecting = false;
+  gm.currentPlayersCount = gm.requiredPlayers;
+  gm.gameSceneStarted = false;
+  LoadGameScene();
+}
+
+void RoomMatchmaker::RejoinFailed(const std::string& why) {
+  engine::Log::Info("The kept seat could not be taken back: " + why);
+  rejoining.reset();
+  auto& gm = state::GameManager::Instance();
+  gm.resume.reset();
+  // The sign-in goes on to the menu as it does without a kept seat.
+  if (gm.myPlayerData && gm.myPlayerData->hasData()) owner.signIn().WaitForLobbyThenMenu();
+}
+
+void RoomMatchmaker::OnSeatAway(const ludo::protocol::realtime::SeatAway& away) {
+  if (refereed && refereed->record().matchId != away.matchId) return;
+  auto& gm = state::GameManager::Instance();
+  if (away.away)
+    gm.awaySeats.insert(away.seat);
+  else
+    gm.awaySeats.erase(away.seat);
+  if (gm.table) gm.table->ShowAwaySeats();
 }
 
 }  // namespace accounts

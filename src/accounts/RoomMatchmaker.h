@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "matchmaking/RefereedMatch.h"
@@ -63,7 +64,23 @@ class RoomMatchmaker {
   void OnRequestRefused(const std::string& op, int code, const std::string& message);
   const matchmaking::RefereedMatch* refereedMatch() const { return refereed.get(); }
 
+  /// Right after sign-in: this account's dropped seat is still kept. The device takes it back
+  /// (rejoinRoom) and goes to the board instead of the menu.
+  void OnSeatHeld(const ludo::protocol::realtime::SeatHeld& held);
+  /// The running match for this device back at its seat: the board is rebuilt from it.
+  void OnMatchSnapshot(const ludo::protocol::realtime::MatchSnapshot& snapshot);
+  /// A seat's connection dropped (or it came back): its avatar shows it.
+  void OnSeatAway(const ludo::protocol::realtime::SeatAway& away);
+  /// Whether a kept seat is being taken back: the sign-in then leaves the scene to this flow.
+  bool Rejoining() const { return rejoining.has_value(); }
+
  private:
+  /// The board of the match taken back opens once the snapshot, the profile and the opponents'
+  /// names are here (a name that does not come within `tries` polls is left blank).
+  void StartRejoinedBoard(int tries);
+  /// The seat could not be taken back (its grace ended meanwhile): the menu, as after any sign-in.
+  void RejoinFailed(const std::string& why);
+  std::optional<ludo::protocol::realtime::SeatHeld> rejoining;
   /// Seats a bot the server placed, shown on the match-up screen after the bots' usual pause.
   void SeatServerBot(int slot, const ludo::protocol::realtime::FixedSeat& bot);
   std::unique_ptr<matchmaking::RefereedMatch> refereed;

@@ -1,11 +1,14 @@
 #include "accounts/SessionSignIn.h"
 
+#include "accounts/RoomMatchmaker.h"
+
 #include "accounts/Credentials.h"
 #include "accounts/EmailPattern.h"
 #include "accounts/FacebookManager.h"
 #include "accounts/FriendInvitations.h"
 #include "accounts/MyPlayerData.h"
 #include "accounts/PlayFabManager.h"
+#include "accounts/RoomMatchmaker.h"
 #include "accounts/SignInScreen.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -356,6 +359,8 @@ void SessionSignIn::getPlayerDataRequest() {
 }
 
 void SessionSignIn::WaitForLobbyThenMenu() {
+  // A kept seat is being taken back: that flow opens the board (or, failing, comes back here).
+  if (owner.rooms().Rejoining()) return;
   if (owner.isInMaster && owner.isInLobby) {
     owner.menuRequested = true;
     if (auto* lost = matchmaking::ConnectionLostController::Current()) lost->reconnecting = false;

@@ -36,13 +36,15 @@ class SessionSignIn {
   /// Asks the account backend for the web token of this account's own web account.
   void WebTokenFromSession(const std::string& name);
   void setInitNewAccountData(bool fb);
+  /// The menu once the realtime client is in the lobby (polled every 0.1 s); nothing while a kept
+  /// seat is being taken back, whose flow opens the board instead.
+  void WaitForLobbyThenMenu();
 
  private:
   void AfterSignIn(const std::string& kind);
   /// Writes sign-in entries of the record; the profile load waits for every such write.
   void WriteSignInRecord(const services::UserData& data);
   void SignInWriteDone();
-  void WaitForLobbyThenMenu();
   /// Tries the sign-in of that kind ("Guest", "EmailAccount") again after signInRetrySeconds.
   void RetrySignIn(const std::string& kind);
   Credentials& credentials();

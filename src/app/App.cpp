@@ -21,6 +21,7 @@
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/Random.h"
+#include "engine/SceneManager.h"
 #include "render/Renderer.h"
 #include "rules/ITableController.h"
 #include "services/RealtimeClient.h"
@@ -90,28 +91,43 @@ App::~App() {
 }
 
 int App::Run() {
+  if (!Start()) return exitStatus;
+  if (options.FixedStep())
+    RunFixedFrames();
+  else if (options.headless)
+    RunHeadlessGame();
+  else
+    RunWindow();
+  return exitStatus;
+}
+
+bool App::Start() {
   if (options.help) {
     std::cout << UsageText();
-    return 0;
+    exitStatus = 0;
+    return false;
   }
   std::string error;
   if (!ClientAssembly::Assemble(*engine, options, renderer, error)) {
     std::cerr << "ludo: " << error << "\n";
-    return 2;
+    exitStatus = 2;
+    return false;
   }
   if (options.Tool()) {
     engine->random().Seed(options.seed.value_or(AppOptions::kToolSeed));
     SceneSetup::RegisterAll(*engine, options);
     if (!SceneSetup::Start(*engine, options, error)) {
       std::cerr << "ludo: " << error << "\n";
-      return 1;
+      exitStatus = 1;
+      return false;
     }
   } else {
     game = std::make_unique<OnlineGame>();
     if (!game->Start(*engine, options, options.headless ? nullptr : renderer.get(), error)) {
       if (!options.autopilot.empty()) std::cout << R"({"event":"error","what":")" << error << "\"}" << std::endl;
       std::cerr << "ludo: " << error << "\n";
-      return 2;
+      exitStatus = 2;
+      return false;
     }
   }
 #if LUDO_WITH_SDL
@@ -121,14 +137,17 @@ int App::Run() {
   std::signal(SIGTERM, RequestStop);
   std::signal(SIGINT, RequestStop);
   engine->Step(0);  // the scene load takes effect at the end of a frame
-  if (options.FixedStep())
-    RunFixedFrames();
-  else if (options.headless)
-    RunHeadlessGame();
-  else
-    RunWindow();
-  return exitCode;
+  return true;
 }
+
+bool App::PageFrame() {
+  // A frame's game time is capped, so a tab the browser left without frames does not jump ahead.
+  if (!Frame(realClock.Tick(kLongestFrame) * options.timeScale)) return false;
+  if (engine::FramePacer::ShouldDraw(renderer->Look(*engine))) renderer->RenderFrame(*engine);
+  return true;
+}
+
+const std::string& App::activeScene() const { return engine->scenes().activeScene(); }
 
 bool App::Frame(double dt) {
   for (auto& click : options.clicks)
@@ -140,7 +159,7 @@ bool App::Frame(double dt) {
   if (game) game->Service();
   engine->Step(dt);
   if (game && game->finished()) {
-    exitCode = game->exitCode();
+    exitStatus = game->exitCode();
     return false;
   }
   if (engine->platform().quitRequested) return false;
@@ -150,7 +169,7 @@ bool App::Frame(double dt) {
       engine::Log::Info("screenshot: saved " + options.screenshotFile);
     else
       std::cerr << "ludo: could not save the screenshot to " << options.screenshotFile << "\n";
-    exitCode = saved ? 0 : 1;
+    exitStatus = saved ? 0 : 1;
     return false;
   }
   if (options.runSeconds >= 0 && engine->time() >= options.runSeconds) return false;

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include "app/AppOptions.h"
 #include "app/FrameStats.h"
@@ -26,6 +27,17 @@ class App {
   /// Runs until the window closes, the game quits or a run option ends it; the process exit code.
   int Run();
 
+  /// The start-up alone (the engine fitted out, the game or the tool started), for a caller that
+  /// owns the frame loop: false when the run is over already (`--help`, an error), with
+  /// exitCode() set.
+  bool Start();
+  /// One frame of a loop the caller owns (a browser's animation frame): the game time since the
+  /// last one, drawn when the picture changed. False once the run has ended (see exitCode()).
+  bool PageFrame();
+  int exitCode() const { return exitStatus; }
+  /// The scene on screen ("LoginSplash", "MenuScene", "GameScene", ...).
+  const std::string& activeScene() const;
+
  private:
   /// The frame loops. The window rests between frames (draws only a changed picture); the tools'
   /// reproducible runs step 1/60 s a frame as fast as they can; the headless game runs 60 frames
@@ -46,7 +58,7 @@ class App {
   std::unique_ptr<OnlineGame> game;
   engine::RealClock realClock;
   FrameStats stats;
-  int exitCode = 0;
+  int exitStatus = 0;
 };
 
 }  // namespace app

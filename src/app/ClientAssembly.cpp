@@ -12,9 +12,13 @@
 #include "shell/EmbeddedServer.h"
 #include "state/GameManager.h"
 #if LUDO_WITH_SDL
-#include "render/sdl/DesktopPlatform.h"
 #include "render/sdl/SdlAudioBackend.h"
 #include "render/sdl/SdlRenderer.h"
+#ifdef __EMSCRIPTEN__
+#include "render/sdl/BrowserPlatform.h"
+#else
+#include "render/sdl/DesktopPlatform.h"
+#endif
 #endif
 
 namespace app {
@@ -50,19 +54,32 @@ bool ClientAssembly::Assemble(engine::Engine& engine, const AppOptions& options,
   window.vsync = !options.FixedStep();
   window.width = options.windowWidth;
   window.height = options.windowHeight;
+#ifdef __EMSCRIPTEN__
+  // The canvas is the game's own size; the page scales it to the screen.
+  if (window.width == 0) {
+#else
   if (options.benchFrames > 0 && window.width == 0) {
+#endif
     window.width = 720;
     window.height = 1280;
   }
   std::string why;
   auto sdlWindow = render::SdlWindow::Open(window, why);
   if (!sdlWindow) {
+#ifdef __EMSCRIPTEN__
+    error = "the page could not draw (" + why + "); this browser may have WebGL turned off";
+#else
     error = "no display to open a window on (" + why + "); run ludo --headless --autopilot PLAN to play without one";
+#endif
     return false;
   }
   auto sdl = std::make_unique<render::SdlRenderer>(std::move(sdlWindow));
   engine.SetAudio(std::make_unique<engine::Audio>(std::make_unique<render::SdlAudioBackend>()));
+#ifdef __EMSCRIPTEN__
+  engine.SetPlatform(std::make_unique<render::BrowserPlatform>(*sdl, engine));
+#else
   engine.SetPlatform(std::make_unique<render::DesktopPlatform>(*sdl, engine, home));
+#endif
   renderer = std::move(sdl);
   return true;
 #else

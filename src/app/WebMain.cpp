@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "app/App.h"
 #include "app/AppOptions.h"
-#include "app/WebGame.h"
 
 namespace {
 
 // Lives as long as the page: the browser calls OneFrame until the game ends.
-std::unique_ptr<app::WebGame> game;
+std::unique_ptr<app::App> game;
+std::string shownScene;
 
 void Ended(int code) {
   EM_ASM(
@@ -24,37 +25,49 @@ void Ended(int code) {
       code);
 }
 
+// The scene on screen, read-only on the page's body (data-scene), for the page's tests and
+// tools: they wait for "LoginSplash", "MenuScene" or "GameScene" there.
+void ShowScene(const std::string& scene) {
+  if (scene == shownScene) return;
+  shownScene = scene;
+  EM_ASM({ document.body.dataset.scene = UTF8ToString($0); }, scene.c_str());
+}
+
 void OneFrame() {
-  if (game->Frame()) return;
+  if (game->PageFrame()) {
+    ShowScene(game->activeScene());
+    return;
+  }
   emscripten_cancel_main_loop();
+  int code = game->exitCode();
   game.reset();
-  Ended(0);
+  Ended(code);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The page's arguments come from its address (ludo.html?args=--demo%202). Online play needs the
-  // sign-in and menu in the page, which come later: until then the page opens the offline match.
+  // The page's arguments come from its address (ludo.html?args=--demo%202); without any it opens
+  // the game as the desktop does: the sign-in, then the menu.
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) args = {"--demo", "4"};
   app::ParsedOptions parsed = app::ParseAppOptions(args);
-  if (!parsed.error.empty() || !parsed.options.Tool()) {
-    std::cerr << "ludo: " << (parsed.error.empty() ? "only the offline match runs in the browser yet" : parsed.error)
-              << "; open the page with ?args=--demo%204\n";
+  if (parsed.error.empty() && !parsed.options.server.empty())
+    parsed.error = "--server is not for the page: it plays against the server that served it";
+  if (parsed.error.empty() && parsed.options.headless) parsed.error = "--headless is not for the page";
+  if (!parsed.error.empty()) {
+    std::cerr << "ludo: " << parsed.error << "; open the page with no arguments, or e.g. ?args=--demo%204\n";
     Ended(2);
     return 2;
   }
   // SDL's browser drivers: the desktop's display and sound probes find nothing in a page.
   setenv("SDL_VIDEODRIVER", "emscripten", 1);
   setenv("SDL_AUDIODRIVER", "emscripten", 1);
-  game = std::make_unique<app::WebGame>(parsed.options);
-  std::string error;
-  if (!game->Start(error)) {
-    std::cerr << "ludo: " << error << "\n";
+  game = std::make_unique<app::App>(parsed.options);
+  if (!game->Start()) {
+    int code = game->exitCode();
     game.reset();
-    Ended(1);
-    return 1;
+    Ended(code);
+    return code;
   }
   // 0 frames a second: the browser's own animation-frame rate; never returns to main.
   emscripten_set_main_loop(OneFrame, 0, 1);

@@ -1,11 +1,8 @@
 # The page: ludo.html with ludo.js, ludo.wasm and ludo.data (the fonts) in the build folder.
-add_library(ludo_web_game STATIC AppOptions.cpp FrameStats.cpp PreviewScenes.cpp SceneSetup.cpp WebGame.cpp)
-target_link_libraries(ludo_web_game PUBLIC ludo_engine ludo_rules ludo_scenes ludo_render ludo_render_sdl ludo_services_net)
-
-add_executable(ludo_web WebMain.cpp)
+add_executable(ludo_web WebMain.cpp WebBoostJson.cpp)
 set(_web ${LUDO_WEB_PREFIX}/lib)
 # The static libraries by path, dependants first (a -l name would be taken for an emscripten port).
-target_link_libraries(ludo_web PRIVATE ludo_web_game
+target_link_libraries(ludo_web PRIVATE ludo_app
   ${_web}/libSDL2_ttf.a ${_web}/libSDL2_image.a ${_web}/libSDL2_mixer.a ${_web}/libfreetype.a ${_web}/libpng16.a
   ${_web}/libz.a ${_web}/libSDL2.a ${_web}/libsodium.a)
 set(_fonts /usr/share/fonts/truetype/dejavu)

@@ -6,6 +6,7 @@
 
 #include "economy/AdMobAdNetwork.h"
 #include "economy/ChartboostAdNetwork.h"
+#include "engine/DeviceContext.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
@@ -16,7 +17,8 @@ namespace economy {
 
 namespace {
 
-AdsController* current = nullptr;
+/// The live AdsController of the device whose work runs now.
+AdsController*& current() { return engine::DeviceContext::Current().Screen<AdsController>(); }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts(1);
@@ -45,15 +47,15 @@ bool ParseOrder(const std::string& part, int& value, std::string& error) {
 
 }  // namespace
 
-AdsController* AdsController::Instance() { return current; }
+AdsController* AdsController::Instance() { return current(); }
 
 void AdsController::Awake() {
-  if (current && current != this) {
+  if (current() && current() != this) {
     isDuplicate = true;
     engine().Destroy(gameObject());
     return;
   }
-  current = this;
+  current() = this;
   gameObject()->DontDestroyOnLoad();
   state::GameManager::Instance().adsController = this;
   networksInit.clear();
@@ -75,7 +77,7 @@ void AdsController::OnDestroy() {
   for (auto& network : networksInit)
     if (network) network->destroyAd();
   engine::Log::Info("InterstitialAdTest was destroyed!");
-  if (current == this) current = nullptr;
+  if (current() == this) current() = nullptr;
   auto& gm = state::GameManager::Instance();
   if (gm.adsController == this) gm.adsController = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/DeviceContext.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -9,7 +10,12 @@
 
 namespace economy {
 
-GoogleMobileAdsManager* GoogleMobileAdsManager::Instance = nullptr;
+namespace {
+/// The live manager of the device whose work runs now.
+GoogleMobileAdsManager*& current() { return engine::DeviceContext::Current().Screen<GoogleMobileAdsManager>(); }
+}  // namespace
+
+GoogleMobileAdsManager* GoogleMobileAdsManager::Instance() { return current(); }
 
 GoogleMobileAdsManager::GoogleMobileAdsManager(std::shared_ptr<services::AdService> service, AdSettings settings)
     : AD_IDType(settings.AD_IDType),
@@ -30,12 +36,12 @@ GoogleMobileAdsManager::~GoogleMobileAdsManager() {
 }
 
 void GoogleMobileAdsManager::Awake() {
-  if (Instance && Instance != this) {
+  if (current() && current() != this) {
     isDuplicate = true;
     engine().Destroy(gameObject());
     return;
   }
-  Instance = this;
+  current() = this;
   gameObject()->DontDestroyOnLoad();
   state::GameManager::Instance().ads = this;
 }
@@ -50,7 +56,7 @@ void GoogleMobileAdsManager::Start() {
 void GoogleMobileAdsManager::OnDestroy() {
   if (isDuplicate) return;
   DestroyAds();
-  if (Instance == this) Instance = nullptr;
+  if (current() == this) current() = nullptr;
   auto& gm = state::GameManager::Instance();
   if (gm.ads == this) gm.ads = nullptr;
 }

@@ -17,8 +17,8 @@ namespace economy {
 class GoogleMobileAdsManager : public engine::Component, public services::InterstitialAds {
  public:
   static constexpr const char* kObjectName = "GoogleMobileAdsManager";
-  /// The single instance, or nullptr.
-  static GoogleMobileAdsManager* Instance;
+  /// The device's single instance, or nullptr.
+  static GoogleMobileAdsManager* Instance();
 
   explicit GoogleMobileAdsManager(std::shared_ptr<services::AdService> service,
                                   AdSettings settings = AdSettings::FromBuild());

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "accounts/MyPlayerData.h"
+#include "engine/DeviceContext.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "state/GameManager.h"
@@ -11,13 +12,14 @@
 namespace economy {
 
 namespace {
-IAPController* current = nullptr;
+/// The live IAPController of the device whose work runs now.
+IAPController*& current() { return engine::DeviceContext::Current().Screen<IAPController>(); }
 }
 
-IAPController* IAPController::Current() { return current; }
+IAPController* IAPController::Current() { return current(); }
 
 void IAPController::Awake() {
-  current = this;
+  current() = this;
   gameObject()->DontDestroyOnLoad();
   if (!store) return;
   std::vector<services::ProductDefinition> products;
@@ -28,7 +30,7 @@ void IAPController::Awake() {
 }
 
 void IAPController::OnDestroy() {
-  if (current == this) current = nullptr;
+  if (current() == this) current() = nullptr;
 }
 
 void IAPController::OnInitialized(services::StoreService& ready) { controller = &ready; }

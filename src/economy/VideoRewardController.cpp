@@ -28,7 +28,7 @@ services::VideoRewardBackend* VideoRewardController::Backend() const {
 }
 
 void VideoRewardController::Watch() {
-  auto* ads = GoogleMobileAdsManager::Instance;
+  auto* ads = GoogleMobileAdsManager::Instance();
   if (!Backend()) return Say(kNoServer);
   GoogleMobileAdsManager::RewardHandlers handlers;
   handlers.earned = Guard([this](const std::string& confirmation) { Claim(confirmation); });

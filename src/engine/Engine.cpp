@@ -48,6 +48,7 @@ void CollectComponents(const std::vector<std::unique_ptr<GameObject>>& list, std
 }  // namespace
 
 void Engine::BroadcastPause(bool paused) {
+  DeviceContext::Scope device(context());
   // Collected first: a handler may create objects. Destruction waits for the end of the frame, so
   // every collected address stays valid; one destroyed meanwhile is skipped.
   std::vector<Component*> all;
@@ -116,6 +117,7 @@ void Engine::SetUpdating(Component* component, bool on) {
 }
 
 void Engine::FlushStarts() {
+  DeviceContext::Scope device(context());
   // Start may add components, which queue more starts: loop until none is left.
   while (!toStart.empty()) {
     startBatch.swap(toStart);  // both keep their capacity, so a busy frame loop does not allocate
@@ -132,6 +134,7 @@ void Engine::FlushStarts() {
 }
 
 void Engine::Step(double dt) {
+  DeviceContext::Scope device(context());
   now += dt;
   lastDelta = dt;
   ++frames;
@@ -192,6 +195,7 @@ void Engine::DestroySceneObjects() {
 
 void Engine::DestroyAllNow() {
   if (inTeardown) return;
+  DeviceContext::Scope device(context());
   inTeardown = true;
   for (auto& root : roots) Destroy(root.get());
   for (auto& root : keptRoots) Destroy(root.get());
@@ -229,6 +233,7 @@ void HitWalk(const std::vector<std::unique_ptr<GameObject>>& list, Vec2 p, GameO
 }  // namespace
 
 bool Engine::Tap(Vec2 canvasPoint) {
+  DeviceContext::Scope device(context());
   GameObject* top = nullptr;
   HitWalk(roots, canvasPoint, top);
   HitWalk(keptRoots, canvasPoint, top);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/DeviceContext.h"
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "engine/TimerQueue.h"
@@ -68,6 +69,17 @@ class Engine {
   void SetAudio(std::unique_ptr<Audio> audio);
   void SetPlatform(std::unique_ptr<Platform> platform);
 
+  // --- device ---
+  /// The device context this engine's frames, taps and teardown run in (DeviceContext::Current()
+  /// during them): the process's, unless the engine has one of its own.
+  DeviceContext& context() { return *device; }
+  /// Gives this engine a device context of its own, for hosts that run several devices in one
+  /// process. Call it before the first object is made.
+  void UseOwnContext() {
+    ownContext = std::make_unique<DeviceContext>();
+    device = ownContext.get();
+  }
+
   // --- input ---
   /// A tap at a canvas point: clicks the top-most interactable button (or toggles the top-most
   /// toggle, or focuses the top-most input field) under it. Returns whether a widget took it.
@@ -97,6 +109,8 @@ class Engine {
   std::unique_ptr<GameObject> Detach(GameObject* object);
   void Forget(Component* component);
 
+  std::unique_ptr<DeviceContext> ownContext;          ///< first: it outlives every object
+  DeviceContext* device = &DeviceContext::Process();  ///< ownContext, or the process's
   std::vector<std::unique_ptr<GameObject>> roots;
   std::vector<std::unique_ptr<GameObject>> keptRoots;
   std::vector<GameObject*> toDestroy;

@@ -1,5 +1,6 @@
 #include "matchmaking/ConnectionLostController.h"
 
+#include "engine/DeviceContext.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -7,19 +8,20 @@
 namespace matchmaking {
 
 namespace {
-ConnectionLostController* current = nullptr;
+/// The live ConnectionLostController of the device whose work runs now.
+ConnectionLostController*& current() { return engine::DeviceContext::Current().Screen<ConnectionLostController>(); }
 }
 
-ConnectionLostController* ConnectionLostController::Current() { return current; }
+ConnectionLostController* ConnectionLostController::Current() { return current(); }
 
-void ConnectionLostController::Awake() { current = this; }
+void ConnectionLostController::Awake() { current() = this; }
 
 void ConnectionLostController::Start() {
   if (!engine().platform().IsInternetReachable()) showDialog();
 }
 
 void ConnectionLostController::OnDestroy() {
-  if (current == this) current = nullptr;
+  if (current() == this) current() = nullptr;
 }
 
 void ConnectionLostController::showDialog() {

@@ -1,6 +1,7 @@
 #include "matchmaking/ControlAvatars.h"
 
 #include "engine/Audio.h"
+#include "engine/DeviceContext.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -14,19 +15,20 @@
 namespace matchmaking {
 
 namespace {
-ControlAvatars* current = nullptr;
+/// The live ControlAvatars of the device whose work runs now.
+ControlAvatars*& current() { return engine::DeviceContext::Current().Screen<ControlAvatars>(); }
 
 void Show(engine::GameObject* object, bool on) {
   if (object) object->SetActive(on);
 }
 }  // namespace
 
-ControlAvatars* ControlAvatars::Current() { return current; }
+ControlAvatars* ControlAvatars::Current() { return current(); }
 
-void ControlAvatars::Awake() { current = this; }
+void ControlAvatars::Awake() { current() = this; }
 
 void ControlAvatars::OnDestroy() {
-  if (current == this) current = nullptr;
+  if (current() == this) current() = nullptr;
 }
 
 bool ControlAvatars::CreatesPrivateRoom() const {

@@ -1,6 +1,7 @@
 #include "matchmaking/RefereedMatch.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -23,7 +24,7 @@ std::int64_t NowMs() {
 RefereedMatch::RefereedMatch(SendSeed sendSeed, std::string recordDir)
     : sendSeed_(std::move(sendSeed)), recordDir_(std::move(recordDir)) {}
 
-void RefereedMatch::SeatsFixed(const rt::SeatsFixed& seats, const std::string& room, int mode) {
+void RefereedMatch::SeatsFixed(const rt::SeatsFixed& seats, const std::string& room, int mode, bool contribute) {
   // A rejoin repeats the seats of the match already recorded: keep what was seen.
   if (active_ && record_.matchId == seats.matchId) return;
   record_ = {};
@@ -37,8 +38,21 @@ void RefereedMatch::SeatsFixed(const rt::SeatsFixed& seats, const std::string& r
   record_.commitment = seats.commitment;
   for (const auto& s : seats.seats) record_.seats.push_back({s.id, s.name, s.isBot});
   record_.startedAtMs = NowMs();
+  if (!contribute) return;
   record_.ownSeed = fairness::ToHex(fairness::RandomSeed());
   if (sendSeed_) sendSeed_(seats.matchId, record_.ownSeed);
+}
+
+void RefereedMatch::Resume(const rt::MatchSnapshot& snapshot) {
+  if (!active_ || snapshot.matchId != record_.matchId || checked_) return;
+  record_.rolls.clear();
+  for (const auto& text : snapshot.rolls) {
+    // "k:seat:face"; a malformed entry is skipped and fails the check at the end.
+    unsigned long long k = 0;
+    int seat = 0, face = 0;
+    if (std::sscanf(text.c_str(), "%llu:%d:%d", &k, &seat, &face) != 3) continue;
+    record_.rolls.push_back({static_cast<std::size_t>(k), seat, face});
+  }
 }
 
 void RefereedMatch::Seeds(const rt::MatchSeeds& seeds) {

@@ -19,8 +19,14 @@ class RefereedMatch {
   /// recordDir: the folder for match records; empty keeps none on disk.
   RefereedMatch(SendSeed sendSeed, std::string recordDir);
 
-  /// The seats are fixed: a new record, and this device's seed goes to the server.
-  void SeatsFixed(const ludo::protocol::realtime::SeatsFixed& seats, const std::string& room, int mode);
+  /// The seats are fixed: a new record, and (`contribute`) this device's seed goes to the server.
+  /// A device that takes its kept seat back joins a match whose seeds are fixed: it sends none.
+  void SeatsFixed(const ludo::protocol::realtime::SeatsFixed& seats, const std::string& room, int mode,
+                  bool contribute = true);
+  /// Back at a kept seat: the rolls drawn so far come from the server's snapshot ("k:seat:face").
+  /// The seed this device gave before is gone with its old session, so the check at the end
+  /// cannot include it; every roll is still checked against the commitment and the seeds.
+  void Resume(const ludo::protocol::realtime::MatchSnapshot& snapshot);
   void Seeds(const ludo::protocol::realtime::MatchSeeds& seeds);
   /// Every event of the room: the server's rolls (50) and every move (51) are recorded.
   void Event(int code, const services::EventContent& content, int senderActor);

@@ -102,6 +102,9 @@ bool SeatEventGate::Ready(const Held& e) const {
     bool running = view.matchRunning && view.matchRunning();
     return !(running && finishedSenders.count(id) && view.placed && !view.placed(id));
   }
+  // A refereed match's finish waits for the board too: a device back at its kept seat hears the
+  // match go on before its board is rebuilt, and a place told to no board would be lost.
+  if (e.code == kFinishedGame && Refereed() && view.seatId && view.seatId(0).empty()) return false;
   int seat = SeatOf(e.code, e.content);
   if (seat < 0) return true;  // not a turn event, or one the board will refuse anyway
   // An event the board refuses whenever it comes goes out at once: holding it for its seat's turn

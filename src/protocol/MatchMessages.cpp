@@ -33,6 +33,9 @@ void Write(json::object& o, const ContributeSeed& m) {
   o["seed"] = m.seed;
 }
 
+void Read(ObjectReader& r, ResyncMatch& m) { m.matchId = r.String("matchId", kMatchIdLength); }
+void Write(json::object& o, const ResyncMatch& m) { o["matchId"] = m.matchId; }
+
 void Read(ObjectReader& r, SeatsFixed& m) {
   m.matchId = r.String("matchId", kMatchIdLength);
   m.firstSeat = static_cast<int>(r.Int("firstSeat", 0, kSeatsMax - 1));

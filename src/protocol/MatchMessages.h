@@ -39,6 +39,14 @@ struct ContributeSeed {
   std::string seed;
 };
 
+/// A seated device that fell out of step with the match (its own step was refused because the
+/// server had already played it, or it was frozen meanwhile) asks for the running match again;
+/// the server answers with a matchSnapshot to that device alone.
+struct ResyncMatch {
+  static constexpr std::string_view kOp = "resyncMatch";
+  std::string matchId;
+};
+
 // ---- server to client ----
 
 /// Sent once to every member when the room closes for its match: the whole table, the seat that
@@ -98,6 +106,8 @@ struct MatchSnapshot {
 
 void Read(ObjectReader& r, ContributeSeed& m);
 void Write(boost::json::object& o, const ContributeSeed& m);
+void Read(ObjectReader& r, ResyncMatch& m);
+void Write(boost::json::object& o, const ResyncMatch& m);
 void Read(ObjectReader& r, SeatsFixed& m);
 void Write(boost::json::object& o, const SeatsFixed& m);
 void Read(ObjectReader& r, MatchSeeds& m);

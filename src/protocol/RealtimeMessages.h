@@ -94,7 +94,7 @@ struct Ping {
 };
 
 using Request = std::variant<Auth, JoinLobby, LeaveLobby, JoinRandomOrCreate, CreateRoom, JoinRoom, RejoinRoom,
-                             LeaveRoom, RaiseEvent, SetRoomFlags, SetRoomProps, Ping, ContributeSeed>;
+                             LeaveRoom, RaiseEvent, SetRoomFlags, SetRoomProps, Ping, ContributeSeed, ResyncMatch>;
 
 Result<Request> DecodeRequest(std::string_view text);
 std::string Encode(const Request& request);

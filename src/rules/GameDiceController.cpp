@@ -1,5 +1,7 @@
 #include "rules/GameDiceController.h"
 
+#include <algorithm>
+
 #include "engine/Animator.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
@@ -160,6 +162,19 @@ void GameDiceController::SetDiceValue() {
   } else {
     controller->RemoteRollShown(steps);
   }
+}
+
+void GameDiceController::ShowFace(int value) {
+  awaitingFace = animationEnded = false;
+  steps = std::clamp(value, 1, 6);
+  spriteNum = steps - 1;
+  if (diceValueObject) {
+    LookUpParts();
+    if (faceImage && spriteNum < static_cast<int>(diceValueSprites.size()))
+      faceImage->sprite = diceValueSprites[spriteNum];
+    diceValueObject->SetActive(true);
+  }
+  if (diceAnim) diceAnim->SetActive(false);
 }
 
 void GameDiceController::LookUpParts() {

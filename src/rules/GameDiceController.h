@@ -45,6 +45,9 @@ class GameDiceController : public engine::Component {
   void RollDiceBot(int value);
   /// End of the roll animation: shows the face and hands the value on.
   void SetDiceValue();
+  /// Shows `value` (1 to 6) on the die at once, with no roll and nothing else set off: a board
+  /// rebuilt in the middle of a turn whose roll was already drawn.
+  void ShowFace(int value);
   /// Switches auto-play on.
   void IsAutoEnabled();
   /// A refereed match: the die is rolling for the local player's request and waits for the face

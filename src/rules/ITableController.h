@@ -30,6 +30,9 @@ class ITableController {
   /// For each seat (by player index), the quarter of the board its start square lies in,
   /// clockwise from seat 0's: the same on every device, whichever slot it draws a seat at.
   virtual std::vector<int> SeatQuarters() const = 0;
+  /// The seats whose player's connection dropped (`GameManager.awaySeats`) changed: their avatars
+  /// show it.
+  virtual void ShowAwaySeats() {}
 };
 
 }  // namespace rules

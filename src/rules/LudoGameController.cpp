@@ -1,5 +1,6 @@
 #include "rules/LudoGameController.h"
 
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
 
@@ -12,6 +13,7 @@
 #include "protocol/MatchEvents.h"
 #include "rules/GameDiceController.h"
 #include "rules/ITableController.h"
+#include "rules/LudoPathObjectController.h"
 #include "rules/LudoPawnController.h"
 #include "state/GameManager.h"
 #include "state/MyGameMode.h"
@@ -281,9 +283,18 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
     sendFinishTurnWithDelay();
     return;
   }
+  OfferMoves(roll->movable, roll->locksOpened);
+}
+
+void LudoGameController::OfferMoves(const core::Movable& movable, bool locksOpened) {
+  state::PlayerObject* seat = GameManager::Instance().currentPlayer;
+  core::Match* rules = Rules();
+  if (!rules || !seat) return;
+  const int seatIndex = TableSeat();
+  botPawns.clear();
   LudoPawnController* last = nullptr;
   for (LudoPawnController* pawn : SeatPawns(seatIndex)) {
-    if (pawn && roll->movable.contains(pawn->index)) {
+    if (pawn && movable.contains(pawn->index)) {
       if (!seat->isBot) pawn->Highlight(true);
       botPawns.push_back(pawn);
       last = pawn;
@@ -298,7 +309,7 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
     return;
   }
   if (botPawns.empty()) {
-    if (roll->locksOpened) LocksOpened();
+    if (locksOpened) LocksOpened();
     if (gUIController) gUIController->PauseTimers();
     phase = TurnPhase::Ending;
     sendFinishTurnWithDelay();
@@ -324,6 +335,67 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
   if (!seat->isBot) return;  // the local player taps one of the highlighted pawns
   const int choice = rules->BotPawn();
   movePawn(choice < 0 ? nullptr : SeatPawns(seatIndex)[choice], true);
+}
+
+void LudoGameController::PlacePawnsFromRules() {
+  core::Match* rules = Rules();
+  if (!rules) return;
+  const int seats = std::min(rules->SeatCount(), 4);
+  for (int seat = 0; seat < seats; ++seat)
+    for (int p = 0; p < core::Match::kPawns; ++p)
+      if (LudoPawnController* pawn = SeatPawns(seat)[p]) {
+        pawn->pawnInJoint = nullptr;
+        pawn->mainInJoint = false;
+        pawn->PlaceAt(rules->Position(seat, p));
+      }
+  for (int seat = 0; seat < seats; ++seat)
+    for (int p = 0; p < core::Match::kPawns; ++p) {
+      const int partner = rules->JointPartner(seat, p);
+      LudoPawnController* pawn = SeatPawns(seat)[p];
+      if (pawn && partner >= 0 && partner < core::Match::kPawns && rules->IsJointMain(seat, p))
+        if (LudoPawnController* other = SeatPawns(seat)[partner]) pawn->ShowJointWith(other);
+    }
+  for (int seat = 0; seat < seats; ++seat)
+    for (LudoPawnController* pawn : SeatPawns(seat))
+      if (pawn && pawn->currentPosition >= 0 && !pawn->pawnInJoint)
+        pawn->RepositionPawns(static_cast<int>(pawn->path[pawn->currentPosition]->pawns.size()), pawn->currentPosition);
+  ShowLocks();
+}
+
+void LudoGameController::ResumeTurn(int seat) {
+  core::Match* rules = Rules();
+  if (!rules || rules->Over() || rules->TurnSeat() != seat) return;
+  auto& gm = GameManager::Instance();
+  const bool local = seat == gm.myPlayerIndex;
+  phaseSeat = seat;
+  SixStepsCount = rules->SixesInRow();
+  switch (rules->phase()) {
+    case core::Phase::Roll:
+      phase = TurnPhase::Roll;
+      if (local) {
+        setMyTurn();
+      } else if (seat < static_cast<int>(gm.playerObjects.size()) && gm.playerObjects[seat]->isBot) {
+        BotTurn(true);
+      }
+      return;
+    case core::Phase::Choose:
+      phase = TurnPhase::Choose;
+      steps = rules->RollValue();
+      if (auto* die = SeatDie(seat)) die->ShowFace(steps);
+      if (local) OfferMoves(rules->MovableNow(), false);
+      return;
+    case core::Phase::Finish:
+      phase = TurnPhase::Ending;
+      if (local && gUIController) gUIController->FinishedGame();
+      return;
+    case core::Phase::HandOver:
+      // The local seat hands on itself; another seat's hand-over is awaited as after its move.
+      phase = local ? TurnPhase::Ending : TurnPhase::Roll;
+      if (local) sendFinishTurnWithDelay();
+      return;
+    default:
+      return;
+  }
 }
 
 void LudoGameController::RemoteRollShown(int rolled) {

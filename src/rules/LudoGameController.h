@@ -81,6 +81,12 @@ class LudoGameController : public engine::Component, public IMiniGame {
 
   /// A roll has been shown: rule of sixes, then offer, move or hand on (`player` is ignored).
   void HighlightPawnsToMove(int player, int steps);
+  /// The board rebuilt from the rules (a device back at its kept seat): every pawn straight on its
+  /// square, joints and the home locks as the rules have them. Nothing walks.
+  void PlacePawnsFromRules();
+  /// Picks up the rules' running turn of `seat` where it stands (its roll drawn or not, its finish
+  /// or hand-over due) without applying anything again: the local seat may act at once.
+  void ResumeTurn(int seat);
   /// A remote seat's roll has been shown here: the rules take it as the roller's device does, so
   /// the sixes and the home locks are the same on every device.
   void RemoteRollShown(int rolled);
@@ -140,6 +146,9 @@ class LudoGameController : public engine::Component, public IMiniGame {
   int eventHandle = 0;
   int TableSeat() const;
   void AutoMove();
+  /// After the current seat's roll: offer the movable pawns, move the only one, choose for a bot or
+  /// auto-play, or (none) hand the turn on.
+  void OfferMoves(const core::Movable& movable, bool locksOpened);
   TurnPhase phase = TurnPhase::None;
   int phaseSeat = -1;
   uint64_t botRolls = 0;

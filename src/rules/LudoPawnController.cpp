@@ -194,6 +194,24 @@ void LudoPawnController::GoToInitPosition(bool /*callEnd*/) {
   }
 }
 
+void LudoPawnController::PlaceAt(int pathIndex) {
+  engine().tweens().CancelOwner(this);
+  LeaveSquare();
+  moveMate = nullptr;
+  waitingForMate = movingAsJoint = false;
+  resetScale();
+  if (pathIndex < 0 || pathIndex >= pathLength()) {
+    currentPosition = -1;
+    isOnBoard = false;
+    UpdatePosition(initPosition);
+    return;
+  }
+  currentPosition = pathIndex;
+  isOnBoard = true;
+  UpdatePosition(SquarePosition(pathIndex));
+  path[pathIndex]->AddPawn(this);
+}
+
 void LudoPawnController::MoveDelayed(int delay, engine::Vec2 from, engine::Vec2 to, float time, bool last,
                                      bool playSound) {
   SetSize(1.2f);

@@ -49,6 +49,11 @@ class LudoPawnController : public engine::Component {
   void MoveFinished();
   /// One second later asks the table controller to end the turn.
   void CheckTurnDelay();
+  /// Puts the pawn straight on path index `pathIndex` (-1: its base), with no walk and no sound: a
+  /// board rebuilt from the rules (a device back at its kept seat).
+  void PlaceAt(int pathIndex);
+  /// Shows this pawn and `other`, standing on one square, as a joint with this one as its main.
+  void ShowJointWith(LudoPawnController* other) { FormJoint(other); }
   /// Arranges the first `count` pawns of the square at path index `index` side by side.
   void RepositionPawns(int count, int index);
 

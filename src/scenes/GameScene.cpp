@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/Animator.h"
+#include "engine/DeviceContext.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
@@ -35,10 +36,7 @@ using engine::GameObject;
 using engine::Vec2;
 using rules::BoardLayout;
 
-GameSceneOptions& NextGameSceneOptions() {
-  static GameSceneOptions options;
-  return options;
-}
+GameSceneOptions& NextGameSceneOptions() { return engine::DeviceContext::Current().Own<GameSceneOptions>(); }
 
 namespace {
 
@@ -200,6 +198,9 @@ void BuildPanels(Builder& b, GameObject* root, table::GameGUIController& table, 
     GameObject* position =
         b.Hidden(b.Picture("Position", panel, {size * 0.38f, size * 0.38f}, {44, 44}, "place_badge:1"));
     GameObject* left = b.Hidden(b.Picture("LeftRoom", panel, {0, 0}, {size, size}, "left_room"));
+    // A seat whose player's connection dropped: the avatar dimmed, and the word across it.
+    GameObject* away = b.Hidden(b.Picture("Away", panel, {0, 0}, {size, size}, "dim", {0, 0, 0, 170}));
+    b.Label("Text", away, {0, 0}, {size + 24, 30}, "disconnected", 19);
     auto* controller = panel->AddComponent<table::PlayerAvatarController>();
     controller->Name = name;
     controller->Avatar = avatar;
@@ -208,6 +209,7 @@ void BuildPanels(Builder& b, GameObject* root, table::GameGUIController& table, 
     controller->Crown = crown;
     controller->Position = position;
     controller->leftRoomObject = left;
+    controller->awayObject = away;
     table.Players[slot] = panel;
     table.PlayersAvatarsButton[slot] = panel;
 

@@ -16,7 +16,7 @@ struct GameSceneOptions {
   uint64_t diceSeed = 0;
 };
 
-/// The options the next "GameScene" is built with.
+/// The options the next "GameScene" of the device whose work runs now is built with.
 GameSceneOptions& NextGameSceneOptions();
 
 /// Registers the board scene "GameScene": the board and its squares, the four slots' pawns, dice,

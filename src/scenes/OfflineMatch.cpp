@@ -1,5 +1,6 @@
 #include "scenes/OfflineMatch.h"
 
+#include "engine/DeviceContext.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "scenes/GameScene.h"
@@ -22,10 +23,8 @@ struct StandIns {
   std::unique_ptr<services::InterstitialAds> ads;
 };
 
-StandIns& Stand() {
-  static StandIns standIns;
-  return standIns;
-}
+/// The device's stand-ins (kept as long as the device, as the game state that points at them).
+StandIns& Stand() { return engine::DeviceContext::Current().Own<StandIns>(); }
 
 const std::vector<std::string>& AvatarTable(engine::Engine& e) {
   return state::StaticGameVariablesController::Tables(e).avatars;

@@ -148,12 +148,13 @@ void Autopilot::Observe() {
                       !Visible(e.Find("FriendsScreen")) && !Visible(e.Find("RenameDialog")) &&
                       !Visible(e.Find("SettingsWindow")) && !Visible(e.Find("FortuneWheel")) &&
                       !Visible(e.Find("ReedeemCanvas")) && !Visible(e.Find("TablesCanvas")));
-    Shoot("menu-config", scene == "MenuScene" && Visible(e.Find("GameConfiguration")) &&
-                             !Visible(e.Find("NotEnoughCoinsDialog")));
+    Shoot("menu-config",
+          scene == "MenuScene" && Visible(e.Find("GameConfiguration")) && !Visible(e.Find("NotEnoughCoinsDialog")));
     Shoot("not-enough-coins", scene == "MenuScene" && Visible(e.Find("NotEnoughCoinsDialog")));
     // The video half-way through.
-    Shoot("rewarded-video", Visible(e.Find(AdOverlay::kVideoName)) && Visible(e.Find("RewardedVideoCountdown")) &&
-                                e.Find("RewardedVideoCountdown")->GetComponent<engine::Text>()->text.rfind("Reward in 3", 0) == 0);
+    Shoot("rewarded-video",
+          Visible(e.Find(AdOverlay::kVideoName)) && Visible(e.Find("RewardedVideoCountdown")) &&
+              e.Find("RewardedVideoCountdown")->GetComponent<engine::Text>()->text.rfind("Reward in 3", 0) == 0);
     Shoot("shop-coins", scene == "MenuScene" && Visible(e.Find("ShopPageCoins")));
     Shoot("redeem", scene == "MenuScene" && Visible(e.Find("ReedeemCanvas")));
     Shoot("matchup", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) && gm.currentPlayersCount >= 2);
@@ -174,6 +175,11 @@ void Autopilot::Observe() {
                        !Visible(e.Find("LeaveConfirm")) && !(info && Visible(info->FindChild("Window"))) &&
                        !Visible(e.Find("ChatWindow")));
     Shoot("results", board && board->MatchOver() && !Visible(e.Find(AdOverlay::kInterstitialName)));
+    bool awayShown = false;
+    for (int slot = 0; board && slot < 4; ++slot)
+      if (auto* panel = e.Find("Player" + std::to_string(slot)))
+        awayShown = awayShown || Visible(panel->FindChild("Away"));
+    Shoot("seat-away", awayShown && !board->MatchOver());
     auto* matchUp = matchmaking::ControlAvatars::Current();
     Shoot("matchup-two-seat",
           scene == "MenuScene" && matchUp && matchUp->presentation && matchUp->presentation->showsStakes());
@@ -224,6 +230,7 @@ void Autopilot::Observe() {
   ReportChat();
   if (!matchEndReported && results && results->MatchOver()) {
     matchEndReported = true;
+    matchEndedAt = e.time();
     json::array places;
     for (const auto& id : results->PlaceIds()) places.emplace_back(id);
     Emit({{"event", "match_end"}, {"places", places}, {"board", BoardText(e)}, {"coins", CoinsNow()}});
@@ -273,16 +280,42 @@ bool Autopilot::RunStep(const PlanStep& step) {
   if (k == "show") return ShowStep(step);
   if (k == "leave" || k == "again") return LeaveStep(k == "again");
   if (k == "quit") return QuitStep();
+  if (k == "leave-match") return LeaveMatchStep();
   if (k == "drop") {
-    // The connection goes as a lost one would for the server: no leave is sent first.
+    // The connection goes as a lost one would for the server: no leave is sent first. During a
+    // match, once it has been played a while (so that the match runs on while this player is away).
     auto* manager = accounts::PlayFabManager::Current();
     auto* rt = manager ? manager->services().realtime : nullptr;
     if (!rt || !rt->IsConnected()) return false;
+    if (engine().scenes().activeScene() == "GameScene" && !(matchStartReported && MatchPlayedAWhile())) return false;
     Emit(boost::json::object{{"event", "dropped"}, {"inRoom", rt->InRoom()}});
     rt->Disconnect();
     return true;
   }
   Fail("unknown step " + k);
+  return false;
+}
+
+bool Autopilot::MatchPlayedAWhile() const { return engine().time() - matchStartedAt >= kMatchPlayedSeconds; }
+
+bool Autopilot::LeaveMatchStep() {
+  // "Leave" and its confirmation in the middle of a match, as a player gives up.
+  if (phase == 2) return InMenu();
+  if (engine().scenes().activeScene() != "GameScene" || !matchStartReported) return false;
+  if (phase == 0) {
+    if (!MatchPlayedAWhile() || !Tap("LeaveButton")) return false;
+    phase = 1;
+    return false;
+  }
+  if (phase == 1) {
+    auto* confirm = engine().Find("LeaveConfirm");
+    auto* box = confirm ? confirm->FindChild("Box") : nullptr;
+    auto* go = box ? box->FindChild("Leave") : nullptr;
+    auto* button = go && Visible(go) ? go->GetComponent<engine::Button>() : nullptr;
+    if (!button || !button->Click()) return false;
+    Emit({{"event", "left_match"}});
+    phase = 2;
+  }
   return false;
 }
 
@@ -636,6 +669,12 @@ void Autopilot::ReportChat() {
 bool Autopilot::LeaveStep(bool playAgain) {
   if (phase == 0) {
     if (!matchEndReported) return false;
+    // As a player who reads the results: a refereed match's verdict on its dice comes with the
+    // server's reveal, which may follow this device's own last step by a round trip. Waited for
+    // a while, so that the record is checked and kept before the room is left.
+    const auto* manager = accounts::PlayFabManager::Current();
+    const auto* dice = manager ? manager->refereedMatch() : nullptr;
+    if (dice && dice->Active() && !dice->Checked() && engine().time() - matchEndedAt < kRevealWaitSeconds) return false;
     // As a player, close the ad over the results first (with a camera, once it has its picture).
     if (Visible(engine().Find(AdOverlay::kInterstitialName))) {
       auto shot = shotSeen.find("interstitial");

@@ -60,6 +60,13 @@ class Autopilot : public engine::Component {
   bool AutoStep();
   /// Leaves the results (or, with `playAgain`, taps "Play again" there).
   bool LeaveStep(bool playAgain = false);
+  /// Leaves a running match through "Leave" and its confirmation, once it has been played a while.
+  bool LeaveMatchStep();
+  /// Seconds of game time a match runs before `drop` or `leave-match` act in it.
+  static constexpr double kMatchPlayedSeconds = 6.0;
+  /// How long the leave step waits on the results for a refereed match's dice verdict (game seconds).
+  static constexpr double kRevealWaitSeconds = 10.0;
+  bool MatchPlayedAWhile() const;
   bool QuitStep();
   /// Opens one screen as a player would, leaves it up for its picture, and closes it again.
   bool ShowStep(const PlanStep& step);
@@ -89,6 +96,7 @@ class Autopilot : public engine::Component {
   bool matchStartReported = false;
   double matchStartedAt = 0;
   bool matchEndReported = false;
+  double matchEndedAt = 0;
   bool diceReported = false;
   std::map<std::string, std::string> chatSeen;
   double friendsOpenedAt = 0;  // seat id -> the bubble content last reported

@@ -31,11 +31,14 @@ bool EmbeddedServer::PortAnswers(int port) {
   return ok;
 }
 
+// The server stops as it is deleted.
+void EmbeddedServer::StopServer::operator()(ludo::server::LudoServer* running) const { delete running; }
+
 EmbeddedServer::EmbeddedServer() = default;
 
 EmbeddedServer::~EmbeddedServer() {
   if (!server) return;
-  server->Stop();
+  server.reset();
   std::error_code ignored;
   std::filesystem::remove(portFile, ignored);
 }
@@ -68,7 +71,7 @@ std::optional<services::net::ServerAddress> EmbeddedServer::FindOrStart(const st
   options.quiet = true;
   // The built-in server of a game on this machine is a demo: it offers the test identities.
   options.identityStandIn = true;
-  server = std::make_unique<ludo::server::LudoServer>(options);
+  server.reset(new ludo::server::LudoServer(options));
   if (!server->Start(error)) {
     server.reset();
     error =

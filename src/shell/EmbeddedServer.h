@@ -16,6 +16,9 @@ namespace shell {
 /// there; a second game finds that file, checks the port answers, and uses the same server. When
 /// the game that runs it quits, another one starts it again on the same port (TakeOver), so the
 /// others' connections find it where they left it.
+///
+/// In a browser page (EmbeddedServerBrowser.cpp) nothing runs in-process: the server is the one
+/// that served the page, at the page's own address.
 class EmbeddedServer {
  public:
   EmbeddedServer();
@@ -34,7 +37,12 @@ class EmbeddedServer {
   bool hosting() const { return server != nullptr; }
 
  private:
-  std::unique_ptr<ludo::server::LudoServer> server;
+  /// Stops and deletes the server (defined where the server is known, so the page, which has
+  /// none, needs no server code).
+  struct StopServer {
+    void operator()(ludo::server::LudoServer* running) const;
+  };
+  std::unique_ptr<ludo::server::LudoServer, StopServer> server;
   std::string portFile;
 };
 

@@ -9,6 +9,7 @@
 #include "economy/SelectedTabluButtonClicked.h"
 #include "economy/VideoRewardController.h"
 #include "engine/Audio.h"
+#include "engine/DeviceContext.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -27,16 +28,17 @@
 namespace shell {
 
 namespace {
-InitMenuScript* current = nullptr;
+/// The live InitMenuScript of the device whose work runs now.
+InitMenuScript*& current() { return engine::DeviceContext::Current().Screen<InitMenuScript>(); }
 void Show(engine::GameObject* o, bool on) {
   if (o) o->SetActive(on);
 }
 }  // namespace
 
-InitMenuScript* InitMenuScript::Current() { return current; }
-void InitMenuScript::Awake() { current = this; }
+InitMenuScript* InitMenuScript::Current() { return current(); }
+void InitMenuScript::Awake() { current() = this; }
 void InitMenuScript::OnDestroy() {
-  if (current == this) current = nullptr;
+  if (current() == this) current() = nullptr;
   auto& gm = state::GameManager::Instance();
   if (gm.myNameGameObject == playerName) gm.myNameGameObject = nullptr;
   if (gm.myAvatarGameObject == playerAvatar) gm.myAvatarGameObject = nullptr;

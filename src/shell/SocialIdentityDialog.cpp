@@ -1,18 +1,20 @@
 #include "shell/SocialIdentityDialog.h"
 
+#include "engine/DeviceContext.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 
 namespace shell {
 
 namespace {
-SocialIdentityDialog* current = nullptr;
+/// The live SocialIdentityDialog of the device whose work runs now.
+SocialIdentityDialog*& current() { return engine::DeviceContext::Current().Screen<SocialIdentityDialog>(); }
 }
 
-SocialIdentityDialog* SocialIdentityDialog::Current() { return current; }
+SocialIdentityDialog* SocialIdentityDialog::Current() { return current(); }
 
 void SocialIdentityDialog::Awake() {
-  current = this;
+  current() = this;
   if (sdk)
     sdk->SetIdentityChooser(
         [this](const std::vector<services::SocialIdentityChoice>& identities,
@@ -22,7 +24,7 @@ void SocialIdentityDialog::Awake() {
 void SocialIdentityDialog::OnDestroy() {
   // The SDK outlives the dialog: it must not call into a dialog that is gone.
   if (sdk) sdk->SetIdentityChooser({});
-  if (current == this) current = nullptr;
+  if (current() == this) current() = nullptr;
 }
 
 void SocialIdentityDialog::Show(const std::vector<services::SocialIdentityChoice>& identities,

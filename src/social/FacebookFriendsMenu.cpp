@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "engine/DeviceContext.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -18,7 +19,8 @@
 namespace social {
 
 namespace {
-FacebookFriendsMenu* current = nullptr;
+/// The live FacebookFriendsMenu of the device whose work runs now.
+FacebookFriendsMenu*& current() { return engine::DeviceContext::Current().Screen<FacebookFriendsMenu>(); }
 constexpr engine::Color kOnline{60, 200, 90, 255};
 constexpr engine::Color kOffline{220, 60, 60, 255};
 
@@ -28,10 +30,10 @@ std::string Lower(std::string text) {
 }
 }  // namespace
 
-FacebookFriendsMenu* FacebookFriendsMenu::Current() { return current; }
-void FacebookFriendsMenu::Awake() { current = this; }
+FacebookFriendsMenu* FacebookFriendsMenu::Current() { return current(); }
+void FacebookFriendsMenu::Awake() { current() = this; }
 void FacebookFriendsMenu::OnDestroy() {
-  if (current == this) current = nullptr;
+  if (current() == this) current() = nullptr;
 }
 
 std::string FacebookFriendsMenu::ShortName(const std::string& name) {

@@ -5,15 +5,16 @@
 namespace state {
 
 GameManager::GameManager() : myPlayerData(std::make_shared<accounts::MyPlayerData>()) {
-  // A record taken as the player's own publishes the name and avatar here.
-  accounts::MyPlayerData::PublishMine() = [this](const accounts::MyPlayerData& data) {
+  // A record taken as the player's own publishes the name and avatar in its device's state.
+  accounts::MyPlayerData::PublishMine() = [](const accounts::MyPlayerData& data) {
+    GameManager& game = Instance();
     std::string index = data.GetAvatarIndex();
     if (index == "fb") {
-      avatarMy = facebookAvatar;
+      game.avatarMy = game.facebookAvatar;
     } else {
-      avatarMy = "avatar:" + std::to_string(std::atoi(index.c_str()));
+      game.avatarMy = "avatar:" + std::to_string(std::atoi(index.c_str()));
     }
-    nameMy = data.GetPlayerName();
+    game.nameMy = data.GetPlayerName();
   };
 }
 
@@ -27,6 +28,8 @@ void GameManager::resetAllData() {
   opponentDisconnected = false;
   offlineMode = false;
   stopTimer = false;
+  resume.reset();
+  awaySeats.clear();
 }
 
 }  // namespace state

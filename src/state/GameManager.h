@@ -1,10 +1,14 @@
 #pragma once
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "accounts/MyPlayerData.h"
+#include "state/MatchResume.h"
+#include "engine/DeviceContext.h"
 #include "state/MyGameMode.h"
 #include "state/MyGameType.h"
 #include "state/PlayerObject.h"
@@ -46,16 +50,15 @@ class ITableController;
 
 namespace state {
 
-/// The one shared state object of the process: created on first use, never destroyed. Screens read
-/// and write its fields and register themselves (and the services) here for others to call.
+/// The shared state object of one device: created on first use, kept as long as the device's
+/// context (the process's, unless the device's engine has one of its own). Screens read and write
+/// its fields and register themselves (and the services) here for others to call.
 class GameManager {
  public:
-  /// The one instance, created with the defaults on first use. Inline: every turn asks for it
-  /// many times.
-  static GameManager& Instance() {
-    static GameManager* instance = new GameManager();  // never destroyed, so it outlives every scene
-    return *instance;
-  }
+  /// The instance of the device whose work runs now (engine::DeviceContext::Current()), created
+  /// with the defaults on first use. Inline: every turn asks for it many times.
+  static GameManager& Instance() { return engine::DeviceContext::Current().OwnFirst<GameManager>(); }
+  GameManager();
   /// Clears the per-match fields before returning to the menu or changing account.
   void resetAllData();
 
@@ -67,6 +70,11 @@ class GameManager {
   rules::IMiniGame* miniGame = nullptr;
   /// The running table (places, the results window and its leave action), registered likewise.
   rules::ITableController* table = nullptr;
+  /// Set when this device takes its kept seat back: the board scene rebuilds the running match
+  /// from it instead of starting one (cleared by the board once used, and with the match data).
+  std::optional<MatchResume> resume;
+  /// Seats (player index) whose player's connection dropped and whose seat the server keeps.
+  std::set<int> awaySeats;
   bool isMyTurn = false;
   bool diceShot = false;
   bool needToKillOpponentToEnterHome = false;
@@ -166,9 +174,6 @@ class GameManager {
   std::vector<std::pair<std::string, std::string>> friendsStatuses;
   services::RealtimeClient* realtime = nullptr;
   services::InterstitialAds* ads = nullptr;
-
- private:
-  GameManager();
 };
 
 }  // namespace state

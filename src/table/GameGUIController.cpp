@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/Match.h"
+#include "core/StepLog.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -96,11 +97,13 @@ void GameGUIController::Start() {
   auto& gm = GameManager::Instance();
   requiredToStart = gm.type == state::MyGameType::Private ? 2 : gm.requiredPlayers;
   gm.table = this;
+  // Back at a kept seat of a running match: nothing is charged or awaited, the match is rebuilt.
+  const bool resuming = gm.resume && gm.realtime && gm.realtime->Refereed();
   if (gm.realtime) {
     eventHandle = gm.realtime->AddEventHandler(
         [this](uint8_t code, const services::EventContent& content, int sender) { OnEvent(code, content, sender); });
     leaveHandle = gm.realtime->AddLeaveHandler([this](const services::RoomPlayer& p) { OnPlayerLeftRoom(p); });
-    gm.realtime->RaiseEvent(ReadyToPlay, ludo::protocol::ReadyToPlayEvent{}.Format(), true);
+    if (!resuming) gm.realtime->RaiseEvent(ReadyToPlay, ludo::protocol::ReadyToPlayEvent{}.Format(), true);
   }
   // The board picture's half turn is drawn as every device does, but the picture keeps its
   // rotation: its base colours belong to the screen slots, and a turned picture would put each
@@ -109,7 +112,7 @@ void GameGUIController::Start() {
 
   // The stake as the cache shows it: the server charges it itself (the match settlement), so the
   // profile entries are not sent (MyPlayerData::UpdateUserData keeps the server's keys).
-  if (gm.myPlayerData) {
+  if (gm.myPlayerData && !resuming) {
     gm.myPlayerData->UpdateUserData(
         {{MyPlayerData::CoinsKey, std::to_string(gm.myPlayerData->GetCoins() - gm.payoutCoins)},
          {MyPlayerData::GamesPlayedKey, std::to_string(gm.myPlayerData->GetPlayedGamesCount() + 1)}});
@@ -147,9 +150,88 @@ void GameGUIController::Start() {
   for (auto& seat : playerObjects) Show(seat->homeLockObjects, lockedHome);
   gm.needToKillOpponentToEnterHome = lockedHome;
 
+  if (resuming) {
+    // After every component of the scene has started (the pawns know their bases and paths).
+    Invoke("ResumeMatch", 0.0, [this] { ResumeMatch(); });
+    return;
+  }
+  gm.resume.reset();
   CountReadiness();
   CheckPlayersIfShouldFinishGame();
   WaitForPlayers();
+  ShowAwaySeats();
+}
+
+void GameGUIController::ResumeMatch() {
+  auto& gm = GameManager::Instance();
+  if (!gm.resume) return;
+  const state::MatchResume resume = std::move(*gm.resume);
+  gm.resume.reset();
+  auto* board = dynamic_cast<rules::LudoGameController*>(gm.miniGame);
+  core::Match* rules = Rules();
+  if (!board || !rules || playerObjects.empty()) {
+    engine::Log::Error("The match cannot be rebuilt here: the board has no seats");
+    return;
+  }
+  if (auto replayed = core::ReplaySteps(*rules, resume.steps); !replayed)
+    engine::Log::Error("The match was rebuilt only up to a refused step: " + replayed.refusal().text);
+  if (rules->BoardText() != resume.board)
+    engine::Log::Warning("The rebuilt board differs from the server's: " + rules->BoardText() + " vs " + resume.board);
+  board->PlacePawnsFromRules();
+  // Places and departures so far, as the table shows them when they happen.
+  TakePlacesFromRules(*rules);
+  for (size_t i = 0; i < playerObjects.size(); ++i) {
+    const int seat = static_cast<int>(i);
+    PlayerAvatarController* panel = panels[i];
+    if (rules->Placed(seat)) {
+      --ActivePlayersInRoom;
+      const auto place = std::find(rules->Places().begin(), rules->Places().end(), seat) - rules->Places().begin() + 1;
+      if (panel) {
+        panel->ClearName();
+        panel->Active = false;
+        panel->finished = true;
+        if (place == 1) Show(panel->Crown, true);
+        panel->setPositionSprite(static_cast<int>(place));
+      }
+      Show(playerObjects[i]->dice, false);
+    } else if (rules->Left(seat)) {
+      --ActivePlayersInRoom;
+      --requiredToStart;
+      if (panel) panel->PlayerLeftRoom();
+      Show(playerObjects[i]->dice, false);
+    }
+  }
+  AllPlayersReady = true;
+  ShowAwaySeats();
+  if (rules->Over()) {
+    CheckPlayersIfShouldFinishGame();
+    return;
+  }
+  currentPlayerIndex = rules->TurnSeat();
+  PlayerObject& seat = *playerObjects[currentPlayerIndex];
+  for (size_t i = 0; i < playerObjects.size() && i < seatDice.size(); ++i)
+    if (auto* die = seatDice[i]) {
+      if (static_cast<int>(i) == currentPlayerIndex)
+        die->DisableDiceShadow();
+      else
+        die->EnableDiceShadow();
+    }
+  gm.currentPlayer = &seat;
+  gm.isMyTurn = IsLocal(seat.id);
+  StartTimer();
+  if (auto* clock = clocks[currentPlayerIndex]; clock && !IsLocal(seat.id)) {
+    // What is left of that seat's clock before the server plays its step (its 3 s allowance off).
+    constexpr double kServerAllowanceMs = 3000;
+    const double whole = std::max(1.0f, gm.playerTime) * 1000.0;
+    clock->RunFrom(static_cast<float>((static_cast<double>(resume.clockMs) - kServerAllowanceMs) / whole));
+  }
+  board->ResumeTurn(currentPlayerIndex);
+}
+
+void GameGUIController::ShowAwaySeats() {
+  const auto& away = GameManager::Instance().awaySeats;
+  for (size_t i = 0; i < playerObjects.size() && i < panels.size(); ++i)
+    if (panels[i]) panels[i]->SetAway(!IsLocal(playerObjects[i]->id) && away.count(static_cast<int>(i)) > 0);
 }
 
 void GameGUIController::BuildSeats() {
@@ -648,7 +730,9 @@ void GameGUIController::LeaveGame(bool finishWindow) {
   engine().scenes().LoadScene("MenuScene");
   if (gm.realtime) {
     gm.realtime->SetKeepAliveInBackground(state::StaticStrings::photonDisconnectTimeoutLong);
-    gm.realtime->LeaveRoom(true);
+    // A refereed match keeps an inactive member's seat for its return; a player who leaves on
+    // purpose gives the seat up (the server sends its pawns home), so it leaves for good there.
+    gm.realtime->LeaveRoom(!gm.realtime->Refereed());
   }
   gm.roomOwner = false;
   gm.resetAllData();

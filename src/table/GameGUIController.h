@@ -83,6 +83,7 @@ class GameGUIController : public engine::Component, public rules::ITableControll
   std::vector<std::string> PlaceIds() const override;
   void LeaveResults() override { LeaveGame(true); }
   std::vector<int> SeatQuarters() const override;
+  void ShowAwaySeats() override;
 
   // --- finishing and leaving ---
   /// Records a place for the seat with that id (`me`: the local player).
@@ -193,6 +194,9 @@ class GameGUIController : public engine::Component, public rules::ITableControll
   void ShowPrizes();
   void CountReadiness();
   void WaitForPlayers();
+  /// A device back at its kept seat: the match of `GameManager.resume` is replayed onto the rules,
+  /// the board is put as they have it, and the running turn is picked up (docs/REJOIN.md).
+  void ResumeMatch();
   void PayPlace(int place);
   /// A remote player's finish (178): applied at once on its turn; off its turn only once it is the
   /// last seat still playing here too (see docs/ARCHITECTURE.md, keeping devices in step).

@@ -12,7 +12,15 @@ void PlayerAvatarController::ClearName() {
     if (auto* text = Name->GetComponent<engine::Text>()) text->text.clear();
 }
 
+void PlayerAvatarController::SetAway(bool on) {
+  // A seat that has left or taken its place shows that instead.
+  if (on && (!Active || finished)) on = false;
+  away = on;
+  if (awayObject && awayObject->activeSelf() != on) awayObject->SetActive(on);
+}
+
 void PlayerAvatarController::PlayerLeftRoom() {
+  SetAway(false);
   if (finished) return;
   engine().audio().Play(PlayerLeftRoomAudio);
   Active = false;

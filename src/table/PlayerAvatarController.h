@@ -22,11 +22,17 @@ class PlayerAvatarController : public engine::Component {
   void PlayerFinishedGame() {}
   /// Empties the name text.
   void ClearName();
+  /// The player's connection dropped and the seat is kept for its return (`away`), or it came
+  /// back: the avatar is dimmed under a "disconnected" mark meanwhile.
+  void SetAway(bool away);
+  bool Away() const { return away; }
 
   engine::GameObject* Name = nullptr;
   engine::GameObject* Avatar = nullptr;
   engine::GameObject* Timer = nullptr;
   engine::GameObject* leftRoomObject = nullptr;
+  /// The mark of an away seat over the avatar (hidden while the player is there).
+  engine::GameObject* awayObject = nullptr;
   engine::GameObject* MainObject = nullptr;
   engine::GameObject* Crown = nullptr;
   engine::GameObject* Position = nullptr;
@@ -34,6 +40,9 @@ class PlayerAvatarController : public engine::Component {
   bool Active = true;
   bool finished = false;
   std::string PlayerLeftRoomAudio = "leave";
+
+ private:
+  bool away = false;
 };
 
 }  // namespace table

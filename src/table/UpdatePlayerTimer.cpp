@@ -67,6 +67,11 @@ void UpdatePlayerTimer::restartTimer() {
   Resume(1.0f);
 }
 
+void UpdatePlayerTimer::RunFrom(float fill) {
+  paused = false;
+  Resume(std::clamp(fill, 0.0f, 1.0f));
+}
+
 void UpdatePlayerTimer::Pause() {
   float fill = FillAmount();
   paused = true;

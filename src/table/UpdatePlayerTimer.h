@@ -32,6 +32,8 @@ class UpdatePlayerTimer : public engine::Component {
   void restartTimer();
   /// Stops the clock where it is.
   void Pause();
+  /// Lets the clock run on from `fill` (1: a whole turn's time left): a turn picked up half-way.
+  void RunFrom(float fill);
   /// The fill fraction now (1 full, 0 empty).
   float FillAmount() const;
 

@@ -4,87 +4,10 @@
 // device's, which followed the whole match.
 #include <gtest/gtest.h>
 
-#include <map>
-
-#include "core/StepLog.h"
-#include "protocol/MatchEvents.h"
-#include "tests/inprocess/support/World.h"
+#include "tests/inprocess/support/MatchFollower.h"
 
 namespace ludo::inprocess {
 namespace {
-
-namespace rt = protocol::realtime;
-using Millis = server::Scheduler::Millis;
-
-/// What one device makes of a refereed match: its own core of the match, from the seats and the
-/// server's events, or from a snapshot when it comes back.
-class MatchFollower : public services::net::RealtimeListener {
- public:
-  void OnSeatsFixed(const rt::SeatsFixed& s) override {
-    seats = s;
-    if (!match) match = Fresh();
-  }
-  void OnSeatHeld(const rt::SeatHeld& h) override { held = h; }
-  void OnSeatAway(const rt::SeatAway& a) override { away.push_back(a); }
-  void OnMatchSnapshot(const rt::MatchSnapshot& s) override {
-    snapshot = s;
-    match = Fresh();
-    auto replayed = core::ReplaySteps(*match, s.steps);
-    EXPECT_TRUE(replayed.ok()) << replayed.refusal().text;
-    applied = static_cast<int>(s.steps.size());
-    boards.clear();
-    boards[applied] = match->BoardText();
-  }
-  void OnMatchReveal(const rt::MatchReveal& r) override { reveal = r; }
-  void OnEvent(int code, const services::EventContent& c, int) override {
-    if (!match) return;
-    core::Match& m = *match;
-    bool ok = false;
-    if (code == 50) {
-      if (auto r = protocol::DiceRollEvent::Parse(c)) ok = m.ApplyRoll(r->seat, r->value).ok();
-    } else if (code == 51) {
-      if (auto r = protocol::PawnMoveEvent::Parse(c)) ok = m.ApplyMove(r->seat, r->pawn, r->value).ok();
-    } else if (code == 172) {
-      if (auto r = protocol::NextPlayerTurnEvent::Parse(c)) ok = m.ApplyHandOver(r->seat).ok();
-    } else if (code == 178) {
-      if (auto r = protocol::FinishedGameEvent::Parse(c); r && m.SeatOf(r->playerId) >= 0 && !m.Over())
-        ok = m.ApplyFinish(m.SeatOf(r->playerId)).ok();
-    }
-    ++events;
-    if (ok) boards[++applied] = m.BoardText();
-  }
-  core::Match Fresh() const {
-    core::MatchSetup setup;
-    setup.mode = core::Mode::Quick;
-    for (const auto& s : seats->seats) setup.seats.push_back({s.id, s.isBot});
-    setup.firstSeat = seats->firstSeat;
-    return core::Match::Create(setup).value();
-  }
-
-  std::optional<rt::SeatsFixed> seats;
-  std::optional<rt::SeatHeld> held;
-  std::vector<rt::SeatAway> away;
-  std::optional<rt::MatchSnapshot> snapshot;
-  std::optional<rt::MatchReveal> reveal;
-  std::optional<core::Match> match;
-  int events = 0;
-  /// The board after each step applied, by the number of steps of the match so far.
-  int applied = 0;
-  std::map<int, std::string> boards;
-};
-
-InProcessServer::Options Refereed() {
-  InProcessServer::Options o;
-  o.referee = true;
-  auto& s = o.refereeSettings;
-  s.playerTime = Millis(300);
-  s.grace = Millis(100);
-  s.startWait = Millis(2000);
-  s.handOver = s.rollShown = s.pauseUnit = Millis(20);
-  s.perSquare = Millis(5);
-  s.rejoinGrace = Millis(20000);
-  return o;
-}
 
 class Rejoin : public World {
  protected:
@@ -149,6 +72,20 @@ TEST_F(Rejoin, ACutPlayerSignsInAgainTakesItsSeatBackAndEndsOnTheSameBoard) {
   EXPECT_EQ(atB.match->BoardText(), atA.match->BoardText());
   EXPECT_EQ(atB.match->Places(), atA.match->Places());
   EXPECT_EQ(atB.reveal->places, atA.reveal->places);
+}
+
+TEST_F(Rejoin, ARefusedRejoinReachesTheListenersAsAFailedJoin) {
+  // A seat whose grace ended between seatHeld and rejoinRoom: the device must hear the refusal to
+  // go on to the menu.
+  Device& a = AddDevice("a");
+  a.SignInAndConnect();
+  a.realtime.RejoinRoom("no-such-room");
+  auto failed = [&] {
+    for (const auto& line : a.heard.lines)
+      if (line.rfind("join failed", 0) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(RunUntil(failed, 2000));
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // Page-load figures of the browser build: each file's size as sent (gzip, from ludo-server) and
-// the time from opening the page to the game running, median of RUNS loads in fresh tabs (the
-// browser's cache warm after the first, as for a returning player) and of a cold first load.
+// the time from opening the page (no arguments: the game) to the code running and to the sign-in
+// screen drawn, for a cold first load and as the median of RUNS loads in fresh tabs (the
+// browser's cache warm after the first, as for a returning player).
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startServer, launch } from './page.mjs';
+import { startServer, launch, gameUrl, sceneShown, signInShown, frames } from './page.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const built = path.resolve(process.env.LUDO_WEB_DIR || path.join(repo, 'build-web'));
@@ -19,18 +20,23 @@ try {
     const sent = Number(res.headers.get('content-length'));
     console.log(`${f}: ${(fs.statSync(path.join(built, f)).size / 1024).toFixed(0)} KB, sent ${(sent / 1024).toFixed(0)} KB (${res.headers.get('content-encoding') || 'plain'})`);
   }
-  const times = [];
-  let cold = 0;
+  const running = [], signIn = [];
+  let cold = null;
   for (let i = 0; i <= runs; i++) {
     const page = await browser.newPage();
     const start = Date.now();
-    await page.goto(`${server.url}/?args=--demo%204`);
+    await page.goto(gameUrl(server.url));
     await page.waitForFunction(() => document.body.dataset.ludo === 'running', { timeout: 90000 });
-    if (i === 0) cold = Date.now() - start;
-    else times.push(Date.now() - start);
+    const ran = Date.now() - start;
+    await sceneShown(page, 'LoginSplash');
+    while (!(await signInShown(page))) await frames(page, 1);
+    const shown = Date.now() - start;
+    if (i === 0) cold = { ran, shown };
+    else running.push(ran), signIn.push(shown);
     await page.close();
   }
-  console.log(`open to running: first load ${cold} ms; median of ${runs} later loads ${median(times)} ms`);
+  console.log(`first load: running ${cold.ran} ms, sign-in screen ${cold.shown} ms`);
+  console.log(`median of ${runs} later loads: running ${median(running)} ms, sign-in screen ${median(signIn)} ms`);
 } finally {
   await browser.close();
   server.stop();

@@ -4,14 +4,15 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { decodePng } from './png.mjs';
 
 /// ludo-server (LUDO_SERVER_BIN, or the desktop build's) with --web-root, at a port the OS
-/// chooses; resolves once it has written its address.
-export async function startServer(repo, webRoot) {
+/// chooses, and `extraArgs`; resolves once it has written its address.
+export async function startServer(repo, webRoot, extraArgs = []) {
   const bin = process.env.LUDO_SERVER_BIN || path.join(repo, 'build/server/ludo-server');
   if (!fs.existsSync(bin)) throw new Error(`no ludo-server at ${bin}: build it with scripts/build release`);
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'ludo-web-test-'));
-  const child = spawn(bin, ['--port', '0', '--data-dir', data, '--web-root', webRoot, '--quiet'],
+  const child = spawn(bin, ['--port', '0', '--data-dir', data, '--web-root', webRoot, '--quiet', ...extraArgs],
     { stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (d) => (stderr += d));
@@ -41,4 +42,90 @@ export async function launch() {
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args,
     defaultViewport: { width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true } });
+}
+
+/// The page's address for these game arguments (`?args=`, space separated, as on a command line).
+export const gameUrl = (base, args = []) =>
+  args.length ? `${base}/?args=${encodeURIComponent(args.join(' '))}` : `${base}/`;
+
+/// Watches a game page: the autopilot's JSON lines (it prints one object a line to the console)
+/// and the page's errors. `next(event)` resolves with the first line of that event not taken yet,
+/// and fails at once when the page reports an error or an autopilot "error" line.
+export function watchGame(page, name) {
+  const lines = [];
+  const problems = [];
+  const waiters = new Set();
+  const wake = () => waiters.forEach((w) => w());
+  page.on('console', (m) => {
+    const text = m.text();
+    if (m.type() === 'error') problems.push(`${name}: console error: ${text}`);
+    if (text.startsWith('{"event"')) lines.push(JSON.parse(text));
+    wake();
+  });
+  page.on('pageerror', (e) => {
+    problems.push(`${name}: page error: ${e.message}`);
+    wake();
+  });
+  let taken = 0;
+  const next = (event, timeoutMs = 240000) =>
+    new Promise((resolve, reject) => {
+      const look = () => {
+        const error = lines.find((l) => l.event === 'error');
+        const failed = problems[0] || (error && `${name}: ${error.what}`);
+        if (failed) return done(() => reject(new Error(failed)));
+        const i = lines.findIndex((l, at) => at >= taken && l.event === event);
+        if (i >= 0) {
+          taken = i + 1;
+          return done(() => resolve(lines[i]));
+        }
+      };
+      const timer = setTimeout(() => done(() => reject(new Error(`${name}: no "${event}" line within ${timeoutMs} ms; ` +
+        `lines so far: ${lines.map((l) => l.event).join(' ')}`))), timeoutMs);
+      const done = (settle) => {
+        clearTimeout(timer);
+        waiters.delete(look);
+        settle();
+      };
+      waiters.add(look);
+      look();
+    });
+  return { lines, problems, next };
+}
+
+/// Waits until the page shows that scene (the page's read-only data-scene).
+export const sceneShown = (page, scene, timeout = 90000) =>
+  page.waitForFunction((s) => document.body.dataset.scene === s, { timeout }, scene);
+
+/// Writes the page's game folder to the browser's storage now (the page does so on its own every
+/// two seconds and when it is hidden; a test cannot wait on a timer).
+export const saveGameFolder = (page) =>
+  page.evaluate(() => new Promise((resolve, reject) => Module.ludoSave((err) => (err ? reject(err) : resolve()))));
+
+// Waits for `count` animation frames of the page (the game runs one step each).
+export const frames = (page, count) =>
+  page.evaluate((n) => new Promise((resolve) => {
+    const tick = () => (--n > 0 ? requestAnimationFrame(tick) : resolve());
+    requestAnimationFrame(tick);
+  }), count);
+
+// A canvas point (720x1280) on the page's letter-boxed canvas.
+export async function pagePoint(page, x, y) {
+  const box = await (await page.$('#canvas')).boundingBox();
+  return { x: box.x + (x * box.width) / 720, y: box.y + (y * box.height) / 1280 };
+}
+
+// The colour of a canvas point (720x1280).
+export async function colourAt(page, x, y) {
+  const picture = decodePng(await (await page.$('#canvas')).screenshot());
+  const px = Math.round((x * picture.width) / 720), py = Math.round((y * picture.height) / 1280);
+  const at = (py * picture.width + px) * picture.channels;
+  return [...picture.pixels.subarray(at, at + 3)];
+}
+export const near = (colour, wanted) => colour.every((c, i) => Math.abs(c - wanted[i]) < 25);
+
+// Whether the sign-in screen is drawn: its green "Play as guest" button (centred at 360,780),
+// looked at left of its label.
+export async function signInShown(page) {
+  const [r, g, b] = await colourAt(page, 130, 760);
+  return g > r + 60 && g > b + 30;
 }

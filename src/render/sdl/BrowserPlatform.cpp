@@ -18,8 +18,11 @@ BrowserPlatform::BrowserPlatform(SdlRenderer& r, const engine::Engine& e) : rend
 
 void BrowserPlatform::Vibrate() {
   ++vibrations;
+  // Browsers refuse (and log an error for) vibration before the player's first tap on the page,
+  // as when a match the autopilot plays, or a remembered sign-in, buzzes first.
   EM_ASM({
-    if (navigator.vibrate) navigator.vibrate(200);
+    var tapped = !navigator.userActivation || navigator.userActivation.hasBeenActive;
+    if (navigator.vibrate && tapped) navigator.vibrate(200);
   });
 }
 

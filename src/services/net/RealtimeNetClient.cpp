@@ -220,6 +220,7 @@ static void CallHandlers(const Map& handlers, Args&&... args) {
 
 void RealtimeNetClient::SetRoomOpen(bool open) {
   if (!inRoom) return;
+  if (!open) room.closePending = true;
   room.isOpen = open;
   rt::SetRoomFlags flags;
   flags.isOpen = open;
@@ -243,6 +244,11 @@ void RealtimeNetClient::SetRoomProperties(const Properties& props) {
 void RealtimeNetClient::ContributeSeed(const std::string& matchId, const std::string& seedHex) {
   if (!inRoom) return;
   SendRequest(rt::Encode(rt::Request{rt::ContributeSeed{matchId, seedHex}}));
+}
+
+void RealtimeNetClient::ResyncMatch(const std::string& matchId) {
+  if (!inRoom) return;
+  SendRequest(rt::Encode(rt::Request{rt::ResyncMatch{matchId}}));
 }
 
 void RealtimeNetClient::Service() {
@@ -327,7 +333,10 @@ void RealtimeNetClient::HandleText(const std::string& text) {
                                             [&](const RoomMember& q) { return q.actorNumber == m.actor; }),
                              room.players.end());
           Notify([&](RealtimeListener& l) { l.OnPlayerLeftRoom(p); });
-          CallHandlers(leaveHandlers, RoomPlayer{p.actorNumber, p.nickName});
+          // In a refereed match a member that goes inactive keeps its seat: the server plays it
+          // and its player may take it back (docs/REJOIN.md), so the board sees no departure.
+          // The seat leaves the board when the member leaves for good.
+          if (!(p.isInactive && refereed)) CallHandlers(leaveHandlers, RoomPlayer{p.actorNumber, p.nickName});
         } else if constexpr (std::is_same_v<T, rt::MasterChanged>) {
           room.masterActor = m.actor;
           RoomMember p{m.actor, m.nickname, m.nickname, false};
@@ -335,6 +344,8 @@ void RealtimeNetClient::HandleText(const std::string& text) {
         } else if constexpr (std::is_same_v<T, rt::RoomFlags>) {
           room.isOpen = m.isOpen;
           room.isVisible = m.isVisible;
+          // The service sends a room's joins before its close, so every player admitted is here now.
+          if (!m.isOpen) room.closePending = false;
         } else if constexpr (std::is_same_v<T, rt::RoomProps>) {
           for (const auto& [k, v] : m.props) room.customProperties[k] = v;
           Notify([&](RealtimeListener& l) { l.OnRoomPropertiesUpdate(m.props); });
@@ -374,7 +385,7 @@ void RealtimeNetClient::HandleText(const std::string& text) {
           const std::string op = (m.op == rt::JoinRoom::kOp || m.op == rt::RejoinRoom::kOp) && !moveOrigin.empty()
                                      ? std::exchange(moveOrigin, std::string())
                                      : m.op;
-          if (op == rt::JoinRoom::kOp) {
+          if (op == rt::JoinRoom::kOp || op == rt::RejoinRoom::kOp) {
             Notify([&](RealtimeListener& l) { l.OnJoinRoomFailed(code, m.message); });
           } else if (op == rt::CreateRoom::kOp) {
             createdPending = false;

@@ -44,6 +44,7 @@ class RealtimeNetClient : public RealtimeRooms {
   void SetRoomVisible(bool visible) override;
   void SetRoomProperties(const Properties& props) override;
   void ContributeSeed(const std::string& matchId, const std::string& seedHex) override;
+  void ResyncMatch(const std::string& matchId) override;
   bool Refereed() const override { return refereed; }
   void SetKeepAliveInBackground(double seconds) override { keepAlive = seconds; }
   void Service() override;

@@ -30,6 +30,9 @@ struct RoomState {
   int maxPlayers = 0;
   Properties customProperties;
   int masterActor = 0;
+  /// This client asked to close the room and the service has not confirmed it yet: until it does,
+  /// players the service admitted before the close may still be on their way here.
+  bool closePending = false;
   std::vector<RoomMember> players;  ///< in the service's order, this client included
   int playerCount() const { return static_cast<int>(players.size()); }
   const RoomMember* Find(int actor) const;
@@ -109,6 +112,9 @@ class RealtimeRooms : public services::RealtimeClient {
   virtual void SetRoomProperties(const Properties& props) = 0;
   /// This device's seed for a refereed match's dice (64 hex digits).
   virtual void ContributeSeed(const std::string& matchId, const std::string& seedHex) {}
+  /// This device fell out of step with its refereed match: the server resends the match
+  /// (`OnMatchSnapshot`).
+  virtual void ResyncMatch(const std::string& matchId) {}
   /// Sends every queued message now (the transport already sends at once; kept for the screens).
   virtual void SendOutgoingCommands() {}
   /// Delivers the callbacks that arrived since the last call.

@@ -10,6 +10,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <thread>
 
@@ -27,8 +28,15 @@ using tcp = asio::ip::tcp;
 namespace {
 
 /// Small frames (a roll, a move) go out at once instead of waiting for the previous one's
-/// acknowledgement (Nagle's algorithm would hold them for up to a round trip).
+/// acknowledgement (Nagle's algorithm would hold them for up to a round trip). The environment
+/// variable LUDO_BENCH_NAGLE=1 leaves Nagle's algorithm on, for the benchmark that measures what
+/// this costs (bench/net); nothing else sets it.
 void SendAtOnce(tcp::socket& socket) {
+  static const bool nagle = [] {
+    const char* v = std::getenv("LUDO_BENCH_NAGLE");
+    return v && std::string(v) == "1";
+  }();
+  if (nagle) return;
   beast::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
 }

@@ -1,5 +1,6 @@
 #include "shell/scenes/AdOverlay.h"
 
+#include "engine/DeviceContext.h"
 #include "shell/scenes/ScreenKit.h"
 
 namespace shell {
@@ -8,7 +9,8 @@ using namespace ui;
 
 namespace {
 
-AdOverlay* current = nullptr;
+/// The live AdOverlay of the device whose work runs now.
+AdOverlay*& current() { return engine::DeviceContext::Current().Screen<AdOverlay>(); }
 
 constexpr Color kBannerTint{52, 104, 190, 255};
 
@@ -38,14 +40,15 @@ Vec2 BannerCentre(services::AdPosition position, Vec2 size) {
 
 }  // namespace
 
-AdOverlay* AdOverlay::Current() { return current; }
+AdOverlay* AdOverlay::Current() { return current(); }
 
 AdOverlay* AdOverlay::Install(engine::Engine& e) {
-  if (current) return current;
+  AdOverlay*& installed = e.context().Screen<AdOverlay>();
+  if (installed) return installed;
   GameObject* root = e.CreateObject(kObjectName);
   root->DontDestroyOnLoad();
   auto* overlay = root->AddComponent<AdOverlay>();
-  current = overlay;
+  installed = overlay;
 
   // Nearly opaque, as a full-screen ad is; the screen underneath shows faintly at the edges.
   GameObject* ad = Panel(e, kInterstitialName, {360, 640}, {720, 1280}, root, {0, 0, 0, 225}, "dim");
@@ -90,7 +93,7 @@ AdOverlay* AdOverlay::Install(engine::Engine& e) {
 }
 
 void AdOverlay::OnDestroy() {
-  if (current == this) current = nullptr;
+  if (current() == this) current() = nullptr;
   if (onGone) onGone();
 }
 

@@ -23,7 +23,7 @@ accounts::FacebookManager* Fb() { return accounts::FacebookManager::Current(); }
 
 // The ads live for the whole run; a window client draws them on its overlay, a headless one has none.
 void MakeAdManagers(engine::Engine& e, const accounts::OnlineServices& online) {
-  if (!economy::GoogleMobileAdsManager::Instance) {
+  if (!economy::GoogleMobileAdsManager::Instance()) {
     auto service = std::make_shared<services::StandInAdService>();
     // The stand-in ad network's server side is the game's server (the services outlive the ads).
     service->rewardServer = dynamic_cast<services::AdRewardServer*>(online.backend);

@@ -163,6 +163,74 @@ TEST_F(OnlineMatch, AKilledClientAwayPastTheGraceIsTakenOutAndTheOtherWins) {
   EXPECT_EQ(std::string(places.at(0).as_string()), Str(*signedA, "id"));
 }
 
+TEST_F(OnlineMatch, ACutPlayerComesBackToItsSeatAndBothEndWithTheSameBoardAndPlaces) {
+  // b closes its own connection mid-match (no leave), signs in again by itself, is told its seat
+  // is kept and goes straight back to the board, where its auto-play plays on.
+  Client a(dir, "a", server->address(), "guest;table:Quick:TwoPlayer:1;auto;leave;quit");
+  Client b(dir, "b", server->address(), "guest;table:Quick:TwoPlayer:1;auto;drop;leave;quit");
+  auto startB = b.WaitFor("match_start", 60);
+  ASSERT_TRUE(a.WaitFor("match_start", 60) && startB) << a.Dump() << b.Dump();
+  auto dropped = b.WaitFor("dropped", 60);
+  ASSERT_TRUE(dropped) << b.Dump();
+  EXPECT_TRUE(dropped->at("inRoom").as_bool());
+  ASSERT_TRUE(b.WaitFor("scene", kSignIn, [](const object& o) { return Str(o, "name") == "LoginSplash"; }));
+  auto next = b.WaitFor("scene", kSignIn);
+  ASSERT_TRUE(next) << b.Dump();
+  EXPECT_EQ(Str(*next, "name"), "GameScene") << "straight back to the board, not the menu" << b.Dump();
+  auto again = b.WaitFor("match_start", 60);
+  ASSERT_TRUE(again) << b.Dump();
+  EXPECT_EQ(boost::json::serialize(again->at("seats")), boost::json::serialize(startB->at("seats")));
+  auto endA = a.WaitFor("match_end", kMatch);
+  auto endB = b.WaitFor("match_end", kMatch);
+  ASSERT_TRUE(endA && endB) << a.Dump() << b.Dump();
+  EXPECT_EQ(Str(*endA, "board"), Str(*endB, "board"));
+  EXPECT_EQ(Places(*endA), Places(*endB));
+  EXPECT_EQ(endA->at("places").as_array().size(), 2u) << "the returned seat takes its place";
+}
+
+TEST_F(OnlineMatch, AKilledClientStartedAgainWithTheSameHomeComesBackToItsSeat) {
+  Client a(dir, "a", server->address(), "guest;table:Quick:TwoPlayer:1;auto;leave;quit");
+  std::string seats;
+  {
+    Client b(dir, "b", server->address(), "guest;table:Quick:TwoPlayer:1;auto;leave;quit");
+    auto start = b.WaitFor("match_start", 60);
+    ASSERT_TRUE(a.WaitFor("match_start", 60) && start) << a.Dump() << b.Dump();
+    seats = boost::json::serialize(start->at("seats"));
+    b.process().Signal(SIGKILL);
+    b.process().Wait(std::chrono::seconds(10));
+  }
+  // The remembered guest signs in at start; the plan only plays on once the board is back.
+  Client b(dir, "b", server->address(), "auto;leave;quit");
+  auto start = b.WaitFor("match_start", 60);
+  ASSERT_TRUE(start) << b.Dump();
+  EXPECT_EQ(boost::json::serialize(start->at("seats")), seats);
+  auto endA = a.WaitFor("match_end", kMatch);
+  auto endB = b.WaitFor("match_end", kMatch);
+  ASSERT_TRUE(endA && endB) << a.Dump() << b.Dump();
+  EXPECT_EQ(Str(*endA, "board"), Str(*endB, "board"));
+  EXPECT_EQ(Places(*endA), Places(*endB));
+}
+
+TEST_F(OnlineMatch, APlayerWhoLeavesOnPurposeIsNotGivenTheSeatBack) {
+  Client a(dir, "a", server->address(), "guest;table:Quick:TwoPlayer:1;auto;leave;quit");
+  auto signedA = a.WaitFor("signed_in", kSignIn);
+  ASSERT_TRUE(signedA) << a.Dump();
+  {
+    Client b(dir, "b", server->address(), "guest;table:Quick:TwoPlayer:1;auto;leave-match;quit");
+    ASSERT_TRUE(b.WaitFor("left_match", 120)) << b.Dump();
+    ASSERT_EQ(b.process().Wait(std::chrono::seconds(60)), 0) << b.Dump();
+  }
+  // The one left at the table takes the first place at once; the leaver's seat is gone for good.
+  auto end = a.WaitFor("match_end", 60);
+  ASSERT_TRUE(end) << a.Dump();
+  EXPECT_EQ(std::string(end->at("places").as_array().at(0).as_string()), Str(*signedA, "id"));
+  // Started again with the same home, the leaver lands in the menu.
+  Client b(dir, "b", server->address(), "guest;quit");
+  auto signedB = b.WaitFor("signed_in", kSignIn);
+  ASSERT_TRUE(signedB) << b.Dump();
+  for (const auto& line : b.process().lines()) EXPECT_EQ(line.find("GameScene"), std::string::npos) << line;
+}
+
 TEST_F(OnlineMatch, AnOfflineTableAgainstABotIsPlayedToTheResultsAndChargesItsFee) {
   Client a(dir, "a", server->address(), "guest;offline:2:1;auto;leave;quit", 8.0);
   auto start = a.WaitFor("match_start", 60);

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "accounts/FacebookManager.h"
+#include "engine/DeviceContext.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
@@ -26,16 +26,20 @@ std::string Str(const boost::json::object& o, const char* key) {
 }
 
 GameDevice::GameDevice(World& world, std::string name, const std::string& plan, std::uint64_t seed)
-    : world_(world), name_(std::move(name)), saved_(state::GameManager::Instance()) {
-  // A new process's state: the game state object and the signed-in flag are the process's.
-  state::GameManager::Instance().resetAllData();
-  accounts::FacebookManager::logged() = false;
+    : world_(world), name_(std::move(name)) {
+  // A device of its own: its game state and screens live in its engine's context, and everything
+  // this constructor makes runs in it.
+  engine_.UseOwnContext();
+  engine::DeviceContext::Scope device(engine_.context());
   engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
   auto home = world.dir.path() / ("home-" + name_);
   std::filesystem::create_directories(home);
+  // The dice records of its refereed matches stay in its home, as the app keeps them in its own.
+  state::GameManager::Instance().matchRecordDir = (home / "matches").string();
   engine_.SetPrefs(std::make_unique<engine::PlayerPrefs>((home / "prefs.txt").string()));
   engine_.SetSecureStore(std::make_unique<engine::SecureStore>((home / "secure").string()));
   engine_.random().Seed(seed);
+  game().matchRecordDir = (home / "matches").string();  // as the client keeps them under its home
   client_ = std::make_unique<shell::OnlineClient>(services::net::ServerAddress{"in-process", 1},
                                                   [this] { return world_.Transport(name_); });
   shell::RegisterOnlineScenes(engine_, client_->services());
@@ -48,21 +52,42 @@ GameDevice::GameDevice(World& world, std::string name, const std::string& plan, 
   }
   auto* object = engine_.CreateObject("Autopilot");
   pilot_ = object->AddComponent<shell::Autopilot>(
-      *steps, [this](const std::string& line) { lines_.push_back(boost::json::parse(line).as_object()); }, 600.0);
+      *steps,
+      [this](const std::string& line) {
+        lines_.push_back(boost::json::parse(line).as_object());
+        times_.push_back(world_.NowMs());
+      },
+      600.0);
   engine_.scenes().LoadScene("LoginSplash");
+  world_.gameDevices.push_back(this);
 }
 
 GameDevice::~GameDevice() {
+  std::erase(world_.gameDevices, this);
+  engine::DeviceContext::Scope device(engine_.context());
   engine_.DestroyAllNow();
   client_.reset();
-  engine::Log::SetSink(nullptr);
-  state::GameManager::Instance() = saved_;
+  if (world_.gameDevices.empty()) engine::Log::SetSink(nullptr);  // the log is the process's
+}
+
+void GameDevice::Run() {
+  engine::DeviceContext::Scope device(engine_.context());
+  client_->Service();
+  engine_.Step(kFrameMs / 1000.0);
+}
+
+void GameDevice::Within(const std::function<void()>& work) {
+  engine::DeviceContext::Scope device(engine_.context());
+  work();
 }
 
 void GameDevice::Frame() {
   world_.clock.AdvanceBy(Millis(kFrameMs));
-  client_->Service();
-  engine_.Step(kFrameMs / 1000.0);
+  for (auto& device : world_.devices) device->Service();  // the world's library-only devices
+  // A device whose client quit is a process that ended: it runs no more frames.
+  for (GameDevice* device : world_.gameDevices)
+    if (!device->engine_.platform().quitRequested) device->Run();
+  if (afterFrame) Within(afterFrame);  // a test's look at this device sees its own state
 }
 
 std::optional<boost::json::object> GameDevice::WaitFor(const std::string& event, double seconds,
@@ -86,7 +111,8 @@ int GameDevice::exitCode() const { return pilot_->exitCode(); }
 
 std::string GameDevice::Dump() const {
   std::string out = "\n--- " + name_ + " reported:\n";
-  for (const auto& line : lines_) out += boost::json::serialize(line) + "\n";
+  for (std::size_t i = 0; i < lines_.size(); ++i)
+    out += std::to_string(times_[i]) + " ms " + boost::json::serialize(lines_[i]) + "\n";
   return out;
 }
 

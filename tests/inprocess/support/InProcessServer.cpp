@@ -2,18 +2,14 @@
 
 #include "protocol/ChatMessages.h"
 #include "protocol/RealtimeMessages.h"
-#include "server/backend/BackendApi.h"
-#include "server/backend/RecoveryMailer.h"
+#include "server/ServerAssembly.h"
 #include "server/chat/ChatService.h"
 #include "server/core/Crypto.h"
 #include "server/core/Log.h"
-#include "server/core/ServerContext.h"
 #include "server/core/TokenSigner.h"
-#include "server/identity/IdentityProvider.h"
 #include "server/realtime/RealtimeService.h"
-#include "server/backend/WalletSettlement.h"
 #include "server/store/OpenStore.h"
-#include "server/webapi/WebApi.h"
+#include "server/store/Store.h"
 
 namespace ludo::inprocess {
 
@@ -46,25 +42,25 @@ bool InProcessServer::Start(std::string& error) {
   store_ = server::OpenStore("sqlite:" + (dataDir_ / "ludo.db").string(), error);
   if (!store_) return false;
   signer_ = std::make_unique<server::TokenSigner>("in-process-test-secret-0123456789");
-  server::ServiceSettings settings;
-  settings.dataDir = dataDir_.string();
-  context_ = std::make_unique<server::ServerContext>(*store_, *signer_, settings);
-  context_->SetBaseUrl("http://in-process");
-  identities_ = std::make_unique<server::IdentityProvider>(*context_);
-  mailer_ = std::make_unique<server::RecoveryMailer>(*context_);
-  backend_ = std::make_unique<server::BackendApi>(*context_, *mailer_, *identities_);
-  web_ = std::make_unique<server::WebApi>(*context_);
   router_ = std::make_unique<server::HttpRouter>();
-  backend_->Register(*router_);
-  web_->Register(*router_);
-  identities_->Register(*router_);
-  mailer_->Register(*router_);
-  realtime_ = std::make_unique<server::RealtimeService>(*signer_, options_.idleTimeoutMs);
+  server::AssemblySettings settings;
+  settings.dataDir = dataDir_.string();
+  settings.idleTimeoutMs = options_.idleTimeoutMs;
+  settings.identityStandIn = true;
+  settings.clock = [this] { return clock_.Now(); };
   if (options_.referee) {
-    settlement_ = std::make_unique<server::WalletSettlement>(*store_);
-    realtime_->EnableReferee(clock_, *settlement_, store_.get(), options_.refereeSettings);
+    settings.refereeClock = &clock_;
+    settings.referee = options_.refereeSettings;
   }
-  chat_ = std::make_unique<server::ChatService>(*context_, *identities_, *tasks_, options_.idleTimeoutMs);
+  services_ = server::ServerAssembly::Build(*store_, *signer_, *router_, *tasks_, settings, error);
+  if (!services_) {
+    router_.reset();
+    signer_.reset();
+    store_->Close();
+    store_.reset();
+    return false;
+  }
+  services_->SetBaseUrl("http://in-process");
   up_ = true;
   return true;
 }
@@ -72,22 +68,15 @@ bool InProcessServer::Start(std::string& error) {
 void InProcessServer::Stop() {
   if (!up_) return;
   up_ = false;
-  realtime_->OnShutdown();
-  chat_->OnShutdown();
+  services_->OnShutdown();
   auto open = std::move(open_);
   open_.clear();
   for (auto& weak : open)
     if (auto connection = weak.lock()) connection->Close("ServerShutdown");
   // The handlers' last calls (OnClosed) are due now: run them while the services still exist.
   clock_.AdvanceBy(Millis(0));
-  chat_.reset();
-  realtime_.reset();
+  services_.reset();
   router_.reset();
-  web_.reset();
-  backend_.reset();
-  mailer_.reset();
-  identities_.reset();
-  context_.reset();
   signer_.reset();
   if (store_) store_->Close();
   store_.reset();
@@ -95,8 +84,8 @@ void InProcessServer::Stop() {
 
 server::WsService* InProcessServer::WsAt(const std::string& path) const {
   if (!up_) return nullptr;
-  if (path == protocol::realtime::kPath) return realtime_.get();
-  if (path == protocol::chat::kPath) return chat_.get();
+  if (path == protocol::realtime::kPath) return &services_->realtime();
+  if (path == protocol::chat::kPath) return &services_->chat();
   return nullptr;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 #include "server/referee/Referee.h"
-// The real server's services (realtime rooms, chat, backend, web backend, sign-in stand-in) in
-// the test's process, reached through their seams (WsService, HttpRouter) instead of sockets.
-// Every handler runs on the test's thread when the virtual network delivers to it; the services'
-// background work runs on the same hand-driven clock.
+// The real server's services (realtime rooms, chat, backend, web backend, sign-in stand-in), as
+// ludo-server assembles them (server::ServerAssembly), in the test's process, reached through their seams (WsService,
+// HttpRouter) instead of sockets. Every handler runs on the test's thread when the virtual network delivers to it; the
+// services' background work runs on the same hand-driven clock.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,13 +16,7 @@
 namespace ludo::server {
 class Store;
 class TokenSigner;
-class ServerContext;
-class IdentityProvider;
-class RecoveryMailer;
-class BackendApi;
-class WebApi;
-class RealtimeService;
-class ChatService;
+class ServerAssembly;
 }  // namespace ludo::server
 
 namespace ludo::inprocess {
@@ -31,8 +25,9 @@ class InProcessServer {
  public:
   struct Options {
     int idleTimeoutMs = 20000;  ///< a WebSocket silent this long is closed with "ClientTimeout"
-    /// Referees match rooms on the virtual clock (its results settle in the wallet).
-    bool referee = false;
+    /// Referees match rooms on the virtual clock (its results settle in the wallet), as
+    /// ludo-server does unless told otherwise.
+    bool referee = true;
     server::RefereeSettings refereeSettings;
   };
   /// A server with its store in `dataDir` (kept when the server stops, as a real one's is).
@@ -67,15 +62,8 @@ class InProcessServer {
   std::unique_ptr<server::TaskRunner> tasks_;
   std::unique_ptr<server::Store> store_;
   std::unique_ptr<server::TokenSigner> signer_;
-  std::unique_ptr<server::ServerContext> context_;
-  std::unique_ptr<server::IdentityProvider> identities_;
-  std::unique_ptr<server::RecoveryMailer> mailer_;
-  std::unique_ptr<server::BackendApi> backend_;
-  std::unique_ptr<server::WebApi> web_;
   std::unique_ptr<server::HttpRouter> router_;
-  std::unique_ptr<server::MatchSettlement> settlement_;
-  std::unique_ptr<server::RealtimeService> realtime_;
-  std::unique_ptr<server::ChatService> chat_;
+  std::unique_ptr<server::ServerAssembly> services_;
   std::vector<std::weak_ptr<server::Connection>> open_;
 };
 

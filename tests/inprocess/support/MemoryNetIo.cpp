@@ -49,18 +49,18 @@ void MemoryNetIo::Http(const std::string& method, const services::net::ServerAdd
   VirtualNetwork& network = network_;
   InProcessServer& server = server_;
   auto send = [&network, &server, device = device_, request = std::move(request), answer] {
-    network.Carry(device, [&network, &server, device, request, answer] {
+    network.Carry(device, VirtualNetwork::Way::ToServer, [&network, &server, device, request, answer] {
       server::HttpResponse r = server.Handle(request);
       HttpResponse response;
       response.status = r.status;
       response.body = std::move(r.body);
-      network.Carry(device, [answer, response] { answer(response); });
+      network.Carry(device, VirtualNetwork::Way::ToDevice, [answer, response] { answer(response); });
     });
   };
   // The connection first (there and back), then the request on it.
-  network_.Carry(device_, [&network, &server, device = device_, exchange, answer, send] {
+  network_.Carry(device_, VirtualNetwork::Way::ToServer, [&network, &server, device = device_, exchange, answer, send] {
     bool up = server.up();
-    network.Carry(device, [exchange, answer, send, up] {
+    network.Carry(device, VirtualNetwork::Way::ToDevice, [exchange, answer, send, up] {
       if (exchange->answered) return;
       if (!up) {
         HttpResponse refused;

@@ -40,14 +40,14 @@ MemoryWebSocket::MemoryWebSocket(VirtualNetwork& network, InProcessServer& serve
 
 void MemoryWebSocket::ToServer(std::function<void(MemoryWebSocket&)> arrive) {
   std::weak_ptr<MemoryWebSocket> weak = weak_from_this();
-  network_.Carry(device_, toServerOrder_, [weak, arrive = std::move(arrive)] {
+  network_.Carry(device_, VirtualNetwork::Way::ToServer, toServerOrder_, [weak, arrive = std::move(arrive)] {
     if (auto s = weak.lock()) arrive(*s);
   });
 }
 
 void MemoryWebSocket::ToClient(std::function<void(MemoryWebSocket&)> arrive) {
   std::weak_ptr<MemoryWebSocket> weak = weak_from_this();
-  network_.Carry(device_, toClientOrder_, [weak, arrive = std::move(arrive)] {
+  network_.Carry(device_, VirtualNetwork::Way::ToDevice, toClientOrder_, [weak, arrive = std::move(arrive)] {
     if (auto s = weak.lock()) arrive(*s);
   });
 }
@@ -91,6 +91,7 @@ void MemoryWebSocket::ArriveAtServer() {
 
 void MemoryWebSocket::Send(std::string text) {
   if (!clientOpen_ || clientEnded_) return;
+  network_.Saw(device_, VirtualNetwork::Way::ToServer, text);
   ToServer([text = std::move(text)](MemoryWebSocket& s) {
     if (!s.serverOpened_ || s.serverEnded_) return;
     s.lastFromClient_ = s.network_.Now();
@@ -132,6 +133,7 @@ void MemoryWebSocket::EndAtServer() {
 
 void MemoryWebSocket::ServerSend(std::shared_ptr<const std::string> text) {
   if (!serverOpened_ || serverEnded_) return;
+  network_.Saw(device_, VirtualNetwork::Way::ToDevice, *text);
   ToClient([text = std::move(text)](MemoryWebSocket& s) {
     if (!s.clientOpen_ || s.clientEnded_) return;
     s.lastHeard_ = s.network_.Now();

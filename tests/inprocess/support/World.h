@@ -99,6 +99,8 @@ class World : public ::testing::Test {
 
   ScratchDir dir;
   server::ManualScheduler clock;
+  /// The whole game devices of the test (each adds itself while it lives); a frame runs them all.
+  std::vector<class GameDevice*> gameDevices;
   VirtualNetwork network{clock};
   InProcessServer server;
   std::vector<std::unique_ptr<Device>> devices;

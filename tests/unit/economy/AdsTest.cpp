@@ -339,7 +339,7 @@ TEST(AdsStartUp, OneManagerForTheRunAcrossScenes) {
   ads.e.scenes().LoadScene("Other");
   ads.clock.Frames(2);
   EXPECT_EQ(ads.e.Find("Second"), nullptr);
-  EXPECT_EQ(GoogleMobileAdsManager::Instance, ads.manager);
+  EXPECT_EQ(GoogleMobileAdsManager::Instance(), ads.manager);
   EXPECT_EQ(GameManager::Instance().ads, ads.manager);
   EXPECT_EQ(ads.service->initializeCalls, 1);
   EXPECT_EQ(ads.service->interstitials.size(), 1u) << "the duplicate requested nothing";

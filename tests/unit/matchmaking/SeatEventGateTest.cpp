@@ -241,3 +241,23 @@ TEST(GateForged, BeforeTheSeatsAreKnownEveryTurnEventWaits) {
   EXPECT_EQ(delivered, 0);
   EXPECT_EQ(gate.heldCount(), 1u);
 }
+
+TEST(GateForged, InARefereedMatchAFinishWaitsForTheBoardThatPlacesIt) {
+  // A device back at its kept seat hears the match go on while its board is still being rebuilt.
+  services::InMemoryRealtimeClient room;
+  room.inRoom = true;
+  room.refereed = true;
+  std::string seat0;
+  SeatEventGate::BoardView view;
+  view.readyFor = [](uint8_t, int) { return true; };
+  view.seatId = [&](int seat) { return seat == 0 ? seat0 : std::string(); };
+  SeatEventGate gate(room, view);
+  std::vector<int> delivered;
+  gate.AddEventHandler([&](uint8_t code, const services::EventContent&, int) { delivered.push_back(code); });
+  room.Deliver(178, std::string("P1"), 0);
+  gate.Release();
+  EXPECT_TRUE(delivered.empty());
+  seat0 = "P1";  // the board has its seats
+  gate.Release();
+  EXPECT_EQ(delivered, std::vector<int>{178});
+}

@@ -60,6 +60,7 @@ void Fill(rt::SetRoomFlags& m) { m = {false, true}; }
 void Fill(rt::SetRoomProps& m) { m.props = kProps; }
 void Fill(rt::Ping& m) { m.t = 1234567890123; }
 void Fill(rt::ContributeSeed& m) { m = {"r-1-abc", std::string(64, 'e')}; }
+void Fill(rt::ResyncMatch& m) { m.matchId = "r-1-abc"; }
 // Realtime server messages.
 void Fill(rt::AuthOk& m) { m = {"UID", "UID", 20000}; }
 void Fill(rt::ErrorMessage& m) { m = {ErrorCode::WrongState, "leave the room first", "joinRoom"}; }

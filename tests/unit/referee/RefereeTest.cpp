@@ -365,6 +365,23 @@ void Follow(core::Match& m, const rt::Event& e) {
   }
 }
 
+TEST_F(RefereeTest, ADeviceThatComesBackIsToldWhichOtherSeatsAreAway) {
+  Make({Human(1, "A1"), Human(2, "B2"), Human(3, "C3"), Bot(0)});
+  StartAll();
+  for (int actor : {2, 3}) {
+    referee->OnLeft(actor, /*inactive*/ true);
+    referee->OnDropped(actor);
+  }
+  std::size_t mark = room.sent.size();
+  referee->Rejoined(2);
+  std::vector<std::pair<int, bool>> toReturning;  // (seat, away) sent to actor 2 alone
+  for (std::size_t i = mark; i < room.sent.size(); ++i)
+    if (const auto* away = std::get_if<rt::SeatAway>(&room.sent[i].message); away && room.sent[i].to == 2)
+      toReturning.emplace_back(away->seat, away->away);
+  EXPECT_EQ(toReturning, (std::vector<std::pair<int, bool>>{{2, true}}));
+  EXPECT_TRUE(std::holds_alternative<rt::MatchSnapshot>(room.sent.back().message)) << "the snapshot comes last";
+}
+
 TEST_F(RefereeTest, ADroppedSeatIsPlayedByTheServerAndComesBackToTheSameMatch) {
   Make({Human(1, "A1"), Human(2, "B2"), Bot(0), Bot(1)});
   StartAll();
@@ -403,6 +420,37 @@ TEST_F(RefereeTest, ADroppedSeatIsPlayedByTheServerAndComesBackToTheSameMatch) {
   EXPECT_EQ(snap->rolls.size(), Events(50).size());
   clock.AdvanceBy(settings.rejoinGrace);
   EXPECT_TRUE(room.expelled.empty());
+}
+
+TEST_F(RefereeTest, ADeviceLateWithAStepTheServerPlayedIsRefusedAndGetsTheMatchBackOnRequest) {
+  Make({Human(1, "A1"), Human(2, "B2")});
+  const std::string matchId = referee->Seats().matchId;
+  referee->Start();
+  EXPECT_FALSE(referee->Resync(1, matchId).empty()) << "nothing to resend before the first turn";
+  for (int actor : {1, 2}) {
+    referee->OnSeed(actor, {matchId, SeedOf(actor)});
+    referee->OnEvent(actor, 179, EventContent::Int(0));
+  }
+  const int seat = referee->match().TurnSeat();
+  // The seat's device is late: the server rolls for it, and the device's own request then finds
+  // the roll taken.
+  clock.AdvanceBy(settings.playerTime + settings.grace);
+  ASSERT_EQ(Events(50).size(), 1u);
+  EXPECT_EQ(Raise(seat, 50, Text("0;" + std::to_string(seat))), EventVerdict::Refused);
+
+  const std::size_t mark = room.sent.size();
+  EXPECT_EQ(referee->Resync(ActorOf(seat), matchId), "");
+  ASSERT_EQ(room.sent.size(), mark + 1);
+  EXPECT_EQ(room.sent.back().to, ActorOf(seat)) << "the snapshot goes to the asking device alone";
+  const auto* snap = std::get_if<rt::MatchSnapshot>(&room.sent.back().message);
+  ASSERT_NE(snap, nullptr);
+  EXPECT_EQ(Rebuilt(*referee, *snap).BoardText(), referee->match().BoardText());
+  EXPECT_EQ(snap->phase, core::PhaseName(referee->match().phase()));
+
+  // Nobody else is sent anything, and only a seated member of this match may ask.
+  for (const auto& [actor, id] : std::vector<std::pair<int, std::string>>{{7, matchId}, {1, "r-test-other"}})
+    EXPECT_FALSE(referee->Resync(actor, id).empty()) << actor << " " << id;
+  EXPECT_EQ(room.sent.size(), mark + 1);
 }
 
 TEST_F(RefereeTest, AGraceWithoutAReturnTakesTheSeatOutAndALeaveKeepsNone) {

@@ -1,0 +1,85 @@
+#include "server/ServerAssembly.h"
+
+#include <filesystem>
+
+#include "server/backend/BackendApi.h"
+#include "server/backend/RecoveryMailer.h"
+#include "server/backend/RecoveryThrottle.h"
+#include "server/backend/SignInThrottle.h"
+#include "server/backend/WalletSettlement.h"
+#include "server/chat/ChatService.h"
+#include "server/core/ServerContext.h"
+#include "server/identity/IdentityProvider.h"
+#include "server/net/Connection.h"
+#include "server/net/HttpRouter.h"
+#include "server/store/Store.h"
+#include "server/webapi/WebApi.h"
+#include "server/webroot/WebRoot.h"
+
+namespace ludo::server {
+
+std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenSigner& signer, HttpRouter& router,
+                                                      TaskRunner& tasks, const AssemblySettings& settings,
+                                                      std::string& error) {
+  std::unique_ptr<ServerAssembly> s(new ServerAssembly());
+  ServiceSettings service;
+  service.dataDir = settings.dataDir;
+  service.videoRewardsPerDay = settings.videoRewardsPerDay;
+  s->context_ = std::make_unique<ServerContext>(store, signer, service);
+  if (auto loaded = s->context_->revocations.Load(); !loaded) {
+    error = "cannot read the password resets' sign-outs: " + loaded.error().message;
+    return nullptr;
+  }
+  ClockFn clock = settings.clock ? settings.clock : SteadyClock();
+  s->signInLimits_ = std::make_unique<SignInThrottle>(SignInLimits{}, clock);
+  s->recoveryLimits_ = std::make_unique<RecoveryThrottle>(RecoveryLimits{}, clock);
+  s->identities_ = std::make_unique<IdentityProvider>(*s->context_);
+  s->mailer_ = std::make_unique<RecoveryMailer>(*s->context_);
+  s->backend_ = std::make_unique<BackendApi>(*s->context_, *s->mailer_, *s->identities_);
+  s->settlement_ = std::make_unique<WalletSettlement>(store);
+  s->context_->settlement = s->settlement_.get();
+  s->web_ = std::make_unique<WebApi>(*s->context_);
+  s->backend_->UseLimits(*s->signInLimits_, *s->recoveryLimits_);
+  s->web_->UseLimits(*s->signInLimits_);
+  s->backend_->Register(router);
+  s->web_->Register(router);
+  if (settings.identityStandIn) s->identities_->Register(router);
+  s->mailer_->Register(router);
+  if (!settings.webRoot.empty()) {
+    if (!std::filesystem::is_regular_file(std::filesystem::path(settings.webRoot) / "ludo.html")) {
+      error = "no ludo.html in --web-root " + settings.webRoot + ": build it with scripts/web";
+      return nullptr;
+    }
+    s->webRoot_ = std::make_unique<WebRoot>(settings.webRoot);
+    s->webRoot_->Register(router);
+  }
+  Store* probe = &store;
+  router.Add("/healthz", [probe](const HttpRequest&) {
+    if (!probe->GetAccount("")) return HttpResponse::Json(503, R"({"status":"database unavailable"})");
+    return HttpResponse::Json(200, R"({"status":"ok"})");
+  });
+
+  s->realtime_ = std::make_unique<RealtimeService>(signer, settings.idleTimeoutMs, settings.events, clock);
+  s->realtime_->UseRevocations(s->context_->revocations);
+  if (settings.refereeClock) {
+    RefereeSettings referee = settings.referee;
+    if (!referee.runBlocking) {
+      TaskRunner* workers = &tasks;
+      referee.runBlocking = [workers](std::function<void()> fn) { workers->RunBlocking(std::move(fn)); };
+    }
+    s->realtime_->EnableReferee(*settings.refereeClock, *s->settlement_, &store, referee);
+  }
+  s->chat_ = std::make_unique<ChatService>(*s->context_, *s->identities_, tasks, settings.idleTimeoutMs);
+  return s;
+}
+
+ServerAssembly::~ServerAssembly() = default;
+
+void ServerAssembly::SetBaseUrl(const std::string& url) { context_->SetBaseUrl(url); }
+
+void ServerAssembly::OnShutdown() {
+  realtime_->OnShutdown();
+  chat_->OnShutdown();
+}
+
+}  // namespace ludo::server

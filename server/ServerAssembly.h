@@ -1,0 +1,84 @@
+#pragma once
+// The services of one server wired together over an open store: the backend, the web backend, the
+// sign-in stand-in, the recovery mails, the sign-in limits, the wallet's settlement, the realtime
+// rooms (refereed or not) and chat, with their HTTP routes on one router. LudoServer serves them
+// over sockets; the in-process tests reach the same assembly through its seams, so both run one
+// wiring.
+#include <memory>
+#include <string>
+
+#include "server/net/RateLimiter.h"
+#include "server/realtime/RealtimeService.h"
+#include "server/referee/Referee.h"
+
+namespace ludo::server {
+
+class Store;
+class TokenSigner;
+class ServerContext;
+class IdentityProvider;
+class RecoveryMailer;
+class SignInThrottle;
+class RecoveryThrottle;
+class BackendApi;
+class WalletSettlement;
+class WebApi;
+class WebRoot;
+class ChatService;
+class HttpRouter;
+class TaskRunner;
+class Scheduler;
+
+/// What the assembled services are told (the server's options that reach them).
+struct AssemblySettings {
+  std::string dataDir;        ///< outbox, identities.json, pictures
+  int idleTimeoutMs = 20000;  ///< told to clients; a WebSocket silent this long is dropped
+  int videoRewardsPerDay = 10;
+  /// Routes the social sign-in stand-in (a test and demo aid).
+  bool identityStandIn = false;
+  /// Folder of the game built for the browser, served at /; empty: none.
+  std::string webRoot;
+  EventLimits events;
+  /// The limits' clock; empty: the steady clock.
+  ClockFn clock;
+  /// Referees every match room on this scheduler when set (its results settle in the wallet).
+  Scheduler* refereeClock = nullptr;
+  /// The referee's clocks; database work goes to the worker tasks unless `runBlocking` is set.
+  RefereeSettings referee;
+};
+
+class ServerAssembly {
+ public:
+  /// Builds the services over `store`, signs with `signer`, adds the HTTP routes to `router` and
+  /// gives background work to `tasks`; all four must outlive the assembly. Null, with `error`
+  /// saying what to mend, when a piece cannot start.
+  static std::unique_ptr<ServerAssembly> Build(Store& store, const TokenSigner& signer, HttpRouter& router,
+                                               TaskRunner& tasks, const AssemblySettings& settings, std::string& error);
+  ~ServerAssembly();
+  ServerAssembly(const ServerAssembly&) = delete;
+  ServerAssembly& operator=(const ServerAssembly&) = delete;
+
+  /// Sets the address in mailed links and picture URLs (known once the server listens).
+  void SetBaseUrl(const std::string& url);
+  RealtimeService& realtime() { return *realtime_; }
+  ChatService& chat() { return *chat_; }
+  /// The server stops: the rooms and chat are told before their connections close.
+  void OnShutdown();
+
+ private:
+  ServerAssembly() = default;
+  // Declared in dependency order: the rooms and chat go first on destruction.
+  std::unique_ptr<ServerContext> context_;
+  std::unique_ptr<IdentityProvider> identities_;
+  std::unique_ptr<RecoveryMailer> mailer_;
+  std::unique_ptr<SignInThrottle> signInLimits_;
+  std::unique_ptr<RecoveryThrottle> recoveryLimits_;
+  std::unique_ptr<BackendApi> backend_;
+  std::unique_ptr<WalletSettlement> settlement_;
+  std::unique_ptr<WebApi> web_;
+  std::unique_ptr<WebRoot> webRoot_;
+  std::unique_ptr<RealtimeService> realtime_;
+  std::unique_ptr<ChatService> chat_;
+};
+
+}  // namespace ludo::server

@@ -1,0 +1,231 @@
+// The whole client of a device that loses its connection mid-match (or is killed and started again
+// with the same home) against the in-process server with its referee, on the virtual clock: it
+// signs in again by itself, takes its kept seat back, rebuilds its board from the snapshot and plays
+// on. The other seat is a raw network client that follows the whole match on its own core; the
+// returning device's board (its rules core, and its pawns whenever they stand still) is one of the
+// other's boards at every frame, in the order of the match, and both end with the same board and
+// places.
+#include <gtest/gtest.h>
+
+#include "accounts/PlayFabManager.h"
+#include "core/Match.h"
+#include "engine/GameObject.h"
+#include "rules/BoardText.h"
+#include "rules/IMiniGame.h"
+#include "rules/LudoGameController.h"
+#include "state/GameManager.h"
+#include "table/GameGUIController.h"
+#include "table/PlayerAvatarController.h"
+#include "tests/inprocess/support/GameDevice.h"
+#include "tests/inprocess/support/MatchFollower.h"
+
+namespace ludo::inprocess {
+namespace {
+
+using boost::json::object;
+
+const char* const kPlan = "guest;table:Quick:TwoPlayer:1;auto;leave;quit";
+
+/// The boards a device showed after coming back, in order, checked against the other's once the
+/// match is over (the device runs a little ahead of the other on its own moves, whose events are
+/// still on their way).
+struct BoardsSeen {
+  std::vector<std::string> shown;  ///< the rules' board, each time it changed
+  std::vector<std::string> faults;
+
+  void Sample() {
+    auto& gm = state::GameManager::Instance();
+    auto* board = dynamic_cast<rules::LudoGameController*>(gm.miniGame);
+    if (!board || !gm.table || gm.table->MatchOver() || board->Phase() == rules::TurnPhase::None) return;
+    core::Match* rules = board->Rules();
+    if (!rules) return;
+    const std::string text = rules->BoardText();
+    // The pawns show the rules' board whenever nothing walks.
+    const auto phase = board->Phase();
+    if ((phase == rules::TurnPhase::Roll || phase == rules::TurnPhase::Choose) && rules::BoardText::Current() != text)
+      Fault("the pawns show " + rules::BoardText::Current() + " but the rules have " + text);
+    if (shown.empty() || shown.back() != text) shown.push_back(text);
+  }
+  /// Each board shown is one of the other's, at the same step as the one before or later.
+  void Check(const MatchFollower& other) {
+    int step = 0;
+    for (const auto& text : shown) {
+      auto it = other.boards.lower_bound(step);
+      while (it != other.boards.end() && it->second != text) ++it;
+      if (it == other.boards.end()) {
+        Fault("board " + text + " is none of the other's boards from step " + std::to_string(step));
+        return;
+      }
+      step = it->first;
+    }
+  }
+  void Fault(const std::string& what) {
+    if (faults.size() < 5) faults.push_back(what);
+  }
+};
+
+std::string Heard(const Device& d) {
+  std::string out = "\n--- " + d.name + " heard:\n";
+  for (const auto& line : d.heard.lines) out += line + "\n";
+  return out;
+}
+
+class DeviceRejoin : public World, public ::testing::WithParamInterface<uint64_t> {
+ protected:
+  DeviceRejoin() : World(DeviceClocks()) {}
+  /// The device plays its own turns (auto-play acts within 2 s), so the server's clock must leave
+  /// it that time, as it does a real device; the raw client's seat is played on that clock.
+  static InProcessServer::Options DeviceClocks() {
+    auto o = Refereed();
+    o.refereeSettings.playerTime = Millis(5000);
+    o.refereeSettings.grace = Millis(3000);
+    return o;
+  }
+
+  /// The raw client opens the two-seat table the device is about to look for.
+  Device& OpenTable() {
+    Device& a = AddDevice("a");
+    a.realtime.AddListener(&atA);
+    a.SignInAndConnect();
+    services::net::RoomCreateOptions options;
+    options.maxPlayers = 2;
+    options.lobbyProperties = {"m"};
+    services::net::Properties key{{"m", std::string("QuickTwoPlayer1")}};
+    a.realtime.JoinRandomOrCreateRoom(key, 2, options);
+    EXPECT_TRUE(RunUntil([&] { return a.realtime.InRoom(); }, 5000));
+    return a;
+  }
+  /// The device has come to the table: the raw client, its creator, closes it (the server seats both).
+  static void CloseWhenFull(Device& a, GameDevice& b) {
+    ASSERT_TRUE(Until(
+        b, [&] { return a.realtime.CurrentRoom().playerCount() == 2; }, 60))
+        << b.Dump();
+    a.realtime.SetRoomOpen(false);
+    a.realtime.RaiseEvent(174, std::monostate{}, true);  // the creator starts the match on every device
+    a.realtime.RaiseEvent(179, services::EventContent{int32_t(0)}, true);  // and its board is ready
+  }
+  /// Frames of the device (the raw client with them) until `done` or `seconds` of game time.
+  static bool Until(GameDevice& d, const std::function<bool()>& done, double seconds) {
+    for (int f = 0; f < static_cast<int>(seconds * 60); ++f) {
+      if (done()) return true;
+      d.Frame();
+    }
+    return done();
+  }
+  /// After the return: every board the device shows (the rebuilt one first) is one of the
+  /// other's, in the match's order; at the end both have the same board and places.
+  void FollowToTheEnd(GameDevice& b) {
+    BoardsSeen seen;
+    b.afterFrame = [&, raw = b.afterFrame] {
+      raw();
+      seen.Sample();
+    };
+    auto end = b.WaitFor("match_end", 6 * 3600);
+    ASSERT_TRUE(end) << b.Dump();
+    ASSERT_TRUE(RunUntil([&] { return atA.reveal.has_value(); }, 20000));
+    seen.Check(atA);
+    for (const auto& fault : seen.faults) ADD_FAILURE() << fault;
+    EXPECT_FALSE(seen.shown.empty()) << "no board was seen after the return";
+    EXPECT_EQ(Str(*end, "board"), atA.match->BoardText());
+    std::vector<std::string> places;
+    for (const auto& id : end->at("places").as_array()) places.emplace_back(id.as_string());
+    EXPECT_EQ(places, atA.reveal->places);
+  }
+
+  MatchFollower atA;
+};
+
+TEST_P(DeviceRejoin, ACutDeviceTakesItsSeatBackAndItsBoardFollowsTheOthersToTheEnd) {
+  const uint64_t seed = GetParam();
+  Device& a = OpenTable();
+  GameDevice b(*this, "b", kPlan, seed);
+  b.afterFrame = [&a] { a.Service(); };
+  CloseWhenFull(a, b);
+  auto start = b.WaitFor("match_start", 60);
+  ASSERT_TRUE(start) << b.Dump() << Heard(a) << NowMs();
+  // Some play first, more or less depending on the seed.
+  const int dropAfter = 8 + static_cast<int>(seed % 7) * 3;
+  ASSERT_TRUE(Until(
+      b, [&] { return atA.events >= dropAfter; }, 600))
+      << b.Dump();
+  ASSERT_FALSE(atA.reveal) << "the match ended before the drop";
+  const int aSeat = atA.seats->seats[0].id == a.id ? 0 : 1;
+  b.Within([] { accounts::PlayFabManager::Current()->DisconnecteFromPhoton(); });
+  ASSERT_TRUE(Until(
+      b, [&] { return !atA.away.empty(); }, 30))
+      << "the other device heard no seatAway";
+  EXPECT_TRUE(atA.away.back().away);
+  EXPECT_EQ(atA.away.back().seat, 1 - aSeat);
+  // Back through the sign-in scene straight to the board, not the menu.
+  ASSERT_TRUE(b.WaitFor("scene", 30, [](const object& o) { return Str(o, "name") == "LoginSplash"; })) << b.Dump();
+  auto next = b.WaitFor("scene", 60);
+  ASSERT_TRUE(next) << b.Dump();
+  EXPECT_EQ(Str(*next, "name"), "GameScene") << b.Dump();
+  ASSERT_TRUE(b.WaitFor("match_start", 60)) << b.Dump();
+  EXPECT_FALSE(atA.away.back().away) << "the other device did not hear the seat come back";
+  FollowToTheEnd(b);
+}
+
+INSTANTIATE_TEST_SUITE_P(ManySeeds, DeviceRejoin, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
+
+TEST_F(DeviceRejoin, WithoutADropTooEveryBoardIsOneOfTheOthersInOrder) {
+  // The same check on a match nobody leaves: what the rejoin tests see is the rejoin's own doing.
+  Device& a = OpenTable();
+  GameDevice b(*this, "b", kPlan, 2);
+  b.afterFrame = [&a] { a.Service(); };
+  CloseWhenFull(a, b);
+  ASSERT_TRUE(b.WaitFor("match_start", 60)) << b.Dump();
+  FollowToTheEnd(b);
+}
+
+TEST_F(DeviceRejoin, AKilledClientStartedAgainWithTheSameHomeTakesItsSeatBack) {
+  Device& a = OpenTable();
+  {
+    GameDevice b(*this, "b", kPlan, 3);
+    b.afterFrame = [&a] { a.Service(); };
+    CloseWhenFull(a, b);
+    ASSERT_TRUE(b.WaitFor("match_start", 60)) << b.Dump();
+    ASSERT_TRUE(Until(
+        b, [&] { return atA.events >= 12; }, 600))
+        << b.Dump();
+  }  // killed: its connection closes without a leave
+  ASSERT_TRUE(RunUntil([&] { return !atA.away.empty(); }, 5000));
+  Run(1000);  // the server plays the seat meanwhile
+  ASSERT_FALSE(atA.reveal) << "the match ended while the device was away";
+  // Started again: the remembered guest signs in by itself; the plan only plays on.
+  GameDevice again(*this, "b", "auto;leave;quit", 4);
+  again.afterFrame = [&a] { a.Service(); };
+  auto start = again.WaitFor("match_start", 60);
+  ASSERT_TRUE(start) << again.Dump();
+  EXPECT_NE(boost::json::serialize(start->at("seats")).find(a.id), std::string::npos);
+  FollowToTheEnd(again);
+}
+
+TEST_F(DeviceRejoin, AnAwaySeatIsMarkedOnItsAvatarUntilItComesBack) {
+  Device& a = OpenTable();
+  GameDevice b(*this, "b", kPlan, 5);
+  b.afterFrame = [&a] { a.Service(); };
+  CloseWhenFull(a, b);
+  ASSERT_TRUE(b.WaitFor("match_start", 60)) << b.Dump();
+  auto* table = b.engine().Find("GameGui")->GetComponent<table::GameGUIController>();
+  const int aSeat = table->GetPlayerPosition(a.id);
+  ASSERT_GE(aSeat, 0);
+  auto* panel = table->PanelOf(*table->playerObjects[aSeat]);
+  ASSERT_TRUE(panel && panel->awayObject);
+  EXPECT_FALSE(panel->awayObject->activeSelf());
+  a.realtime.Disconnect();
+  ASSERT_TRUE(Until(
+      b, [&] { return panel->awayObject->activeSelf(); }, 30))
+      << "no mark on the away seat";
+  EXPECT_TRUE(panel->Active) << "an away seat still plays";
+  a.Connect();
+  ASSERT_TRUE(Until(
+      b, [&] { return atA.held.has_value(); }, 30));
+  a.realtime.RejoinRoom(atA.held->room);
+  ASSERT_TRUE(Until(
+      b, [&] { return !panel->awayObject->activeSelf(); }, 30))
+      << "the mark stayed after the return";
+}
+
+}  // namespace
+}  // namespace ludo::inprocess
