@@ -417,6 +417,9 @@ void RoomMatchmaker::OnSeatsFixed(const ludo::protocol::realtime::SeatsFixed& se
         gm.matchRecordDir);
   // A seat taken back joins a match whose seeds are fixed: this device gives none.
   refereed->SeatsFixed(seats, realtime().CurrentRoom().name, static_cast<int>(gm.mode), !rejoining);
+  resyncPending = false;
+  owner.CancelInvoke("WatchForStall");
+  owner.Invoke("WatchForStall", 1.0, [this] { WatchForStall(); });
   if (rejoining) gm.requiredPlayers = static_cast<int>(seats.seats.size());
   // Opponent slots keep the players this device has seen; a seat it has not seen yet is added,
   // and every bot takes the slot its id names, with the server's name and avatar (a bot this
@@ -490,8 +493,64 @@ void RoomMatchmaker::OnMatchReveal(const ludo::protocol::realtime::MatchReveal& 
 }
 
 void RoomMatchmaker::OnRequestRefused(const std::string& op, int code, const std::string& message) {
+  if (op == ludo::protocol::realtime::ResyncMatch::kOp) {
+    engine::Log::Info("The match could not be resent: " + message);
+    resyncPending = false;
+    return;
+  }
   if (op != ludo::protocol::realtime::RaiseEvent::kOp) return;
   if (auto* board = state::GameManager::Instance().miniGame) board->EventRefused(message);
+  // The server had played that step already (this device was late) or the board had gone its
+  // own way: either way the board may no longer be the match's.
+  RequestResync("a step of this device was refused: " + message);
+}
+
+// ---------------------------------------------------------------- back in step with the server
+
+void RoomMatchmaker::RequestResync(const std::string& why) {
+  auto& gm = state::GameManager::Instance();
+  if (resyncPending || rejoining || !refereed || !refereed->Active() || refereed->Checked()) return;
+  if (!gm.table || gm.table->MatchOver() || !realtime().InRoom()) return;
+  engine::Log::Info("Out of step with the match (" + why + "): asking the server for it again");
+  resyncPending = true;
+  realtime().ResyncMatch(refereed->record().matchId);
+}
+
+void RoomMatchmaker::WatchForStall() {
+  if (!refereed || !refereed->Active() || refereed->Checked()) return;
+  // About three seconds of frames with events waiting and the board idle.
+  constexpr int kStalledReleases = 180;
+  if (auto* gate = owner.services().gate; gate && gate->StalledReleases() >= kStalledReleases)
+    RequestResync(std::to_string(gate->heldCount()) + " events held for a turn that does not come");
+  owner.Invoke("WatchForStall", 1.0, [this] { WatchForStall(); });
+}
+
+void RoomMatchmaker::ApplyResync(const ludo::protocol::realtime::MatchSnapshot& snapshot) {
+  resyncPending = false;
+  auto& gm = state::GameManager::Instance();
+  gm.resume = state::MatchResume{snapshot.matchId, snapshot.steps,     snapshot.board,  snapshot.turnSeat,
+                                 snapshot.phase,   snapshot.rollValue, snapshot.clockMs};
+  refereed->Resume(snapshot);
+  // Everything held so far is in the snapshot; what comes after it is for the rebuilt board.
+  if (auto* gate = owner.services().gate) {
+    gate->Clear();
+    gate->HoldAll(true);
+  }
+  engine::Log::Info("The board is rebuilt from the server's match");
+  ++resyncs;
+  gm.gameSceneStarted = false;
+  LoadGameScene();
+  AwaitRebuiltBoard(200);
+}
+
+void RoomMatchmaker::AwaitRebuiltBoard(int tries) {
+  auto& gm = state::GameManager::Instance();
+  // The new table takes the snapshot (and clears it) once its scene has started.
+  if ((!gm.table || gm.resume) && tries > 0) {
+    owner.Invoke("AwaitRebuiltBoard", 0.05, [this, tries] { AwaitRebuiltBoard(tries - 1); });
+    return;
+  }
+  if (auto* gate = owner.services().gate) gate->HoldAll(false);
 }
 
 void RoomMatchmaker::OnOwnEvent(int code, const services::EventContent& content) {
@@ -543,6 +602,8 @@ void RoomMatchmaker::OnSeatHeld(const ludo::protocol::realtime::SeatHeld& held) 
 }
 
 void RoomMatchmaker::OnMatchSnapshot(const ludo::protocol::realtime::MatchSnapshot& snapshot) {
+  if (!rejoining && resyncPending && refereed && refereed->record().matchId == snapshot.matchId)
+    return ApplyResync(snapshot);
   if (!rejoining || (refereed && refereed->record().matchId != snapshot.matchId)) return;
   auto& gm = state::GameManager::Instance();
   gm.resume = state::MatchResume{snapshot.matchId, snapshot.steps,     snapshot.board,  snapshot.turnSeat,

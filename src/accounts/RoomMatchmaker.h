@@ -5,7 +5,6 @@
 #include <string>
 
 #include "matchmaking/RefereedMatch.h"
-
 #include "services/UserData.h"
 #include "services/net/RealtimeRooms.h"
 
@@ -73,6 +72,13 @@ class RoomMatchmaker {
   void OnSeatAway(const ludo::protocol::realtime::SeatAway& away);
   /// Whether a kept seat is being taken back: the sign-in then leaves the scene to this flow.
   bool Rejoining() const { return rejoining.has_value(); }
+  /// This device fell out of step with its refereed match (a step of its own refused, events held
+  /// for a turn that does not come): it asks the server for the match again and rebuilds its
+  /// board from the answer (one request at a time).
+  void RequestResync(const std::string& why);
+  bool ResyncPending() const { return resyncPending; }
+  /// Boards rebuilt from the server's match since this manager began.
+  int Resyncs() const { return resyncs; }
 
  private:
   /// The board of the match taken back opens once the snapshot, the profile and the opponents'
@@ -81,6 +87,15 @@ class RoomMatchmaker {
   /// The seat could not be taken back (its grace ended meanwhile): the menu, as after any sign-in.
   void RejoinFailed(const std::string& why);
   std::optional<ludo::protocol::realtime::SeatHeld> rejoining;
+  /// Every second of a refereed match: events held while the board stands still means the board
+  /// is out of step.
+  void WatchForStall();
+  /// The board is rebuilt from the server's snapshot (a resync); the events after it wait for it.
+  void ApplyResync(const ludo::protocol::realtime::MatchSnapshot& snapshot);
+  /// Lets the held events go to the rebuilt board once it has taken the snapshot.
+  void AwaitRebuiltBoard(int tries);
+  bool resyncPending = false;
+  int resyncs = 0;
   /// Seats a bot the server placed, shown on the match-up screen after the bots' usual pause.
   void SeatServerBot(int slot, const ludo::protocol::realtime::FixedSeat& bot);
   std::unique_ptr<matchmaking::RefereedMatch> refereed;

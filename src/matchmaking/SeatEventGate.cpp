@@ -95,6 +95,7 @@ bool SeatEventGate::WellFormed(uint8_t code, const services::EventContent& conte
 }
 
 bool SeatEventGate::Ready(const Held& e) const {
+  if (holdAll) return false;
   if (e.leaver) {
     // A player who finished on its own device and then left: the table here may still be playing
     // out the bot turns before that finish applies; taking the seat out first would lose its place.
@@ -150,6 +151,7 @@ void SeatEventGate::Release() {
   // Walk in arrival order; an event goes out when it is ready and no earlier event of its sender
   // still waits. Delivering may start the next turn, so look again after each one.
   bool progress = true;
+  bool delivered = false;
   while (progress) {
     progress = false;
     std::map<int, bool> blocked;
@@ -170,10 +172,16 @@ void SeatEventGate::Release() {
       Held e = std::move(*it);
       held.erase(it);
       Deliver(e);
-      progress = true;
+      progress = delivered = true;
       break;
     }
   }
+  // Stalled: events wait, none went out, and the board is not busy (no roll or walk under way)
+  // but waits for the seat whose turn it shows.
+  bool idle = false;
+  if (!held.empty() && !delivered && !holdAll && view.waitsForInput)
+    for (int seat = 0; seat < 4 && !idle; ++seat) idle = view.waitsForInput(seat);
+  stalledFrames = idle ? stalledFrames + 1 : 0;
 }
 
 void SeatEventGate::Deliver(const Held& e) {

@@ -60,8 +60,17 @@ class SeatEventGate : public services::RealtimeClient {
   void Clear() {
     held.clear();
     finishedSenders.clear();
+    stalledFrames = 0;
   }
   size_t heldCount() const { return held.size(); }
+  /// Holds every event that arrives from now on, whatever the board, until `HoldAll(false)`:
+  /// the board is being rebuilt from the server's snapshot, and what follows the snapshot belongs
+  /// to the new board, not to the one going away.
+  void HoldAll(bool on) { holdAll = on; }
+  bool HoldingAll() const { return holdAll; }
+  /// How many Release calls in a row found events held and could hand none on while the board
+  /// stood still waiting for input (a board out of step with the stream stays so).
+  int StalledReleases() const { return stalledFrames; }
 
   /// The seat a turn event names, or -1 when the event is not a turn event (or is malformed, which
   /// the board itself refuses).
@@ -100,6 +109,8 @@ class SeatEventGate : public services::RealtimeClient {
   std::map<int, LeaveHandler> leaveHandlers;
   std::deque<Held> held;
   std::set<std::string> finishedSenders;  // players whose own finish (178) reached the board
+  bool holdAll = false;
+  int stalledFrames = 0;
 };
 
 }  // namespace matchmaking

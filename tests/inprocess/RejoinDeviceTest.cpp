@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/PlayFabManager.h"
+#include "accounts/RoomMatchmaker.h"
 #include "core/Match.h"
 #include "engine/GameObject.h"
 #include "rules/BoardText.h"
@@ -73,6 +74,7 @@ std::string Heard(const Device& d) {
 class DeviceRejoin : public World, public ::testing::WithParamInterface<uint64_t> {
  protected:
   DeviceRejoin() : World(DeviceClocks()) {}
+  explicit DeviceRejoin(InProcessServer::Options options) : World(std::move(options)) {}
   /// The device plays its own turns (auto-play acts within 2 s), so the server's clock must leave
   /// it that time, as it does a real device; the raw client's seat is played on that clock.
   static InProcessServer::Options DeviceClocks() {
@@ -225,6 +227,55 @@ TEST_F(DeviceRejoin, AnAwaySeatIsMarkedOnItsAvatarUntilItComesBack) {
   ASSERT_TRUE(Until(
       b, [&] { return !panel->awayObject->activeSelf(); }, 30))
       << "the mark stayed after the return";
+}
+
+/// The server's clock is shorter than the device's own pauses: a late device finds the steps it
+/// sends already played by the server.
+class DeviceResync : public DeviceRejoin {
+ protected:
+  DeviceResync() : DeviceRejoin(ShortClocks()) {}
+  static InProcessServer::Options ShortClocks() {
+    auto o = Refereed();
+    o.refereeSettings.playerTime = Millis(1500);
+    o.refereeSettings.grace = Millis(500);
+    return o;
+  }
+};
+
+TEST_F(DeviceResync, ADeviceWhoseOwnStepsTheServerPlayedFirstIsRebuiltFromTheMatchAndEndsInAgreement) {
+  Device& a = OpenTable();
+  GameDevice b(*this, "b", kPlan, 6);
+  b.afterFrame = [&a] { a.Service(); };
+  CloseWhenFull(a, b);
+  ASSERT_TRUE(b.WaitFor("match_start", 60)) << b.Dump();
+  // When its die waits for its roll, the device's way to the server stalls for 5.5 s (below its
+  // silence limit): meanwhile the server plays its roll, its pawn and its hand-over, and what the
+  // device sends then is refused.
+  bool stalled = false;
+  int resyncs = 0;
+  ASSERT_TRUE(Until(
+      b,
+      [&] {
+        b.Within([&] {
+          auto& gm = state::GameManager::Instance();
+          auto* board = dynamic_cast<rules::LudoGameController*>(gm.miniGame);
+          if (!stalled && board && board->AwaitsRoll(gm.myPlayerIndex)) {
+            network.StallUntil("b", VirtualNetwork::Way::ToServer, clock.Now() + Millis(5500));
+            stalled = true;
+          }
+          if (auto* manager = accounts::PlayFabManager::Current()) resyncs = manager->rooms().Resyncs();
+        });
+        return resyncs > 0;
+      },
+      120))
+      << "no resync" << b.Dump();
+  auto end = b.WaitFor("match_end", 6 * 3600);
+  ASSERT_TRUE(end) << b.Dump();
+  ASSERT_TRUE(RunUntil([&] { return atA.reveal.has_value(); }, 20000));
+  EXPECT_EQ(Str(*end, "board"), atA.match->BoardText());
+  std::vector<std::string> places;
+  for (const auto& id : end->at("places").as_array()) places.emplace_back(id.as_string());
+  EXPECT_EQ(places, atA.reveal->places);
 }
 
 }  // namespace
