@@ -8,6 +8,8 @@
 #include "protocol/RealtimeMessages.h"
 #include "server/ServerAssembly.h"
 #include "server/chat/ChatService.h"
+#include "server/cluster/ClusterChatRelay.h"
+#include "server/cluster/ClusterNode.h"
 #include "server/core/Crypto.h"
 #include "server/core/Log.h"
 #include "server/core/Secret.h"
@@ -27,6 +29,8 @@ struct LudoServer::Impl {
   std::unique_ptr<TokenSigner> signer;
   HttpRouter router;
   std::unique_ptr<AsioScheduler> scheduler;
+  std::unique_ptr<ClusterNode> cluster;
+  std::unique_ptr<ClusterChatRelay> chatRelay;
   std::unique_ptr<ServerAssembly> services;
   std::unique_ptr<NetServer> net;
   bool running = false;
@@ -67,6 +71,16 @@ bool LudoServer::Start(std::string& error) {
         "--identity-stand-in-beyond-loopback to insist";
     return false;
   }
+  if (!s.options.cluster.empty() && db.rfind("postgresql://", 0) != 0 && db.rfind("postgres://", 0) != 0) {
+    error =
+        "the nodes of a cluster share one PostgreSQL database: give --db postgresql://... with --cluster (SQLite "
+        "is for a single server)";
+    return false;
+  }
+  if (!s.options.cluster.empty() && s.options.nodeId.empty()) {
+    error = "give each node of a cluster its own --node-id";
+    return false;
+  }
   std::string secret;
   if (!ResolveSecret(s.options.secret, s.options.secretFile, s.options.dataDir, secret, error)) return false;
   s.store = OpenStore(db, error);
@@ -87,6 +101,7 @@ bool LudoServer::Start(std::string& error) {
   net.limitExemptAddresses = s.options.limitExemptAddresses;
   net.clock = clock;
   s.net = std::make_unique<NetServer>(net, s.router);
+  if (s.options.referee || !s.options.cluster.empty()) s.scheduler = std::make_unique<AsioScheduler>();
 
   AssemblySettings settings;
   settings.dataDir = s.options.dataDir;
@@ -98,7 +113,6 @@ bool LudoServer::Start(std::string& error) {
     settings.events.perMember = Rate{double(s.options.eventsPerSecond), 2.0 * s.options.eventsPerSecond};
   settings.clock = clock;
   if (s.options.referee) {
-    s.scheduler = std::make_unique<AsioScheduler>();
     const double k = s.options.refereeTimeScale > 0 ? s.options.refereeTimeScale : 1.0;
     auto scaled = [k](double ms) { return Scheduler::Millis(static_cast<std::int64_t>(ms / k)); };
     RefereeSettings& rs = settings.referee;
@@ -122,6 +136,10 @@ bool LudoServer::Start(std::string& error) {
   s.services->SetBaseUrl(!s.options.publicUrl.empty()
                              ? s.options.publicUrl
                              : "http://" + s.options.bind + ":" + std::to_string(s.net->port()));
+  if (!s.options.cluster.empty() && !JoinCluster(error)) {
+    s.net->Stop();
+    return false;
+  }
   s.running = true;
   if (!s.options.dataDir.empty()) {
     // Lets a second game on this machine find the running server (see docs/OPERATIONS.md).
@@ -132,12 +150,55 @@ bool LudoServer::Start(std::string& error) {
   return true;
 }
 
+bool LudoServer::JoinCluster(std::string& error) {
+  Impl& s = *impl_;
+  auto redis = RedisAddress::Parse(s.options.cluster);
+  if (!redis) {
+    error = redis.error().message;
+    return false;
+  }
+  ClusterSettings cs;
+  cs.redis = *redis;
+  cs.nodeId = s.options.nodeId;
+  auto address = NodeAddress(s.options.publicUrl, s.options.bind, s.net->port());
+  if (!address) {
+    error = address.error().message;
+    return false;
+  }
+  cs.address = *address;
+  cs.heartbeat = std::chrono::milliseconds(std::max(10, s.options.clusterHeartbeatMs));
+  cs.expiry = std::chrono::milliseconds(std::max(s.options.clusterExpiryMs, 2 * s.options.clusterHeartbeatMs));
+  cs.reservation = std::chrono::milliseconds(std::max(100, s.options.clusterReservationMs));
+  s.cluster = std::make_unique<ClusterNode>(cs, *s.signer, *s.scheduler);
+  s.chatRelay = std::make_unique<ClusterChatRelay>(*s.cluster);
+  RealtimeService* realtime = &s.services->realtime();
+  ChatService* chat = &s.services->chat();
+  ClusterChatRelay* relay = s.chatRelay.get();
+  s.cluster->OnHeartbeat([realtime, chat, relay] {
+    realtime->RefreshDirectory();
+    chat->RefreshPresence();
+    relay->SweepDeadNodes();
+  });
+  if (auto started = s.cluster->Start(); !started) {
+    error = started.error().message;
+    return false;
+  }
+  s.services->realtime().UseDirectory(s.cluster->directory());
+  s.services->chat().UseRelay(*s.chatRelay);
+  return true;
+}
+
+void LudoServer::ClusterBeat() {
+  if (impl_->cluster) impl_->cluster->Beat();
+}
+
 int LudoServer::port() const { return impl_->net ? impl_->net->port() : 0; }
 
 void LudoServer::Stop() {
   if (!impl_->running) return;
   impl_->running = false;
   impl_->net->Stop();
+  if (impl_->cluster) impl_->cluster->Stop();
   if (impl_->scheduler) impl_->scheduler->Stop();
   impl_->store->Close();
   if (!impl_->options.dataDir.empty()) {

@@ -18,13 +18,13 @@ struct ServerOptions {
   std::string dataDir;             ///< secret, outbox, identities.json, pictures
   std::string secret;              ///< token signing secret; empty: secretFile, env, or DATA/server.secret
   std::string secretFile;
-  int idleTimeoutMs = 20000;  ///< a WebSocket silent this long is dropped (keep-alive)
-  int workerThreads = 4;      ///< threads for HTTP handlers and database work
-  int ioThreads = 1;          ///< network threads (event loops) for the sockets
+  int idleTimeoutMs = 20000;    ///< a WebSocket silent this long is dropped (keep-alive)
+  int workerThreads = 4;        ///< threads for HTTP handlers and database work
+  int ioThreads = 1;            ///< network threads (event loops) for the sockets
   int videoRewardsPerDay = 10;  ///< rewarded videos paid to one account on one UTC day
-  bool quiet = false;         ///< no info log lines
-  std::string publicUrl;      ///< address in mailed links and picture URLs; empty: http://bind:port
-  std::string webRoot;        ///< folder of the game built for the browser, served at /; empty: none
+  bool quiet = false;           ///< no info log lines
+  std::string publicUrl;        ///< address in mailed links and picture URLs; empty: http://bind:port
+  std::string webRoot;          ///< folder of the game built for the browser, served at /; empty: none
   /// Serves the social sign-in stand-in (/identity/login, /graph/, pictures): a test and demo aid.
   bool identityStandIn = false;
   /// Lets the stand-in serve on an address other than loopback (the operator insists).
@@ -43,6 +43,12 @@ struct ServerOptions {
   double refereeTimeScale = 1.0;  ///< the referee's clocks and pauses run this many times faster (tests)
   int playerTimeMs = 20000;       ///< a seat's turn clock on the referee
   int rejoinGraceSeconds = 60;    ///< a dropped player's seat is kept this long (0: not kept)
+  // A node of a cluster (docs/CLUSTER.md): needs a postgresql:// store shared by all nodes.
+  std::string cluster;               ///< "redis://HOST:PORT"; empty: a single server
+  std::string nodeId;                ///< unique in the cluster
+  int clusterHeartbeatMs = 1000;     ///< how often the node renews its directory entries
+  int clusterExpiryMs = 5000;        ///< a node silent this long leaves the directory with its rooms
+  int clusterReservationMs = 15000;  ///< a seat held for a player moving here from another node
 };
 
 class LudoServer {
@@ -56,10 +62,13 @@ class LudoServer {
   bool Start(std::string& error);
   /// The port it listens on (after Start).
   int port() const;
+  /// One heartbeat of the cluster node now (tests drive it; nothing on a single server).
+  void ClusterBeat();
   /// Tells every connection the server shuts down, closes them, and closes the database.
   void Stop();
 
  private:
+  bool JoinCluster(std::string& error);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -20,6 +20,8 @@ int Usage() {
                "                   [--web-root DIR (the game for the browser, served at /)]\n"
                "                   [--player-time-ms N] [--referee-time-scale K] [--no-referee]\n"
                "                   [--rejoin-grace-seconds N]\n"
+               "                   [--cluster redis://HOST:PORT --node-id ID [--public-url http://HOST:PORT]\n"
+               "                    [--cluster-heartbeat-ms N] [--cluster-expiry-ms N] (with --db postgresql://...)]\n"
                "                   [--identity-stand-in [--identity-stand-in-beyond-loopback]]\n"
                "                   [--max-connections N] [--max-connections-per-address N] [--auth-deadline-ms N]\n"
                "                   [--hash-threads N] [--address-limit-exempt ADDR]...\n"
@@ -84,6 +86,13 @@ int main(int argc, char** argv) {
     if (a == "--player-time-ms" && value(v) && ParseInt(v, options.playerTimeMs) && options.playerTimeMs > 0) continue;
     if (a == "--rejoin-grace-seconds" && value(v) && ParseInt(v, options.rejoinGraceSeconds) &&
         options.rejoinGraceSeconds >= 0 && options.rejoinGraceSeconds <= 3600)
+      continue;
+    if (a == "--cluster" && value(options.cluster)) continue;
+    if (a == "--node-id" && value(options.nodeId) && !options.nodeId.empty()) continue;
+    if (a == "--cluster-heartbeat-ms" && value(v) && ParseInt(v, options.clusterHeartbeatMs) &&
+        options.clusterHeartbeatMs > 0)
+      continue;
+    if (a == "--cluster-expiry-ms" && value(v) && ParseInt(v, options.clusterExpiryMs) && options.clusterExpiryMs > 0)
       continue;
     if (a == "--max-connections" && value(v) && ParseInt(v, options.maxConnections) && options.maxConnections > 0)
       continue;

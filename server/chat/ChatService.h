@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include "protocol/ChatMessages.h"
+#include "server/chat/ChatRelay.h"
 #include "server/core/ServerContext.h"
 #include "server/identity/IdentityProvider.h"
 #include "server/net/Connection.h"
@@ -16,11 +18,20 @@ namespace ludo::server {
 
 class ChatSession;
 
-class ChatService final : public WsService {
+class ChatService final : public WsService, public ChatRelay::Listener {
  public:
   ChatService(ServerContext& context, const IdentityProvider& identities, TaskRunner& tasks,
               std::int64_t idleTimeoutMs);
+  ~ChatService() override;
   std::unique_ptr<ConnectionHandler> OnOpen(std::shared_ptr<Connection> connection) override;
+  /// Takes part in a cluster: statuses and private messages reach the other nodes' connections.
+  /// The relay must outlive this service.
+  void UseRelay(ChatRelay& relay);
+  /// Writes this node's statuses to the relay again (the cluster's heartbeat calls it).
+  void RefreshPresence();
+  // ChatRelay::Listener
+  void OnRelayedStatus(const RelayedStatus& status) override;
+  void OnRelayedPrivate(const std::string& sender, const std::string& target, const std::string& message) override;
 
  private:
   friend class ChatSession;
@@ -34,6 +45,13 @@ class ChatService final : public WsService {
   void Offline(ChatSession* session);
   void SetStatus(const std::string& user, int status, const std::string* message);
   void NotifyWatchers(const std::string& user);
+  /// Sends u to this node's connections that watch u.user.
+  void SendToWatchers(const protocol::chat::StatusUpdate& u);
+  /// The relay's view of a user who has no status on this node (an offline one otherwise).
+  protocol::chat::StatusUpdate StatusFromElsewhere(const std::string& user);
+  /// True when the user has a connection on this node or, in a cluster, on another;
+  /// ServiceUnavailable when the other nodes cannot be asked.
+  protocol::Result<bool> IsOnline(const std::string& user);
   void SendStatusTo(ChatSession* watcher, const std::string& user);
 
   std::mutex mutex_;  ///< guards every map below and each session's sets
@@ -41,6 +59,7 @@ class ChatService final : public WsService {
   const IdentityProvider& identities_;
   TaskRunner& tasks_;
   std::int64_t idleTimeoutMs_;
+  ChatRelay* relay_ = nullptr;
   std::map<std::string, std::set<ChatSession*>> sessionsByUser_;
   std::map<std::string, Presence> presence_;
   std::map<std::string, std::set<ChatSession*>> watchers_;  ///< watched user -> sessions that registered them

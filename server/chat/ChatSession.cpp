@@ -131,8 +131,11 @@ void ChatSession::Handle(const chat::RemoveFriends& m) {
 }
 
 void ChatSession::Handle(const chat::SendPrivate& m) {
-  if (!service_.sessionsByUser_.count(m.target))
-    return Fail(ErrorCode::UserOffline, "this player is not online", m.kOp);
+  auto online = service_.IsOnline(m.target);
+  if (!online)
+    return Fail(ErrorCode::ServiceUnavailable,
+                "the player may be on another node, which cannot be reached now; try again shortly", m.kOp);
+  if (!*online) return Fail(ErrorCode::UserOffline, "this player is not online", m.kOp);
   // Friends only, under the sender's real name: the check reads the store, so it runs on a worker.
   auto alive = alive_;
   ChatService* service = &service_;
@@ -149,11 +152,22 @@ void ChatSession::Handle(const chat::SendPrivate& m) {
 
 void ChatSession::Deliver(const std::string& sender, const std::string& target, const std::string& message) {
   auto to = service_.sessionsByUser_.find(target);
-  if (to == service_.sessionsByUser_.end())
-    return Fail(ErrorCode::UserOffline, "this player is not online", "privateMessage");
+  const bool here = to != service_.sessionsByUser_.end();
+  if (!here) {
+    auto online = service_.IsOnline(target);
+    if (online && !*online) return Fail(ErrorCode::UserOffline, "this player is not online", "privateMessage");
+  }
+  if (service_.relay_ != nullptr) {
+    // The target's (and the sender's) connections on the other nodes get it from there.
+    auto relayed = service_.relay_->Private(sender, target, message);
+    if (!relayed && !here)
+      return Fail(relayed.error().code, "the player is on another node, which cannot be reached now; try again shortly",
+                  "privateMessage");
+  }
   chat::PrivateMessage pm{sender, target, message, sender + ":" + target};
   auto text = std::make_shared<const std::string>(chat::Encode(chat::ServerMessage{pm}));
-  for (ChatSession* s : to->second) s->Send(text);
+  if (here)
+    for (ChatSession* s : to->second) s->Send(text);
   // The sender's own connections see the message too, as in the private channel of both.
   if (target != sender)
     for (ChatSession* s : service_.sessionsByUser_[sender]) s->Send(text);

@@ -31,6 +31,38 @@ void RealtimeService::OnShutdown() {
   for (const auto& name : held) rooms_.Remove(name);
 }
 
+void RealtimeService::UseDirectory(RoomDirectory& directory) {
+  std::lock_guard lock(mutex_);
+  directory_ = &directory;
+  rooms_.UseDirectory(&directory);
+}
+
+RoomEntry RealtimeService::EntryOf(const Room& room) {
+  RoomEntry e;
+  e.name = room.name();
+  e.matchKey = room.matchKey();
+  e.members = room.MemberCount();
+  e.maxPlayers = room.maxPlayers();
+  // A full table leaves join-random's index, so a search looks only at tables with a seat.
+  e.findable =
+      room.randomSearchable() && room.isOpen() && room.isVisible() && !room.IsFull() && !room.matchKey().empty();
+  e.joinable = room.isOpen();
+  return e;
+}
+
+void RealtimeService::Listed(const Room& room) {
+  if (directory_ != nullptr) directory_->Publish({EntryOf(room)});
+}
+
+void RealtimeService::RefreshDirectory() {
+  // Under the rooms' lock, so no seat taken meanwhile is written over with an older count.
+  std::lock_guard lock(mutex_);
+  if (directory_ == nullptr) return;
+  std::vector<RoomEntry> entries;
+  rooms_.ForEach([&entries](Room& room) { entries.push_back(EntryOf(room)); });
+  directory_->Publish(entries);
+}
+
 std::unique_ptr<ConnectionHandler> RealtimeService::OnOpen(std::shared_ptr<Connection> connection) {
   ++connections_;
   return std::make_unique<RealtimeSession>(*this, std::move(connection));

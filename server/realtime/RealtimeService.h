@@ -39,11 +39,20 @@ class RealtimeService final : public WsService {
 
   /// Open connections (for the health page and tests).
   std::size_t ConnectionCount() const { return connections_.load(); }
+  /// Takes part in a cluster: rooms of other nodes are found in the directory, this node's are
+  /// listed there. The directory must outlive this service.
+  void UseDirectory(RoomDirectory& directory);
+  /// Writes every room's entry to the directory (the cluster's heartbeat calls it).
+  void RefreshDirectory();
   /// Tokens ended by a password reset are refused (none are without this).
   void UseRevocations(const SessionRevocations& revocations) { revocations_ = &revocations; }
 
  private:
   friend class RealtimeSession;
+  /// The room's line in the directory.
+  static RoomEntry EntryOf(const Room& room);
+  /// Tells the directory of the room's change (nothing on a single server).
+  void Listed(const Room& room);
   const TokenSigner& signer_;
   const SessionRevocations* revocations_ = nullptr;
   std::int64_t idleTimeoutMs_;
@@ -52,6 +61,7 @@ class RealtimeService final : public WsService {
   std::mutex mutex_;  ///< guards rooms_ and every Room
   RoomRegistry rooms_;
   std::optional<RefereeServices> referee_;
+  RoomDirectory* directory_ = nullptr;
   std::atomic<std::size_t> connections_{0};
   bool shuttingDown_ = false;  ///< guarded by mutex_
 };

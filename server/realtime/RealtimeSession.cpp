@@ -1,5 +1,7 @@
 #include "server/realtime/RealtimeSession.h"
 
+#include <boost/json/serialize.hpp>
+
 #include "protocol/Limits.h"
 #include "server/core/Log.h"
 #include "server/realtime/RealtimeService.h"
@@ -9,6 +11,15 @@ namespace ludo::server {
 
 namespace rt = protocol::realtime;
 using protocol::ErrorCode;
+
+namespace {
+
+/// The directory's name for a join-random filter: the same filter gives the same key on every node.
+std::string MatchKey(const protocol::Properties& expected, int expectedMaxPlayers) {
+  return std::to_string(expectedMaxPlayers) + "|" + boost::json::serialize(protocol::PropertiesToJson(expected));
+}
+
+}  // namespace
 
 RealtimeSession::RealtimeSession(RealtimeService& service, std::shared_ptr<Connection> connection)
     : service_(service),
@@ -46,12 +57,20 @@ void RealtimeSession::OnClosed() {
     // A dropped connection, not a leave: a refereed seat is kept for its player's return.
     Room* room = room_;
     room_ = nullptr;
-    if (service_.shuttingDown_)
+    if (service_.shuttingDown_) {
       room->Leave(actor_, false);
-    else
+    } else {
       room->Drop(actor_);
+      // A player who signs in again through another node learns of the kept seat there too.
+      if (Referee* referee = room->referee(); referee != nullptr && service_.directory_ != nullptr)
+        if (auto held = referee->HeldFor(userId_, room->name()))
+          service_.directory_->SeatKept(userId_, {held->room, held->matchId, held->seat, held->graceMs});
+    }
     actor_ = 0;
-    if (room->Deserted() || (service_.shuttingDown_ && room->ActiveCount() == 0)) service_.rooms_.Remove(room->name());
+    if (room->Deserted() || (service_.shuttingDown_ && room->ActiveCount() == 0))
+      service_.rooms_.Remove(room->name());
+    else
+      service_.Listed(*room);
   }
   --service_.connections_;
   connection_.reset();
@@ -71,10 +90,18 @@ void RealtimeSession::Handle(const rt::Auth& m) {
   connection_->MarkAuthenticated();
   Reply(rt::AuthOk{userId_, userId_, service_.idleTimeoutMs_});
   // An account whose connection dropped mid-match learns where its kept seat is.
-  service_.rooms_.ForEach([this](Room& room) {
+  bool told = false;
+  service_.rooms_.ForEach([this, &told](Room& room) {
     if (Referee* referee = room.referee())
-      if (auto held = referee->HeldFor(userId_, room.name())) Reply(*held);
+      if (auto held = referee->HeldFor(userId_, room.name())) {
+        Reply(*held);
+        told = true;
+      }
   });
+  // Or on another node: rejoinRoom then moves the connection there.
+  if (!told && service_.directory_ != nullptr)
+    if (auto kept = service_.directory_->KeptSeatOf(userId_))
+      Reply(rt::SeatHeld{kept->room, kept->matchId, kept->seat, kept->graceMs});
 }
 
 void RealtimeSession::Handle(const rt::JoinLobby& m) {
@@ -102,11 +129,13 @@ void RealtimeSession::Enter(Room& room, bool created) {
   if (existing != nullptr) {
     room.Reactivate(*existing, connection_);
     actor_ = existing->actor;
+    if (service_.directory_ != nullptr) service_.directory_->SeatReturned(userId_);
   } else {
     actor_ = room.Add(userId_, connection_).actor;
   }
   room_ = &room;
   state_ = RealtimeState::InRoom;
+  service_.Listed(room);
   if (created) Reply(rt::CreatedRoom{room.name()});
   Reply(rt::JoinedRoom{room.Info(), actor_});
   // A player back at a table whose seats are fixed learns them (and the dice's seeds) again.
@@ -116,8 +145,15 @@ void RealtimeSession::Enter(Room& room, bool created) {
 void RealtimeSession::Handle(const rt::JoinRandomOrCreate& m) {
   if (!CanUseRooms(m.kOp)) return;
   if (Room* room = service_.rooms_.FindRandom(m.expected, m.expectedMaxPlayers, m.matchMode);
-      room != nullptr && room->FindByUser(userId_) == nullptr) {
+      room != nullptr && room->FindByUser(userId_) == nullptr && TakeSeat(*room)) {
     return Enter(*room, false);
+  }
+  const std::string key = MatchKey(m.expected, m.expectedMaxPlayers);
+  if (RoomDirectory* directory = service_.directory_) {
+    // Another node's table before a new one here, so players on different nodes meet.
+    auto remote = directory->ReserveRandom(key, userId_);
+    if (remote && *remote) return MoveTo(**remote, false, m.kOp);
+    if (!remote) LogWarning("cluster: join-random stays on this node: " + remote.error().message);
   }
   rt::RoomOptions options;
   const protocol::Properties& expected = m.expected;
@@ -140,7 +176,53 @@ void RealtimeSession::Handle(const rt::JoinRandomOrCreate& m) {
   if (room == nullptr) return Fail(ErrorCode::RoomNameTaken, "a room with this name exists", m.kOp);
   // Only the rooms that random matchmaking made are found by it; named (private) rooms never are.
   room->SetRandomSearchable(true);
+  room->SetMatchKey(key);
+  // Without the directory the table is still played here; the heartbeat lists it when it is back.
+  if (!Claim(*room, m.kOp, /*required=*/false)) return;
   Enter(*room, true);
+}
+
+bool RealtimeSession::TakeSeat(Room& room) {
+  RoomDirectory* directory = service_.directory_;
+  if (directory == nullptr) return true;
+  auto seat = directory->TakeSeat(room.name(), userId_);
+  // Unreachable: this node's own room goes on with the seats it counts itself.
+  return seat || seat.error().code == ErrorCode::ServiceUnavailable;
+}
+
+bool RealtimeSession::Claim(Room& room, std::string_view op, bool required) {
+  RoomDirectory* directory = service_.directory_;
+  if (directory == nullptr) return true;
+  auto claimed = directory->Claim(RealtimeService::EntryOf(room));
+  if (claimed || (!required && claimed.error().code == ErrorCode::ServiceUnavailable)) return true;
+  service_.rooms_.Remove(room.name());
+  Fail(claimed.error().code,
+       claimed.error().code == ErrorCode::ServiceUnavailable
+           ? "a private room cannot be made while the cluster's directory is unreachable; try again shortly"
+           : claimed.error().message,
+       op);
+  return false;
+}
+
+void RealtimeSession::MoveTo(const RemoteRoom& remote, bool rejoin, std::string_view op) {
+  Reply(rt::MoveToNode{remote.name, remote.address, service_.directory_->MoveToken(userId_), rejoin, std::string(op)});
+}
+
+bool RealtimeSession::FoundElsewhere(const std::string& name, bool reserve, std::string_view op) {
+  RoomDirectory* directory = service_.directory_;
+  if (directory == nullptr) return false;
+  auto remote = directory->FindNamed(name, userId_, reserve);
+  if (remote) {
+    MoveTo(*remote, !reserve, op);
+    return true;
+  }
+  if (remote.error().code == ErrorCode::RoomNotFound) return false;
+  Fail(remote.error().code,
+       remote.error().code == ErrorCode::ServiceUnavailable
+           ? "the room may be on another node and the cluster's directory is unreachable; try again shortly"
+           : remote.error().message,
+       op);
+  return true;
 }
 
 void RealtimeSession::Handle(const rt::CreateRoom& m) {
@@ -149,12 +231,15 @@ void RealtimeSession::Handle(const rt::CreateRoom& m) {
     return Fail(valid.error().code, valid.error().message, m.kOp);
   Room* room = service_.rooms_.Create(m.name, m.options);
   if (room == nullptr) return Fail(ErrorCode::RoomNameTaken, "a room with this name exists", m.kOp);
+  // A room's name is one in the whole cluster, so a code finds one room whichever node holds it.
+  if (!Claim(*room, m.kOp, /*required=*/true)) return;
   Enter(*room, true);
 }
 
 void RealtimeSession::Handle(const rt::JoinRoom& m) {
   if (!CanUseRooms(m.kOp)) return;
   Room* room = service_.rooms_.Find(m.name);
+  if (room == nullptr && FoundElsewhere(m.name, true, m.kOp)) return;
   if (room == nullptr) return Fail(ErrorCode::RoomNotFound, "no room with this name", m.kOp);
   RoomMember* member = room->FindByUser(userId_);
   if (member != nullptr && !member->inactive)
@@ -162,6 +247,8 @@ void RealtimeSession::Handle(const rt::JoinRoom& m) {
   if (member == nullptr) {
     if (!room->isOpen()) return Fail(ErrorCode::RoomClosed, "the room is closed", m.kOp);
     if (room->IsFull()) return Fail(ErrorCode::RoomFull, "the room is full", m.kOp);
+    // Seats held for players on their way from other nodes count too.
+    if (!TakeSeat(*room)) return Fail(ErrorCode::RoomFull, "the room is full", m.kOp);
   }
   Enter(*room, false);
 }
@@ -169,6 +256,7 @@ void RealtimeSession::Handle(const rt::JoinRoom& m) {
 void RealtimeSession::Handle(const rt::RejoinRoom& m) {
   if (!CanUseRooms(m.kOp)) return;
   Room* room = service_.rooms_.Find(m.name);
+  if (room == nullptr && FoundElsewhere(m.name, false, m.kOp)) return;
   if (room == nullptr) return Fail(ErrorCode::RoomNotFound, "no room with this name", m.kOp);
   RoomMember* member = room->FindByUser(userId_);
   if (member == nullptr || !member->inactive)
@@ -182,7 +270,10 @@ void RealtimeSession::LeaveCurrentRoom(bool inactive) {
   int actor = actor_;
   actor_ = 0;
   room->Leave(actor, inactive);
-  if (room->Deserted()) service_.rooms_.Remove(room->name());
+  if (room->Deserted())
+    service_.rooms_.Remove(room->name());
+  else
+    service_.Listed(*room);
 }
 
 void RealtimeSession::Handle(const rt::LeaveRoom& m) {
@@ -243,7 +334,8 @@ void RealtimeSession::Handle(const rt::SetRoomFlags& m) {
   if (state_ != RealtimeState::InRoom) return Fail(ErrorCode::NotInRoom, "not in a room", m.kOp);
   switch (RoomPermissions::CheckFlags(*room_, actor_, m.isOpen, m.isVisible)) {
     case RoomPermissions::FlagVerdict::Apply:
-      return room_->SetFlags(m.isOpen, m.isVisible, service_.referee_ ? &*service_.referee_ : nullptr);
+      room_->SetFlags(m.isOpen, m.isVisible, service_.referee_ ? &*service_.referee_ : nullptr);
+      return service_.Listed(*room_);
     case RoomPermissions::FlagVerdict::Ignore:
       return;
     case RoomPermissions::FlagVerdict::Refuse:

@@ -6,6 +6,7 @@
 #include "protocol/RealtimeMessages.h"
 #include "server/net/Connection.h"
 #include "server/realtime/EventThrottle.h"
+#include "server/realtime/RoomDirectory.h"
 
 namespace ludo::server {
 
@@ -40,6 +41,17 @@ class RealtimeSession final : public ConnectionHandler {
   /// Joins (or reactivates in) room and answers joinedRoom.
   void Enter(Room& room, bool created);
   void LeaveCurrentRoom(bool inactive);
+  // In a cluster (each true at once on a single server):
+  /// A seat of this node's room, counting those held for players coming from other nodes.
+  bool TakeSeat(Room& room);
+  /// Lists a new room; false (the room forgotten, the client told) when its name is taken in the
+  /// cluster, or, when required, when the directory is unreachable.
+  bool Claim(Room& room, std::string_view op, bool required);
+  /// Sends the client to the node of a room held elsewhere.
+  void MoveTo(const RemoteRoom& remote, bool rejoin, std::string_view op);
+  /// True when the request was answered: the named room is on another node (the client moves),
+  /// or the directory refused or could not be asked.
+  bool FoundElsewhere(const std::string& name, bool reserve, std::string_view op);
   bool CanUseRooms(std::string_view op);
   void Fail(protocol::ErrorCode code, std::string message, std::string_view op);
   void Reply(const protocol::realtime::ServerMessage& message);

@@ -43,6 +43,10 @@ class Room final : public RefereeRoom {
   bool isVisible() const { return isVisible_; }
   /// Random matchmaking considers only the rooms it made itself (never a named, private room).
   void SetRandomSearchable(bool searchable) { randomSearchable_ = searchable; }
+  bool randomSearchable() const { return randomSearchable_; }
+  /// The join-random filter the room was made for, as the cluster's directory lists it.
+  void SetMatchKey(std::string key) { matchKey_ = std::move(key); }
+  const std::string& matchKey() const { return matchKey_; }
   int maxPlayers() const { return maxPlayers_; }
   int master() const { return master_; }
   std::uint64_t sequence() const { return sequence_; }
@@ -90,6 +94,7 @@ class Room final : public RefereeRoom {
   bool isOpen_;
   bool isVisible_;
   bool randomSearchable_ = false;
+  std::string matchKey_;
   int maxPlayers_;
   protocol::Properties props_;
   std::vector<std::string> lobbyProps_;

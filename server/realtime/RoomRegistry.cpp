@@ -21,7 +21,11 @@ Room* RoomRegistry::Create(const std::string& name, const rt::RoomOptions& optio
   return raw;
 }
 
-void RoomRegistry::Remove(const std::string& name) { rooms_.erase(name); }
+void RoomRegistry::Remove(const std::string& name) {
+  // The name may be the room's own: keep a copy past the room.
+  std::string gone = name;
+  if (rooms_.erase(gone) != 0 && directory_ != nullptr) directory_->Removed(gone);
+}
 
 Room* RoomRegistry::FindRandom(const protocol::Properties& expected, int expectedMaxPlayers, rt::MatchMode mode) {
   std::vector<Room*> candidates;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "server/realtime/Room.h"
+#include "server/realtime/RoomDirectory.h"
 
 namespace ludo::server {
 
@@ -14,8 +15,10 @@ class RoomRegistry {
   Room* Find(const std::string& name);
   /// A new room, or nullptr when the name is taken.
   Room* Create(const std::string& name, const protocol::realtime::RoomOptions& options);
-  /// Forgets a room (when its last active member left).
+  /// Forgets a room (when its last active member left), in the cluster's directory too.
   void Remove(const std::string& name);
+  /// The cluster's directory that learns of removed rooms (none on a single server).
+  void UseDirectory(RoomDirectory* directory) { directory_ = directory; }
   /// The room join-random picks for this filter and mode, or nullptr.
   Room* FindRandom(const protocol::Properties& expected, int expectedMaxPlayers, protocol::realtime::MatchMode mode);
   /// A fresh name for a room created by join-random without a name.
@@ -29,6 +32,7 @@ class RoomRegistry {
  private:
   std::unordered_map<std::string, std::unique_ptr<Room>> rooms_;
   std::uint64_t sequence_ = 0;
+  RoomDirectory* directory_ = nullptr;
   std::mt19937_64 random_{std::random_device{}()};
 };
 

@@ -26,6 +26,8 @@ inline constexpr std::size_t kMaxRoomNameLength = 64;
 inline constexpr std::size_t kMaxIdLength = 64;
 /// Length of a signed token as sent by a client.
 inline constexpr std::size_t kMaxTokenLength = 512;
+/// A node's "HOST:PORT" in a cluster.
+inline constexpr std::size_t kMaxAddressLength = 300;
 /// Length of a chat channel name.
 inline constexpr std::size_t kMaxChannelNameLength = 64;
 /// Channels one chat connection may subscribe to.

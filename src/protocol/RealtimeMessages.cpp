@@ -260,6 +260,20 @@ void Read(ObjectReader& r, Pong& m) { m.t = r.Int("t", INT64_MIN, INT64_MAX, fal
 void Write(json::object& o, const Pong& m) { o["t"] = m.t; }
 void Read(ObjectReader& r, Disconnected& m) { m.cause = r.String("cause", 64, false); }
 void Write(json::object& o, const Disconnected& m) { o["cause"] = m.cause; }
+void Read(ObjectReader& r, MoveToNode& m) {
+  m.room = r.String("room", kMaxRoomNameLength);
+  m.address = r.String("address", kMaxAddressLength);
+  m.token = r.String("token", kMaxTokenLength);
+  m.rejoin = r.Bool("rejoin", false, false);
+  m.op = r.String("for", 64, false);
+}
+void Write(json::object& o, const MoveToNode& m) {
+  o["room"] = m.room;
+  o["address"] = m.address;
+  o["token"] = m.token;
+  o["rejoin"] = m.rejoin;
+  o["for"] = m.op;
+}
 
 Result<Request> DecodeRequest(std::string_view text) { return DecodeText<Request>(text); }
 std::string Encode(const Request& request) { return EncodeVariant(request); }

@@ -193,9 +193,21 @@ struct Disconnected {
   std::string cause;
 };
 
+/// The room asked for lives on another node of the cluster: the client connects to `address`,
+/// authenticates with `token` (short-lived, for this account) and sends joinRoom (or, with
+/// rejoin, rejoinRoom) for `room` there. A seat asked for by a join is held for it meanwhile.
+struct MoveToNode {
+  static constexpr std::string_view kOp = "moveToNode";
+  std::string room;
+  std::string address;  ///< "HOST:PORT"
+  std::string token;
+  bool rejoin = false;
+  std::string op;  ///< the request this answers (wire name "for")
+};
+
 using ServerMessage = std::variant<AuthOk, ErrorMessage, JoinedLobby, LeftLobby, CreatedRoom, JoinedRoom, PlayerEntered,
                                    PlayerLeft, MasterChanged, RoomFlags, RoomProps, Event, LeftRoom, Pong, Disconnected,
-                                   SeatsFixed, MatchSeeds, MatchReveal, SeatAway, SeatHeld, MatchSnapshot>;
+                                   SeatsFixed, MatchSeeds, MatchReveal, SeatAway, SeatHeld, MatchSnapshot, MoveToNode>;
 
 Result<ServerMessage> DecodeServerMessage(std::string_view text);
 std::string Encode(const ServerMessage& message);

@@ -3,14 +3,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <boost/json.hpp>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "server/core/TokenSigner.h"
@@ -66,7 +70,27 @@ struct ClientState {
   bool authed = false;
   bool joined = false;
   bool failed = false;
+  std::string room;           ///< the table it sits at (random tables)
+  std::int64_t askedNs = 0;   ///< when it asked for a table
+  std::int64_t seatedNs = 0;  ///< when it sat down
+  std::string moveTo;         ///< a moveToNode not yet followed: the node's address
+  std::string moveToken;
+  std::string moveRoom;
+  int fanout = 3;  ///< deliveries one of its events makes
 };
+
+/// The text of a string field of a JSON message ("" when absent).
+std::string Field(std::string_view message, std::initializer_list<const char*> path) {
+  boost::system::error_code ec;
+  boost::json::value v = boost::json::parse(message, ec);
+  if (ec) return {};
+  const boost::json::value* at = &v;
+  for (const char* key : path) {
+    if (!at->is_object() || !at->as_object().contains(key)) return {};
+    at = &at->as_object().at(key);
+  }
+  return at->is_string() ? std::string(at->as_string()) : std::string();
+}
 
 /// One client thread: its own event loop, its share of the connections and rooms.
 struct Worker {
@@ -81,36 +105,51 @@ struct Worker {
   int connectFailures = 0;
   bool measuring = false;
   bool refereed = false;
-  std::map<int, std::size_t> local;  ///< global client number -> position here
+  std::map<int, std::size_t> local;                            ///< global client number -> position here
+  std::vector<std::unique_ptr<testclient::WsClient>> retired;  ///< connections left by a move
+  long expectedDeliveries = 0;
+
+  std::function<void(std::string_view)> Handler(ClientState* st) {
+    return [this, st](std::string_view m) {
+      if (m.find("\"op\":\"event\"") != std::string_view::npos) {
+        auto v = m.find("\"v\":\"");
+        if (v == std::string_view::npos) return;
+        std::int64_t at = 0;
+        std::from_chars(m.data() + v + 5, m.data() + m.size(), at);
+        if (measuring) {
+          latencyUs.push_back(static_cast<std::uint32_t>((NowNs() - at) / 1000));
+          ++delivered;
+        }
+      } else if (m.find("\"op\":\"authOk\"") != std::string_view::npos) {
+        st->authed = true;
+      } else if (m.find("\"op\":\"joinedRoom\"") != std::string_view::npos) {
+        st->joined = true;
+        st->seatedNs = NowNs();
+        st->room = Field(m, {"room", "name"});
+      } else if (m.find("\"op\":\"moveToNode\"") != std::string_view::npos) {
+        st->moveTo = Field(m, {"address"});
+        st->moveToken = Field(m, {"token"});
+        st->moveRoom = Field(m, {"room"});
+      } else if (m.find("\"op\":\"error\"") != std::string_view::npos) {
+        st->failed = true;
+      }
+    };
+  }
 
   void Connect(const LoadOptions& o, const server::TokenSigner& signer) {
     state.resize(clientIndex.size());
     for (std::size_t k = 0; k < clientIndex.size(); ++k) {
       local[clientIndex[k]] = k;
       auto c = std::make_unique<testclient::WsClient>(io);
-      if (!c->Connect(o.host, o.port, "/realtime", nullptr, 10000)) {
+      std::string host = o.host;
+      int port = o.port;
+      if (!o.nodes.empty()) std::tie(host, port) = o.nodes[static_cast<std::size_t>(clientIndex[k]) % o.nodes.size()];
+      if (!c->Connect(host, port, "/realtime", nullptr, 10000)) {
         ++connectFailures;
         state[k].failed = true;
       }
       ClientState* st = &state[k];
-      c->SetHandler([this, st](std::string_view m) {
-        if (m.find("\"op\":\"event\"") != std::string_view::npos) {
-          auto v = m.find("\"v\":\"");
-          if (v == std::string_view::npos) return;
-          std::int64_t at = 0;
-          std::from_chars(m.data() + v + 5, m.data() + m.size(), at);
-          if (measuring) {
-            latencyUs.push_back(static_cast<std::uint32_t>((NowNs() - at) / 1000));
-            ++delivered;
-          }
-        } else if (m.find("\"op\":\"authOk\"") != std::string_view::npos) {
-          st->authed = true;
-        } else if (m.find("\"op\":\"joinedRoom\"") != std::string_view::npos) {
-          st->joined = true;
-        } else if (m.find("\"op\":\"error\"") != std::string_view::npos) {
-          st->failed = true;
-        }
-      });
+      c->SetHandler(Handler(st));
       char id[32];
       std::snprintf(id, sizeof id, "LOAD%012d", clientIndex[k]);
       c->Send("{\"op\":\"auth\",\"Token\":\"" + signer.Issue(server::TokenKind::Realtime, id, server::NowUnix(), 3600) +
@@ -154,11 +193,53 @@ struct Worker {
     io.RunFor(200);  // let the join notifications settle before measuring
   }
 
+  /// Follows the moves the server asked for: a new connection to the room's node, its token, the join.
+  void FollowMoves() {
+    for (std::size_t k = 0; k < state.size(); ++k) {
+      ClientState& st = state[k];
+      if (st.moveTo.empty()) continue;
+      std::string address = std::exchange(st.moveTo, std::string());
+      auto colon = address.rfind(':');
+      auto c = std::make_unique<testclient::WsClient>(io);
+      if (colon == std::string::npos ||
+          !c->Connect(address.substr(0, colon), std::stoi(address.substr(colon + 1)), "/realtime", nullptr, 10000)) {
+        st.failed = true;
+        continue;
+      }
+      c->SetHandler(Handler(&st));
+      c->Send("{\"op\":\"auth\",\"Token\":\"" + st.moveToken + "\"}");
+      c->Send("{\"op\":\"joinRoom\",\"name\":\"" + st.moveRoom + "\"}");
+      clients[k]->Close();
+      retired.push_back(std::move(clients[k]));
+      clients[k] = std::move(c);
+    }
+  }
+
+  /// Every connection asks join-random for a four-player table, one after the other.
+  void FillRandom() {
+    for (std::size_t k = 0; k < clients.size(); ++k) {
+      ClientState& st = state[k];
+      if (st.failed) continue;
+      st.askedNs = NowNs();
+      clients[k]->Send("{\"op\":\"joinRandomOrCreate\",\"expected\":{\"load\":\"table\"},\"expectedMaxPlayers\":4}");
+      io.RunUntil(
+          [&] {
+            FollowMoves();
+            return st.joined || st.failed;
+          },
+          10000);
+    }
+    io.RunFor(200);
+  }
+
   void Relay(double eventsPerSecond, Clock::time_point start, Clock::time_point end) {
     measuring = true;
     std::vector<std::size_t> senders;
     for (int r : rooms)
       for (int k = 0; k < 4; ++k) senders.push_back(local[4 * r + k]);
+    if (rooms.empty())
+      for (std::size_t k = 0; k < state.size(); ++k)
+        if (state[k].joined) senders.push_back(k);
     if (senders.empty()) return;
     std::size_t next = 0;
     while (Clock::now() < end) {
@@ -167,6 +248,7 @@ struct Worker {
       for (; sent < due; ++sent) {
         clients[senders[next]]->Send(std::string("{\"op\":\"raise\",\"code\":") + (refereed ? "175" : "50") +
                                      ",\"ct\":\"text\",\"v\":\"" + std::to_string(NowNs()) + "\"}");
+        expectedDeliveries += state[senders[next]].fanout;
         next = (next + 1) % senders.size();
       }
       io.RunFor(1);
@@ -174,7 +256,7 @@ struct Worker {
   }
 
   void Drain() {
-    io.RunUntil([&] { return delivered >= sent * 3; }, 3000);
+    io.RunUntil([&] { return delivered >= expectedDeliveries; }, 3000);
     measuring = false;
   }
 };
@@ -190,7 +272,8 @@ int RunLoad(const LoadOptions& o) {
     workers.back()->refereed = o.refereed;
   }
   for (int i = 0; i < o.clients; ++i) workers[static_cast<std::size_t>((i / 4) % threads)]->clientIndex.push_back(i);
-  for (int r = 0; r < o.rooms; ++r) workers[static_cast<std::size_t>(r % threads)]->rooms.push_back(r);
+  if (!o.randomTables)
+    for (int r = 0; r < o.rooms; ++r) workers[static_cast<std::size_t>(r % threads)]->rooms.push_back(r);
 
   auto parallel = [&](auto fn) {
     std::vector<std::thread> ts;
@@ -203,7 +286,8 @@ int RunLoad(const LoadOptions& o) {
   {
     testclient::TestIo io;
     testclient::WsClient c(io);
-    if (c.Connect(o.host, o.port, "/realtime")) {
+    if (c.Connect(o.nodes.empty() ? o.host : o.nodes[0].first, o.nodes.empty() ? o.port : o.nodes[0].second,
+                  "/realtime")) {
       for (int i = 0; i < 1000; ++i) {
         std::int64_t t0 = NowNs();
         c.Send("{\"op\":\"ping\",\"t\":1}");
@@ -218,7 +302,8 @@ int RunLoad(const LoadOptions& o) {
   {
     testclient::TestIo io;
     testclient::WsClient c(io);
-    if (c.Connect(o.host, o.port, "/realtime")) {
+    if (c.Connect(o.nodes.empty() ? o.host : o.nodes[0].first, o.nodes.empty() ? o.port : o.nodes[0].second,
+                  "/realtime")) {
       for (int i = 0; i < 200; ++i) {
         io.RunFor(5);
         std::int64_t t0 = NowNs();
@@ -241,28 +326,52 @@ int RunLoad(const LoadOptions& o) {
     connectFailures += w->connectFailures;
   }
   long rssHeld = ReadRssKb(o.serverPid);
-  parallel([&](Worker& w) { w.FillRooms(); });
-  for (auto& w : workers)
-    for (int r : w->rooms)
-      for (int k = 0; k < 4; ++k) inRooms += w->state[w->local[4 * r + k]].joined ? 1 : 0;
+  std::vector<std::uint32_t> seatUs;
+  int tables = 0;
+  if (o.randomTables) {
+    parallel([&](Worker& w) { w.FillRandom(); });
+    std::map<std::string, int> seated;
+    for (auto& w : workers)
+      for (auto& st : w->state)
+        if (st.joined) {
+          ++seated[st.room];
+          ++inRooms;
+          seatUs.push_back(static_cast<std::uint32_t>((st.seatedNs - st.askedNs) / 1000));
+        }
+    tables = static_cast<int>(seated.size());
+    for (auto& w : workers)
+      for (auto& st : w->state)
+        if (st.joined) st.fanout = seated[st.room] - 1;
+  } else {
+    parallel([&](Worker& w) { w.FillRooms(); });
+    for (auto& w : workers)
+      for (int r : w->rooms)
+        for (int k = 0; k < 4; ++k) inRooms += w->state[w->local[4 * r + k]].joined ? 1 : 0;
+  }
+  double seatP50 = Percentile(seatUs, 0.5), seatP99 = Percentile(seatUs, 0.99);
 
   double cpuBefore = ReadCpuSeconds(o.serverPid);
   auto start = Clock::now();
   auto end = start + std::chrono::seconds(o.seconds);
   parallel([&](Worker& w) {
-    w.Relay(static_cast<double>(o.eventsPerSecond) * static_cast<double>(w.rooms.size()) / o.rooms, start, end);
+    // Each worker raises its share: by its rooms, or with random tables by its seated players.
+    double share = o.randomTables ? static_cast<double>(std::count_if(w.state.begin(), w.state.end(),
+                                                                      [](const ClientState& c) { return c.joined; })) /
+                                        std::max<long>(1, inRooms)
+                                  : static_cast<double>(w.rooms.size()) / o.rooms;
+    w.Relay(static_cast<double>(o.eventsPerSecond) * share, start, end);
   });
   double cpuAfter = ReadCpuSeconds(o.serverPid);
   parallel([&](Worker& w) { w.Drain(); });
 
   std::vector<std::uint32_t> latencyUs;
-  long sent = 0, delivered = 0;
+  long sent = 0, delivered = 0, expected = 0;
   for (auto& w : workers) {
     latencyUs.insert(latencyUs.end(), w->latencyUs.begin(), w->latencyUs.end());
     sent += w->sent;
     delivered += w->delivered;
+    expected += w->expectedDeliveries;
   }
-  long expected = sent * 3;
   double relaySeconds = static_cast<double>(o.seconds);
   double p50 = Percentile(latencyUs, 0.50), p99 = Percentile(latencyUs, 0.99), p999 = Percentile(latencyUs, 0.999);
   double maxUs = latencyUs.empty() ? 0 : *std::max_element(latencyUs.begin(), latencyUs.end());
@@ -272,13 +381,15 @@ int RunLoad(const LoadOptions& o) {
       "\"events_sent\":%ld,\"deliveries\":%ld,\"deliveries_expected\":%ld,\"deliveries_per_sec\":%.0f,"
       "\"relay_p50_us\":%.0f,\"relay_p99_us\":%.0f,\"relay_p999_us\":%.0f,\"relay_max_us\":%.0f,"
       "\"server_cpu_share\":%.3f,\"idle_ping_p50_us\":%.0f,\"idle_ping_p99_us\":%.0f,\"paused_ping_p50_us\":%.0f,"
-      "\"paused_ping_p99_us\":%.0f}\n",
+      "\"paused_ping_p99_us\":%.0f,\"nodes\":%zu,\"tables\":%d,\"seat_p50_us\":%.0f,\"seat_p99_us\":%.0f}\n",
       o.clients, held, connectFailures, holdSeconds, rssBefore, rssHeld,
       held > 0 ? static_cast<double>(rssHeld - rssBefore) / static_cast<double>(held) : 0.0, o.rooms, inRooms, sent,
       delivered, expected, static_cast<double>(delivered) / relaySeconds, p50, p99, p999, maxUs,
-      (cpuAfter - cpuBefore) / relaySeconds, pingP50, pingP99, pausedP50, pausedP99);
+      (cpuAfter - cpuBefore) / relaySeconds, pingP50, pingP99, pausedP50, pausedP99,
+      o.nodes.empty() ? std::size_t{1} : o.nodes.size(), o.randomTables ? tables : o.rooms, seatP50, seatP99);
   std::fflush(stdout);
-  return held == o.clients && inRooms == 4 * o.rooms && delivered == expected ? 0 : 1;
+  const long seats = o.randomTables ? o.clients : 4L * o.rooms;
+  return held == o.clients && inRooms == seats && delivered == expected ? 0 : 1;
 }
 
 }  // namespace ludo::load

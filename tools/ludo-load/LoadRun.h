@@ -3,6 +3,8 @@
 // four-player rooms and measure delivery latency.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ludo::load {
 
@@ -19,6 +21,12 @@ struct LoadOptions {
   /// Rooms are private match rooms, closed once full, so the server referees them; the events
   /// raised are chat (175), which the referee checks and relays (a turn event would be refused).
   bool refereed = false;
+  /// The nodes of a cluster ("HOST", port): connections are spread over them in turn. Empty:
+  /// host and port only.
+  std::vector<std::pair<std::string, int>> nodes;
+  /// Tables are found by join-random (following the server to another node when it says so) and
+  /// the time from asking to sitting at a table is measured; `rooms` is then not used.
+  bool randomTables = false;
 };
 
 /// Runs and prints one JSON line; returns the exit code.

@@ -27,6 +27,8 @@ int Usage() {
   std::cerr << "usage: ludo-load --spawn-server PATH | --server HOST:PORT --secret-file FILE\n"
                "                 [--clients N] [--rooms R] [--events-per-sec E] [--seconds S] [--threads T]\n"
                "                 [--server-io-threads N]   (with --spawn-server) [--refereed]\n"
+               "                 [--servers HOST:PORT,HOST:PORT,... (a cluster's nodes, with --secret-file)]\n"
+               "                 [--random-tables (join-random across the nodes; seat times measured)]\n"
                "       ludo-load --soak --spawn-server PATH | --server HOST:PORT (loopback; its limits exempting it)\n"
                "                 [--clients N] [--minutes M] [--sample-seconds S] [--events-per-room-per-sec E]\n"
                "                 [--threads T] [--server-pid PID]\n"
@@ -63,6 +65,22 @@ int main(int argc, char** argv) {
       options.seconds = std::stoi(next());
     else if (a == "--threads")
       options.threads = std::stoi(next());
+    else if (a == "--servers") {
+      // The nodes of a cluster: HOST:PORT,HOST:PORT,...
+      std::string list = next();
+      for (std::size_t start = 0; start <= list.size();) {
+        auto end = list.find(',', start);
+        std::string one = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        auto colon = one.rfind(':');
+        if (colon == std::string::npos) return Usage();
+        options.nodes.emplace_back(one.substr(0, colon), std::stoi(one.substr(colon + 1)));
+        if (end == std::string::npos) break;
+        start = end + 1;
+      }
+      if (options.nodes.empty()) return Usage();
+      server = list.substr(0, list.find(','));
+    } else if (a == "--random-tables")
+      options.randomTables = true;
     else if (a == "--refereed")
       options.refereed = true;
     else if (a == "--server-io-threads")

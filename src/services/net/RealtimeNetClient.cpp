@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "engine/Log.h"
 #include "protocol/RealtimeMessages.h"
@@ -44,7 +45,7 @@ EventContent FromWire(const ludo::protocol::EventContent& content) {
 }  // namespace
 
 RealtimeNetClient::RealtimeNetClient(ServerAddress address, std::unique_ptr<NetIo> transport)
-    : address(std::move(address)), io(transport ? std::move(transport) : MakeSocketNetIo()) {}
+    : home(address), address(std::move(address)), io(transport ? std::move(transport) : MakeSocketNetIo()) {}
 
 RealtimeNetClient::~RealtimeNetClient() {
   if (channel) channel->Close();
@@ -70,9 +71,32 @@ void RealtimeNetClient::Notify(Fn fn) {
 
 void RealtimeNetClient::ConnectWithToken(const std::string& userId, const std::string& token) {
   if (channel) channel->Close();
-  ++generation;
   authenticated = inLobby = inRoom = false;
   room = {};
+  moving.reset();
+  moveOrigin.clear();
+  address = home;
+  Open(userId, token);
+}
+
+void RealtimeNetClient::Move(const rt::MoveToNode& move) {
+  auto target = ServerAddress::Parse(move.address);
+  if (!target) {
+    engine::Log::Warning("Realtime: the service named an unusable node address: " + move.address);
+    return HandleClosed("MoveFailed");
+  }
+  // The old connection goes quietly: the listeners see the room joined, not a reconnect. It is
+  // released after this message's callback returned.
+  retired = std::move(channel);
+  if (retired) retired->Close();
+  authenticated = false;
+  address = *target;
+  moving = PendingMove{move.room, move.rejoin, move.op};
+  Open(nickName, move.token);
+}
+
+void RealtimeNetClient::Open(const std::string& userId, const std::string& token) {
+  ++generation;
   pendingUserId = userId;
   pendingToken = token;
   uint64_t attempt = generation;
@@ -229,6 +253,7 @@ void RealtimeNetClient::ResyncMatch(const std::string& matchId) {
 
 void RealtimeNetClient::Service() {
   if (io) io->Service();
+  retired.reset();
 }
 
 void RealtimeNetClient::HandleText(const std::string& text) {
@@ -252,6 +277,17 @@ void RealtimeNetClient::HandleText(const std::string& text) {
                       rt::Request{rt::Ping{std::chrono::duration_cast<std::chrono::milliseconds>(now).count()}});
                 },
                 interval);
+          if (moving) {
+            // On the room's node now: ask for the room there, as the first node said.
+            PendingMove move = *moving;
+            moving.reset();
+            moveOrigin = move.origin;
+            if (move.rejoin)
+              SendRequest(rt::Encode(rt::Request{rt::RejoinRoom{move.room}}));
+            else
+              SendRequest(rt::Encode(rt::Request{rt::JoinRoom{move.room}}));
+            return;
+          }
           Notify([](RealtimeListener& l) { l.OnConnectedToMaster(); });
         } else if constexpr (std::is_same_v<T, rt::JoinedLobby>) {
           inLobby = true;
@@ -262,7 +298,10 @@ void RealtimeNetClient::HandleText(const std::string& text) {
         } else if constexpr (std::is_same_v<T, rt::CreatedRoom>) {
           createdPending = true;
           room.name = m.name;
+        } else if constexpr (std::is_same_v<T, rt::MoveToNode>) {
+          Move(m);
         } else if constexpr (std::is_same_v<T, rt::JoinedRoom>) {
+          moveOrigin.clear();
           room = {};
           refereed = false;
           room.name = m.room.name;
@@ -338,12 +377,20 @@ void RealtimeNetClient::HandleText(const std::string& text) {
           Notify([](RealtimeListener& l) { l.OnConnectedToMaster(); });
         } else if constexpr (std::is_same_v<T, rt::ErrorMessage>) {
           int code = static_cast<int>(m.code);
-          if (m.op == rt::JoinRoom::kOp || m.op == rt::RejoinRoom::kOp) {
+          if (m.op == rt::Auth::kOp && moving) {
+            engine::Log::Warning("Realtime: the room's node refused the move: " + m.message);
+            return HandleClosed("MoveRefused");
+          }
+          // A join after a move answers the request that led there.
+          const std::string op = (m.op == rt::JoinRoom::kOp || m.op == rt::RejoinRoom::kOp) && !moveOrigin.empty()
+                                     ? std::exchange(moveOrigin, std::string())
+                                     : m.op;
+          if (op == rt::JoinRoom::kOp || op == rt::RejoinRoom::kOp) {
             Notify([&](RealtimeListener& l) { l.OnJoinRoomFailed(code, m.message); });
-          } else if (m.op == rt::CreateRoom::kOp) {
+          } else if (op == rt::CreateRoom::kOp) {
             createdPending = false;
             Notify([&](RealtimeListener& l) { l.OnCreateRoomFailed(code, m.message); });
-          } else if (m.op == rt::JoinRandomOrCreate::kOp) {
+          } else if (op == rt::JoinRandomOrCreate::kOp) {
             Notify([&](RealtimeListener& l) { l.OnJoinRandomFailed(code, m.message); });
           } else if (m.op == rt::JoinLobby::kOp && m.code == ErrorCode::WrongState && !inRoom) {
             // Already in the lobby on the service's side.
@@ -365,6 +412,8 @@ void RealtimeNetClient::HandleClosed(const std::string& cause) {
   if (!channel) return;
   channel.reset();
   ++generation;
+  moving.reset();
+  moveOrigin.clear();
   authenticated = inLobby = inRoom = createdPending = refereed = false;
   room = {};
   localActor = 0;

@@ -1,11 +1,16 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "services/net/NetIo.h"
 #include "services/net/RealtimeRooms.h"
+
+namespace ludo::protocol::realtime {
+struct MoveToNode;
+}
 
 namespace services::net {
 
@@ -62,10 +67,16 @@ class RealtimeNetClient : public RealtimeRooms {
   template <class Fn>
   void Notify(Fn fn);
   void SendRequest(const std::string& text);
+  /// Opens the connection to `address` and authenticates with token.
+  void Open(const std::string& userId, const std::string& token);
+  /// The room is on another node of the cluster: the connection moves there and asks again.
+  void Move(const ludo::protocol::realtime::MoveToNode& move);
 
-  ServerAddress address;
+  ServerAddress home;     ///< where every sign-in starts
+  ServerAddress address;  ///< where the connection is (a cluster node after a move)
   std::unique_ptr<NetIo> io;
   std::shared_ptr<WsChannel> channel;
+  std::shared_ptr<WsChannel> retired;  ///< the connection left by a move, released in Service
   std::vector<RealtimeListener*> listeners;
   std::map<int, EventHandler> eventHandlers;
   std::map<int, LeaveHandler> leaveHandlers;
@@ -80,7 +91,15 @@ class RealtimeNetClient : public RealtimeRooms {
   bool inLobby = false;
   bool inRoom = false;
   bool createdPending = false;
-  bool refereed = false;    ///< the current room's seats were fixed by the server
+  bool refereed = false;  ///< the current room's seats were fixed by the server
+  /// A move in progress: the room and request to send once the new node took the token.
+  struct PendingMove {
+    std::string room;
+    bool rejoin = false;
+    std::string origin;  ///< the request the move answered
+  };
+  std::optional<PendingMove> moving;
+  std::string moveOrigin;   ///< the request a join after a move stands for (its failure is that one's)
   uint64_t generation = 0;  // connection attempt: callbacks of an older one are ignored
 };
 

@@ -87,6 +87,7 @@ void Fill(rt::MatchSeeds& m) { m = {"r-1-abc", {std::string(64, '1'), std::strin
 void Fill(rt::MatchReveal& m) { m = {"r-1-abc", std::string(64, 's'), {"_BOT0", "AAAA"}}; }
 void Fill(rt::SeatAway& m) { m = {"r1-abc", 1, true, 59000}; }
 void Fill(rt::SeatHeld& m) { m = {"04711234", "r1-abc", 1, 42000}; }
+void Fill(rt::MoveToNode& m) { m = {"04711234", "10.0.0.2:7350", "tok", true, "rejoinRoom"}; }
 void Fill(rt::MatchSnapshot& m) {
   m = {"r1-abc", "0=BBBB:-1,-1,5,56|1=_BOT1:-1,-1,-1,-1", 1, "choose", 6, 1500, {"CCCC"}, {"0:0:6"},
        {"r:0:6", "m:0:2:6"}};
@@ -189,7 +190,7 @@ TEST(ProtocolRoundTripTest, EveryRealtimeMessageKindComesBackAsSent) {
                                                  [](const std::string& t) { return rt::DecodeRequest(t); });
   int answers = RoundTripEveryKind<rt::ServerMessage>([](const rt::ServerMessage& m) { return rt::Encode(m); },
                                                       [](const std::string& t) { return rt::DecodeServerMessage(t); });
-  EXPECT_EQ(requests + answers, 35);  // the kinds the protocol document lists
+  EXPECT_EQ(requests + answers, 36);  // the kinds the protocol document lists
 }
 
 TEST(ProtocolRoundTripTest, EveryChatMessageKindComesBackAsSent) {

@@ -1,0 +1,253 @@
+#include "server/cluster/ClusterDirectory.h"
+
+#include "server/core/Log.h"
+
+namespace ludo::server {
+
+using protocol::Done;
+using protocol::ErrorCode;
+using protocol::MakeError;
+using protocol::Result;
+
+namespace {
+
+// Shared by the scripts: ARGV[1] is the key prefix.
+constexpr std::string_view kPrelude = R"lua(
+local p = ARGV[1]
+local function now()
+  local t = redis.call('TIME')
+  return tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
+end
+local function prune(name, t)
+  redis.call('ZREMRANGEBYSCORE', p .. 'resv:' .. name, '-inf', t)
+end
+local function free(name, maxp, members)
+  return tonumber(maxp) - tonumber(members) - redis.call('ZCARD', p .. 'resv:' .. name)
+end
+local function hold(name, user, t, ms)
+  local rs = p .. 'resv:' .. name
+  redis.call('ZADD', rs, t + ms, user)
+  redis.call('PEXPIRE', rs, ms)
+end
+)lua";
+
+// ARGV: prefix, match key, user, this node, reservation ms. Returns {name, address} or nil.
+constexpr std::string_view kReserveRandom = R"lua(
+local idx = p .. 'open:' .. ARGV[2]
+local t = now()
+local best, bestAddr, bestTaken = nil, nil, -1
+for _, name in ipairs(redis.call('SMEMBERS', idx)) do
+  local r = redis.call('HMGET', p .. 'room:' .. name, 'node', 'members', 'max', 'findable')
+  if not r[1] then
+    redis.call('SREM', idx, name)
+  elseif r[1] ~= ARGV[4] and r[4] == '1' then
+    local addr = redis.call('GET', p .. 'node:' .. r[1])
+    if addr then
+      prune(name, t)
+      if redis.call('ZSCORE', p .. 'resv:' .. name, ARGV[3]) then return {name, addr} end
+      local f = free(name, r[3], r[2])
+      local taken = tonumber(r[3]) - f
+      if f > 0 and taken > bestTaken then
+        best, bestAddr, bestTaken = name, addr, taken
+      end
+    end
+  end
+end
+if not best then return false end
+hold(best, ARGV[3], t, tonumber(ARGV[5]))
+return {best, bestAddr}
+)lua";
+
+// ARGV: prefix, name, user, this node, reservation ms, "1" to reserve. Returns {verdict, address}.
+constexpr std::string_view kFindNamed = R"lua(
+local r = redis.call('HMGET', p .. 'room:' .. ARGV[2], 'node', 'members', 'max', 'joinable')
+if not r[1] or r[1] == ARGV[4] then return {'none'} end
+local addr = redis.call('GET', p .. 'node:' .. r[1])
+if not addr then return {'none'} end
+if ARGV[6] == '1' then
+  local t = now()
+  prune(ARGV[2], t)
+  if not redis.call('ZSCORE', p .. 'resv:' .. ARGV[2], ARGV[3]) then
+    if r[4] ~= '1' then return {'closed'} end
+    if free(ARGV[2], r[3], r[2]) <= 0 then return {'full'} end
+  end
+  hold(ARGV[2], ARGV[3], t, tonumber(ARGV[5]))
+end
+return {'ok', addr}
+)lua";
+
+// ARGV: prefix, name, this node, expiry ms, key, members, max, findable, joinable. 1 claimed, 0 taken.
+constexpr std::string_view kClaim = R"lua(
+local rk = p .. 'room:' .. ARGV[2]
+local owner = redis.call('HGET', rk, 'node')
+if owner and owner ~= ARGV[3] and redis.call('EXISTS', p .. 'node:' .. owner) == 1 then return 0 end
+redis.call('DEL', rk, p .. 'resv:' .. ARGV[2])
+redis.call('HSET', rk, 'node', ARGV[3], 'key', ARGV[5], 'members', ARGV[6], 'max', ARGV[7],
+           'findable', ARGV[8], 'joinable', ARGV[9])
+redis.call('PEXPIRE', rk, ARGV[4])
+if ARGV[8] == '1' and ARGV[5] ~= '' then
+  redis.call('SADD', p .. 'open:' .. ARGV[5], ARGV[2])
+  redis.call('PEXPIRE', p .. 'open:' .. ARGV[5], ARGV[4])
+end
+return 1
+)lua";
+
+// ARGV: prefix, name, user. 1: the seat is the user's; 0: none is left.
+constexpr std::string_view kTakeSeat = R"lua(
+local rk = p .. 'room:' .. ARGV[2]
+local r = redis.call('HMGET', rk, 'members', 'max')
+if not r[1] then return 1 end
+prune(ARGV[2], now())
+if redis.call('ZREM', p .. 'resv:' .. ARGV[2], ARGV[3]) == 1 or free(ARGV[2], r[2], r[1]) > 0 then
+  redis.call('HINCRBY', rk, 'members', 1)
+  return 1
+end
+return 0
+)lua";
+
+// ARGV: prefix, name, this node.
+constexpr std::string_view kRemove = R"lua(
+local rk = p .. 'room:' .. ARGV[2]
+local r = redis.call('HMGET', rk, 'node', 'key')
+if r[1] ~= ARGV[3] then return 0 end
+if r[2] and r[2] ~= '' then redis.call('SREM', p .. 'open:' .. r[2], ARGV[2]) end
+redis.call('DEL', rk, p .. 'resv:' .. ARGV[2])
+return 1
+)lua";
+
+// ARGV: prefix, user, this node. {room, match, seat, ms left} of a seat another live node keeps.
+constexpr std::string_view kKeptSeat = R"lua(
+local k = p .. 'kept:' .. ARGV[2]
+local r = redis.call('HMGET', k, 'node', 'room', 'match', 'seat')
+if not r[1] or r[1] == ARGV[3] or redis.call('EXISTS', p .. 'node:' .. r[1]) == 0 then return false end
+return {r[2], r[3], r[4], tostring(redis.call('PTTL', k))}
+)lua";
+
+std::string Flag(bool b) { return b ? "1" : "0"; }
+
+}  // namespace
+
+ClusterDirectory::ClusterDirectory(RedisClient& redis, const ClusterSettings& settings, const TokenSigner& signer)
+    : redis_(redis), settings_(settings), signer_(signer) {}
+
+Result<RedisReply> ClusterDirectory::Script(std::string_view body, std::vector<std::string> args) {
+  RedisCommand command{"EVAL", std::string(kPrelude) + std::string(body), "0", std::string(kClusterPrefix)};
+  for (auto& a : args) command.push_back(std::move(a));
+  return redis_.Run(command);
+}
+
+Result<std::optional<RemoteRoom>> ClusterDirectory::ReserveRandom(const std::string& matchKey,
+                                                                  const std::string& user) {
+  auto r = Script(kReserveRandom, {matchKey, user, settings_.nodeId, std::to_string(settings_.reservation.count())});
+  if (!r) return r.error();
+  if (r->kind != RedisReply::Kind::Array || r->elements.size() != 2) return std::optional<RemoteRoom>{};
+  return std::optional<RemoteRoom>{RemoteRoom{r->elements[0].text, r->elements[1].text}};
+}
+
+Result<RemoteRoom> ClusterDirectory::FindNamed(const std::string& name, const std::string& user, bool reserve) {
+  auto r =
+      Script(kFindNamed, {name, user, settings_.nodeId, std::to_string(settings_.reservation.count()), Flag(reserve)});
+  if (!r) return r.error();
+  const std::string verdict = r->elements.empty() ? "none" : r->elements[0].text;
+  if (verdict == "ok" && r->elements.size() == 2) return RemoteRoom{name, r->elements[1].text};
+  if (verdict == "full") return MakeError(ErrorCode::RoomFull, "the room is full");
+  if (verdict == "closed") return MakeError(ErrorCode::RoomClosed, "the room is closed");
+  return MakeError(ErrorCode::RoomNotFound, "no room with this name");
+}
+
+Result<Done> ClusterDirectory::Claim(const RoomEntry& e) {
+  auto r =
+      Script(kClaim, {e.name, settings_.nodeId, std::to_string(settings_.expiry.count()), e.matchKey,
+                      std::to_string(e.members), std::to_string(e.maxPlayers), Flag(e.findable), Flag(e.joinable)});
+  if (!r) return r.error();
+  if (r->integer != 1) return MakeError(ErrorCode::RoomNameTaken, "a room with this name exists");
+  return Done{};
+}
+
+Result<Done> ClusterDirectory::TakeSeat(const std::string& name, const std::string& user) {
+  auto r = Script(kTakeSeat, {name, user});
+  if (!r) return r.error();
+  if (r->integer != 1) return MakeError(ErrorCode::RoomFull, "the room is full");
+  return Done{};
+}
+
+void ClusterDirectory::Publish(const std::vector<RoomEntry>& entries) {
+  if (entries.empty()) return;
+  const std::string prefix(kClusterPrefix);
+  const std::string expiry = std::to_string(settings_.expiry.count());
+  std::vector<RedisCommand> commands;
+  for (const auto& e : entries) {
+    const std::string key = prefix + "room:" + e.name;
+    commands.push_back({"HSET", key, "node", settings_.nodeId, "key", e.matchKey, "members", std::to_string(e.members),
+                        "max", std::to_string(e.maxPlayers), "findable", Flag(e.findable), "joinable",
+                        Flag(e.joinable)});
+    commands.push_back({"PEXPIRE", key, expiry});
+    if (e.matchKey.empty()) continue;
+    const std::string open = prefix + "open:" + e.matchKey;
+    if (e.findable) {
+      commands.push_back({"SADD", open, e.name});
+      commands.push_back({"PEXPIRE", open, expiry});
+    } else {
+      commands.push_back({"SREM", open, e.name});
+    }
+  }
+  // A failure is repaired by the next heartbeat, which writes every entry again.
+  if (auto r = redis_.Pipeline(commands); !r) LogWarning("cluster: room entries not written: " + r.error().message);
+}
+
+void ClusterDirectory::Removed(const std::string& name) {
+  if (auto r = Script(kRemove, {name, settings_.nodeId}); !r)
+    LogWarning("cluster: room " + name + " stays listed until its entry expires: " + r.error().message);
+}
+
+std::string ClusterDirectory::MoveToken(const std::string& user) {
+  return signer_.Issue(TokenKind::Realtime, user, NowUnix(), settings_.moveTokenSeconds);
+}
+
+void ClusterDirectory::SeatKept(const std::string& user, const KeptSeat& seat) {
+  if (seat.graceMs <= 0) return;
+  const std::string key = std::string(kClusterPrefix) + "kept:" + user;
+  auto r = redis_.Pipeline({{"HSET", key, "node", settings_.nodeId, "room", seat.room, "match", seat.matchId, "seat",
+                             std::to_string(seat.seat)},
+                            {"PEXPIRE", key, std::to_string(seat.graceMs)}});
+  if (!r) LogWarning("cluster: a kept seat is known on its node only: " + r.error().message);
+}
+
+std::optional<KeptSeat> ClusterDirectory::KeptSeatOf(const std::string& user) {
+  auto r = Script(kKeptSeat, {user, settings_.nodeId});
+  if (!r || r->kind != RedisReply::Kind::Array || r->elements.size() != 4) return std::nullopt;
+  KeptSeat seat;
+  seat.room = r->elements[0].text;
+  seat.matchId = r->elements[1].text;
+  try {
+    seat.seat = std::stoi(r->elements[2].text);
+    seat.graceMs = std::stoll(r->elements[3].text);
+  } catch (...) {
+    return std::nullopt;
+  }
+  if (seat.graceMs <= 0) return std::nullopt;
+  return seat;
+}
+
+void ClusterDirectory::SeatReturned(const std::string& user) {
+  redis_.Run({"DEL", std::string(kClusterPrefix) + "kept:" + user});
+}
+
+Result<Done> ClusterDirectory::Beat() {
+  auto r = redis_.Run({"SET", std::string(kClusterPrefix) + "node:" + settings_.nodeId, settings_.address, "PX",
+                       std::to_string(settings_.expiry.count())});
+  if (!r) return r.error();
+  return Done{};
+}
+
+Result<Done> ClusterDirectory::Join() {
+  if (auto beat = Beat(); !beat) return beat;
+  // Listed among the nodes from the first moment, so that the others notice if it dies at once.
+  auto r = redis_.Run({"SADD", std::string(kClusterPrefix) + "nodes", settings_.nodeId});
+  if (!r) return r.error();
+  return Done{};
+}
+
+void ClusterDirectory::Leave() { redis_.Run({"DEL", std::string(kClusterPrefix) + "node:" + settings_.nodeId}); }
+
+}  // namespace ludo::server
