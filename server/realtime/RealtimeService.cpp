@@ -63,6 +63,29 @@ void RealtimeService::RefreshDirectory() {
   directory_->Publish(entries);
 }
 
+void RealtimeService::AddSession(RealtimeSession& session) {
+  if (!session.deviceKeyHash_.empty()) {
+    auto [first, last] = sessions_.equal_range(session.userId_);
+    std::vector<RealtimeSession*> same;
+    for (auto it = first; it != last; ++it)
+      if (it->second != &session && it->second->deviceKeyHash_ == session.deviceKeyHash_) same.push_back(it->second);
+    for (RealtimeSession* old : same) old->Replace();
+  }
+  sessions_.emplace(session.userId_, &session);
+  session.listed_ = true;
+}
+
+void RealtimeService::RemoveSession(RealtimeSession& session) {
+  if (!session.listed_) return;
+  session.listed_ = false;
+  auto [first, last] = sessions_.equal_range(session.userId_);
+  for (auto it = first; it != last; ++it)
+    if (it->second == &session) {
+      sessions_.erase(it);
+      return;
+    }
+}
+
 std::unique_ptr<ConnectionHandler> RealtimeService::OnOpen(std::shared_ptr<Connection> connection) {
   ++connections_;
   return std::make_unique<RealtimeSession>(*this, std::move(connection));

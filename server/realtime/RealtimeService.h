@@ -4,9 +4,11 @@
 // one mutex serialises the rooms, so every room sees one order of joins, leaves and events.
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "server/core/SessionRevocations.h"
 #include "server/core/TokenSigner.h"
@@ -53,6 +55,10 @@ class RealtimeService final : public WsService {
   static RoomEntry EntryOf(const Room& room);
   /// Tells the directory of the room's change (nothing on a single server).
   void Listed(const Room& room);
+  /// An authenticated session of an account comes and goes (under mutex_). Adding one first
+  /// replaces the account's other sessions that carry the same device key.
+  void AddSession(RealtimeSession& session);
+  void RemoveSession(RealtimeSession& session);
   const TokenSigner& signer_;
   const SessionRevocations* revocations_ = nullptr;
   std::int64_t idleTimeoutMs_;
@@ -60,6 +66,7 @@ class RealtimeService final : public WsService {
   ClockFn clock_;
   std::mutex mutex_;  ///< guards rooms_ and every Room
   RoomRegistry rooms_;
+  std::multimap<std::string, RealtimeSession*> sessions_;  ///< authenticated sessions by account id
   std::optional<RefereeServices> referee_;
   RoomDirectory* directory_ = nullptr;
   std::atomic<std::size_t> connections_{0};

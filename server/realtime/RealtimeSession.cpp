@@ -1,5 +1,7 @@
 #include "server/realtime/RealtimeSession.h"
 
+#include <sodium.h>
+
 #include <boost/json/serialize.hpp>
 
 #include "protocol/Limits.h"
@@ -17,6 +19,13 @@ namespace {
 /// The directory's name for a join-random filter: the same filter gives the same key on every node.
 std::string MatchKey(const protocol::Properties& expected, int expectedMaxPlayers) {
   return std::to_string(expectedMaxPlayers) + "|" + boost::json::serialize(protocol::PropertiesToJson(expected));
+}
+
+/// The key is a secret of the install: only its hash is kept.
+std::string DeviceKeyHash(const std::string& key) {
+  unsigned char digest[crypto_generichash_BYTES];
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(key.data()), key.size(), nullptr, 0);
+  return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 
 }  // namespace
@@ -53,6 +62,21 @@ void RealtimeSession::OnMessage(std::string_view text) {
 
 void RealtimeSession::OnClosed() {
   std::lock_guard lock(service_.mutex_);
+  service_.RemoveSession(*this);
+  DropFromRoom();
+  --service_.connections_;
+  connection_.reset();
+}
+
+void RealtimeSession::Replace() {
+  LogInfo("realtime: a new connection of the same device replaces an open one of account " + userId_);
+  service_.RemoveSession(*this);
+  DropFromRoom();
+  state_ = RealtimeState::Connected;  // whatever still arrives on it is refused
+  connection_->Close("Replaced");
+}
+
+void RealtimeSession::DropFromRoom() {
   if (room_ != nullptr) {
     // A dropped connection, not a leave: a refereed seat is kept for its player's return.
     Room* room = room_;
@@ -72,8 +96,6 @@ void RealtimeSession::OnClosed() {
     else
       service_.Listed(*room);
   }
-  --service_.connections_;
-  connection_.reset();
 }
 
 void RealtimeSession::Handle(const rt::Auth& m) {
@@ -88,6 +110,10 @@ void RealtimeSession::Handle(const rt::Auth& m) {
   userId_ = *subject;
   state_ = RealtimeState::Authenticated;
   connection_->MarkAuthenticated();
+  // The same install on a new link: its old connection (silent, its close not yet seen) is
+  // dropped now, so a seat it held is kept for this one and told below.
+  if (m.deviceKey && !m.deviceKey->empty()) deviceKeyHash_ = DeviceKeyHash(*m.deviceKey);
+  service_.AddSession(*this);
   Reply(rt::AuthOk{userId_, userId_, service_.idleTimeoutMs_});
   // An account whose connection dropped mid-match learns where its kept seat is.
   bool told = false;

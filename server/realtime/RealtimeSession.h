@@ -23,6 +23,13 @@ class RealtimeSession final : public ConnectionHandler {
   void OnClosed() override;
 
  private:
+  friend class RealtimeService;
+  /// The same device came back on a new connection: this one drops out of its room as if its link
+  /// had closed (a refereed seat is kept), stops taking requests and is closed with "Replaced".
+  /// Under the rooms' lock.
+  void Replace();
+  /// Leaves the current room as a dropped connection (under the rooms' lock).
+  void DropFromRoom();
   void Handle(const protocol::realtime::Auth& m);
   void Handle(const protocol::realtime::JoinLobby& m);
   void Handle(const protocol::realtime::LeaveLobby& m);
@@ -62,6 +69,9 @@ class RealtimeSession final : public ConnectionHandler {
   std::shared_ptr<Connection> connection_;
   RealtimeState state_ = RealtimeState::Connected;
   std::string userId_;
+  /// A hash of the install's device key given with `auth` (empty without one); never the key.
+  std::string deviceKeyHash_;
+  bool listed_ = false;  ///< in the service's sessions of its account
   Room* room_ = nullptr;
   int actor_ = 0;
   EventThrottle events_;

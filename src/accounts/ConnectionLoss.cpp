@@ -9,6 +9,7 @@
 #include "matchmaking/ConnectionLostController.h"
 #include "services/net/AccountBackend.h"
 #include "services/net/ChatConnection.h"
+#include "services/net/NetIo.h"
 #include "services/net/RealtimeRooms.h"
 #include "state/GameManager.h"
 
@@ -20,8 +21,11 @@ void ConnectionLoss::DisconnecteFromPhoton() {
 
 void ConnectionLoss::OnDisconnected(const std::string& cause) {
   engine::Log::Info("Disconnected from photon");
-  if (auto* lost = matchmaking::ConnectionLostController::Current(); lost && cause != "DisconnectByClientLogic")
+  if (auto* lost = matchmaking::ConnectionLostController::Current(); lost && cause != "DisconnectByClientLogic") {
     lost->reconnecting = true;  // the sign-in scene says so while it signs in again
+    if (cause == services::net::NetIo::kSilentLinkReason)
+      lost->quickRetryUntil = owner.engine().time() + owner.silentLinkRetryForSeconds;
+  }
   if (auto* realtime = owner.services().realtime) realtime->Disconnect();
   switchUser();
 }

@@ -31,6 +31,18 @@ std::string Credentials::GuestId() {
   return id;
 }
 
+std::string Credentials::DeviceKey() {
+  if (auto key = store.Get(kDeviceKey)) return *key;
+  if (sodium_init() < 0) return {};
+  unsigned char b[32];
+  randombytes_buf(b, sizeof b);
+  char hex[sizeof b * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, b, sizeof b);
+  std::string key = hex;
+  store.Set(kDeviceKey, key);
+  return key;
+}
+
 std::string Credentials::NewGuid() {
   if (sodium_init() < 0) return {};
   unsigned char b[16];

@@ -18,6 +18,7 @@ class Credentials {
   static constexpr const char* kEmailKey = "email_account";
   static constexpr const char* kPasswordKey = "password";
   static constexpr const char* kTokenKey = "token";
+  static constexpr const char* kDeviceKey = "device_key";
 
   Credentials(engine::SecureStore& store, engine::PlayerPrefs& prefs) : store(store), prefs(prefs) {}
   std::optional<std::string> Get(const char* key);
@@ -26,6 +27,8 @@ class Credentials {
   std::string GuestId();
   /// A new random GUID in its 36-character hyphenated form.
   static std::string NewGuid();
+  /// This install's device key (64 hex digits of 32 random bytes), made and kept on first use.
+  std::string DeviceKey();
 
  private:
   engine::SecureStore& store;

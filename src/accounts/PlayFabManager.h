@@ -162,6 +162,10 @@ class PlayFabManager : public engine::Component, public services::net::RealtimeL
   std::string PhotonAppID = "ludo-vorlo";
   /// Seconds between retries of the remembered sign-in while the service cannot be reached.
   double signInRetrySeconds = 2.0;
+  /// The retry interval, and for how long it applies, after the realtime link went silent (the
+  /// link is likely to come back any moment: a tunnel, a lift, a Wi-Fi hand-over).
+  double silentLinkRetrySeconds = 0.5;
+  double silentLinkRetryForSeconds = 60.0;
 
   const OnlineServices& services() const { return online; }
   /// The chat presence of this run (nullptr before the chat connection).

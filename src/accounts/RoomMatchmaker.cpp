@@ -625,7 +625,10 @@ void RoomMatchmaker::StartRejoinedBoard(int tries) {
   }
   rejoining.reset();
   owner.menuRequested = true;
-  if (auto* lost = matchmaking::ConnectionLostController::Current()) lost->reconnecting = false;
+  if (auto* lost = matchmaking::ConnectionLostController::Current()) {
+    lost->reconnecting = false;
+    lost->quickRetryUntil = 0;
+  }
   gm.currentPlayersCount = gm.requiredPlayers;
   gm.gameSceneStarted = false;
   LoadGameScene();

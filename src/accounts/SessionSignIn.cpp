@@ -1,7 +1,5 @@
 #include "accounts/SessionSignIn.h"
 
-#include "accounts/RoomMatchmaker.h"
-
 #include "accounts/Credentials.h"
 #include "accounts/EmailPattern.h"
 #include "accounts/FacebookManager.h"
@@ -339,7 +337,10 @@ void SessionSignIn::GetPhotonToken() {
 
 void SessionSignIn::OnPhotonAuthenticationSuccess(const std::string& token) {
   owner.authToken = token;
-  if (auto* realtime = owner.services().realtime) realtime->ConnectWithToken(owner.PlayFabId, token);
+  if (auto* realtime = owner.services().realtime) {
+    realtime->SetDeviceKey(credentials().DeviceKey());
+    realtime->ConnectWithToken(owner.PlayFabId, token);
+  }
   getPlayerDataRequest();
   owner.invitations().StartChat(token);
 }
@@ -363,7 +364,10 @@ void SessionSignIn::WaitForLobbyThenMenu() {
   if (owner.rooms().Rejoining()) return;
   if (owner.isInMaster && owner.isInLobby) {
     owner.menuRequested = true;
-    if (auto* lost = matchmaking::ConnectionLostController::Current()) lost->reconnecting = false;
+    if (auto* lost = matchmaking::ConnectionLostController::Current()) {
+      lost->reconnecting = false;
+      lost->quickRetryUntil = 0;
+    }
     owner.engine().scenes().LoadScene("MenuScene");
     return;
   }
@@ -374,7 +378,10 @@ void SessionSignIn::RetrySignIn(const std::string& kind) {
   // The service could not be reached: try that kind again until it answers.
   if (kind != "Guest" && kind != "EmailAccount") return;
   owner.CancelInvoke("RetrySignIn");
-  owner.Invoke("RetrySignIn", owner.signInRetrySeconds, [this, kind] {
+  // Soon after a silent link the next attempt goes out at once: the link may be back already.
+  auto* lost = matchmaking::ConnectionLostController::Current();
+  const bool quick = lost && lost->reconnecting && owner.engine().time() < lost->quickRetryUntil;
+  owner.Invoke("RetrySignIn", quick ? owner.silentLinkRetrySeconds : owner.signInRetrySeconds, [this, kind] {
     if (kind == "Guest")
       Login();
     else

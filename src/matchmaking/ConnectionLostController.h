@@ -29,6 +29,9 @@ class ConnectionLostController : public engine::Component {
   /// Set when the realtime connection was lost (not closed by the game itself) until the menu
   /// is reached again.
   bool reconnecting = false;
+  /// Engine time until which a failed sign-in is tried again at the short interval: set when the
+  /// link went silent, so the first attempt after the link's return comes soon.
+  double quickRetryUntil = 0;
 
   engine::GameObject* canvas = nullptr;
 };

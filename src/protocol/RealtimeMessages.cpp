@@ -67,11 +67,13 @@ void Read(ObjectReader& r, Auth& m) {
   m.token = r.String("Token", kMaxTokenLength);
   m.username = r.OptionalString("username", kMaxIdLength);
   m.userId = r.OptionalString("userId", kMaxIdLength);
+  m.deviceKey = r.OptionalString("deviceKey", kMaxIdLength);
 }
 void Write(json::object& o, const Auth& m) {
   o["Token"] = m.token;
   if (m.username) o["username"] = *m.username;
   if (m.userId) o["userId"] = *m.userId;
+  if (m.deviceKey) o["deviceKey"] = *m.deviceKey;
 }
 void Read(ObjectReader&, JoinLobby&) {}
 void Write(json::object&, const JoinLobby&) {}

@@ -32,11 +32,14 @@ struct RoomOptions {
 
 /// First message: custom authentication with a token issued by the backend.
 /// "username" and "userId" are optional; if given they must equal the token's account id.
+/// "deviceKey" is the install's own random key: a new connection of the same account and key
+/// replaces the account's older one at once (the same device coming back over a new link).
 struct Auth {
   static constexpr std::string_view kOp = "auth";
   std::string token;  ///< wire name "Token"
   std::optional<std::string> username;
   std::optional<std::string> userId;
+  std::optional<std::string> deviceKey;
 };
 struct JoinLobby {
   static constexpr std::string_view kOp = "joinLobby";

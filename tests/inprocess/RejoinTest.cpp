@@ -74,6 +74,61 @@ TEST_F(Rejoin, ACutPlayerSignsInAgainTakesItsSeatBackAndEndsOnTheSameBoard) {
   EXPECT_EQ(atB.reveal->places, atA.reveal->places);
 }
 
+TEST_F(Rejoin, TheSameDeviceOnANewLinkReplacesItsSilentConnectionAndAnotherDeviceCannot) {
+  Device& a = AddDevice("a");
+  Device& b = AddDevice("b");
+  a.realtime.AddListener(&atA);
+  b.realtime.AddListener(&atB);
+  a.realtime.SetDeviceKey(std::string(64, 'a'));
+  b.realtime.SetDeviceKey(std::string(64, 'b'));
+  a.SignInAndConnect();
+  b.SignInAndConnect();
+  SitDown(a, b);
+  ASSERT_TRUE(RunUntil([&] { return atA.events >= 8; }, 20000));
+  // b's link goes silent: the server still holds b's connection (its idle limit is far off).
+  network.Cut("b");
+  Run(1000);
+  ASSERT_TRUE(atA.away.empty());
+  const std::string room = a.realtime.CurrentRoom().name;
+  const auto refused = [](const Device& d) {
+    for (const auto& line : d.heard.lines)
+      if (line.rfind("join failed", 0) == 0) return true;
+    return false;
+  };
+
+  // Another device of b's account (another key) takes nothing from the live device.
+  Device& other = AddDevice("b-other");
+  MatchFollower atOther;
+  other.realtime.AddListener(&atOther);
+  other.realtime.SetDeviceKey(std::string(64, 'c'));
+  other.id = b.id;
+  other.token = b.token;
+  other.Connect();
+  Run(500);
+  EXPECT_FALSE(atOther.held) << "a seat held by a live device was offered to another device";
+  other.realtime.RejoinRoom(room);
+  EXPECT_TRUE(RunUntil([&] { return refused(other); }, 2000)) << "another device took the seat";
+  EXPECT_TRUE(atA.away.empty()) << "another device's sign-in dropped the seat";
+
+  // b itself on a new link (its key): the silent connection is dropped at once, the seat is kept
+  // and told, and the rejoin gets the running match.
+  Device& again = AddDevice("b-again");
+  MatchFollower atAgain;
+  again.realtime.AddListener(&atAgain);
+  again.realtime.SetDeviceKey(std::string(64, 'b'));
+  again.id = b.id;
+  again.token = b.token;
+  again.Connect();
+  ASSERT_TRUE(RunUntil([&] { return atAgain.held.has_value(); }, 1000)) << "no seatHeld for the same device";
+  ASSERT_FALSE(atA.away.empty());
+  EXPECT_TRUE(atA.away.back().away);
+  again.realtime.RejoinRoom(atAgain.held->room);
+  ASSERT_TRUE(RunUntil([&] { return atAgain.snapshot.has_value(); }, 1000));
+  EXPECT_FALSE(refused(again));
+  ASSERT_TRUE(RunUntil([&] { return atA.away.size() >= 2; }, 1000));
+  EXPECT_FALSE(atA.away.back().away);
+}
+
 TEST_F(Rejoin, ARefusedRejoinReachesTheListenersAsAFailedJoin) {
   // A seat whose grace ended between seatHeld and rejoinRoom: the device must hear the refusal to
   // go on to the menu.

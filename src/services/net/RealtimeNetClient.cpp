@@ -107,6 +107,7 @@ void RealtimeNetClient::Open(const std::string& userId, const std::string& token
     auth.token = pendingToken;
     auth.username = pendingUserId;
     auth.userId = pendingUserId;
+    if (!deviceKey.empty()) auth.deviceKey = deviceKey;
     pendingToken.clear();  // the token is not kept longer than needed
     SendRequest(rt::Encode(rt::Request{auth}));
   };

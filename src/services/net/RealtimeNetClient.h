@@ -25,6 +25,7 @@ class RealtimeNetClient : public RealtimeRooms {
   void AddListener(RealtimeListener* listener) override;
   void RemoveListener(RealtimeListener* listener) override;
   void ConnectWithToken(const std::string& userId, const std::string& token) override;
+  void SetDeviceKey(const std::string& key) override { deviceKey = key; }
   void Disconnect() override;
   void JoinLobby() override;
   void JoinRandomOrCreateRoom(const Properties& expected, int expectedMaxPlayers,
@@ -84,6 +85,7 @@ class RealtimeNetClient : public RealtimeRooms {
   RoomState room;
   std::string nickName;
   std::string pendingToken;
+  std::string deviceKey;  ///< the install's key (a secret)
   std::string pendingUserId;
   int localActor = 0;
   double keepAlive = 3000.0;

@@ -97,6 +97,9 @@ class RealtimeRooms : public services::RealtimeClient {
 
   /// Connects with a token issued by the backend; the service sets nickname and user id itself.
   virtual void ConnectWithToken(const std::string& userId, const std::string& token) = 0;
+  /// The install's own random key, sent with every authentication from now on: the service lets a
+  /// new connection with it replace this account's older one at once (a secret: never logged).
+  virtual void SetDeviceKey(const std::string& key) {}
   virtual void Disconnect() = 0;
   virtual void JoinLobby() = 0;
   /// Joins an open, visible room whose properties hold every expected pair, or creates one with

@@ -47,7 +47,7 @@ rt::RoomOptions Options() { return {3, false, false, kProps, {"m", "pc"}}; }
 rt::PlayerInfo Player() { return {2, "BBBB", "BBBB", true}; }
 
 // Realtime requests.
-void Fill(rt::Auth& m) { m = {"tok", "user", "UID"}; }
+void Fill(rt::Auth& m) { m = {"tok", "user", "UID", std::string(64, 'k')}; }
 void Fill(rt::JoinLobby&) {}
 void Fill(rt::LeaveLobby&) {}
 void Fill(rt::JoinRandomOrCreate& m) { m = {kProps, 4, rt::MatchMode::RandomMatching, "04711234", Options()}; }
@@ -89,7 +89,14 @@ void Fill(rt::SeatAway& m) { m = {"r1-abc", 1, true, 59000}; }
 void Fill(rt::SeatHeld& m) { m = {"04711234", "r1-abc", 1, 42000}; }
 void Fill(rt::MoveToNode& m) { m = {"04711234", "10.0.0.2:7350", "tok", true, "rejoinRoom"}; }
 void Fill(rt::MatchSnapshot& m) {
-  m = {"r1-abc", "0=BBBB:-1,-1,5,56|1=_BOT1:-1,-1,-1,-1", 1, "choose", 6, 1500, {"CCCC"}, {"0:0:6"},
+  m = {"r1-abc",
+       "0=BBBB:-1,-1,5,56|1=_BOT1:-1,-1,-1,-1",
+       1,
+       "choose",
+       6,
+       1500,
+       {"CCCC"},
+       {"0:0:6"},
        {"r:0:6", "m:0:2:6"}};
 }
 // Chat requests and server messages.
