@@ -168,6 +168,38 @@ TEST_P(DeviceRejoin, ACutDeviceTakesItsSeatBackAndItsBoardFollowsTheOthersToTheE
   FollowToTheEnd(b);
 }
 
+TEST_F(DeviceRejoin, ADeviceWhoseLinkIsSilentForFiveSecondsIsBackAtItsSeatSoonAfterTheLinkReturns) {
+  Device& a = OpenTable();
+  GameDevice b(*this, "b", kPlan, 7);
+  b.afterFrame = [&a] { a.Service(); };
+  CloseWhenFull(a, b);
+  ASSERT_TRUE(b.WaitFor("match_start", 60)) << b.Dump();
+  ASSERT_TRUE(Until(
+      b, [&] { return atA.events >= 10; }, 600))
+      << b.Dump();
+  // Five seconds without a frame either way; the server still holds the connection meanwhile.
+  network.Cut("b");
+  Until(
+      b, [] { return false; }, 5);
+  network.Restore("b");
+  const int back = NowMs();
+  // The silent link is noticed (6 s after the last frame heard), the device signs in again and is
+  // back in its room, then on its board (not the menu).
+  // Or the connection outlived the cut (a keep-alive answered in time): the board goes on.
+  if (!b.WaitFor("scene", 3, [](const object& o) { return Str(o, "name") == "LoginSplash"; })) return FollowToTheEnd(b);
+  ASSERT_TRUE(b.WaitFor("room", 30)) << b.Dump();
+  const int inRoom = NowMs() - back;
+  auto next = b.WaitFor("scene", 30, [](const object& o) { return Str(o, "name") != "LoginSplash"; });
+  ASSERT_TRUE(next) << b.Dump();
+  EXPECT_EQ(Str(*next, "name"), "GameScene") << b.Dump();
+  RecordProperty("backInTheRoomMs", inRoom);
+  RecordProperty("backOnTheBoardMs", NowMs() - back);
+  // The silence limit ends up to about 1 s after the link's return; the sign-in and the rejoin
+  // then take a few frames on this network.
+  EXPECT_LE(inRoom, 1500) << "back in the room " << inRoom << " ms after the link returned";
+  FollowToTheEnd(b);
+}
+
 INSTANTIATE_TEST_SUITE_P(ManySeeds, DeviceRejoin, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
 
 TEST_F(DeviceRejoin, WithoutADropTooEveryBoardIsOneOfTheOthersInOrder) {
