@@ -54,6 +54,8 @@ Credentials& SessionSignIn::credentials() {
 void SessionSignIn::Login() {
   auto* backend = owner.services().backend;
   auto ok = [this, backend](const SignInResult& result) {
+    if (signedIn && QuickRetry()) return;  // another attempt of the same sign-in answered first
+    signedIn = true;
     owner.PlayFabId = result.playFabId;
     services::UserData data;
     if (result.newlyCreated) {
@@ -73,12 +75,14 @@ void SessionSignIn::Login() {
     AfterSignIn("Guest");
   };
   auto fail = [this](const BackendError& error) {
+    if (signedIn && QuickRetry()) return;
     owner.OnPlayFabError(error.message);
     if (auto* dialog = matchmaking::ConnectionLostController::Current()) dialog->showDialog();
     // The dialog promises that the game keeps trying: the first sign-in of a device too.
-    RetrySignIn("Guest");
+    if (!QuickRetry()) RetrySignIn("Guest");
   };
   backend->LoginWithCustomID(credentials().GuestId(), true, owner.Guard(ok), owner.Guard(fail));
+  OverlapNextAttempt("Guest");
 }
 
 void SessionSignIn::LoginWithEmailAccount() {
@@ -96,6 +100,8 @@ void SessionSignIn::LoginWithEmailAccount() {
   }
   auto* backend = owner.services().backend;
   auto ok = [this, backend, email, password](const SignInResult& result) {
+    if (signedIn && QuickRetry()) return;  // another attempt of the same sign-in answered first
+    signedIn = true;
     owner.PlayFabId = result.playFabId;
     credentials().Set(Credentials::kEmailKey, email);
     credentials().Set(Credentials::kPasswordKey, password);
@@ -125,15 +131,17 @@ void SessionSignIn::LoginWithEmailAccount() {
     AfterSignIn("EmailAccount");
   };
   auto fail = [this](const BackendError& error) {
+    if (signedIn && QuickRetry()) return;
     owner.OnPlayFabError(error.message);
     if (auto* s = SignInScreen::Current()) {
       ShowText(s->loginInvalidEmailorPassword, true);
       if (FacebookManager::Current()) FacebookManager::Current()->showLoginCanvas();
     }
-    if (error.code == ludo::protocol::ErrorCode::ServiceUnavailable)
+    if (error.code == ludo::protocol::ErrorCode::ServiceUnavailable && !QuickRetry())
       RetrySignIn(owner.engine().prefs().GetString(kLoggedType));
   };
   backend->LoginWithEmailAddress(email, password, owner.Guard(ok), owner.Guard(fail));
+  if (!email.empty()) OverlapNextAttempt("EmailAccount");
 }
 
 void SessionSignIn::RegisterNewAccountWithID() {
@@ -378,15 +386,21 @@ void SessionSignIn::RetrySignIn(const std::string& kind) {
   // The service could not be reached: try that kind again until it answers.
   if (kind != "Guest" && kind != "EmailAccount") return;
   owner.CancelInvoke("RetrySignIn");
-  // Soon after a silent link the next attempt goes out at once: the link may be back already.
-  auto* lost = matchmaking::ConnectionLostController::Current();
-  const bool quick = lost && lost->reconnecting && owner.engine().time() < lost->quickRetryUntil;
-  owner.Invoke("RetrySignIn", quick ? owner.silentLinkRetrySeconds : owner.signInRetrySeconds, [this, kind] {
+  owner.Invoke("RetrySignIn", QuickRetry() ? owner.silentLinkRetrySeconds : owner.signInRetrySeconds, [this, kind] {
     if (kind == "Guest")
       Login();
     else
       LoginWithEmailAccount();
   });
+}
+
+bool SessionSignIn::QuickRetry() const {
+  auto* lost = matchmaking::ConnectionLostController::Current();
+  return lost && lost->reconnecting && owner.engine().time() < lost->quickRetryUntil;
+}
+
+void SessionSignIn::OverlapNextAttempt(const std::string& kind) {
+  if (QuickRetry()) RetrySignIn(kind);
 }
 
 void SessionSignIn::RegisterUserApi(const std::string& userName, const std::string& emailID,

@@ -45,14 +45,22 @@ class SessionSignIn {
   /// Writes sign-in entries of the record; the profile load waits for every such write.
   void WriteSignInRecord(const services::UserData& data);
   void SignInWriteDone();
-  /// Tries the sign-in of that kind ("Guest", "EmailAccount") again after signInRetrySeconds.
+  /// Tries the sign-in of that kind ("Guest", "EmailAccount") again after signInRetrySeconds
+  /// (silentLinkRetrySeconds soon after a silent link).
   void RetrySignIn(const std::string& kind);
+  /// Soon after the realtime link went silent: the link may return any moment, so a new attempt
+  /// goes out every silentLinkRetrySeconds without waiting for the one still on its way to fail
+  /// (an attempt into a dead link waits out its connect time-out); the first answer wins.
+  bool QuickRetry() const;
+  /// Called as an attempt of that kind goes out: schedules the next one in quick mode.
+  void OverlapNextAttempt(const std::string& kind);
   Credentials& credentials();
 
   PlayFabManager& owner;
   std::unique_ptr<Credentials> creds;
   int pendingSignInWrites = 0;
   bool profileWaitingForWrites = false;
+  bool signedIn = false;  ///< an attempt succeeded: in quick mode the others' answers are dropped
 };
 
 }  // namespace accounts

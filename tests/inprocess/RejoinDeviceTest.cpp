@@ -170,6 +170,11 @@ TEST_P(DeviceRejoin, ACutDeviceTakesItsSeatBackAndItsBoardFollowsTheOthersToTheE
 
 TEST_F(DeviceRejoin, ADeviceWhoseLinkIsSilentForFiveSecondsIsBackAtItsSeatSoonAfterTheLinkReturns) {
   Device& a = OpenTable();
+  bool named = false;  // the returning board waits a while for a nameless opponent's name
+  a.backend.UpdateUserData(
+      {{"PlayerName", "Other"}, {"LoggedType", "Guest"}}, services::UserDataPermission::Public, [&] { named = true; },
+      [&](const std::string&) { named = true; });
+  ASSERT_TRUE(RunUntil([&] { return named; }, 2000));
   GameDevice b(*this, "b", kPlan, 7);
   b.afterFrame = [&a] { a.Service(); };
   CloseWhenFull(a, b);
@@ -183,20 +188,18 @@ TEST_F(DeviceRejoin, ADeviceWhoseLinkIsSilentForFiveSecondsIsBackAtItsSeatSoonAf
       b, [] { return false; }, 5);
   network.Restore("b");
   const int back = NowMs();
-  // The silent link is noticed (6 s after the last frame heard), the device signs in again and is
-  // back in its room, then on its board (not the menu).
-  // Or the connection outlived the cut (a keep-alive answered in time): the board goes on.
-  if (!b.WaitFor("scene", 3, [](const object& o) { return Str(o, "name") == "LoginSplash"; })) return FollowToTheEnd(b);
+  // The silent link was noticed during the cut (4 s after the last frame heard); the device tried
+  // to sign in again every 0.5 s and is back in its room at once, then on its board (not the menu).
+  ASSERT_TRUE(b.WaitFor("scene", 30, [](const object& o) { return Str(o, "name") == "LoginSplash"; })) << b.Dump();
   ASSERT_TRUE(b.WaitFor("room", 30)) << b.Dump();
   const int inRoom = NowMs() - back;
   auto next = b.WaitFor("scene", 30, [](const object& o) { return Str(o, "name") != "LoginSplash"; });
   ASSERT_TRUE(next) << b.Dump();
   EXPECT_EQ(Str(*next, "name"), "GameScene") << b.Dump();
+  const int onBoard = NowMs() - back;
   RecordProperty("backInTheRoomMs", inRoom);
-  RecordProperty("backOnTheBoardMs", NowMs() - back);
-  // The silence limit ends up to about 1 s after the link's return; the sign-in and the rejoin
-  // then take a few frames on this network.
-  EXPECT_LE(inRoom, 1500) << "back in the room " << inRoom << " ms after the link returned";
+  RecordProperty("backOnTheBoardMs", onBoard);
+  EXPECT_LE(onBoard, 1000) << "back on the board " << onBoard << " ms after the link returned";
   FollowToTheEnd(b);
 }
 
