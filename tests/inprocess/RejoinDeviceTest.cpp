@@ -168,39 +168,65 @@ TEST_P(DeviceRejoin, ACutDeviceTakesItsSeatBackAndItsBoardFollowsTheOthersToTheE
   FollowToTheEnd(b);
 }
 
-TEST_F(DeviceRejoin, ADeviceWhoseLinkIsSilentForFiveSecondsIsBackAtItsSeatSoonAfterTheLinkReturns) {
-  Device& a = OpenTable();
-  bool named = false;  // the returning board waits a while for a nameless opponent's name
-  a.backend.UpdateUserData(
-      {{"PlayerName", "Other"}, {"LoggedType", "Guest"}}, services::UserDataPermission::Public, [&] { named = true; },
-      [&](const std::string&) { named = true; });
-  ASSERT_TRUE(RunUntil([&] { return named; }, 2000));
-  GameDevice b(*this, "b", kPlan, 7);
-  b.afterFrame = [&a] { a.Service(); };
-  CloseWhenFull(a, b);
-  ASSERT_TRUE(b.WaitFor("match_start", 60)) << b.Dump();
-  ASSERT_TRUE(Until(
-      b, [&] { return atA.events >= 10; }, 600))
-      << b.Dump();
-  // Five seconds without a frame either way; the server still holds the connection meanwhile.
-  network.Cut("b");
-  Until(
-      b, [] { return false; }, 5);
-  network.Restore("b");
-  const int back = NowMs();
-  // The silent link was noticed during the cut (4 s after the last frame heard); the device tried
-  // to sign in again every 0.5 s and is back in its room at once, then on its board (not the menu).
-  ASSERT_TRUE(b.WaitFor("scene", 30, [](const object& o) { return Str(o, "name") == "LoginSplash"; })) << b.Dump();
-  ASSERT_TRUE(b.WaitFor("room", 30)) << b.Dump();
-  const int inRoom = NowMs() - back;
-  auto next = b.WaitFor("scene", 30, [](const object& o) { return Str(o, "name") != "LoginSplash"; });
-  ASSERT_TRUE(next) << b.Dump();
-  EXPECT_EQ(Str(*next, "name"), "GameScene") << b.Dump();
-  const int onBoard = NowMs() - back;
-  RecordProperty("backInTheRoomMs", inRoom);
-  RecordProperty("backOnTheBoardMs", onBoard);
+/// The device's link carries nothing either way for `cutMs` mid-match; the server still holds its
+/// connection meanwhile (its idle limit is 20 s). Either a frame gets through before the device's
+/// silence limit and the connection goes on (what the cut lost comes back through the resync), or
+/// the device notices the silent link, signs in again with attempts every 0.5 s, replaces its own
+/// old connection on the server and is back on its board, not in the menu. Both end in agreement.
+/// Says whether the device came back through the sign-in, and how long after the link's return it
+/// was on its board.
+class SilentLink : public DeviceRejoin {
+ protected:
+  void Cut(int cutMs, bool& signedInAgain, int& onBoardMs) {
+    Device& a = OpenTable();
+    bool named = false;  // the returning board waits a while for a nameless opponent's name
+    a.backend.UpdateUserData(
+        {{"PlayerName", "Other"}, {"LoggedType", "Guest"}}, services::UserDataPermission::Public, [&] { named = true; },
+        [&](const std::string&) { named = true; });
+    ASSERT_TRUE(RunUntil([&] { return named; }, 2000));
+    GameDevice b(*this, "b", kPlan, 7);
+    b.afterFrame = [&a] { a.Service(); };
+    CloseWhenFull(a, b);
+    ASSERT_TRUE(b.WaitFor("match_start", 60)) << b.Dump();
+    ASSERT_TRUE(Until(
+        b, [&] { return atA.events >= 10; }, 600))
+        << b.Dump();
+    network.Cut("b");
+    Until(
+        b, [] { return false; }, cutMs / 1000.0);
+    network.Restore("b");
+    const int back = NowMs();
+    const int limit = services::net::NetIo::SilenceLimitMs(services::net::NetIo::KeepAliveIntervalMs(20000));
+    signedInAgain = b.WaitFor("scene", std::max(0, limit - cutMs + 500) / 1000.0, [](const object& o) {
+                       return Str(o, "name") == "LoginSplash";
+                     }).has_value();
+    if (signedInAgain) {
+      auto next = b.WaitFor("scene", 30, [](const object& o) { return Str(o, "name") != "LoginSplash"; });
+      ASSERT_TRUE(next) << b.Dump();
+      EXPECT_EQ(Str(*next, "name"), "GameScene") << b.Dump();
+      onBoardMs = NowMs() - back;
+      RecordProperty("backOnTheBoardMs", onBoardMs);
+    }
+    FollowToTheEnd(b);
+  }
+};
+
+TEST_F(SilentLink, AFiveSecondCutMidMatchEndsInAgreementAndIsBackOnTheBoardOnceTheSilenceIsNoticed) {
+  bool again = false;
+  int onBoard = 0;
+  Cut(5000, again, onBoard);
+  // The silence is noticed up to 1 s after the return (6 s after the last frame heard).
+  if (again) {
+    EXPECT_LE(onBoard, 2000) << "back on the board " << onBoard << " ms after the link returned";
+  }
+}
+
+TEST_F(SilentLink, ACutPastTheSilenceLimitIsBackOnTheBoardWithinASecondOfTheLinksReturn) {
+  bool again = false;
+  int onBoard = 0;
+  Cut(8000, again, onBoard);
+  ASSERT_TRUE(again) << "the device did not notice an 8-s silent link";
   EXPECT_LE(onBoard, 1000) << "back on the board " << onBoard << " ms after the link returned";
-  FollowToTheEnd(b);
 }
 
 INSTANTIATE_TEST_SUITE_P(ManySeeds, DeviceRejoin, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));

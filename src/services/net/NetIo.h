@@ -68,7 +68,7 @@ class NetIo {
     return static_cast<int>(quarter < 2000 ? quarter : 2000);
   }
   /// How long a keep-alive may wait for its answer before the link counts as lost.
-  static constexpr int kKeepAliveAnswerMs = 2000;
+  static constexpr int kKeepAliveAnswerMs = 4000;
   /// The silence after which a channel with keep-alive closes itself.
   static constexpr int SilenceLimitMs(int intervalMs) { return intervalMs + kKeepAliveAnswerMs; }
   /// The onClosed reason of a channel that heard nothing for its silence limit.
