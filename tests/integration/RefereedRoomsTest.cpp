@@ -128,5 +128,61 @@ TEST_F(RefereedRoomsTest, ADroppedSeatIsKeptForItsAccountAndALeaveIsForGood) {
   EXPECT_FALSE(again->Got("seatHeld", 100));
 }
 
+TEST_F(RefereedRoomsTest, ANewConnectionWithTheSameDeviceKeyReplacesTheOldOneAndKeepsTheSeat) {
+  Player a = NewGuest(), b = NewGuest();
+  const std::string key(64, 'k');
+  auto authed = [&](const Player& p, const std::string& deviceKey) {
+    auto c = Connect("/realtime");
+    c->Send(json::object{{"op", "auth"}, {"Token", p.token}, {"deviceKey", deviceKey}});
+    EXPECT_TRUE(c->Got("authOk", kWaitMs));
+    return c;
+  };
+  auto ca = InLobby(a);
+  auto cb = authed(b, key);
+  ca->Send(json::object{{"op", "createRoom"},
+                        {"name", "table-4"},
+                        {"options", {{"maxPlayers", 2}, {"props", {{"m", "ClassicTwoPlayer1"}}}}}});
+  ASSERT_TRUE(ca->Got("joinedRoom", kWaitMs));
+  cb->Send(json::object{{"op", "joinRoom"}, {"name", "table-4"}});
+  ASSERT_TRUE(cb->Got("joinedRoom", kWaitMs));
+  ca->Send(json::object{{"op", "setRoomFlags"}, {"isOpen", false}});
+  auto seats = ca->ReceiveOp("seats", kWaitMs);
+  ASSERT_TRUE(seats && cb->Got("seats", kWaitMs));
+  const int seatOfB = SeatIds(*seats)[0] == b.id ? 0 : 1;
+  for (auto* c : {ca.get(), cb.get()}) {
+    c->Send(json::object{{"op", "seed"}, {"matchId", seats->at("matchId")}, {"seed", std::string(64, 'b')}});
+    c->Send(json::object{{"op", "raise"}, {"code", 179}, {"ct", "int"}, {"v", 0}});
+  }
+  ASSERT_TRUE(ca->Got("matchSeeds", kWaitMs));
+
+  // Another device of the account (another key) changes nothing: the seat is held by a live device.
+  auto other = authed(b, std::string(64, 'o'));
+  Barrier(*other);
+  EXPECT_FALSE(other->Got("seatHeld", 100));
+  other->Send(json::object{{"op", "rejoinRoom"}, {"name", "table-4"}});
+  EXPECT_EQ(ErrorOf(other->ReceiveOp("error", kWaitMs)), ErrorCode::WrongState);
+  Barrier(*ca);
+  EXPECT_FALSE(ca->Got("seatAway", 100));
+
+  // The same device on a new link (its old connection still open): the old one is closed as
+  // replaced, the seat is kept and told to the new one, which takes it back.
+  auto back = authed(b, key);
+  auto held = back->ReceiveOp("seatHeld", kWaitMs);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->at("room").as_string(), "table-4");
+  auto closed = cb->ReceiveOp("disconnected", kWaitMs);
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->at("cause").as_string(), "Replaced");
+  auto away = ca->ReceiveOp("seatAway", kWaitMs);
+  ASSERT_TRUE(away);
+  EXPECT_EQ(away->at("seat").as_int64(), seatOfB);
+  EXPECT_TRUE(away->at("away").as_bool());
+  back->Send(json::object{{"op", "rejoinRoom"}, {"name", "table-4"}});
+  ASSERT_TRUE(back->Got("joinedRoom", kWaitMs));
+  ASSERT_TRUE(back->ReceiveOp("matchSnapshot", kWaitMs));
+  // The other device's connection was not touched.
+  Barrier(*other);
+}
+
 }  // namespace
 }  // namespace ludo::testing
