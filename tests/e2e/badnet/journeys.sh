@@ -77,26 +77,30 @@ inside() {
     "$badnet" outage-start "$BADNET_NAME" c1
     wait_for "$dir/p1.out" never 5 >/dev/null 2>&1 || true
     "$badnet" outage-end "$BADNET_NAME" c1
-    local back=$SECONDS next
-    # Either the connection outlived the outage (TCP resends what was lost and the match goes on
-    # to the same end as player 2's), or the client found its link silent for 6 s, closed it and
-    # signs in again as soon as the link answers (its sign-in retries every 2 s). The device's
-    # own way back into its seat is not in this client yet, so then it is back in the menu while
-    # the server plays its seat.
-    next=$(grep -m1 -E '"event":"(match_end|signed_in)"' < <(timeout 900 tail -n +$((seen + 1)) -f "$dir/p1.out")) ||
-      { echo "player 1 neither finished nor signed in again:" >&2; cat "$dir/p1.out" >&2; return 1; }
-    local took=$((SECONDS - back)) e2
+    local back=$EPOCHREALTIME next
+    # Either the connection outlived the outage (TCP resends what was lost and the match goes on),
+    # or the client found its link silent (6 s without an answer), closed it, signed in again with
+    # attempts every 0.5 s, and its new connection replaced the silent one on the server: it is back
+    # at its seat ("match_start" of the rebuilt board), not in the menu ("signed_in"). Either way
+    # both players end with the same places and board.
+    next=$(grep -m1 -E '"event":"(match_end|match_start|signed_in)"' < <(timeout 900 tail -n +$((seen + 1)) -f "$dir/p1.out")) ||
+      { echo "player 1 neither finished nor came back:" >&2; cat "$dir/p1.out" >&2; return 1; }
+    local took
+    took=$(awk -v a="$back" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }')
+    case "$(jq -r .event <<<"$next")" in
+      signed_in) echo "player 1 lost its seat: it is in the menu $took s after the link came back" >&2; return 1 ;;
+      match_start)
+        echo "player 1 was back at its seat $took s after the link came back"
+        awk -v t="$took" 'BEGIN { exit !(t <= 10) }' || { echo "player 1 took $took s to come back" >&2; return 1; }
+        next=$(wait_for "$dir/p1.out" match_end 900) ;;
+      *) echo "player 1's connection outlived the outage" ;;
+    esac
+    local e2
     e2=$(wait_for "$dir/p2.out" match_end 900)
-    if [ "$(jq -r .event <<<"$next")" = signed_in ]; then
-      echo "player 1 lost its connection and signed in again $took s after the link came back"
-      [ "$took" -le 10 ] || { echo "player 1 took $took s to come back" >&2; return 1; }
-      echo "player 2's match went on to its end"
-    else
-      [ "$(jq -c .places <<<"$next")" = "$(jq -c .places <<<"$e2")" ] &&
-        [ "$(jq -r .board <<<"$next")" = "$(jq -r .board <<<"$e2")" ] ||
-        { echo "after the outage the players disagree: $next / $e2" >&2; return 1; }
-      echo "player 1's connection outlived the outage; both agree: $(jq -c .places <<<"$e2")"
-    fi
+    [ "$(jq -c .places <<<"$next")" = "$(jq -c .places <<<"$e2")" ] &&
+      [ "$(jq -r .board <<<"$next")" = "$(jq -r .board <<<"$e2")" ] ||
+      { echo "after the outage the players disagree: $next / $e2" >&2; return 1; }
+    echo "both agree: $(jq -c .places <<<"$e2")"
     return 0
   fi
   local e1 e2
