@@ -139,6 +139,8 @@ LocalCluster::~LocalCluster() {
     }
   nodes_.clear();
   redis_.reset();
+  std::error_code ignored;
+  std::filesystem::remove(dir_ + "/server.secret", ignored);  // a throw-away secret, but not left behind
 }
 
 std::string LocalCluster::identities() const { return dir_ + "/data/identities.json"; }
