@@ -193,6 +193,10 @@ TEST_F(ClusterJourney, ANodeKilledMidMatchSendsItsPlayersToSignInElsewhereAndLea
   // Its players are back at the sign-in and sign in again, to the same accounts, on another node.
   for (auto [player, first] : {std::pair{b1.get(), &*signed1}, std::pair{b2.get(), &*signed2}}) {
     ASSERT_TRUE(player->WaitFor("scene", kSignIn, IsSignIn)) << player->Dump();
+    // The menu, not a board: no node offers a seat kept on the dead node.
+    auto next = player->WaitFor("scene", kSignIn);
+    ASSERT_TRUE(next) << player->Dump();
+    EXPECT_EQ(Str(*next, "name"), "MenuScene") << player->Dump();
     auto again = player->WaitFor("signed_in", 60);
     ASSERT_TRUE(again) << player->Dump();
     EXPECT_EQ(Str(*again, "id"), Str(*first, "id"));
