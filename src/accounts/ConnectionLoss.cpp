@@ -21,7 +21,12 @@ void ConnectionLoss::DisconnecteFromPhoton() {
 
 void ConnectionLoss::OnDisconnected(const std::string& cause) {
   engine::Log::Info("Disconnected from photon");
-  if (auto* lost = matchmaking::ConnectionLostController::Current(); lost && cause != "DisconnectByClientLogic") {
+  auto* lost = matchmaking::ConnectionLostController::Current();
+  if (lost && cause == matchmaking::ConnectionLostController::kReplacedCause) {
+    engine::Log::Info("This device signed in again elsewhere (another window): waiting for the player");
+    lost->replaced = true;
+    lost->reconnecting = false;
+  } else if (lost && cause != "DisconnectByClientLogic") {
     lost->reconnecting = true;  // the sign-in scene says so while it signs in again
     if (cause == services::net::NetIo::kSilentLinkReason)
       lost->quickRetryUntil = owner.engine().time() + owner.silentLinkRetryForSeconds;

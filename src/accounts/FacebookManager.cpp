@@ -14,6 +14,7 @@
 #include "engine/RemotePictures.h"
 #include "engine/SecureStore.h"
 #include "engine/Widgets.h"
+#include "matchmaking/ConnectionLostController.h"
 #include "services/SocialSdk.h"
 #include "social/FacebookFriendsMenu.h"
 #include "state/GameManager.h"
@@ -184,6 +185,13 @@ void FacebookManager::showLoginCanvas() {
 void FacebookManager::initSession() {
   auto* manager = PlayFabManager::Current();
   if (!manager) return;
+  if (auto* lost = matchmaking::ConnectionLostController::Current(); lost && lost->replaced) {
+    // Another window of this install took the connection over: the player chooses here whether
+    // to take it back (a tap on a sign-in choice), instead of a sign-in that would take it again.
+    lost->replaced = false;
+    showLoginCanvas();
+    return;
+  }
   std::string kind = engine().prefs().GetString("LoggedType");
   if (kind == "Guest")
     manager->Login();

@@ -32,6 +32,13 @@ class ConnectionLostController : public engine::Component {
   /// Engine time until which a failed sign-in is tried again at the short interval: set when the
   /// link went silent, so the first attempt after the link's return comes soon.
   double quickRetryUntil = 0;
+  /// The server's cause for a connection that a newer one of this same install took over (the
+  /// game started again in another window, or a newer sign-in of this device).
+  static constexpr const char* kReplacedCause = "Replaced";
+  /// Set when this device's connection was taken over that way: the sign-in scene then waits for
+  /// the player instead of signing in by itself, so two windows of one install do not take the
+  /// connection from each other for ever.
+  bool replaced = false;
 
   engine::GameObject* canvas = nullptr;
 };

@@ -27,11 +27,13 @@ class SignInFlow : public ::testing::Test {
     for (const char* name : {"LoginSplash", "MenuScene", "GameScene"})
       e.scenes().Register(name, [this, name](engine::Engine&) { loads.push_back(name); });
     auto* dialogRoot = e.CreateObject("ConnectionLost");
+    dialogRoot->DontDestroyOnLoad();  // as the sign-in scene keeps it
     lost = dialogRoot->AddComponent<matchmaking::ConnectionLostController>();
     lost->canvas = e.CreateObject("ConnectionLostDialog", dialogRoot);
     lost->canvas->SetActive(false);
-    manager = e.CreateObject("PlayFabManager")
-                  ->AddComponent<accounts::PlayFabManager>(accounts::OnlineServices{&rt, &be, nullptr, nullptr, nullptr});
+    manager =
+        e.CreateObject("PlayFabManager")
+            ->AddComponent<accounts::PlayFabManager>(accounts::OnlineServices{&rt, &be, nullptr, nullptr, nullptr});
     e.CreateObject("FacebookManager")->AddComponent<accounts::FacebookManager>();
     screen = e.CreateObject("LoginSplash")->AddComponent<accounts::SignInScreen>();
     auto field = [&](const char* name) { return e.CreateObject(name)->AddComponent<engine::InputField>(); };
@@ -122,13 +124,17 @@ TEST_F(SignInFlow, AGuestIdLeftInThePlainPreferencesIsMovedIntoTheSecureStore) {
 }
 
 TEST_F(SignInFlow, RegistrationChecksItsFieldsBeforeAskingTheService) {
-  struct Case { const char* email; const char* password; const char* nick; bool sent; };
+  struct Case {
+    const char* email;
+    const char* password;
+    const char* nick;
+    bool sent;
+  };
   const Case cases[] = {
       {"anna@example.com", "12345", "Anna", false},   // five characters are too few
       {"Anna@example.com", "123456", "Anna", false},  // upper-case first character
       {"anna@example.com", "123456", "", false},      // no nickname
-      {"anna@example", "123456", "Anna", false},
-      {"anna@example.com", "123456", "Anna", true},
+      {"anna@example", "123456", "Anna", false},     {"anna@example.com", "123456", "Anna", true},
   };
   for (const auto& c : cases) {
     int before = be.registerCalls;
@@ -237,6 +243,38 @@ TEST_F(SignInFlow, AnAnswerThatArrivesAfterTheConnectionDroppedTheManagerIsDropp
   EXPECT_EQ(be.getCalls.size(), reads);
   EXPECT_EQ(Loads("MenuScene"), 0);
   EXPECT_EQ(Loads("LoginSplash"), 1);
+}
+
+TEST_F(SignInFlow, AConnectionTakenOverByAnotherWindowOfThisDeviceWaitsForThePlayerInsteadOfSigningInAgain) {
+  // Two windows of one install: the newer sign-in replaces the older connection ("Replaced"). The
+  // older window must not sign in by itself, or the two would take the connection from each other
+  // for ever; a lost link still signs in again by itself.
+  for (const std::string cause : {"Replaced", "network"}) {
+    SCOPED_TRACE(cause);
+    if (!accounts::PlayFabManager::Current())
+      manager =
+          e.CreateObject("PlayFabManager")
+              ->AddComponent<accounts::PlayFabManager>(accounts::OnlineServices{&rt, &be, nullptr, nullptr, nullptr});
+    manager->Login();
+    ASSERT_TRUE(rt.connected);
+    rt.Drop(cause);
+    clock.Advance(0.1);
+    // The sign-in scene again, with new managers, whose start signs in by the remembered kind.
+    e.prefs().SetString("LoggedType", "Guest");
+    const size_t before = be.customIds.size();
+    manager =
+        e.CreateObject("PlayFabManager")
+            ->AddComponent<accounts::PlayFabManager>(accounts::OnlineServices{&rt, &be, nullptr, nullptr, nullptr});
+    ASSERT_EQ(accounts::FacebookManager::Current(), nullptr) << "the session's managers go with the connection";
+    e.CreateObject("FacebookManager")->AddComponent<accounts::FacebookManager>();
+    e.FlushStarts();
+    clock.Advance(1.0);
+    if (cause == "Replaced")
+      EXPECT_EQ(be.customIds.size(), before) << "the replaced window signed in by itself";
+    else
+      EXPECT_GT(be.customIds.size(), before) << "a lost link signs in again by itself";
+    EXPECT_FALSE(lost->replaced) << "the next start signs in by itself again";
+  }
 }
 
 // A new device remembers no sign-in kind yet: the dialog's promise to keep trying holds all the same.
