@@ -29,6 +29,7 @@ inline constexpr std::string_view kRedemptionHold = "redemption hold";
 inline constexpr std::string_view kRedemptionRefund = "redemption refund";
 inline constexpr std::string_view kOperatorAdjustment = "operator adjustment";
 inline constexpr std::string_view kVideoReward = "video reward";
+inline constexpr std::string_view kStakeRefund = "stake refund";
 }  // namespace ledger
 
 /// One row of an account's ledger.
