@@ -210,7 +210,7 @@ Result<std::vector<StakeRefund>> SqlStore::AbandonMatch(const std::string& id, s
       "WHERE s.match_id = $1 AND s.is_bot = 0 ORDER BY s.user_id",
       {id});
   if (!seats.ok) return fail(MatchDbError(seats));
-  const std::string reference = "match " + id;
+  const std::string reference = ledger::MatchReference(id);
   std::vector<StakeRefund> out;
   for (const auto& row : seats.rows) {
     const std::string account = Col(row, 0);
