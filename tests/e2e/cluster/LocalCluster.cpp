@@ -1,0 +1,176 @@
+#include "LocalCluster.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+#include "server/cluster/RedisClient.h"
+
+namespace e2e {
+
+using ludo::server::RedisClient;
+
+namespace {
+
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  dirs += ":/usr/sbin:/usr/local/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    auto end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    auto candidate = std::filesystem::path(dirs.substr(start, end - start)) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    start = end + 1;
+  }
+  return {};
+}
+
+/// A loopback port nobody listens on right now (the system picks it).
+int FreePort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  close(s);
+  return port;
+}
+
+void Pause(int ms) {
+  // Waiting for another process to come up, bounded by the callers' deadlines.
+  pollfd none{-1, 0, 0};
+  poll(&none, 0, ms);
+}
+
+}  // namespace
+
+std::string LocalCluster::Missing() {
+  if (FindProgram("redis-server").empty())
+    return "redis-server is not installed (scripts/deps installs it); the cluster journeys need it";
+  const char* pg = std::getenv("LUDO_TEST_PG");
+  if (pg == nullptr || *pg == '\0')
+    return "PostgreSQL is not available (LUDO_TEST_PG is not set): install postgresql-15 (scripts/deps) and run "
+           "under scripts/with-postgres, as ctest does";
+  return {};
+}
+
+LocalCluster::LocalCluster(const std::string& dir, int nodes, ClusterTiming timing) : dir_(dir), timing_(timing) {
+  const std::string redisBin = FindProgram("redis-server");
+  for (int attempt = 0; attempt < 5 && redisPort_ == 0; ++attempt) {
+    int port = FreePort();
+    redis_ = std::make_unique<Process>(std::vector<std::string>{redisBin, "--port", std::to_string(port), "--bind",
+                                                                "127.0.0.1", "--save", "", "--appendonly", "no"},
+                                       dir + "/redis.err");
+    RedisClient probe({"127.0.0.1", port}, std::chrono::milliseconds(200));
+    for (int i = 0; i < 100; ++i, Pause(50))
+      if (probe.Reconnect() && probe.Run({"PING"})) {
+        redisPort_ = port;
+        break;
+      }
+  }
+  if (redisPort_ == 0) throw std::runtime_error("redis-server did not start; see " + dir + "/redis.err");
+
+  const std::string secret = dir + "/server.secret";
+  {
+    std::random_device rd;
+    std::ofstream out(secret);
+    const char* hex = "0123456789abcdef";
+    for (int i = 0; i < 64; ++i) out << hex[rd() % 16];
+  }
+  std::filesystem::permissions(secret, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  for (int i = 1; i <= nodes; ++i) {
+    // Node 1 keeps its data where the clients' --identities looks (DIR/data).
+    const std::string data = i == 1 ? dir + "/data" : dir + "/" + Id(i);
+    std::filesystem::create_directories(data);
+    std::vector<std::string> args{LUDO_SERVER_BIN,
+                                  "--port",
+                                  "0",
+                                  "--bind",
+                                  "127.0.0.1",
+                                  "--db",
+                                  std::getenv("LUDO_TEST_PG"),
+                                  "--data-dir",
+                                  data,
+                                  "--secret-file",
+                                  secret,
+                                  "--cluster",
+                                  "redis://127.0.0.1:" + std::to_string(redisPort_),
+                                  "--node-id",
+                                  Id(i),
+                                  "--cluster-heartbeat-ms",
+                                  std::to_string(timing.heartbeatMs),
+                                  "--cluster-expiry-ms",
+                                  std::to_string(timing.expiryMs),
+                                  "--referee-time-scale",
+                                  std::to_string(timing.timeScale),
+                                  "--identity-stand-in"};
+    Node node{std::make_unique<Process>(args, dir + "/" + Id(i) + ".err"), ""};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (auto line = node.process->NextLine(deadline))
+      if (line->rfind("listening on ", 0) == 0) {
+        node.address = line->substr(std::string("listening on ").size());
+        break;
+      }
+    if (node.address.empty())
+      throw std::runtime_error("node " + Id(i) + " did not start; see " + dir + "/" + Id(i) + ".err");
+    nodes_.push_back(std::move(node));
+  }
+}
+
+LocalCluster::~LocalCluster() {
+  for (auto& n : nodes_)
+    if (n.process) {
+      n.process->Signal(SIGTERM);
+      n.process->Wait(std::chrono::seconds(20));
+    }
+  nodes_.clear();
+  redis_.reset();
+  std::error_code ignored;
+  std::filesystem::remove(dir_ + "/server.secret", ignored);  // a throw-away secret, but not left behind
+}
+
+std::string LocalCluster::identities() const { return dir_ + "/data/identities.json"; }
+
+void LocalCluster::Kill(int node) {
+  auto& n = nodes_.at(node - 1);
+  n.process->Signal(SIGKILL);
+  n.process->Wait(std::chrono::seconds(10));
+  n.process.reset();
+}
+
+std::optional<std::string> LocalCluster::RoomNode(const std::string& room) const {
+  RedisClient redis({"127.0.0.1", redisPort_}, std::chrono::milliseconds(500));
+  if (!redis.Reconnect()) return std::nullopt;
+  auto owner = redis.Run({"HGET", "ludo:room:" + room, "node"});
+  if (!owner || owner->IsNil()) return std::nullopt;
+  return owner->text;
+}
+
+std::vector<std::string> LocalCluster::RoomsOf(const std::string& nodeId) const {
+  RedisClient redis({"127.0.0.1", redisPort_}, std::chrono::milliseconds(500));
+  std::vector<std::string> rooms;
+  if (!redis.Reconnect()) return rooms;
+  auto keys = redis.Run({"KEYS", "ludo:room:*"});
+  if (!keys) return rooms;
+  for (const auto& k : keys->elements) {
+    auto owner = redis.Run({"HGET", k.text, "node"});
+    if (owner && owner->text == nodeId) rooms.push_back(k.text.substr(std::string("ludo:room:").size()));
+  }
+  return rooms;
+}
+
+}  // namespace e2e

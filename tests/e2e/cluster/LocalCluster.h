@@ -1,0 +1,57 @@
+#pragma once
+// A local cluster for the end-to-end journeys, all real processes on loopback: a throw-away
+// redis-server, the PostgreSQL of scripts/with-postgres (LUDO_TEST_PG) and N `ludo-server
+// --cluster` nodes sharing one token secret.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../online/Processes.h"
+
+namespace e2e {
+
+struct ClusterTiming {
+  int heartbeatMs = 500;
+  int expiryMs = 2000;
+  double timeScale = 8.0;  ///< the referee's clocks and bot pauses, as the clients' --time-scale
+};
+
+class LocalCluster {
+ public:
+  /// Why the cluster cannot run here (no redis-server, no PostgreSQL), or empty when it can.
+  static std::string Missing();
+
+  LocalCluster(const std::string& dir, int nodes, ClusterTiming timing = {});
+  ~LocalCluster();
+  LocalCluster(const LocalCluster&) = delete;
+  LocalCluster& operator=(const LocalCluster&) = delete;
+
+  /// Node i (1-based) as HOST:PORT, and its id ("n1", ...).
+  std::string address(int node) const { return nodes_.at(node - 1).address; }
+  static std::string Id(int node) { return "n" + std::to_string(node); }
+  /// The server's identities file the clients' social stand-in reads (node 1's).
+  std::string identities() const;
+  const ClusterTiming& timing() const { return timing_; }
+
+  /// SIGKILL, as a machine lost: no goodbye to Redis.
+  void Kill(int node);
+  /// The node a room of the directory lives on, or nullopt when the directory has no such room.
+  std::optional<std::string> RoomNode(const std::string& room) const;
+  /// Rooms the directory lists for a node.
+  std::vector<std::string> RoomsOf(const std::string& nodeId) const;
+
+ private:
+  struct Node {
+    std::unique_ptr<Process> process;
+    std::string address;
+  };
+  std::string dir_;
+  ClusterTiming timing_;
+  std::unique_ptr<Process> redis_;
+  int redisPort_ = 0;
+  std::vector<Node> nodes_;
+};
+
+}  // namespace e2e
