@@ -1,6 +1,7 @@
 #include "server/LudoServer.h"
 
 #include <boost/json.hpp>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -17,15 +18,24 @@
 #include "server/net/AsioScheduler.h"
 #include "server/net/NetServer.h"
 #include "server/realtime/RealtimeService.h"
+#include "server/store/AbandonedMatches.h"
 #include "server/store/OpenStore.h"
 #include "server/store/Store.h"
 
 namespace ludo::server {
 
+namespace {
+std::int64_t WallMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
 struct LudoServer::Impl {
   ServerOptions options;
   // Declared in dependency order: the network goes first on destruction, the store last.
   std::unique_ptr<Store> store;
+  std::unique_ptr<AbandonedMatches> abandoned;
   std::unique_ptr<TokenSigner> signer;
   HttpRouter router;
   std::unique_ptr<AsioScheduler> scheduler;
@@ -85,6 +95,12 @@ bool LudoServer::Start(std::string& error) {
   if (!ResolveSecret(s.options.secret, s.options.secretFile, s.options.dataDir, secret, error)) return false;
   s.store = OpenStore(db, error);
   if (!s.store) return false;
+  // Matches this server refereed when it last stopped without ending them (a crash, kill -9) give
+  // their stakes back before anyone plays; "" holds records written before the referee was kept.
+  const std::string self = s.options.cluster.empty() ? std::string(kSingleNode) : s.options.nodeId;
+  s.abandoned = std::make_unique<AbandonedMatches>(*s.store);
+  s.abandoned->AbandonNode(self, WallMs());
+  if (s.options.cluster.empty()) s.abandoned->AbandonNode("", WallMs());
   s.signer = std::make_unique<TokenSigner>(secret);
   ClockFn clock = s.options.clock ? ClockFn(s.options.clock) : SteadyClock();
 
@@ -124,6 +140,7 @@ bool LudoServer::Start(std::string& error) {
     rs.perSquare = scaled(static_cast<double>(rs.perSquare.count()));
     rs.pauseUnit = scaled(1000.0);
     rs.rejoinGrace = scaled(1000.0 * s.options.rejoinGraceSeconds);
+    rs.node = self;
     settings.refereeClock = s.scheduler.get();
   }
   s.services = ServerAssembly::Build(*s.store, *s.signer, s.router, s.net->tasks(), settings, error);
@@ -174,10 +191,15 @@ bool LudoServer::JoinCluster(std::string& error) {
   RealtimeService* realtime = &s.services->realtime();
   ChatService* chat = &s.services->chat();
   ClusterChatRelay* relay = s.chatRelay.get();
-  s.cluster->OnHeartbeat([realtime, chat, relay] {
+  const auto sweepEvery = std::chrono::milliseconds(std::max(s.options.clusterSweepMs, s.options.clusterHeartbeatMs));
+  s.cluster->OnHeartbeat([this, realtime, chat, relay, sweepEvery, last = std::chrono::steady_clock::now()]() mutable {
     realtime->RefreshDirectory();
     chat->RefreshPresence();
     relay->SweepDeadNodes();
+    if (auto now = std::chrono::steady_clock::now(); now - last >= sweepEvery) {
+      last = now;
+      SweepAbandonedMatches();
+    }
   });
   if (auto started = s.cluster->Start(); !started) {
     error = started.error().message;
@@ -190,6 +212,19 @@ bool LudoServer::JoinCluster(std::string& error) {
 
 void LudoServer::ClusterBeat() {
   if (impl_->cluster) impl_->cluster->Beat();
+}
+
+int LudoServer::SweepAbandonedMatches() {
+  Impl& s = *impl_;
+  if (!s.cluster || !s.abandoned) return 0;
+  ClusterNode* node = s.cluster.get();
+  auto isGone = [node](const std::string& id) -> std::optional<bool> {
+    // A node that never joined a cluster ("", kSingleNode) has no key and counts as gone.
+    auto r = node->redis().Run({"EXISTS", std::string(kClusterPrefix) + "node:" + id});
+    if (!r) return std::nullopt;  // Redis away: nobody is taken for dead
+    return r->integer == 0;
+  };
+  return s.abandoned->SweepGoneNodes(s.options.nodeId, isGone, WallMs());
 }
 
 int LudoServer::port() const { return impl_->net ? impl_->net->port() : 0; }

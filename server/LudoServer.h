@@ -49,6 +49,7 @@ struct ServerOptions {
   int clusterHeartbeatMs = 1000;     ///< how often the node renews its directory entries
   int clusterExpiryMs = 5000;        ///< a node silent this long leaves the directory with its rooms
   int clusterReservationMs = 15000;  ///< a seat held for a player moving here from another node
+  int clusterSweepMs = 5000;         ///< how often a node looks for matches of gone nodes to refund
 };
 
 class LudoServer {
@@ -64,6 +65,9 @@ class LudoServer {
   int port() const;
   /// One heartbeat of the cluster node now (tests drive it; nothing on a single server).
   void ClusterBeat();
+  /// One sweep now for the unfinished matches of nodes gone since the sweep before (their stakes
+  /// go back); the heartbeat runs one every clusterSweepMs. The number of matches ended.
+  int SweepAbandonedMatches();
   /// Tells every connection the server shuts down, closes them, and closes the database.
   void Stop();
 

@@ -21,7 +21,8 @@ int Usage() {
                "                   [--player-time-ms N] [--referee-time-scale K] [--no-referee]\n"
                "                   [--rejoin-grace-seconds N]\n"
                "                   [--cluster redis://HOST:PORT --node-id ID [--public-url http://HOST:PORT]\n"
-               "                    [--cluster-heartbeat-ms N] [--cluster-expiry-ms N] (with --db postgresql://...)]\n"
+               "                    [--cluster-heartbeat-ms N] [--cluster-expiry-ms N] [--cluster-sweep-ms N] (with "
+               "--db postgresql://...)]\n"
                "                   [--identity-stand-in [--identity-stand-in-beyond-loopback]]\n"
                "                   [--max-connections N] [--max-connections-per-address N] [--auth-deadline-ms N]\n"
                "                   [--hash-threads N] [--address-limit-exempt ADDR]...\n"
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
         options.clusterHeartbeatMs > 0)
       continue;
     if (a == "--cluster-expiry-ms" && value(v) && ParseInt(v, options.clusterExpiryMs) && options.clusterExpiryMs > 0)
+      continue;
+    if (a == "--cluster-sweep-ms" && value(v) && ParseInt(v, options.clusterSweepMs) && options.clusterSweepMs > 0)
       continue;
     if (a == "--max-connections" && value(v) && ParseInt(v, options.maxConnections) && options.maxConnections > 0)
       continue;

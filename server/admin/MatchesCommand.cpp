@@ -27,6 +27,12 @@ std::string Places(const StoredMatch& m) {
   return out.empty() ? "-" : out;
 }
 
+/// "running", the end time, or the end time marked abandoned (its referee died; stakes refunded).
+std::string Ended(const StoredMatch& m, const char* running) {
+  if (m.endedAtMs == 0) return running;
+  return std::to_string(m.endedAtMs) + (m.abandoned ? " abandoned" : "");
+}
+
 }  // namespace
 
 int RunMatchesCommand(Store& store, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -41,8 +47,7 @@ int RunMatchesCommand(Store& store, const std::vector<std::string>& args, std::o
       std::string seats;
       for (const auto& s : m.seats) seats += (seats.empty() ? "" : ",") + s.userId;
       out << m.id << "\t" << m.room << "\t" << ModeName(m.mode) << "\t" << m.stake << "\t" << m.startedAtMs << "\t"
-          << (m.endedAtMs == 0 ? std::string("running") : std::to_string(m.endedAtMs)) << "\t" << seats << "\t"
-          << Places(m) << "\n";
+          << Ended(m, "running") << "\t" << seats << "\t" << Places(m) << "\n";
     }
     if (list->empty()) out << "no match recorded\n";
     return 0;
@@ -60,7 +65,9 @@ int RunMatchesCommand(Store& store, const std::vector<std::string>& args, std::o
     const StoredMatch& m = **got;
     out << "match " << m.id << "\nroom " << m.room << "\nmode " << ModeName(m.mode) << "\ntable type " << m.tableType
         << (m.isPrivate ? " (private)" : "") << "\nstake " << m.stake << "\nstarted " << m.startedAtMs << "\nended "
-        << (m.endedAtMs == 0 ? std::string("(running)") : std::to_string(m.endedAtMs)) << "\n";
+        << Ended(m, "(running)") << "\nreferee " << (m.refereeNode.empty() ? "-" : m.refereeNode) << "\n";
+    if (m.abandoned)
+      out << "abandoned: its referee went away mid-match; every human seat's stake was refunded (\"stake refund\")\n";
     for (std::size_t i = 0; i < m.seats.size(); ++i) {
       const StoredSeat& s = m.seats[i];
       out << "seat " << i << " " << s.userId << " " << s.name << (s.isBot ? " (bot)" : "") << " place "

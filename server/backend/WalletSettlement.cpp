@@ -30,7 +30,8 @@ void WalletSettlement::MatchStarted(const SettledMatch& match) {
           if (stake < match.stake)
             LogWarning("account " + seat.userId + " could pay only " + std::to_string(stake) +
                        " of the stake of match " + match.matchId);
-          if (stake > 0) c.deltas.push_back({-stake, std::string(ledger::kStake), "match " + match.matchId});
+          if (stake > 0)
+            c.deltas.push_back({-stake, std::string(ledger::kStake), ledger::MatchReference(match.matchId)});
           c.userData["GamesPlayed"] = Counter(s, "GamesPlayed", 1);
           c.answer = "{}";
           return c;
@@ -48,7 +49,8 @@ void WalletSettlement::MatchEnded(const SettledMatch& match) {
     auto r = store_.ApplyWalletChange(
         seat.userId, "match:" + match.matchId + ":end", [&](const WalletState& s) -> Result<WalletChange> {
           WalletChange c;
-          if (prize > 0) c.deltas.push_back({prize, std::string(ledger::kPrize), "match " + match.matchId});
+          if (prize > 0)
+            c.deltas.push_back({prize, std::string(ledger::kPrize), ledger::MatchReference(match.matchId)});
           c.userData["TotalEarnings"] = Counter(s, "TotalEarnings", prize);
           if (seat.place == 1 && !privateTable)
             c.userData[match.tableType == 1 ? "FourPlayerWins" : "TwoPlayerWins"] =

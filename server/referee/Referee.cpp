@@ -96,6 +96,7 @@ Referee::Referee(RefereeRoom& room, Scheduler& scheduler, std::mutex& lock, Matc
   for (std::size_t i = 0; i < n; ++i) ready_[i] = announced_.seats[i].isBot;
 
   record_.id = announced_.matchId;
+  record_.refereeNode = settings_.node.empty() ? std::string(kSingleNode) : settings_.node;
   record_.room = std::move(roomName);
   record_.mode = terms.mode;
   record_.tableType = terms.tableType;
@@ -626,8 +627,11 @@ void Referee::EndMatch() {
       settlement.MatchStarted(atStart);
     }
     if (store != nullptr)
-      if (auto saved = store->SaveMatchEnd(record); !saved)
+      if (auto saved = store->SaveMatchEnd(record); !saved) {
         LogWarning("referee: end of match " + record.id + " not recorded: " + saved.error().message);
+        // Taken for abandoned (this node was thought gone): the stakes went back, no prizes follow.
+        if (saved.error().code == protocol::ErrorCode::WrongState) return;
+      }
     settlement.MatchEnded(settled);
   });
 }

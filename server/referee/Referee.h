@@ -51,6 +51,9 @@ struct RefereeSettings {
   /// Runs the record's database writes and the settlement calls away from the caller's lock (the
   /// server's worker pool); empty runs them at once (tests).
   std::function<void(std::function<void()>)> runBlocking;
+  /// The server that referees, kept in the match record: the cluster's node id; empty means
+  /// kSingleNode (a server without a cluster). Unfinished matches of a gone node are refunded.
+  std::string node;
 };
 
 /// What the referee made of one event: relayed (as raised, to the others), answered by the

@@ -2,6 +2,7 @@
 // The server's record of one refereed match, as the store keeps it.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ludo::server {
@@ -42,6 +43,19 @@ struct StoredMatch {
   std::vector<StoredMove> moves;
   std::int64_t startedAtMs = 0;
   std::int64_t endedAtMs = 0;  ///< 0 while the match runs
+  /// The server that referees it: the cluster's node id, or kSingleNode without a cluster.
+  std::string refereeNode;
+  /// Ended without a result: its referee went away mid-match and the stakes went back.
+  bool abandoned = false;
+};
+
+/// The referee node of every match of a server that runs without a cluster.
+inline constexpr std::string_view kSingleNode = "single";
+
+/// The stake given back to one seat of an abandoned match.
+struct StakeRefund {
+  std::string accountId;
+  std::int64_t amount = 0;
 };
 
 }  // namespace ludo::server

@@ -49,6 +49,9 @@ class SqlStore final : public Store {
   Result<Done> SaveMatchEnd(const StoredMatch& match) override;
   Result<std::optional<StoredMatch>> GetMatch(const std::string& id) override;
   Result<std::vector<StoredMatch>> ListMatches(int limit) override;
+  Result<std::vector<std::string>> ListUnfinishedMatches(const std::string& refereeNode) override;
+  Result<std::vector<std::string>> ListUnfinishedMatchNodes() override;
+  Result<std::vector<StakeRefund>> AbandonMatch(const std::string& id, std::int64_t nowMs) override;
   Result<WalletResult> ApplyWalletChange(const std::string& accountId, const std::string& requestKey,
                                          const WalletPlanner& planner) override;
   Result<std::optional<std::int64_t>> GetBalance(const std::string& accountId) override;

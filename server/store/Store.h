@@ -132,8 +132,16 @@ class Store {
   /// Writes a match when its seats are fixed (seeds, rolls and the end may still be empty).
   virtual Result<Done> SaveMatchStart(const StoredMatch& match) = 0;
   /// Completes a started match: revealed seed, seeds, rolls, moves, places and end time.
-  /// NotFound when no match of that id was started.
+  /// NotFound when no match of that id was started; WrongState when it already ended (abandoned).
   virtual Result<Done> SaveMatchEnd(const StoredMatch& match) = 0;
+  /// The ids of the matches started and never ended that `refereeNode` referees.
+  virtual Result<std::vector<std::string>> ListUnfinishedMatches(const std::string& refereeNode) = 0;
+  /// The nodes that referee a match started and never ended.
+  virtual Result<std::vector<std::string>> ListUnfinishedMatchNodes() = 0;
+  /// Ends a match whose referee is gone, in one transaction: marks it ended and abandoned, and gives
+  /// every human seat back what its stake took ("stake refund"). Empty when the match has already
+  /// ended (or been abandoned) or does not exist, so a second call, from any server, refunds nothing.
+  virtual Result<std::vector<StakeRefund>> AbandonMatch(const std::string& id, std::int64_t nowMs) = 0;
   virtual Result<std::optional<StoredMatch>> GetMatch(const std::string& id) = 0;
   /// The latest matches first, without their rolls and moves.
   virtual Result<std::vector<StoredMatch>> ListMatches(int limit) = 0;

@@ -29,6 +29,9 @@ inline constexpr std::string_view kRedemptionHold = "redemption hold";
 inline constexpr std::string_view kRedemptionRefund = "redemption refund";
 inline constexpr std::string_view kOperatorAdjustment = "operator adjustment";
 inline constexpr std::string_view kVideoReward = "video reward";
+inline constexpr std::string_view kStakeRefund = "stake refund";
+/// The reference of a match's stake, prize and stake refund rows.
+inline std::string MatchReference(std::string_view matchId) { return "match " + std::string(matchId); }
 }  // namespace ledger
 
 /// One row of an account's ledger.

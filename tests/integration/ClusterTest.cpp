@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "server/cluster/RedisClient.h"
+#include "server/store/OpenStore.h"
 #include "server/store/postgres/PgConnection.h"
 #include "tests/integration/support/ChildProcess.h"
 #include "tests/integration/support/ServerFixture.h"
@@ -94,6 +95,7 @@ class ClusterTest : public ::testing::Test {
     o.clusterExpiryMs = kExpiryMs;
     o.refereeTimeScale = refereeTimeScale_;
     o.idleTimeoutMs = 120000;  // the test's clients do not ping
+    o.clusterSweepMs = clusterSweepMs_;
     return o;
   }
   /// A node in this process.
@@ -198,6 +200,7 @@ class ClusterTest : public ::testing::Test {
   }
 
   double refereeTimeScale_ = 1.0;  ///< a test that plays a match through makes its clocks fast
+  int clusterSweepMs_ = 5000;      ///< a test that drives the sweeps itself sets it out of reach
   std::string redisBinary_;
   ChildProcess redisProcess_;
   int redisPort_ = 0;
@@ -351,6 +354,66 @@ TEST_F(ClusterTest, NodeKilledLeavesTheDirectoryAndTheOthersGoOn) {
   // The match on the surviving node was not disturbed.
   p1->Send(json::object{{"op", "raise"}, {"code", 50}, {"ct", "none"}});
   EXPECT_TRUE(p2->Got("event", kWaitMs));
+}
+
+TEST_F(ClusterTest, ADeadNodesMatchIsAbandonedByAnotherNodeAndItsStakeRefundedOnce) {
+  clusterSweepMs_ = 3600000;  // only the test's own sweeps run
+  auto& a = AddNode();
+  auto& b = AddNode();
+  TempDir deadDir;
+  ChildProcess dead;
+  std::string line;
+  auto o = NodeOptions("doomed", deadDir);
+  const std::string secretFile = (deadDir.path() / "cluster.secret").string();
+  std::ofstream(secretFile) << o.secret;
+  std::filesystem::permissions(secretFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ASSERT_TRUE(
+      dead.Start({LUDO_SERVER_BINARY, "--port", "0", "--db", db_, "--data-dir", o.dataDir, "--secret-file", secretFile,
+                  "--quiet", "--cluster", o.cluster, "--node-id", "doomed", "--cluster-heartbeat-ms",
+                  std::to_string(kHeartbeatMs), "--cluster-expiry-ms", std::to_string(kExpiryMs)},
+                 "listening on", &line));
+  int deadPort = std::stoi(line.substr(line.rfind(':') + 1));
+  std::string error;
+  auto store = server::OpenStore(db_, error);
+  ASSERT_TRUE(store) << error;
+
+  // A staked table (stake 1, a bot fills the second seat) refereed by the doomed node.
+  Player p = NewGuest(deadPort);
+  ASSERT_EQ(**store->GetBalance(p.id), 2);
+  auto c = Realtime(deadPort, p.token);
+  ASSERT_EQ(Ask(c, {{"op", "createRoom"},
+                    {"name", "doomed-table"},
+                    {"options", {{"maxPlayers", 2}, {"props", {{"m", "ClassicTwoPlayer1"}}}, {"lobbyProps", {"m"}}}}})
+                .at("op")
+                .as_string(),
+            "joinedRoom");
+  c->Send(json::object{{"op", "setRoomFlags"}, {"isOpen", false}, {"isVisible", false}});
+  auto seats = c->ReceiveOp("seats", kWaitMs);
+  ASSERT_TRUE(seats);
+  const std::string match(seats->at("matchId").as_string());
+  ASSERT_TRUE(Eventually([&] { return **store->GetBalance(p.id) == 1; })) << "the stake was never charged";
+  EXPECT_EQ((**store->GetMatch(match)).refereeNode, "doomed");
+
+  // While the node lives, no sweep touches its match.
+  EXPECT_EQ(a.SweepAbandonedMatches() + b.SweepAbandonedMatches(), 0);
+  EXPECT_EQ(a.SweepAbandonedMatches() + b.SweepAbandonedMatches(), 0);
+
+  dead.Kill(SIGKILL);
+  ASSERT_TRUE(Eventually([&] { return !NodeListed("doomed"); }, 3 * kExpiryMs));
+  // Gone on one sweep is not yet dead (a late heartbeat); gone on the next is. Both nodes sweep.
+  EXPECT_EQ(a.SweepAbandonedMatches() + b.SweepAbandonedMatches(), 0);
+  EXPECT_EQ(a.SweepAbandonedMatches() + b.SweepAbandonedMatches(), 1);
+  EXPECT_EQ(a.SweepAbandonedMatches() + b.SweepAbandonedMatches(), 0);
+  EXPECT_EQ(**store->GetBalance(p.id), 2);
+  auto m = **store->GetMatch(match);
+  EXPECT_TRUE(m.abandoned);
+  EXPECT_NE(m.endedAtMs, 0);
+  int refunds = 0;
+  auto ledger = store->ListLedger(p.id);
+  ASSERT_TRUE(ledger.ok());
+  for (const auto& row : *ledger) refunds += row.reason == server::ledger::kStakeRefund ? 1 : 0;
+  EXPECT_EQ(refunds, 1);
+  EXPECT_TRUE(store->CheckLedger()->empty());
 }
 
 TEST_F(ClusterTest, WithRedisAwayRoomsGoOnAndEntriesComeBackWithIt) {

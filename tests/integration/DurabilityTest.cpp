@@ -1,12 +1,15 @@
-// Every acknowledged write survives a kill -9 of the server process.
+// Every acknowledged write survives a kill -9 of the server process, and a match lost with it gives
+// its stakes back when the server starts again.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -135,6 +138,93 @@ TEST(DurabilityTest, AcknowledgedWritesSurviveKillNine) {
     ASSERT_TRUE(data[a.account].contains(a.key)) << "lost acknowledged write " << a.value;
     EXPECT_EQ(data[a.account].at(a.key).at("Value").as_string(), a.value);
   }
+}
+
+/// `ludo-server admin ARGS --db DB`: its exit code and what it printed.
+std::pair<int, std::string> Admin(const std::string& args, const std::string& db) {
+  std::string command = std::string(LUDO_SERVER_BINARY) + " admin " + args + " --db '" + db + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {-1, "popen failed"};
+  std::string out;
+  std::array<char, 256> buf{};
+  while (std::size_t n = fread(buf.data(), 1, buf.size(), pipe)) out.append(buf.data(), n);
+  int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(DurabilityTest, AMatchLostWithItsServerGivesTheStakesBackOnceWhenItStartsAgain) {
+  TempDir dir;
+  std::string db = "sqlite:" + (dir.path() / "ludo.db").string();
+  auto server = std::make_unique<ServerProcess>();
+  ASSERT_TRUE(server->Start(db, dir.path().string()));
+  auto call = [](int port, const std::string& op, const json::object& body, const std::string& ticket) {
+    std::map<std::string, std::string> h;
+    if (!ticket.empty()) h["X-Authorization"] = ticket;
+    return HttpCall("127.0.0.1", port, "POST", "/Client/" + op, json::serialize(body), h, 3000);
+  };
+  auto coins = [&](int port, const std::string& ticket) -> std::string {
+    HttpResult r = call(port, "GetUserData", {}, ticket);
+    if (r.status != 200) return "<" + std::to_string(r.status) + ">";
+    const json::object data = r.Json().at("data").at("Data").as_object();
+    return data.contains("Coins") ? std::string(data.at("Coins").at("Value").as_string()) : "<none>";
+  };
+  HttpResult login =
+      call(server->port(), "LoginWithCustomID", {{"CustomId", "stake-guest"}, {"CreateAccount", true}}, "");
+  ASSERT_EQ(login.status, 200) << login.body;
+  const std::string id(login.Json().at("data").at("PlayFabId").as_string());
+  const std::string ticket(login.Json().at("data").at("SessionTicket").as_string());
+  HttpResult token = call(server->port(), "GetPhotonAuthenticationToken", {{"PhotonApplicationId", "app"}}, ticket);
+  ASSERT_EQ(token.status, 200);
+  ASSERT_EQ(coins(server->port(), ticket), "2");
+
+  // A two-seat table of stake 1, filled with a bot when it closes: the stake is charged at the start.
+  TestIo io;
+  WsClient c(io);
+  std::string error;
+  ASSERT_TRUE(c.Connect("127.0.0.1", server->port(), "/realtime", &error)) << error;
+  c.Send(json::object{{"op", "auth"}, {"Token", token.Json().at("data").at("PhotonCustomAuthenticationToken")}});
+  ASSERT_TRUE(c.Got("authOk", kWaitMs));
+  c.Send(json::object{{"op", "joinLobby"}});
+  ASSERT_TRUE(c.Got("joinedLobby", kWaitMs));
+  c.Send(
+      json::object{{"op", "createRoom"},
+                   {"name", "lost-table"},
+                   {"options", {{"maxPlayers", 2}, {"props", {{"m", "ClassicTwoPlayer1"}}}, {"lobbyProps", {"m"}}}}});
+  ASSERT_TRUE(c.Got("joinedRoom", kWaitMs));
+  c.Send(json::object{{"op", "setRoomFlags"}, {"isOpen", false}, {"isVisible", false}});
+  auto seats = c.ReceiveOp("seats", kWaitMs);
+  ASSERT_TRUE(seats);
+  const std::string match(seats->at("matchId").as_string());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (coins(server->port(), ticket) != "1") {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the stake was never charged";
+    std::this_thread::yield();
+  }
+
+  server->Kill(SIGKILL);
+  server = std::make_unique<ServerProcess>();
+  ASSERT_TRUE(server->Start(db, dir.path().string()));
+  EXPECT_EQ(coins(server->port(), ticket), "2") << "the stake of the lost match is back";
+  // A second start (or a second server on the store) refunds nothing more.
+  server->Kill(SIGKILL);
+  server = std::make_unique<ServerProcess>();
+  ASSERT_TRUE(server->Start(db, dir.path().string()));
+  EXPECT_EQ(coins(server->port(), ticket), "2");
+  server->Kill(SIGTERM);
+
+  auto [checkRc, checkOut] = Admin("ledger check", db);
+  EXPECT_EQ(checkRc, 0) << checkOut;
+  auto [showRc, showOut] = Admin("matches show " + match, db);
+  EXPECT_EQ(showRc, 0) << showOut;
+  EXPECT_NE(showOut.find("abandoned"), std::string::npos) << showOut;
+  EXPECT_NE(showOut.find("referee single"), std::string::npos) << showOut;
+  auto [ledgerRc, ledgerOut] = Admin("ledger show " + id, db);
+  EXPECT_EQ(ledgerRc, 0) << ledgerOut;
+  std::size_t refunds = 0;
+  for (std::size_t at = ledgerOut.find("stake refund"); at != std::string::npos;
+       at = ledgerOut.find("stake refund", at + 1))
+    ++refunds;
+  EXPECT_EQ(refunds, 1u) << ledgerOut;
 }
 
 }  // namespace

@@ -432,6 +432,120 @@ TEST_P(StoreTest, MatchRecordsAreStartedThenEndedAndListedLatestFirst) {
   EXPECT_EQ(store_->ListMatches(1)->size(), 1u);
 }
 
+/// A started match of `node` whose seats' stakes were charged as the wallet's settlement does.
+StoredMatch StartedMatch(const std::string& id, const std::string& node, std::vector<StoredSeat> seats) {
+  StoredMatch m;
+  m.id = id;
+  m.room = "r-" + id;
+  m.stake = 100;
+  m.commitment = std::string(64, 'c');
+  m.seats = std::move(seats);
+  m.startedAtMs = 1000;
+  m.refereeNode = node;
+  return m;
+}
+
+TEST_P(StoreTest, AnAbandonedMatchGivesBackWhatEachStakeTookOnceAndEndsMarked) {
+  Account a = Guest("a"), b = Guest("b"), c = Guest("c");
+  Grant(a.id, 500);
+  Grant(b.id, 30);  // a short wallet paid only what it held
+  Grant(c.id, 70);  // seated, but the start's settlement never reached it
+  auto stake = [&](const std::string& id, const std::string& match, std::int64_t amount) {
+    auto r =
+        store_->ApplyWalletChange(id, "match:" + match + ":start", [&](const WalletState&) -> Result<WalletChange> {
+          WalletChange ch;
+          ch.deltas.push_back({-amount, std::string(ledger::kStake), ledger::MatchReference(match)});
+          return ch;
+        });
+    ASSERT_TRUE(r.ok()) << r.error().message;
+  };
+  ASSERT_TRUE(
+      store_
+          ->SaveMatchStart(StartedMatch(
+              "m-1", "n1",
+              {{a.id, "A", false, 0}, {b.id, "B", false, 0}, {c.id, "C", false, 0}, {"_BOT2", "Guest100200", true, 0}}))
+          .ok());
+  stake(a.id, "m-1", 100);
+  stake(b.id, "m-1", 30);
+  ASSERT_TRUE(store_->SaveMatchStart(StartedMatch("m-2", "n2", {{a.id, "A", false, 0}})).ok());
+  stake(a.id, "m-2", 100);
+  StoredMatch done = StartedMatch("m-3", "n1", {{a.id, "A", false, 0}});
+  ASSERT_TRUE(store_->SaveMatchStart(done).ok());
+  done.endedAtMs = 5000;
+  done.seats[0].place = 1;
+  ASSERT_TRUE(store_->SaveMatchEnd(done).ok());
+
+  EXPECT_EQ(*store_->ListUnfinishedMatches("n1"), std::vector<std::string>{"m-1"});
+  EXPECT_EQ(*store_->ListUnfinishedMatchNodes(), (std::vector<std::string>{"n1", "n2"}));
+
+  auto refunds = store_->AbandonMatch("m-1", 7000);
+  ASSERT_TRUE(refunds.ok()) << refunds.error().message;
+  ASSERT_EQ(refunds->size(), 2u);              // C paid nothing, the bot is no account
+  EXPECT_EQ(**store_->GetBalance(a.id), 400);  // m-2 still holds its stake
+  EXPECT_EQ(**store_->GetBalance(b.id), 30);
+  EXPECT_EQ(**store_->GetBalance(c.id), 70);
+  EXPECT_EQ(Data(b.id, "Coins"), "30");
+  auto rows = *store_->ListLedger(b.id);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows.back().reason, ledger::kStakeRefund);
+  EXPECT_EQ(rows.back().amount, 30);
+  EXPECT_EQ(rows.back().reference, ledger::MatchReference("m-1"));
+
+  auto got = **store_->GetMatch("m-1");
+  EXPECT_TRUE(got.abandoned);
+  EXPECT_EQ(got.endedAtMs, 7000);
+  EXPECT_EQ(got.refereeNode, "n1");
+  EXPECT_FALSE((**store_->GetMatch("m-3")).abandoned);
+  EXPECT_EQ(*store_->ListUnfinishedMatchNodes(), std::vector<std::string>{"n2"});
+
+  // Once: again, an ended match, an unknown one refund nothing; the referee's late end pays nothing.
+  for (const char* id : {"m-1", "m-3", "none"}) {
+    auto again = store_->AbandonMatch(id, 8000);
+    ASSERT_TRUE(again.ok()) << id;
+    EXPECT_TRUE(again->empty()) << id;
+  }
+  StoredMatch late = StartedMatch("m-1", "n1", {});
+  late.endedAtMs = 9000;
+  EXPECT_EQ(store_->SaveMatchEnd(late).error().code, ErrorCode::WrongState);
+  EXPECT_EQ(**store_->GetBalance(a.id), 400);
+  EXPECT_EQ((**store_->GetMatch("m-1")).endedAtMs, 7000);
+  EXPECT_TRUE(store_->CheckLedger()->empty());
+}
+
+TEST_P(StoreTest, TwoServersAbandoningOneMatchAtOnceRefundItOnce) {
+  Account a = Guest("a");
+  Grant(a.id, 100);
+  std::string error;
+  auto other = OpenStore(url_, error);  // a second node on the same database
+  ASSERT_TRUE(other) << error;
+  for (int round = 0; round < 10; ++round) {
+    const std::string id = "m-" + std::to_string(round);
+    ASSERT_TRUE(store_->SaveMatchStart(StartedMatch(id, "gone", {{a.id, "A", false, 0}})).ok());
+    ASSERT_TRUE(
+        store_
+            ->ApplyWalletChange(a.id, "",
+                                [&](const WalletState&) -> Result<WalletChange> {
+                                  WalletChange ch;
+                                  ch.deltas.push_back({-10, std::string(ledger::kStake), ledger::MatchReference(id)});
+                                  return ch;
+                                })
+            .ok());
+    std::atomic<int> refunded{0};
+    auto sweep = [&](Store& s) {
+      auto r = s.AbandonMatch(id, 5000);
+      ASSERT_TRUE(r.ok()) << r.error().message;
+      refunded += static_cast<int>(r->size());
+    };
+    std::thread t1([&] { sweep(*store_); });
+    std::thread t2([&] { sweep(*other); });
+    t1.join();
+    t2.join();
+    EXPECT_EQ(refunded.load(), 1) << id;
+  }
+  EXPECT_EQ(**store_->GetBalance(a.id), 100);
+  EXPECT_TRUE(store_->CheckLedger()->empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialects, StoreTest, ::testing::Values("sqlite", "postgres"),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 

@@ -1,0 +1,36 @@
+#pragma once
+// Matches whose referee went away mid-match (a crash, kill -9, a lost node): each is ended as
+// abandoned and every human seat gets back what its stake took, once (Store::AbandonMatch). A
+// server does this for its own node id when it starts; a node of a cluster also does it for the
+// nodes whose heartbeat has gone (ClusterMatchSweep).
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "server/store/Store.h"
+
+namespace ludo::server {
+
+class AbandonedMatches {
+ public:
+  explicit AbandonedMatches(Store& store) : store_(store) {}
+
+  /// Abandons every unfinished match refereed by `node`; the number of matches it ended.
+  int AbandonNode(const std::string& node, std::int64_t nowMs);
+
+  /// Abandons the unfinished matches of every other node that `isGone` reports gone on this sweep
+  /// and the one before (a node one heartbeat late is not taken for dead). `isGone` may fail
+  /// (nullopt: the cluster cannot tell now), which counts as alive. The number of matches ended.
+  int SweepGoneNodes(const std::string& self, const std::function<std::optional<bool>(const std::string&)>& isGone,
+                     std::int64_t nowMs);
+
+ private:
+  Store& store_;
+  std::mutex mutex_;  ///< one sweep at a time; guards goneLastSweep_
+  std::set<std::string> goneLastSweep_;
+};
+
+}  // namespace ludo::server
