@@ -7,11 +7,11 @@
 #include "../online/Processes.h"
 #include "EntryBalancer.h"
 #include "LocalCluster.h"
-#include "services/net/BackendClient.h"
 
 namespace {
 
 using boost::json::object;
+using e2e::Befriend;
 using e2e::Client;
 using e2e::Str;
 
@@ -79,27 +79,6 @@ TEST_F(ClusterJourney, APrivateRoomCreatedThroughNodeOneIsJoinedByCodeThroughNod
   ASSERT_TRUE(startA && startB) << a->Dump() << b->Dump();
   EXPECT_EQ(Json(*startA, "seats"), Json(*startB, "seats"));
   ExpectSameEnd(*a, *b);
-}
-
-/// Makes `friendId` a friend of the account with that e-mail, on the backend, as the table's
-/// add-friend button does.
-bool Befriend(const std::string& server, const std::string& email, const std::string& password,
-              const std::string& friendId) {
-  services::net::BackendClient backend(*services::net::ServerAddress::Parse(server), "ludo-vorlo");
-  bool done = false, added = false;
-  backend.LoginWithEmailAddress(
-      email, password,
-      [&](const services::net::SignInResult&) {
-        backend.AddFriend(
-            friendId, [&] { added = done = true; }, [&](const std::string&, const std::string&) { done = true; });
-      },
-      [&](const services::net::BackendError&) { done = true; });
-  for (int i = 0; i < 1000 && !done; ++i) {
-    backend.Service();
-    pollfd none{-1, 0, 0};
-    poll(&none, 0, 10);
-  }
-  return added;
 }
 
 std::string FriendStatus(const object& line, const std::string& id) {

@@ -1,36 +1,14 @@
 // Friends between devices: a friend added on the backend shows on the friends screen with the
 // name from their profile, online while their client is connected and offline once it quits.
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include "Processes.h"
-#include "services/net/BackendClient.h"
 
 namespace {
 
+using e2e::Befriend;
 using e2e::Client;
 using e2e::Str;
-
-/// Makes `friendId` a friend of the account with that e-mail, on the backend, as the table's
-/// add-friend button does.
-bool Befriend(const std::string& server, const std::string& email, const std::string& password,
-              const std::string& friendId) {
-  services::net::BackendClient backend(*services::net::ServerAddress::Parse(server), "ludo-vorlo");
-  bool done = false, added = false;
-  backend.LoginWithEmailAddress(
-      email, password,
-      [&](const services::net::SignInResult&) {
-        backend.AddFriend(
-            friendId, [&] { added = done = true; }, [&](const std::string&, const std::string&) { done = true; });
-      },
-      [&](const services::net::BackendError&) { done = true; });
-  for (int i = 0; i < 1000 && !done; ++i) {
-    backend.Service();
-    pollfd none{-1, 0, 0};
-    poll(&none, 0, 10);
-  }
-  return added;
-}
 
 std::string FriendStatus(const boost::json::object& line, const std::string& id) {
   for (const auto& f : line.at("friends").as_array())

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "services/net/BackendClient.h"
+
 namespace e2e {
 
 Process::Process(const std::vector<std::string>& argv, const std::string& stderrFile) {
@@ -83,9 +85,13 @@ namespace {
 std::vector<std::string> ClientArgs(const std::string& dir, const std::string& name, const std::string& server,
                                     const std::string& plan, double timeScale, std::optional<uint64_t> seed,
                                     int stepTimeout) {
-  std::vector<std::string> args{LUDO_CLIENT_BIN, "--headless", "--server", server, "--home", dir + "/" + name,
-                                "--autopilot", plan, "--time-scale", std::to_string(timeScale), "--step-timeout",
-                                std::to_string(stepTimeout), "--identities", dir + "/data/identities.json"};
+  std::vector<std::string> args{LUDO_CLIENT_BIN,  "--headless",
+                                "--server",       server,
+                                "--home",         dir + "/" + name,
+                                "--autopilot",    plan,
+                                "--time-scale",   std::to_string(timeScale),
+                                "--step-timeout", std::to_string(stepTimeout),
+                                "--identities",   dir + "/data/identities.json"};
   if (seed) {
     args.push_back("--seed");
     args.push_back(std::to_string(*seed));
@@ -155,6 +161,25 @@ std::string TestDir(const std::string& name) {
 std::string Str(const boost::json::object& o, const char* key) {
   auto* v = o.if_contains(key);
   return v && v->is_string() ? std::string(v->as_string()) : std::string();
+}
+
+bool Befriend(const std::string& server, const std::string& email, const std::string& password,
+              const std::string& friendId) {
+  services::net::BackendClient backend(*services::net::ServerAddress::Parse(server), "ludo-vorlo");
+  bool done = false, added = false;
+  backend.LoginWithEmailAddress(
+      email, password,
+      [&](const services::net::SignInResult&) {
+        backend.AddFriend(
+            friendId, [&] { added = done = true; }, [&](const std::string&, const std::string&) { done = true; });
+      },
+      [&](const services::net::BackendError&) { done = true; });
+  for (int i = 0; i < 1000 && !done; ++i) {
+    backend.Service();
+    pollfd none{-1, 0, 0};
+    poll(&none, 0, 10);
+  }
+  return added;
 }
 
 }  // namespace e2e

@@ -75,4 +75,9 @@ class Server {
 std::string TestDir(const std::string& name);
 std::string Str(const boost::json::object& o, const char* key);
 
+/// Makes `friendId` a friend of the account with that e-mail, on the backend at `server`, as the
+/// table's add-friend button does; true once the server added it.
+bool Befriend(const std::string& server, const std::string& email, const std::string& password,
+              const std::string& friendId);
+
 }  // namespace e2e
