@@ -26,6 +26,9 @@ class Connection {
   /// The service accepted the peer's credentials: the deadline for unauthenticated sockets no
   /// longer applies.
   virtual void MarkAuthenticated() {}
+  /// A header of the opening handshake (`name` in lower case), empty when it was not sent. Headers
+  /// may carry credentials: a service never logs them.
+  virtual std::string Header(std::string_view name) const { return {}; }
 };
 
 /// What a service does with one connection's traffic.

@@ -9,9 +9,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -142,6 +144,11 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
         openedMs_(impl.clock().count()) {}
 
   void Run(http::request<http::string_body> request) {
+    for (const auto& field : request) {
+      std::string name(field.name_string());
+      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+      headers_[name] = std::string(field.value());
+    }
     ws_.read_message_max(protocol::kMaxFrameBytes);
     websocket::stream_base::timeout t{};
     t.handshake_timeout = std::chrono::seconds(10);
@@ -162,6 +169,10 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
 
   std::uint64_t Id() const override { return id_; }
   void MarkAuthenticated() override { authenticated_ = true; }
+  std::string Header(std::string_view name) const override {
+    auto it = headers_.find(std::string(name));
+    return it == headers_.end() ? std::string() : it->second;
+  }
   bool IdleSince(std::int64_t limitNs) const { return open_.load() && lastActivityNs_.load() < limitNs; }
   /// Open since limitMs (by the limits' clock) or before, and still not authenticated.
   bool UnauthenticatedSince(std::int64_t limitMs) const {
@@ -333,6 +344,7 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
   NetServer::Impl& impl_;
   websocket::stream<tcp::socket> ws_;
   std::uint64_t id_;
+  std::map<std::string, std::string> headers_;  ///< the opening handshake's, names in lower case
   WsService* service_;
   asio::steady_timer closeTimer_;
   beast::flat_buffer buffer_;

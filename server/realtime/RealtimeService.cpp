@@ -75,6 +75,14 @@ void RealtimeService::AddSession(RealtimeSession& session) {
   session.listed_ = true;
 }
 
+bool RealtimeService::Returned(const std::string& userId, const std::string& deviceKeyHash,
+                               const std::string& resumeId) const {
+  auto [first, last] = sessions_.equal_range(userId);
+  for (auto it = first; it != last; ++it)
+    if (it->second->deviceKeyHash_ == deviceKeyHash && it->second->resumeId_ == resumeId) return true;
+  return false;
+}
+
 void RealtimeService::RemoveSession(RealtimeSession& session) {
   if (!session.listed_) return;
   session.listed_ = false;
@@ -88,7 +96,9 @@ void RealtimeService::RemoveSession(RealtimeSession& session) {
 
 std::unique_ptr<ConnectionHandler> RealtimeService::OnOpen(std::shared_ptr<Connection> connection) {
   ++connections_;
-  return std::make_unique<RealtimeSession>(*this, std::move(connection));
+  auto session = std::make_unique<RealtimeSession>(*this, std::move(connection));
+  session->ResumeFromHandshake();
+  return session;
 }
 
 }  // namespace ludo::server

@@ -58,6 +58,8 @@ class RealtimeService final : public WsService {
   /// An authenticated session of an account comes and goes (under mutex_). Adding one first
   /// replaces the account's other sessions that carry the same device key.
   void AddSession(RealtimeSession& session);
+  /// Whether a session of this account and device key already came in for this return.
+  bool Returned(const std::string& userId, const std::string& deviceKeyHash, const std::string& resumeId) const;
   void RemoveSession(RealtimeSession& session);
   const TokenSigner& signer_;
   const SessionRevocations* revocations_ = nullptr;

@@ -60,6 +60,20 @@ void RealtimeSession::OnMessage(std::string_view text) {
       *request);
 }
 
+void RealtimeSession::ResumeFromHandshake() {
+  using Resume = rt::HandshakeResume;
+  std::string authorization = connection_->Header(Resume::kAuthorization);
+  if (authorization.rfind(Resume::kBearer, 0) != 0) return;
+  rt::Auth auth;
+  auth.token = authorization.substr(Resume::kBearer.size());
+  if (std::string key = connection_->Header(Resume::kDeviceKey); !key.empty()) auth.deviceKey = key;
+  if (std::string id = connection_->Header(Resume::kResume); id.size() <= Resume::kMaxResumeId) resumeId_ = id;
+  std::lock_guard lock(service_.mutex_);
+  Handle(auth);
+  if (std::string room = connection_->Header(Resume::kRejoinRoom); !room.empty() && state_ != RealtimeState::Connected)
+    Handle(rt::RejoinRoom{room});
+}
+
 void RealtimeSession::OnClosed() {
   std::lock_guard lock(service_.mutex_);
   service_.RemoveSession(*this);
@@ -107,12 +121,16 @@ void RealtimeSession::Handle(const rt::Auth& m) {
   // The nickname and user id are the account's, whatever the client would like them to be.
   if ((m.username && *m.username != *subject) || (m.userId && *m.userId != *subject))
     return Fail(ErrorCode::NicknameClaim, "the user id must be the signed-in account's id", m.kOp);
+  const std::string keyHash = m.deviceKey && !m.deviceKey->empty() ? DeviceKeyHash(*m.deviceKey) : std::string();
+  // Of the connections a device sent out to come back, the first one takes the seat.
+  if (!resumeId_.empty() && !keyHash.empty() && service_.Returned(*subject, keyHash, resumeId_))
+    return Fail(ErrorCode::WrongState, "another connection of this device came back first", m.kOp);
   userId_ = *subject;
   state_ = RealtimeState::Authenticated;
   connection_->MarkAuthenticated();
   // The same install on a new link: its old connection (silent, its close not yet seen) is
   // dropped now, so a seat it held is kept for this one and told below.
-  if (m.deviceKey && !m.deviceKey->empty()) deviceKeyHash_ = DeviceKeyHash(*m.deviceKey);
+  deviceKeyHash_ = keyHash;
   service_.AddSession(*this);
   Reply(rt::AuthOk{userId_, userId_, service_.idleTimeoutMs_});
   // An account whose connection dropped mid-match learns where its kept seat is.

@@ -21,6 +21,9 @@ class RealtimeSession final : public ConnectionHandler {
   RealtimeSession(RealtimeService& service, std::shared_ptr<Connection> connection);
   void OnMessage(std::string_view text) override;
   void OnClosed() override;
+  /// The opening handshake carried `auth` (and `rejoinRoom`) as headers: both are handled now,
+  /// as if they had been the first frames (protocol HandshakeResume). Nothing happens without them.
+  void ResumeFromHandshake();
 
  private:
   friend class RealtimeService;
@@ -71,6 +74,8 @@ class RealtimeSession final : public ConnectionHandler {
   std::string userId_;
   /// A hash of the install's device key given with `auth` (empty without one); never the key.
   std::string deviceKeyHash_;
+  /// The return this connection came for (HandshakeResume), empty for an ordinary sign-in.
+  std::string resumeId_;
   bool listed_ = false;  ///< in the service's sessions of its account
   Room* room_ = nullptr;
   int actor_ = 0;

@@ -196,6 +196,8 @@ void PlayFabManager::OnEvent(int code, const services::EventContent& content, in
   roomFlow->OnEvent(code, content, senderActor);
 }
 void PlayFabManager::OnDisconnected(const std::string& cause) { connectionLoss->OnDisconnected(cause); }
+void PlayFabManager::OnConnectionInterrupted() { roomFlow->OnConnectionInterrupted(); }
+void PlayFabManager::OnConnectionRestored(bool rejoined) { roomFlow->OnConnectionRestored(rejoined); }
 
 // ---------------------------------------------------------------- connection (ConnectionLoss)
 

@@ -131,6 +131,8 @@ class PlayFabManager : public engine::Component, public services::net::RealtimeL
   void OnLeftRoom() override;
   void OnRoomPropertiesUpdate(const services::net::Properties& changed) override;
   void OnDisconnected(const std::string& cause) override;
+  void OnConnectionInterrupted() override;
+  void OnConnectionRestored(bool rejoined) override;
   void OnEvent(int code, const services::EventContent& content, int senderActor) override;
   void OnSeatsFixed(const ludo::protocol::realtime::SeatsFixed& seats) override;
   void OnMatchSeeds(const ludo::protocol::realtime::MatchSeeds& seeds) override;

@@ -643,6 +643,23 @@ void RoomMatchmaker::RejoinFailed(const std::string& why) {
   if (gm.myPlayerData && gm.myPlayerData->hasData()) owner.signIn().WaitForLobbyThenMenu();
 }
 
+void RoomMatchmaker::OnConnectionInterrupted() {
+  auto& gm = state::GameManager::Instance();
+  gm.linkInterrupted = true;
+  if (gm.table) gm.table->ShowConnectionNotice();
+}
+
+void RoomMatchmaker::OnConnectionRestored(bool rejoined) {
+  auto& gm = state::GameManager::Instance();
+  gm.linkInterrupted = false;
+  if (gm.table) gm.table->ShowConnectionNotice();
+  // What the server sent meanwhile is lost: its snapshot, which follows, is the match.
+  if (rejoined && refereed && refereed->Active() && !refereed->Checked()) {
+    engine::Log::Info("Back at the seat on a new connection: the board follows the server's match");
+    resyncPending = true;
+  }
+}
+
 void RoomMatchmaker::OnSeatAway(const ludo::protocol::realtime::SeatAway& away) {
   if (refereed && refereed->record().matchId != away.matchId) return;
   auto& gm = state::GameManager::Instance();

@@ -68,6 +68,11 @@ class RoomMatchmaker {
   void OnSeatHeld(const ludo::protocol::realtime::SeatHeld& held);
   /// The running match for this device back at its seat: the board is rebuilt from it.
   void OnMatchSnapshot(const ludo::protocol::realtime::MatchSnapshot& snapshot);
+  /// This device's link went silent mid-match and a new connection is taking the seat back: the
+  /// board says so. Once it is back on a new connection, the snapshot that follows rebuilds the
+  /// board (as a resync does).
+  void OnConnectionInterrupted();
+  void OnConnectionRestored(bool rejoined);
   /// A seat's connection dropped (or it came back): its avatar shows it.
   void OnSeatAway(const ludo::protocol::realtime::SeatAway& away);
   /// Whether a kept seat is being taken back: the sign-in then leaves the scene to this flow.

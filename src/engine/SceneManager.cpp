@@ -22,6 +22,7 @@ void SceneManager::ApplyPending() {
   pending.clear();
   engine.DestroySceneObjects();
   active = name;
+  ++loaded;
   builders[name](engine);
   if (onSceneLoaded) onSceneLoaded(name);
 }

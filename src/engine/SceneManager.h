@@ -19,6 +19,8 @@ class SceneManager {
   /// Requests the scene; false (and nothing happens) when no scene has that name.
   bool LoadScene(const std::string& name);
   const std::string& activeScene() const { return active; }
+  /// How many scenes have been built so far (a scene loaded again counts again).
+  int loads() const { return loaded; }
   bool loadPending() const { return !pending.empty(); }
   /// Called by the engine at the end of a frame.
   void ApplyPending();
@@ -30,6 +32,7 @@ class SceneManager {
   std::map<std::string, Builder> builders;
   std::string active;
   std::string pending;
+  int loaded = 0;
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/Component.h"
+#include "state/StaticStrings.h"
 
 namespace engine {
 class GameObject;
@@ -25,7 +26,7 @@ class ConnectionLostController : public engine::Component {
 
   /// What the sign-in scene's loading screen says while the game signs in again after the link
   /// to the server was lost (instead of its usual "Signing in...").
-  static constexpr const char* kReconnectingText = "Connection lost, reconnecting...";
+  static constexpr const char* kReconnectingText = state::StaticStrings::reconnecting.data();
   /// Set when the realtime connection was lost (not closed by the game itself) until the menu
   /// is reached again.
   bool reconnecting = false;

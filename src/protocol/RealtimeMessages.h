@@ -16,6 +16,20 @@ namespace ludo::protocol::realtime {
 /// The WebSocket path of the realtime service.
 inline constexpr std::string_view kPath = "/realtime";
 
+/// A connection that comes back to a kept seat may carry its `auth` and `rejoinRoom` in the
+/// opening handshake's headers instead of its first frames: the service then answers them right
+/// after the handshake, a round trip sooner. The token is sent as "Bearer TOKEN". A return names
+/// itself (kResume, up to kMaxResumeId characters): of several connections of one return that
+/// reach the service, the first one takes the seat and the others are refused.
+struct HandshakeResume {
+  static constexpr std::string_view kResume = "x-ludo-resume";
+  static constexpr size_t kMaxResumeId = 64;
+  static constexpr std::string_view kAuthorization = "authorization";
+  static constexpr std::string_view kBearer = "Bearer ";
+  static constexpr std::string_view kDeviceKey = "x-ludo-device-key";
+  static constexpr std::string_view kRejoinRoom = "x-ludo-rejoin-room";
+};
+
 /// How join-random picks among matching rooms. FillRoom prefers the fullest, then the oldest room.
 enum class MatchMode { FillRoom = 0, SerialMatching = 1, RandomMatching = 2 };
 

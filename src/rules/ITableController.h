@@ -33,6 +33,8 @@ class ITableController {
   /// The seats whose player's connection dropped (`GameManager.awaySeats`) changed: their avatars
   /// show it.
   virtual void ShowAwaySeats() {}
+  /// `GameManager.linkInterrupted` changed: the board's notice shows it.
+  virtual void ShowConnectionNotice() {}
 };
 
 }  // namespace rules

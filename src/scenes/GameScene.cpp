@@ -21,6 +21,7 @@
 #include "social/ChatWindowController.h"
 #include "social/PhotonChatListener2.h"
 #include "state/GameManager.h"
+#include "state/StaticStrings.h"
 #include "table/ClockCheck.h"
 #include "table/GameFinishWindowController.h"
 #include "table/GameGUIController.h"
@@ -357,6 +358,14 @@ void BuildFriendRequestDialog(Builder& b, GameObject* root, table::GameGUIContro
   table.invitiationDialog = dialog;
 }
 
+void BuildConnectionNotice(Builder& b, GameObject* root, table::GameGUIController& table) {
+  // Across the top of the board while a lost link is being got back; it takes no taps.
+  GameObject* notice = b.Hidden(
+      b.Picture("ConnectionNotice", root, GameSceneLayout::kConnectionNotice, {620, 64}, "dim", {0, 0, 0, 200}));
+  b.Label("Text", notice, {0, 0}, {600, 44}, std::string(state::StaticStrings::reconnecting), 28);
+  table.connectionNotice = notice;
+}
+
 void BuildControls(Builder& b, GameObject* root, table::GameGUIController& table, rules::LudoGameController& ludo) {
   GameObject* toggle = b.Picture("AutoToggle", root, GameSceneLayout::kAutoToggle, {120, 60}, "toggle_off");
   b.Label("Label", toggle, {0, -52}, {160, 36}, "Auto", 24);
@@ -500,6 +509,7 @@ void Build(engine::Engine& e) {
 
   BuildControls(b, root, *table, *ludo);
   BuildChat(b, root, *table);
+  BuildConnectionNotice(b, root, *table);
   // The leave question covers the chat button too (the results, built next, cover both).
   if (GameObject* confirm = root->FindChild("LeaveConfirm")) confirm->SetAsLastSibling();
   if (ludo->isAuto) ludo->autoToggle->SetIsOnWithoutNotify(true);

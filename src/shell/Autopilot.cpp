@@ -184,14 +184,21 @@ void Autopilot::Observe() {
     Shoot("matchup-two-seat",
           scene == "MenuScene" && matchUp && matchUp->presentation && matchUp->presentation->showsStakes());
   }
-  if (scene != lastScene) {
+  // A scene built again (a board rebuilt from the server's match) is reported again.
+  if (scene != lastScene || e.scenes().loads() != lastSceneLoads) {
     lastScene = scene;
+    lastSceneLoads = e.scenes().loads();
     Emit({{"event", "scene"}, {"name", scene}});
     if (scene == "LoginSplash") signedInReported = false;
     if (scene == "GameScene") {
       matchStartReported = matchEndReported = diceReported = false;
       chatSeen.clear();
     }
+  }
+  // The board's lost-link notice: up while a new connection takes the seat back.
+  if (gm.linkInterrupted != linkLostReported) {
+    linkLostReported = gm.linkInterrupted;
+    Emit({{"event", "link"}, {"state", linkLostReported ? "lost" : "back"}});
   }
   auto* manager = accounts::PlayFabManager::Current();
   if (!signedInReported && scene == "MenuScene" && gm.myPlayerData && gm.myPlayerData->hasData()) {

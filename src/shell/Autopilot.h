@@ -15,7 +15,7 @@ namespace shell {
 
 /// Drives the client's own screens as a player would, one plan step after the other, and reports
 /// what happened as one JSON object a line: signed_in, room, match_start, match_end, profile,
-/// scene and error. Lives across scene loads.
+/// scene, link and error. Lives across scene loads.
 class Autopilot : public engine::Component {
  public:
   using Output = std::function<void(const std::string& line)>;
@@ -91,6 +91,8 @@ class Autopilot : public engine::Component {
   int code = 0;
   // What has been reported already.
   std::string lastScene;
+  int lastSceneLoads = 0;
+  bool linkLostReported = false;
   bool signedInReported = false;
   std::string reportedRoom;
   bool matchStartReported = false;

@@ -30,6 +30,7 @@ void GameManager::resetAllData() {
   stopTimer = false;
   resume.reset();
   awaySeats.clear();
+  linkInterrupted = false;
 }
 
 }  // namespace state

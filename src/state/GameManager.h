@@ -75,6 +75,9 @@ class GameManager {
   std::optional<MatchResume> resume;
   /// Seats (player index) whose player's connection dropped and whose seat the server keeps.
   std::set<int> awaySeats;
+  /// This device's own link is lost and a new connection is taking the seat back: the board shows
+  /// "Connection lost, reconnecting..." until it is back.
+  bool linkInterrupted = false;
   bool isMyTurn = false;
   bool diceShot = false;
   bool needToKillOpponentToEnterHome = false;

@@ -23,6 +23,8 @@ struct StaticStrings {
   static constexpr int rewardCoinsForShareViaFacebook = 2;
   static constexpr bool hideCoinsTabInShop = false;
   static constexpr std::string_view runOutOfTime = "ran out of time";
+  /// Said while the game gets its lost link to the server back (sign-in screen and board).
+  static constexpr std::string_view reconnecting = "Connection lost, reconnecting...";
   static constexpr std::string_view waitingForOpponent = "Waiting for your opponent";
   static constexpr std::string_view youAreBreaking = "You start, good luck";
   static constexpr std::string_view opponentIsBreaking = "is starting";

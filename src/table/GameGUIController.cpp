@@ -160,6 +160,7 @@ void GameGUIController::Start() {
   CheckPlayersIfShouldFinishGame();
   WaitForPlayers();
   ShowAwaySeats();
+  ShowConnectionNotice();
 }
 
 void GameGUIController::ResumeMatch() {
@@ -203,6 +204,7 @@ void GameGUIController::ResumeMatch() {
   }
   AllPlayersReady = true;
   ShowAwaySeats();
+  ShowConnectionNotice();
   if (rules->Over()) {
     CheckPlayersIfShouldFinishGame();
     return;
@@ -232,6 +234,11 @@ void GameGUIController::ShowAwaySeats() {
   const auto& away = GameManager::Instance().awaySeats;
   for (size_t i = 0; i < playerObjects.size() && i < panels.size(); ++i)
     if (panels[i]) panels[i]->SetAway(!IsLocal(playerObjects[i]->id) && away.count(static_cast<int>(i)) > 0);
+}
+
+void GameGUIController::ShowConnectionNotice() {
+  const bool on = GameManager::Instance().linkInterrupted;
+  if (connectionNotice && connectionNotice->activeSelf() != on) connectionNotice->SetActive(on);
 }
 
 void GameGUIController::BuildSeats() {

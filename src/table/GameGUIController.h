@@ -84,6 +84,7 @@ class GameGUIController : public engine::Component, public rules::ITableControll
   void LeaveResults() override { LeaveGame(true); }
   std::vector<int> SeatQuarters() const override;
   void ShowAwaySeats() override;
+  void ShowConnectionNotice() override;
 
   // --- finishing and leaving ---
   /// Records a place for the seat with that id (`me`: the local player).
@@ -129,6 +130,8 @@ class GameGUIController : public engine::Component, public rules::ITableControll
 
   // Screen objects (by screen slot where an array has four entries).
   engine::GameObject* TIPButtonObject = nullptr;
+  /// "Connection lost, reconnecting..." over the board (GameManager.linkInterrupted).
+  engine::GameObject* connectionNotice = nullptr;
   engine::GameObject* TIPObject = nullptr;
   engine::GameObject* firstPrizeObject = nullptr;
   engine::GameObject* SecondPrizeObject = nullptr;

@@ -168,65 +168,92 @@ TEST_P(DeviceRejoin, ACutDeviceTakesItsSeatBackAndItsBoardFollowsTheOthersToTheE
   FollowToTheEnd(b);
 }
 
-/// The device's link carries nothing either way for `cutMs` mid-match; the server still holds its
-/// connection meanwhile (its idle limit is 20 s). Either a frame gets through before the device's
-/// silence limit and the connection goes on (what the cut lost comes back through the resync), or
-/// the device notices the silent link, signs in again with attempts every 0.5 s, replaces its own
-/// old connection on the server and is back on its board, not in the menu. Both end in agreement.
-/// Says whether the device came back through the sign-in, and how long after the link's return it
-/// was on its board.
+/// The device's link carries nothing for `cutMs` mid-match (either way, or only towards the
+/// device); the server still holds its connection meanwhile (its idle limit is 20 s). The device
+/// notices the silence after 4 s, says so on its board, and tries new connections beside the silent
+/// one; the first that gets through replaces the old one on the server and takes the seat back,
+/// and the match's snapshot rebuilds the board, without a new sign-in. Both end in agreement.
 class SilentLink : public DeviceRejoin {
  protected:
-  void Cut(int cutMs, bool& signedInAgain, int& onBoardMs) {
+  struct Return {
+    bool noticeShown = false;    ///< the board said "Connection lost, reconnecting..."
+    bool signedInAgain = false;  ///< the sign-in scene came up (the session ended)
+    bool rebuilt = false;        ///< the board was rebuilt from the server's match
+    int onBoardMs = -1;          ///< when the board was back after the link's return
+  };
+
+  Return Cut(int cutMs, bool bothWays) {
+    Return r;
     Device& a = OpenTable();
     bool named = false;  // the returning board waits a while for a nameless opponent's name
     a.backend.UpdateUserData(
         {{"PlayerName", "Other"}, {"LoggedType", "Guest"}}, services::UserDataPermission::Public, [&] { named = true; },
         [&](const std::string&) { named = true; });
-    ASSERT_TRUE(RunUntil([&] { return named; }, 2000));
+    EXPECT_TRUE(RunUntil([&] { return named; }, 2000));
     GameDevice b(*this, "b", kPlan, 7);
     b.afterFrame = [&a] { a.Service(); };
     CloseWhenFull(a, b);
-    ASSERT_TRUE(b.WaitFor("match_start", 60)) << b.Dump();
-    ASSERT_TRUE(Until(
+    EXPECT_TRUE(b.WaitFor("match_start", 60)) << b.Dump();
+    EXPECT_TRUE(Until(
         b, [&] { return atA.events >= 10; }, 600))
         << b.Dump();
-    network.Cut("b");
+    if (bothWays)
+      network.Cut("b");
+    else
+      network.StallUntil("b", VirtualNetwork::Way::ToDevice, network.Now() + Millis(cutMs));
     Until(
-        b, [] { return false; }, cutMs / 1000.0);
-    network.Restore("b");
+        b,
+        [&] {
+          b.Within([&] { r.noticeShown = r.noticeShown || state::GameManager::Instance().linkInterrupted; });
+          return false;
+        },
+        cutMs / 1000.0);
+    if (bothWays) network.Restore("b");
     const int back = NowMs();
-    const int limit = services::net::NetIo::SilenceLimitMs(services::net::NetIo::KeepAliveIntervalMs(20000));
-    signedInAgain = b.WaitFor("scene", std::max(0, limit - cutMs + 500) / 1000.0, [](const object& o) {
-                       return Str(o, "name") == "LoginSplash";
-                     }).has_value();
-    if (signedInAgain) {
-      auto next = b.WaitFor("scene", 30, [](const object& o) { return Str(o, "name") != "LoginSplash"; });
-      ASSERT_TRUE(next) << b.Dump();
-      EXPECT_EQ(Str(*next, "name"), "GameScene") << b.Dump();
-      onBoardMs = NowMs() - back;
-      RecordProperty("backOnTheBoardMs", onBoardMs);
+    // Back when the notice goes: the old connection spoke again (nothing was lost), or a new one
+    // has the seat, and then the rebuilt board starts at once.
+    bool interrupted = true;
+    Until(
+        b,
+        [&] {
+          b.Within([&] { interrupted = state::GameManager::Instance().linkInterrupted; });
+          return !interrupted;
+        },
+        10);
+    if (!interrupted) r.onBoardMs = NowMs() - back;
+    if (auto next = b.WaitFor("scene", 1)) {
+      r.rebuilt = true;
+      r.signedInAgain = Str(*next, "name") == "LoginSplash";
+      if (r.signedInAgain) b.WaitFor("scene", 30, [](const object& o) { return Str(o, "name") == "GameScene"; });
+      r.onBoardMs = b.WaitFor("match_start", 30) ? NowMs() - back : -1;
     }
+    RecordProperty("backOnTheBoardMs", r.onBoardMs);
+    if (r.onBoardMs < 0) ADD_FAILURE() << "after the cut:" << b.Dump();
+    b.Within([&] { EXPECT_FALSE(state::GameManager::Instance().linkInterrupted) << "the notice stayed up"; });
     FollowToTheEnd(b);
+    return r;
+  }
+
+  void ExpectBackWithinASecond(int cutMs) {
+    Return r = Cut(cutMs, true);
+    EXPECT_TRUE(r.noticeShown) << "the board did not say the link was lost";
+    EXPECT_FALSE(r.signedInAgain) << "the session ended instead of the seat being taken back";
+    EXPECT_GE(r.onBoardMs, 0) << "no rebuilt board after the cut";
+    EXPECT_LE(r.onBoardMs, 1000) << "back on the board " << r.onBoardMs << " ms after the link returned";
   }
 };
 
-TEST_F(SilentLink, AFiveSecondCutMidMatchEndsInAgreementAndIsBackOnTheBoardOnceTheSilenceIsNoticed) {
-  bool again = false;
-  int onBoard = 0;
-  Cut(5000, again, onBoard);
-  // The silence is noticed up to 1 s after the return (6 s after the last frame heard).
-  if (again) {
-    EXPECT_LE(onBoard, 2000) << "back on the board " << onBoard << " ms after the link returned";
-  }
+TEST_F(SilentLink, AFiveSecondCutIsBackOnTheBoardWithinASecondOfTheLinksReturnWithoutASignIn) {
+  ExpectBackWithinASecond(5000);
 }
 
-TEST_F(SilentLink, ACutPastTheSilenceLimitIsBackOnTheBoardWithinASecondOfTheLinksReturn) {
-  bool again = false;
-  int onBoard = 0;
-  Cut(8000, again, onBoard);
-  ASSERT_TRUE(again) << "the device did not notice an 8-s silent link";
-  EXPECT_LE(onBoard, 1000) << "back on the board " << onBoard << " ms after the link returned";
+TEST_F(SilentLink, AnEightSecondCutPastTheSilenceLimitIsBackWithinASecondToo) { ExpectBackWithinASecond(8000); }
+
+TEST_F(SilentLink, ASilentWayToTheDeviceAloneIsTakenBackTooAndEndsInAgreement) {
+  Return r = Cut(6000, false);
+  EXPECT_TRUE(r.noticeShown);
+  EXPECT_FALSE(r.signedInAgain);
+  EXPECT_GE(r.onBoardMs, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ManySeeds, DeviceRejoin, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));

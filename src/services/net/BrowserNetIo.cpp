@@ -8,6 +8,8 @@
 #include <emscripten/websocket.h>
 
 #include <cstring>
+#include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -253,14 +255,32 @@ class BrowserNetIo final : public NetIo {
     emscripten_fetch(&attr, HttpUrl(address, target).c_str());
   }
 
+  // A page's WebSocket cannot carry headers of its own: the realtime client authenticates with
+  // its first frame instead (UpgradeHeaders).
   std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string& path,
-                                           WsHandlers handlers) override {
+                                           WsHandlers handlers, const std::map<std::string, std::string>&) override {
     auto channel = std::make_shared<BrowserChannel>(queue, alive, std::move(handlers));
     channel->Start(SocketScheme() + "//" + address.ToString() + path);
     return channel;
   }
 
   size_t Service() override { return queue.Drain(); }
+  bool UpgradeHeaders() const override { return false; }
+  double NowMs() const override { return emscripten_get_now(); }
+
+  void After(int ms, std::function<void()> fn) override {
+    struct Pending {
+      std::weak_ptr<bool> alive;
+      MainThreadQueue* queue;
+      std::function<void()> fn;
+    };
+    emscripten_set_timeout(
+        [](void* user) {
+          std::unique_ptr<Pending> pending(static_cast<Pending*>(user));
+          if (!pending->alive.expired()) pending->queue->Post(std::move(pending->fn));
+        },
+        ms, new Pending{alive, &queue, std::move(fn)});
+  }
 
  private:
   MainThreadQueue queue;

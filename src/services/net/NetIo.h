@@ -50,11 +50,23 @@ class NetIo {
   virtual void Http(const std::string& method, const ServerAddress& address, const std::string& target,
                     const std::map<std::string, std::string>& headers, std::string body,
                     std::function<void(HttpResponse)> done) = 0;
-  /// Opens a WebSocket to `path`.
+  /// Opens a WebSocket to `path`. `headers` go with the opening handshake where the transport can
+  /// send them (UpgradeHeaders()); they may hold secrets and are never logged.
   virtual std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string& path,
-                                                   WsHandlers handlers) = 0;
+                                                   WsHandlers handlers,
+                                                   const std::map<std::string, std::string>& headers) = 0;
+  std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string& path, WsHandlers handlers) {
+    return OpenWebSocket(address, path, std::move(handlers), {});
+  }
+  /// Whether OpenWebSocket sends its headers (a browser's sockets cannot).
+  virtual bool UpgradeHeaders() const { return true; }
   /// Runs the results that arrived since the last call; returns how many.
   virtual size_t Service() = 0;
+  /// The transport's clock in milliseconds (monotonic; the virtual clock in tests).
+  virtual double NowMs() const = 0;
+  /// Runs fn on the game's thread, inside Service(), `ms` from now on the transport's clock.
+  /// Pending calls are dropped with the transport.
+  virtual void After(int ms, std::function<void()> fn) = 0;
 
   /// Seconds before a request without an answer fails.
   static constexpr int kRequestTimeoutSeconds = 15;

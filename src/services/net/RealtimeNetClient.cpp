@@ -61,21 +61,18 @@ void RealtimeNetClient::RemoveListener(RealtimeListener* listener) {
   listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
 }
 
-template <class Fn>
-void RealtimeNetClient::Notify(Fn fn) {
-  // A listener may remove itself (or another) while being called: call only those still present.
-  auto snapshot = listeners;
-  for (RealtimeListener* l : snapshot)
-    if (std::find(listeners.begin(), listeners.end(), l) != listeners.end()) fn(*l);
-}
-
 void RealtimeNetClient::ConnectWithToken(const std::string& userId, const std::string& token) {
   if (channel) channel->Close();
+  CloseAttempts();
+  resume.reset();
   authenticated = inLobby = inRoom = false;
   room = {};
+  fixedMatchId.clear();
+  seededMatchId.clear();
   moving.reset();
   moveOrigin.clear();
   address = home;
+  sessionToken = token;
   Open(userId, token);
 }
 
@@ -96,13 +93,16 @@ void RealtimeNetClient::Move(const rt::MoveToNode& move) {
 }
 
 void RealtimeNetClient::Open(const std::string& userId, const std::string& token) {
-  ++generation;
   pendingUserId = userId;
   pendingToken = token;
-  uint64_t attempt = generation;
+  channelId = ++nextChannelId;
+  channel = io->OpenWebSocket(address, std::string(rt::kPath), MainHandlers(channelId));
+}
+
+WsHandlers RealtimeNetClient::MainHandlers(uint64_t id) {
   WsHandlers handlers;
-  handlers.onOpen = [this, attempt] {
-    if (attempt != generation) return;
+  handlers.onOpen = [this, id] {
+    if (id != channelId) return;
     rt::Auth auth;
     auth.token = pendingToken;
     auth.username = pendingUserId;
@@ -111,22 +111,40 @@ void RealtimeNetClient::Open(const std::string& userId, const std::string& token
     pendingToken.clear();  // the token is not kept longer than needed
     SendRequest(rt::Encode(rt::Request{auth}));
   };
-  handlers.onText = [this, attempt](std::string text) {
-    if (attempt == generation) HandleText(text);
+  handlers.onText = [this, id](std::string text) {
+    if (id == channelId) Heard(text);
   };
-  handlers.onClosed = [this, attempt](std::string reason) {
-    if (attempt == generation) HandleClosed(reason);
+  handlers.onClosed = [this, id](std::string reason) {
+    if (id == channelId) HandleClosed(reason);
   };
-  channel = io->OpenWebSocket(address, std::string(rt::kPath), std::move(handlers));
+  return handlers;
+}
+
+void RealtimeNetClient::Heard(const std::string& text) {
+  lastHeardMs = io->NowMs();
+  if (resume && !resume->adopted) {
+    // The old connection spoke again before any new one opened: nothing was lost.
+    engine::Log::Info("Realtime: the link is back on the same connection");
+    CloseAttempts();
+    resume.reset();
+    resumeEndedMs = io->NowMs();
+    Notify([](RealtimeListener& l) { l.OnConnectionRestored(false); });
+  }
+  HandleText(text);
 }
 
 void RealtimeNetClient::Disconnect() {
-  if (!channel) return;
-  channel->Close();
-  HandleClosed("DisconnectByClientLogic");
+  const bool resuming = resume.has_value();
+  CloseAttempts();
+  resume.reset();
+  if (channel) channel->Close();
+  if (channel || resuming) EndSession("DisconnectByClientLogic");
 }
 
 void RealtimeNetClient::SendRequest(const std::string& text) {
+  // While the seat is being taken back, what the board sends is for a match it no longer knows:
+  // the snapshot that follows brings it back in step.
+  if (resume) return;
   if (channel) channel->Send(text);
 }
 
@@ -269,6 +287,7 @@ void RealtimeNetClient::HandleText(const std::string& text) {
         if constexpr (std::is_same_v<T, rt::AuthOk>) {
           authenticated = true;
           nickName = m.nickname;
+          ArmWatch();
           int interval = NetIo::KeepAliveIntervalMs(m.idleTimeoutMs);
           if (channel)
             channel->KeepAlive(
@@ -278,6 +297,7 @@ void RealtimeNetClient::HandleText(const std::string& text) {
                       rt::Request{rt::Ping{std::chrono::duration_cast<std::chrono::milliseconds>(now).count()}});
                 },
                 interval);
+          if (resume) return;  // taking the seat back: the session goes on as it was
           if (moving) {
             // On the room's node now: ask for the room there, as the first node said.
             PendingMove move = *moving;
@@ -302,9 +322,26 @@ void RealtimeNetClient::HandleText(const std::string& text) {
         } else if constexpr (std::is_same_v<T, rt::MoveToNode>) {
           Move(m);
         } else if constexpr (std::is_same_v<T, rt::JoinedRoom>) {
+          if (resume && m.room.name == resume->room) {
+            // Back at the seat: the room is the same one, so the listeners see no join.
+            room.players.clear();
+            for (const auto& p : m.room.players) room.players.push_back(FromInfo(p));
+            room.masterActor = m.room.master;
+            room.isOpen = m.room.isOpen;
+            room.isVisible = m.room.isVisible;
+            localActor = m.actor;
+            inRoom = true;
+            resume.reset();
+            resumeEndedMs = io->NowMs();
+            engine::Log::Info("Realtime: the seat is taken back on a new connection");
+            Notify([](RealtimeListener& l) { l.OnConnectionRestored(true); });
+            return;
+          }
           moveOrigin.clear();
           room = {};
           refereed = false;
+          fixedMatchId.clear();
+          seededMatchId.clear();
           room.name = m.room.name;
           room.isOpen = m.room.isOpen;
           room.isVisible = m.room.isVisible;
@@ -357,20 +394,28 @@ void RealtimeNetClient::HandleText(const std::string& text) {
           CallHandlers(eventHandlers, static_cast<uint8_t>(m.code), content, m.sender);
         } else if constexpr (std::is_same_v<T, rt::SeatsFixed>) {
           refereed = true;
+          // A seat taken back on a new connection hears the table's seats and seeds again.
+          if (m.matchId == fixedMatchId) return;
+          fixedMatchId = m.matchId;
           Notify([&](RealtimeListener& l) { l.OnSeatsFixed(m); });
         } else if constexpr (std::is_same_v<T, rt::MatchSeeds>) {
+          if (m.matchId == seededMatchId) return;
+          seededMatchId = m.matchId;
           Notify([&](RealtimeListener& l) { l.OnMatchSeeds(m); });
         } else if constexpr (std::is_same_v<T, rt::MatchReveal>) {
           Notify([&](RealtimeListener& l) { l.OnMatchReveal(m); });
         } else if constexpr (std::is_same_v<T, rt::SeatAway>) {
           Notify([&](RealtimeListener& l) { l.OnSeatAway(m); });
         } else if constexpr (std::is_same_v<T, rt::SeatHeld>) {
+          if (resume) return;  // the seat is being taken back already
           Notify([&](RealtimeListener& l) { l.OnSeatHeld(m); });
         } else if constexpr (std::is_same_v<T, rt::MatchSnapshot>) {
           Notify([&](RealtimeListener& l) { l.OnMatchSnapshot(m); });
         } else if constexpr (std::is_same_v<T, rt::LeftRoom>) {
           inRoom = false;
           refereed = false;
+          fixedMatchId.clear();
+          seededMatchId.clear();
           room = {};
           localActor = 0;
           Notify([](RealtimeListener& l) { l.OnLeftRoom(); });
@@ -378,6 +423,8 @@ void RealtimeNetClient::HandleText(const std::string& text) {
           Notify([](RealtimeListener& l) { l.OnConnectedToMaster(); });
         } else if constexpr (std::is_same_v<T, rt::ErrorMessage>) {
           int code = static_cast<int>(m.code);
+          if (resume && (m.op == rt::Auth::kOp || m.op == rt::RejoinRoom::kOp))
+            return FailResume("the service refused it: " + m.message);
           if (m.op == rt::Auth::kOp && moving) {
             engine::Log::Warning("Realtime: the room's node refused the move: " + m.message);
             return HandleClosed("MoveRefused");
@@ -411,12 +458,20 @@ void RealtimeNetClient::HandleText(const std::string& text) {
 
 void RealtimeNetClient::HandleClosed(const std::string& cause) {
   if (!channel) return;
+  if (ResumeInstead(cause)) return;
   channel.reset();
-  ++generation;
+  EndSession(cause);
+}
+
+void RealtimeNetClient::EndSession(const std::string& cause) {
+  channel.reset();
+  channelId = 0;
   moving.reset();
   moveOrigin.clear();
   authenticated = inLobby = inRoom = createdPending = refereed = false;
   room = {};
+  fixedMatchId.clear();
+  seededMatchId.clear();
   localActor = 0;
   Notify([&](RealtimeListener& l) { l.OnDisconnected(cause); });
 }

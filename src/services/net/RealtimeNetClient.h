@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,14 +65,53 @@ class RealtimeNetClient : public RealtimeRooms {
   /// The connection closed (transport or service); public for the same reason.
   void HandleClosed(const std::string& cause);
 
+  // Taking the seat back after a lost link (RealtimeNetClientResume.cpp).
+  /// A connection that has heard nothing for this long during a match counts as lost: a new one is
+  /// tried beside it (the keep-alive goes out every 2 s and is answered within a round trip).
+  static constexpr int kQuietMs = 4000;
+  /// While no new connection is open, another attempt goes out this often, so the first one after
+  /// the link's return does not wait for the retransmissions of those sent into the dead link.
+  static constexpr int kAttemptEveryMs = 250;
+  static constexpr size_t kMaxAttempts = 16;
+  /// After this long without the seat back, the session ends as any lost connection does.
+  static constexpr int kResumeLimitMs = 30000;
+  static constexpr int kWatchEveryMs = 250;
+
  private:
   template <class Fn>
-  void Notify(Fn fn);
+  void Notify(Fn fn) {
+    // A listener may remove itself (or another) while being called: call only those still present.
+    auto snapshot = listeners;
+    for (RealtimeListener* l : snapshot)
+      if (std::find(listeners.begin(), listeners.end(), l) != listeners.end()) fn(*l);
+  }
   void SendRequest(const std::string& text);
   /// Opens the connection to `address` and authenticates with token.
   void Open(const std::string& userId, const std::string& token);
   /// The room is on another node of the cluster: the connection moves there and asks again.
   void Move(const ludo::protocol::realtime::MoveToNode& move);
+  /// Resets the session's state and tells the listeners (OnDisconnected).
+  void EndSession(const std::string& cause);
+  /// Opens the main connection's handlers for channel `id`.
+  WsHandlers MainHandlers(uint64_t id);
+  /// A frame of the current connection (the watch's clock and a resume see it first).
+  void Heard(const std::string& text);
+
+  // Taking the seat back (RealtimeNetClientResume.cpp).
+  bool Resumable(const std::string& cause) const;
+  /// True when the lost connection's close is taken over by a resume (begun now or running).
+  bool ResumeInstead(const std::string& cause);
+  void StartResume(const std::string& cause);
+  void OpenAttempt();
+  void AttemptOpened(uint64_t id);
+  void AttemptText(uint64_t id, const std::string& text);
+  void AttemptClosed(uint64_t id);
+  /// The attempt took the seat back: it is the connection from now on.
+  void Adopt(uint64_t id);
+  void CloseAttempts();
+  void FailResume(const std::string& why);
+  void ArmWatch();
+  void Watch();
 
   ServerAddress home;     ///< where every sign-in starts
   ServerAddress address;  ///< where the connection is (a cluster node after a move)
@@ -102,7 +142,27 @@ class RealtimeNetClient : public RealtimeRooms {
   };
   std::optional<PendingMove> moving;
   std::string moveOrigin;   ///< the request a join after a move stands for (its failure is that one's)
-  uint64_t generation = 0;  // connection attempt: callbacks of an older one are ignored
+  uint64_t channelId = 0;   ///< the current connection's: callbacks of any other are not its
+  uint64_t nextChannelId = 0;
+
+  /// A seat being taken back on a new connection.
+  struct Resume {
+    std::string room;
+    std::string cause;  ///< what ends the session if the seat is not taken back
+    std::string id;     ///< names this return to the service: only its first connection is seated
+    double startedMs = 0;
+    double lastAttemptMs = 0;
+    std::map<uint64_t, std::shared_ptr<WsChannel>> attempts;  ///< not (yet) the connection
+    bool adopted = false;  ///< an attempt became the connection and asked for the seat
+  };
+  std::optional<Resume> resume;
+  /// The realtime token of this sign-in, kept to take the seat back (a secret: never logged).
+  std::string sessionToken;
+  double lastHeardMs = 0;     ///< when the current connection last spoke (the transport's clock)
+  double resumeEndedMs = -1;  ///< when the last resume ended or was called off
+  bool watchArmed = false;
+  std::string fixedMatchId;   ///< the match whose seats this room's connection has announced
+  std::string seededMatchId;  ///< and whose seeds
 };
 
 }  // namespace services::net

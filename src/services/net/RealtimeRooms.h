@@ -66,6 +66,14 @@ class RealtimeListener {
   virtual void OnLeftRoom() {}
   virtual void OnRoomPropertiesUpdate(const Properties& changed) {}
   virtual void OnDisconnected(const std::string& cause) {}
+  /// During a match the link went silent or broke: the client takes its seat back on a new
+  /// connection without ending the session (the board says so until OnConnectionRestored). When
+  /// that cannot be done, OnDisconnected follows instead.
+  virtual void OnConnectionInterrupted() {}
+  /// The link is back. `rejoined`: a new connection has the seat again, the match's snapshot
+  /// follows (OnMatchSnapshot), and what was sent and received meanwhile is lost. Otherwise the
+  /// old connection spoke again by itself and nothing was lost.
+  virtual void OnConnectionRestored(bool rejoined) {}
   /// A room event from another player: code, content and the sender's actor number.
   virtual void OnEvent(int code, const EventContent& content, int senderActor) {}
   /// A refereed match: the server fixed the table's seats (and committed to its dice); the seeds

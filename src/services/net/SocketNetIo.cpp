@@ -9,7 +9,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdlib>
 #include <deque>
 #include <thread>
@@ -103,9 +105,13 @@ class WsSession : public WsChannel, public std::enable_shared_from_this<WsSessio
   WsSession(asio::io_context& io, MainThreadQueue& queue, WsHandlers handlers)
       : io(io), resolver(io), ws(io), timer(io), watchdog(io), queue(queue), handlers(std::move(handlers)) {}
 
-  void Start(const ServerAddress& address, const std::string& path) {
+  void Start(const ServerAddress& address, const std::string& path, std::map<std::string, std::string> headers) {
     host = address.host + ":" + std::to_string(address.port);
     target = path;
+    if (!headers.empty())
+      ws.set_option(websocket::stream_base::decorator([headers = std::move(headers)](websocket::request_type& req) {
+        for (const auto& [name, value] : headers) req.set(name, value);
+      }));
     resolver.async_resolve(address.host, std::to_string(address.port),
                            [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
                              if (ec) return self->Finish("cannot resolve the server: " + ec.message());
@@ -287,13 +293,25 @@ class SocketNetIo final : public NetIo {
   }
 
   std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string& path,
-                                           WsHandlers handlers) override {
+                                           WsHandlers handlers,
+                                           const std::map<std::string, std::string>& headers) override {
     auto session = std::make_shared<WsSession>(io, queue, std::move(handlers));
-    asio::post(io, [session, address, path] { session->Start(address, path); });
+    asio::post(io, [session, address, path, headers] { session->Start(address, path, headers); });
     return session;
   }
 
   size_t Service() override { return queue.Drain(); }
+
+  double NowMs() const override {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  }
+
+  void After(int ms, std::function<void()> fn) override {
+    auto timer = std::make_shared<asio::steady_timer>(io, std::chrono::milliseconds(std::max(0, ms)));
+    timer->async_wait([this, timer, fn = std::move(fn)](beast::error_code ec) mutable {
+      if (!ec) queue.Post(std::move(fn));
+    });
+  }
 
  private:
   MainThreadQueue queue;

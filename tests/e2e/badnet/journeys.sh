@@ -78,23 +78,28 @@ inside() {
     wait_for "$dir/p1.out" never 5 >/dev/null 2>&1 || true
     "$badnet" outage-end "$BADNET_NAME" c1
     local back=$EPOCHREALTIME next
-    # Either the connection outlived the outage (TCP resends what was lost and the match goes on),
-    # or the client found its link silent (6 s without an answer), closed it, signed in again with
-    # attempts every 0.5 s, and its new connection replaced the silent one on the server: it is back
-    # at its seat ("match_start" of the rebuilt board), not in the menu ("signed_in"). Either way
-    # both players end with the same places and board.
-    next=$(grep -m1 -E '"event":"(match_end|match_start|signed_in)"' < <(timeout 900 tail -n +$((seen + 1)) -f "$dir/p1.out")) ||
+    # The client finds its link silent (4 s without a frame), says so on the board ("link lost")
+    # and tries new connections beside the old one, one every 0.25 s, each carrying its sign-in
+    # and its seat in the handshake. When the link returns, the first one through replaces the
+    # silent connection on the server and takes the seat back (or the old connection speaks again
+    # first): "link back". It must not land in the menu ("signed_in"). Either way both players end
+    # with the same places and board.
+    next=$(grep -m1 -E '"event":"(match_end|signed_in)"|"state":"back"' < <(timeout 900 tail -n +$((seen + 1)) -f "$dir/p1.out")) ||
       { echo "player 1 neither finished nor came back:" >&2; cat "$dir/p1.out" >&2; return 1; }
     local took
     took=$(awk -v a="$back" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }')
     case "$(jq -r .event <<<"$next")" in
       signed_in) echo "player 1 lost its seat: it is in the menu $took s after the link came back" >&2; return 1 ;;
-      match_start)
+      link)
         echo "player 1 was back at its seat $took s after the link came back"
-        awk -v t="$took" 'BEGIN { exit !(t <= 10) }' || { echo "player 1 took $took s to come back" >&2; return 1; }
+        awk -v t="$took" 'BEGIN { exit !(t <= 3) }' || { echo "player 1 took $took s to come back" >&2; return 1; }
         next=$(wait_for "$dir/p1.out" match_end 900) ;;
-      *) echo "player 1's connection outlived the outage" ;;
+      *) echo "player 1's connection outlived the outage without going quiet" ;;
     esac
+    if tail -n +$((seen + 1)) "$dir/p1.out" | grep -q '"event":"signed_in"'; then
+      echo "player 1 signed in again after the outage instead of keeping its session" >&2
+      return 1
+    fi
     local e2
     e2=$(wait_for "$dir/p2.out" match_end 900)
     [ "$(jq -c .places <<<"$next")" = "$(jq -c .places <<<"$e2")" ] &&

@@ -4,6 +4,9 @@
 
 #include "engine/DeviceContext.h"
 #include "engine/GameObject.h"
+#include <cstdio>
+#include <cstdlib>
+
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/PlayerPrefs.h"
@@ -31,7 +34,10 @@ GameDevice::GameDevice(World& world, std::string name, const std::string& plan, 
   // this constructor makes runs in it.
   engine_.UseOwnContext();
   engine::DeviceContext::Scope device(engine_.context());
-  engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
+  if (std::getenv("LUDO_TEST_LOG"))
+    engine::Log::SetSink([](engine::LogLevel, std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
+  else
+    engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
   auto home = world.dir.path() / ("home-" + name_);
   std::filesystem::create_directories(home);
   // The dice records of its refereed matches stay in its home, as the app keeps them in its own.

@@ -86,11 +86,22 @@ void MemoryNetIo::Http(const std::string& method, const services::net::ServerAdd
 
 std::shared_ptr<services::net::WsChannel> MemoryNetIo::OpenWebSocket(const services::net::ServerAddress&,
                                                                      const std::string& path,
-                                                                     services::net::WsHandlers handlers) {
-  auto socket = std::make_shared<MemoryWebSocket>(network_, server_, device_, path, queue_, std::move(handlers));
+                                                                     services::net::WsHandlers handlers,
+                                                                     const std::map<std::string, std::string>& headers) {
+  auto socket =
+      std::make_shared<MemoryWebSocket>(network_, server_, device_, path, queue_, std::move(handlers), headers);
   sockets_.push_back(socket);
   socket->Open();
   return socket;
+}
+
+double MemoryNetIo::NowMs() const { return static_cast<double>(network_.Now().count()); }
+
+void MemoryNetIo::After(int ms, std::function<void()> fn) {
+  std::weak_ptr<services::net::MainThreadQueue> queue = queue_;
+  network_.clock().After(Millis(std::max(0, ms)), [queue, fn = std::move(fn)]() mutable {
+    if (auto inbox = queue.lock()) inbox->Post(std::move(fn));
+  });
 }
 
 }  // namespace ludo::inprocess

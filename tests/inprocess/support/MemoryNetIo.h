@@ -27,8 +27,11 @@ class MemoryNetIo final : public services::net::NetIo {
             std::function<void(services::net::HttpResponse)> done) override;
   std::shared_ptr<services::net::WsChannel> OpenWebSocket(const services::net::ServerAddress& address,
                                                           const std::string& path,
-                                                          services::net::WsHandlers handlers) override;
+                                                          services::net::WsHandlers handlers,
+                                                          const std::map<std::string, std::string>& headers) override;
   size_t Service() override { return queue_->Drain(); }
+  double NowMs() const override;
+  void After(int ms, std::function<void()> fn) override;
 
  private:
   VirtualNetwork& network_;

@@ -1,6 +1,8 @@
 #include "tests/inprocess/support/MemoryWebSocket.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <boost/json.hpp>
 
 namespace ludo::inprocess {
@@ -13,7 +15,8 @@ constexpr Millis kTick{250};
 /// The server's view of the socket.
 class MemoryWebSocket::ServerEnd final : public server::Connection {
  public:
-  explicit ServerEnd(std::weak_ptr<MemoryWebSocket> socket, std::uint64_t id) : socket_(std::move(socket)), id_(id) {}
+  ServerEnd(std::weak_ptr<MemoryWebSocket> socket, std::uint64_t id, std::map<std::string, std::string> headers)
+      : socket_(std::move(socket)), id_(id), headers_(std::move(headers)) {}
   void Send(std::shared_ptr<const std::string> text) override {
     if (auto s = socket_.lock()) s->ServerSend(std::move(text));
   }
@@ -21,22 +24,33 @@ class MemoryWebSocket::ServerEnd final : public server::Connection {
     if (auto s = socket_.lock()) s->ServerClose(cause);
   }
   std::uint64_t Id() const override { return id_; }
+  std::string Header(std::string_view name) const override {
+    auto it = headers_.find(std::string(name));
+    return it == headers_.end() ? std::string() : it->second;
+  }
 
  private:
   std::weak_ptr<MemoryWebSocket> socket_;
   std::uint64_t id_;
+  std::map<std::string, std::string> headers_;  ///< the upgrade's, names in lower case
 };
 
 MemoryWebSocket::MemoryWebSocket(VirtualNetwork& network, InProcessServer& server, std::string device, std::string path,
                                  std::shared_ptr<services::net::MainThreadQueue> queue,
-                                 services::net::WsHandlers handlers)
+                                 services::net::WsHandlers handlers, std::map<std::string, std::string> headers)
     : network_(network),
       server_(server),
       device_(std::move(device)),
       path_(std::move(path)),
       queue_(std::move(queue)),
       handlers_(std::move(handlers)),
-      id_(nextConnectionId++) {}
+      id_(nextConnectionId++) {
+  for (auto& [name, value] : headers) {
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    headers_[lower] = std::move(value);
+  }
+}
 
 void MemoryWebSocket::ToServer(std::function<void(MemoryWebSocket&)> arrive) {
   std::weak_ptr<MemoryWebSocket> weak = weak_from_this();
@@ -72,9 +86,9 @@ void MemoryWebSocket::ArriveAtServer() {
   serverOpened_ = true;
   whileServerOpen_ = shared_from_this();  // the server's end lives until its handler is told
   lastFromClient_ = network_.Now();
-  serverEnd_ = std::make_shared<ServerEnd>(weak_from_this(), id_);
+  serverEnd_ = std::make_shared<ServerEnd>(weak_from_this(), id_, headers_);
   server_.Track(serverEnd_);
-  handler_ = service->OnOpen(serverEnd_);
+  // The handshake's answer first: what the service sends from OnOpen follows it on the link.
   ToClient([](MemoryWebSocket& s) {
     if (s.clientEnded_) return;
     s.clientOpen_ = true;
@@ -83,6 +97,7 @@ void MemoryWebSocket::ArriveAtServer() {
       if (h.onOpen) h.onOpen();
     });
   });
+  handler_ = service->OnOpen(serverEnd_);
   if (!ticking_) {
     ticking_ = true;
     Tick();

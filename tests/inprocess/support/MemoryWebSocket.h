@@ -2,6 +2,7 @@
 // One WebSocket over the virtual network: the client's channel at one end, the server's
 // Connection at the other. Frames go through the device's link in order; a close travels as a
 // frame too, so a cut link leaves the server waiting for its idle timeout, as a real one does.
+#include <map>
 #include <memory>
 #include <string>
 
@@ -17,7 +18,8 @@ class MemoryWebSocket final : public services::net::WsChannel,
                               public std::enable_shared_from_this<MemoryWebSocket> {
  public:
   MemoryWebSocket(VirtualNetwork& network, InProcessServer& server, std::string device, std::string path,
-                  std::shared_ptr<services::net::MainThreadQueue> queue, services::net::WsHandlers handlers);
+                  std::shared_ptr<services::net::MainThreadQueue> queue, services::net::WsHandlers handlers,
+                  std::map<std::string, std::string> headers);
 
   /// Sends the opening handshake.
   void Open();
@@ -49,6 +51,7 @@ class MemoryWebSocket final : public services::net::WsChannel,
   std::string path_;
   std::shared_ptr<services::net::MainThreadQueue> queue_;
   services::net::WsHandlers handlers_;
+  std::map<std::string, std::string> headers_;
   std::uint64_t id_;
 
   Millis toServerOrder_{0};

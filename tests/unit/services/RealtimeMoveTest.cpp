@@ -26,8 +26,8 @@ class ScriptedNetIo final : public NetIo {
   };
   void Http(const std::string&, const ServerAddress&, const std::string&, const std::map<std::string, std::string>&,
             std::string, std::function<void(HttpResponse)>) override {}
-  std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string&,
-                                           WsHandlers handlers) override {
+  std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string&, WsHandlers handlers,
+                                           const std::map<std::string, std::string>&) override {
     auto c = std::make_shared<Channel>();
     c->address = address;
     c->handlers = std::move(handlers);
@@ -35,6 +35,8 @@ class ScriptedNetIo final : public NetIo {
     return c;
   }
   size_t Service() override { return 0; }
+  double NowMs() const override { return 0; }
+  void After(int, std::function<void()>) override {}
   std::vector<std::shared_ptr<Channel>> channels;
 };
 
