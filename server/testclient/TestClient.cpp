@@ -96,7 +96,8 @@ WsClient::~WsClient() {
   impl_->ws.next_layer().close(ec);
 }
 
-bool WsClient::Connect(const std::string& host, int port, const std::string& path, std::string* error, int timeoutMs) {
+bool WsClient::Connect(const std::string& host, int port, const std::string& path, std::string* error, int timeoutMs,
+                       const std::map<std::string, std::string>& headers) {
   beast::error_code ec;
   tcp::endpoint endpoint(asio::ip::make_address(host, ec), static_cast<unsigned short>(port));
   if (ec) {
@@ -106,6 +107,10 @@ bool WsClient::Connect(const std::string& host, int port, const std::string& pat
   bool done = false;
   beast::error_code result;
   auto impl = impl_;
+  if (!headers.empty())
+    impl->ws.set_option(websocket::stream_base::decorator([headers](websocket::request_type& req) {
+      for (const auto& [name, value] : headers) req.set(name, value);
+    }));
   impl->ws.next_layer().async_connect(endpoint, [impl, host, port, path, &done, &result](beast::error_code cec) {
     if (cec) {
       result = cec;

@@ -38,9 +38,10 @@ class WsClient {
   WsClient(const WsClient&) = delete;
   WsClient& operator=(const WsClient&) = delete;
 
-  /// Connects to ws://host:port/path; false (and error set) on failure or timeout.
+  /// Connects to ws://host:port/path (with `headers` in the opening handshake); false (and error
+  /// set) on failure or timeout.
   bool Connect(const std::string& host, int port, const std::string& path, std::string* error = nullptr,
-               int timeoutMs = 5000);
+               int timeoutMs = 5000, const std::map<std::string, std::string>& headers = {});
   /// Queues a text frame.
   void Send(std::string text);
   void Send(const boost::json::object& message);

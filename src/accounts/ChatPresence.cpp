@@ -10,6 +10,9 @@ namespace accounts {
 void ChatPresence::OnConnected() {
   engine::Log::Info("Photon Chat connected!!!");
   chat.Subscribe(kInvitationsChannel);
+  // Connected again after a lost link: the friends whose status this player follows, again.
+  const auto& following = state::GameManager::Instance().friendsIDForStatus;
+  if (!following.empty()) chat.AddFriends(following);
 }
 
 void ChatPresence::OnSubscribed(const std::string&) {

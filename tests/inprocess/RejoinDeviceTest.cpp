@@ -229,6 +229,19 @@ class SilentLink : public DeviceRejoin {
     }
     RecordProperty("backOnTheBoardMs", r.onBoardMs);
     if (r.onBoardMs < 0) ADD_FAILURE() << "after the cut:" << b.Dump();
+    // The chat (presence, invitations) connects again by itself when its connection was lost too.
+    bool chatting = false;
+    Until(
+        b,
+        [&] {
+          b.Within([&] {
+            auto* manager = accounts::PlayFabManager::Current();
+            chatting = manager && manager->services().chat && manager->services().chat->IsConnected();
+          });
+          return chatting;
+        },
+        20);
+    EXPECT_TRUE(chatting) << "the chat did not connect again after the cut";
     b.Within([&] { EXPECT_FALSE(state::GameManager::Instance().linkInterrupted) << "the notice stayed up"; });
     FollowToTheEnd(b);
     return r;
@@ -248,6 +261,11 @@ TEST_F(SilentLink, AFiveSecondCutIsBackOnTheBoardWithinASecondOfTheLinksReturnWi
 }
 
 TEST_F(SilentLink, AnEightSecondCutPastTheSilenceLimitIsBackWithinASecondToo) { ExpectBackWithinASecond(8000); }
+
+TEST_F(SilentLink, InAPageWhoseHandshakesCarryNoHeadersTheFirstFramesTakeTheSeatBack) {
+  pageSockets = true;
+  ExpectBackWithinASecond(8000);
+}
 
 TEST_F(SilentLink, ASilentWayToTheDeviceAloneIsTakenBackTooAndEndsInAgreement) {
   Return r = Cut(6000, false);

@@ -128,35 +128,60 @@ TEST_F(RefereedRoomsTest, ADroppedSeatIsKeptForItsAccountAndALeaveIsForGood) {
   EXPECT_FALSE(again->Got("seatHeld", 100));
 }
 
-TEST_F(RefereedRoomsTest, ANewConnectionWithTheSameDeviceKeyReplacesTheOldOneAndKeepsTheSeat) {
-  Player a = NewGuest(), b = NewGuest();
-  const std::string key(64, 'k');
-  auto authed = [&](const Player& p, const std::string& deviceKey) {
+class DeviceReturnTest : public RefereedRoomsTest {
+ protected:
+  const std::string key = std::string(64, 'k');
+  std::unique_ptr<WsClient> Authed(const Player& p, const std::string& deviceKey) {
     auto c = Connect("/realtime");
     c->Send(json::object{{"op", "auth"}, {"Token", p.token}, {"deviceKey", deviceKey}});
     EXPECT_TRUE(c->Got("authOk", kWaitMs));
     return c;
-  };
-  auto ca = InLobby(a);
-  auto cb = authed(b, key);
-  ca->Send(json::object{{"op", "createRoom"},
-                        {"name", "table-4"},
-                        {"options", {{"maxPlayers", 2}, {"props", {{"m", "ClassicTwoPlayer1"}}}}}});
-  ASSERT_TRUE(ca->Got("joinedRoom", kWaitMs));
-  cb->Send(json::object{{"op", "joinRoom"}, {"name", "table-4"}});
-  ASSERT_TRUE(cb->Got("joinedRoom", kWaitMs));
-  ca->Send(json::object{{"op", "setRoomFlags"}, {"isOpen", false}});
-  auto seats = ca->ReceiveOp("seats", kWaitMs);
-  ASSERT_TRUE(seats && cb->Got("seats", kWaitMs));
-  const int seatOfB = SeatIds(*seats)[0] == b.id ? 0 : 1;
-  for (auto* c : {ca.get(), cb.get()}) {
-    c->Send(json::object{{"op", "seed"}, {"matchId", seats->at("matchId")}, {"seed", std::string(64, 'b')}});
-    c->Send(json::object{{"op", "raise"}, {"code", 179}, {"ct", "int"}, {"v", 0}});
   }
-  ASSERT_TRUE(ca->Got("matchSeeds", kWaitMs));
+  /// a and b (b's device with `key`) at a running two-seat match in `room`; the seat of b.
+  int StartMatch(const Player& a, const Player& b, const std::string& room, std::unique_ptr<WsClient>& ca,
+                 std::unique_ptr<WsClient>& cb) {
+    ca = InLobby(a);
+    cb = Authed(b, key);
+    ca->Send(json::object{{"op", "createRoom"},
+                          {"name", room},
+                          {"options", {{"maxPlayers", 2}, {"props", {{"m", "ClassicTwoPlayer1"}}}}}});
+    EXPECT_TRUE(ca->Got("joinedRoom", kWaitMs));
+    cb->Send(json::object{{"op", "joinRoom"}, {"name", room}});
+    EXPECT_TRUE(cb->Got("joinedRoom", kWaitMs));
+    ca->Send(json::object{{"op", "setRoomFlags"}, {"isOpen", false}});
+    auto seats = ca->ReceiveOp("seats", kWaitMs);
+    EXPECT_TRUE(seats && cb->Got("seats", kWaitMs));
+    if (!seats) return -1;
+    for (auto* c : {ca.get(), cb.get()}) {
+      c->Send(json::object{{"op", "seed"}, {"matchId", seats->at("matchId")}, {"seed", std::string(64, 'b')}});
+      c->Send(json::object{{"op", "raise"}, {"code", 179}, {"ct", "int"}, {"v", 0}});
+    }
+    EXPECT_TRUE(ca->Got("matchSeeds", kWaitMs));
+    return SeatIds(*seats)[0] == b.id ? 0 : 1;
+  }
+  /// A connection whose handshake carries b's return to `room`.
+  std::unique_ptr<WsClient> Returning(const Player& b, const std::string& room, const std::string& returnId,
+                                      const std::string& token) {
+    auto c = std::make_unique<WsClient>(io_);
+    std::string error;
+    EXPECT_TRUE(c->Connect("127.0.0.1", port(), "/realtime", &error, 5000,
+                           {{"Authorization", "Bearer " + token},
+                            {"X-Ludo-Device-Key", key},
+                            {"X-Ludo-Rejoin-Room", room},
+                            {"X-Ludo-Resume", returnId}}))
+        << error;
+    return c;
+  }
+};
+
+TEST_F(DeviceReturnTest, ANewConnectionWithTheSameDeviceKeyReplacesTheOldOneAndKeepsTheSeat) {
+  Player a = NewGuest(), b = NewGuest();
+  std::unique_ptr<WsClient> ca, cb;
+  const int seatOfB = StartMatch(a, b, "table-4", ca, cb);
+  ASSERT_GE(seatOfB, 0);
 
   // Another device of the account (another key) changes nothing: the seat is held by a live device.
-  auto other = authed(b, std::string(64, 'o'));
+  auto other = Authed(b, std::string(64, 'o'));
   Barrier(*other);
   EXPECT_FALSE(other->Got("seatHeld", 100));
   other->Send(json::object{{"op", "rejoinRoom"}, {"name", "table-4"}});
@@ -166,7 +191,7 @@ TEST_F(RefereedRoomsTest, ANewConnectionWithTheSameDeviceKeyReplacesTheOldOneAnd
 
   // The same device on a new link (its old connection still open): the old one is closed as
   // replaced, the seat is kept and told to the new one, which takes it back.
-  auto back = authed(b, key);
+  auto back = Authed(b, key);
   auto held = back->ReceiveOp("seatHeld", kWaitMs);
   ASSERT_TRUE(held);
   EXPECT_EQ(held->at("room").as_string(), "table-4");
@@ -182,6 +207,44 @@ TEST_F(RefereedRoomsTest, ANewConnectionWithTheSameDeviceKeyReplacesTheOldOneAnd
   ASSERT_TRUE(back->ReceiveOp("matchSnapshot", kWaitMs));
   // The other device's connection was not touched.
   Barrier(*other);
+}
+
+TEST_F(DeviceReturnTest, AReturnInTheHandshakeIsSeatedWithoutAFrameAndOnlyItsFirstConnectionIsSeated) {
+  Player a = NewGuest(), b = NewGuest();
+  std::unique_ptr<WsClient> ca, cb;
+  const int seatOfB = StartMatch(a, b, "table-5", ca, cb);
+  ASSERT_GE(seatOfB, 0);
+
+  // A forged token in the handshake is refused and changes nothing.
+  auto forged = Returning(b, "table-5", "r-1", b.token + "x");
+  EXPECT_NE(ErrorOf(forged->ReceiveOp("error", kWaitMs)), ErrorCode::Internal);
+  Barrier(*cb);
+
+  // The device's first connection of its return: signed in, seated and sent the match, with no
+  // frame of its own; its silent old connection is replaced.
+  auto first = Returning(b, "table-5", "r-2", b.token);
+  ASSERT_TRUE(first->Got("authOk", kWaitMs));
+  ASSERT_TRUE(first->Got("joinedRoom", kWaitMs));
+  ASSERT_TRUE(first->ReceiveOp("matchSnapshot", kWaitMs));
+  auto closed = cb->ReceiveOp("disconnected", kWaitMs);
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->at("cause").as_string(), "Replaced");
+
+  // A later connection of the same return is refused; the first keeps the seat.
+  auto second = Returning(b, "table-5", "r-2", b.token);
+  auto refused = second->ReceiveOp("error", kWaitMs);
+  EXPECT_EQ(ErrorOf(refused), ErrorCode::WrongState);
+  EXPECT_EQ(refused->at("for").as_string(), "auth");
+  Barrier(*first);
+  EXPECT_FALSE(first->Got("disconnected", 100));
+  // The table saw the seat go away and come back, and plays on with it.
+  auto away = ca->ReceiveOp("seatAway", kWaitMs);
+  ASSERT_TRUE(away);
+  EXPECT_EQ(away->at("seat").as_int64(), seatOfB);
+  EXPECT_TRUE(away->at("away").as_bool());
+  auto returned = ca->ReceiveOp("seatAway", kWaitMs);
+  ASSERT_TRUE(returned);
+  EXPECT_FALSE(returned->at("away").as_bool());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "services/net/ChatClient.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/Log.h"
@@ -18,12 +19,20 @@ ChatClient::~ChatClient() {
   io.reset();
 }
 
-void ChatClient::Connect(const std::string& userId, const std::string& token, const std::string& appVersion) {
+void ChatClient::Connect(const std::string& user, const std::string& signInToken, const std::string& version) {
+  userId = user;
+  token = signInToken;
+  appVersion = version;
+  retryMs = kFirstRetryMs;
+  Open();
+}
+
+void ChatClient::Open() {
   if (channel) channel->Close();
   uint64_t attempt = ++generation;
   connected = false;
   WsHandlers handlers;
-  handlers.onOpen = [this, attempt, userId, token, appVersion] {
+  handlers.onOpen = [this, attempt] {
     if (attempt != generation) return;
     chat::Auth auth;
     auth.token = token;
@@ -64,7 +73,10 @@ void ChatClient::SendPrivateMessage(const std::string& target, const std::string
 }
 
 void ChatClient::Disconnect() {
-  if (!channel) return;
+  if (!channel) {
+    ++generation;  // a connection due again after a lost link is not opened
+    return;
+  }
   channel->Close();
   Closed("DisconnectByClientLogic");
 }
@@ -74,6 +86,7 @@ void ChatClient::HandleText(const std::string& text) {
   if (!decoded) return;
   if (auto* c = std::get_if<chat::Connected>(&*decoded)) {
     connected = true;
+    retryMs = kFirstRetryMs;
     int interval = NetIo::KeepAliveIntervalMs(c->idleTimeoutMs);
     channel->KeepAlive([] {
       auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -97,9 +110,20 @@ void ChatClient::HandleText(const std::string& text) {
 void ChatClient::Closed(const std::string& cause) {
   if (!channel) return;
   channel.reset();
-  ++generation;
+  const uint64_t closed = ++generation;
+  const bool wasConnected = connected;
   connected = false;
   if (listener) listener->OnDisconnected(cause);
+  // A lost link (a connection that was up, or an attempt that found no way through) is tried
+  // again; a close either side chose is not.
+  const bool lostLink = cause == NetIo::kSilentLinkReason || cause.rfind("connection lost", 0) == 0 ||
+                        (!wasConnected && cause.rfind("cannot reach the server", 0) == 0);
+  if (!lostLink || token.empty()) return;
+  const int pause = retryMs;
+  retryMs = std::min(retryMs * 2, kLongestRetryMs);
+  io->After(pause, [this, closed] {
+    if (generation == closed && !channel) Open();
+  });
 }
 
 }  // namespace services::net

@@ -27,7 +27,16 @@ class ChatClient : public ChatConnection {
 
  private:
   void Closed(const std::string& cause);
+  void Open();
+  /// A connection lost with its link (not closed by either side) is opened again after a pause
+  /// that doubles from 1 s up to 16 s, until one is accepted.
+  static constexpr int kFirstRetryMs = 1000;
+  static constexpr int kLongestRetryMs = 16000;
   ServerAddress address;
+  std::string userId;
+  std::string token;  ///< kept to connect again after a lost link (a secret: never logged)
+  std::string appVersion;
+  int retryMs = kFirstRetryMs;
   std::unique_ptr<NetIo> io;
   std::shared_ptr<WsChannel> channel;
   ChatListener* listener = nullptr;

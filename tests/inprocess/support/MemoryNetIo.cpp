@@ -88,8 +88,8 @@ std::shared_ptr<services::net::WsChannel> MemoryNetIo::OpenWebSocket(const servi
                                                                      const std::string& path,
                                                                      services::net::WsHandlers handlers,
                                                                      const std::map<std::string, std::string>& headers) {
-  auto socket =
-      std::make_shared<MemoryWebSocket>(network_, server_, device_, path, queue_, std::move(handlers), headers);
+  auto socket = std::make_shared<MemoryWebSocket>(network_, server_, device_, path, queue_, std::move(handlers),
+                                                  upgradeHeaders_ ? headers : std::map<std::string, std::string>{});
   sockets_.push_back(socket);
   socket->Open();
   return socket;

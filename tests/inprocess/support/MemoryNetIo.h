@@ -31,6 +31,9 @@ class MemoryNetIo final : public services::net::NetIo {
                                                           const std::map<std::string, std::string>& headers) override;
   size_t Service() override { return queue_->Drain(); }
   double NowMs() const override;
+  bool UpgradeHeaders() const override { return upgradeHeaders_; }
+  /// Without headers (as in a page) the handshakes of this transport carry none.
+  void SetUpgradeHeaders(bool on) { upgradeHeaders_ = on; }
   void After(int ms, std::function<void()> fn) override;
 
  private:
@@ -39,6 +42,7 @@ class MemoryNetIo final : public services::net::NetIo {
   std::string device_;
   std::shared_ptr<services::net::MainThreadQueue> queue_ = std::make_shared<services::net::MainThreadQueue>();
   std::vector<std::weak_ptr<MemoryWebSocket>> sockets_;
+  bool upgradeHeaders_ = true;
 };
 
 }  // namespace ludo::inprocess

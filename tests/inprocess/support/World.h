@@ -85,8 +85,12 @@ class World : public ::testing::Test {
  public:
   /// A transport for a client of `device`.
   std::unique_ptr<services::net::NetIo> Transport(const std::string& device) {
-    return std::make_unique<MemoryNetIo>(network, server, device);
+    auto io = std::make_unique<MemoryNetIo>(network, server, device);
+    io->SetUpgradeHeaders(!pageSockets);
+    return io;
   }
+  /// The transports made from now on are a page's: their WebSocket handshakes carry no headers.
+  bool pageSockets = false;
   /// A device whose clients are serviced in every Run.
   Device& AddDevice(const std::string& name);
   /// Runs the world for `ms` of virtual time in 10-ms frames, servicing every device each frame.
