@@ -12,7 +12,8 @@ void ChatPresence::OnConnected() {
   chat.Subscribe(kInvitationsChannel);
   // Connected again after a lost link: the friends whose status this player follows, again.
   const auto& following = state::GameManager::Instance().friendsIDForStatus;
-  if (!following.empty()) chat.AddFriends(following);
+  if (connectedBefore && !following.empty()) chat.AddFriends(following);
+  connectedBefore = true;
 }
 
 void ChatPresence::OnSubscribed(const std::string&) {

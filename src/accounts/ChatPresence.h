@@ -37,6 +37,7 @@ class ChatPresence : public services::net::ChatListener {
 
  private:
   services::net::ChatConnection& chat;
+  bool connectedBefore = false;
 };
 
 }  // namespace accounts

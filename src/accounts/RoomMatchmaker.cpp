@@ -653,10 +653,14 @@ void RoomMatchmaker::OnConnectionRestored(bool rejoined) {
   auto& gm = state::GameManager::Instance();
   gm.linkInterrupted = false;
   if (gm.table) gm.table->ShowConnectionNotice();
-  // What the server sent meanwhile is lost: its snapshot, which follows, is the match.
-  if (rejoined && refereed && refereed->Active() && !refereed->Checked()) {
+  if (!refereed || !refereed->Active() || refereed->Checked()) return;
+  if (rejoined) {
+    // What the server sent meanwhile is lost: its snapshot, which follows, is the match.
     engine::Log::Info("Back at the seat on a new connection: the board follows the server's match");
     resyncPending = true;
+  } else if (resyncPending) {
+    // A resync asked for while the link was down was not sent: it goes now.
+    realtime().ResyncMatch(refereed->record().matchId);
   }
 }
 

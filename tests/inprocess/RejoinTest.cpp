@@ -4,6 +4,8 @@
 // device's, which followed the whole match.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/inprocess/support/MatchFollower.h"
 
 namespace ludo::inprocess {
@@ -142,6 +144,60 @@ TEST_F(Rejoin, ARefusedRejoinReachesTheListenersAsAFailedJoin) {
   };
   EXPECT_TRUE(RunUntil(failed, 2000));
 }
+
+/// What a device's realtime client says of its own link.
+struct LinkHeard : services::net::RealtimeListener {
+  void OnConnectionInterrupted() override { lines.push_back("interrupted"); }
+  void OnConnectionRestored(bool rejoined) override { lines.push_back(rejoined ? "rejoined" : "restored"); }
+  void OnDisconnected(const std::string& cause) override { lines.push_back("disconnected " + cause); }
+  void OnLeftRoom() override { lines.push_back("left room"); }
+  std::vector<std::string> lines;
+};
+
+/// The link is cut for the parameter's milliseconds: shorter than the 6-s silence limit the old
+/// connection speaks again first, longer a new connection takes the seat back.
+class RejoinLeave : public Rejoin, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RejoinLeave, ALeaveWhileTheSeatIsBeingTakenBackReachesTheServerOnceItIsBack) {
+  Device& a = AddDevice("a");
+  Device& b = AddDevice("b");
+  a.realtime.AddListener(&atA);
+  b.realtime.AddListener(&atB);
+  LinkHeard link;
+  b.realtime.AddListener(&link);
+  a.realtime.SetDeviceKey(std::string(64, 'a'));
+  b.realtime.SetDeviceKey(std::string(64, 'b'));
+  a.SignInAndConnect();
+  b.SignInAndConnect();
+  SitDown(a, b);
+  ASSERT_TRUE(RunUntil([&] { return atA.events >= 8; }, 20000));
+  network.Cut("b");
+  const int cutAt = NowMs();
+  ASSERT_TRUE(RunUntil([&] { return !link.lines.empty(); }, 6000)) << "the silent link went unnoticed";
+  EXPECT_EQ(link.lines.front(), "interrupted");
+  b.realtime.LeaveRoom(false);  // the player leaves meanwhile
+  Run(std::max(0, GetParam() - (NowMs() - cutAt)));
+  network.Restore("b");
+  ASSERT_TRUE(RunUntil([&] { return !b.realtime.InRoom(); }, 3000));
+  // (A late attempt of a called-off return may take the seat from the old connection once more:
+  // then the leave goes again on that one.)
+  EXPECT_EQ(link.lines.back(), "left room");
+  EXPECT_EQ(std::count(link.lines.begin(), link.lines.end(), "rejoined"), 0)
+      << "the board must not be rebuilt for a player who left";
+  EXPECT_TRUE(b.realtime.IsConnected()) << "the session ended";
+  // The server took the leave: the seat is not kept for the account.
+  Device& again = AddDevice("b-again");
+  MatchFollower atAgain;
+  again.realtime.AddListener(&atAgain);
+  again.realtime.SetDeviceKey(std::string(64, 'c'));
+  again.id = b.id;
+  again.token = b.token;
+  again.Connect();
+  Run(1000);
+  EXPECT_FALSE(atAgain.held) << "the seat was kept after the leave";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, RejoinLeave, ::testing::Values(4500, 9000));
 
 }  // namespace
 }  // namespace ludo::inprocess

@@ -65,6 +65,7 @@ void RealtimeNetClient::ConnectWithToken(const std::string& userId, const std::s
   if (channel) channel->Close();
   CloseAttempts();
   resume.reset();
+  leaveWhenBack = Leave::No;
   authenticated = inLobby = inRoom = false;
   room = {};
   fixedMatchId.clear();
@@ -128,6 +129,7 @@ void RealtimeNetClient::Heard(const std::string& text) {
     CloseAttempts();
     resume.reset();
     resumeEndedMs = io->NowMs();
+    if (leaveWhenBack != Leave::No) LeaveRoom(leaveWhenBack == Leave::Inactive);
     Notify([](RealtimeListener& l) { l.OnConnectionRestored(false); });
   }
   HandleText(text);
@@ -187,6 +189,11 @@ void RealtimeNetClient::RejoinRoom(const std::string& name) {
 
 void RealtimeNetClient::LeaveRoom(bool becomeInactive) {
   if (!inRoom) return;
+  if (resume) {
+    // The seat is being taken back: the leave goes as soon as it is (docs/ONLINE.md).
+    leaveWhenBack = becomeInactive ? Leave::Inactive : Leave::ForGood;
+    return;
+  }
   rt::LeaveRoom leave;
   leave.inactive = becomeInactive;
   SendRequest(rt::Encode(rt::Request{leave}));
@@ -334,6 +341,12 @@ void RealtimeNetClient::HandleText(const std::string& text) {
             resume.reset();
             resumeEndedMs = io->NowMs();
             engine::Log::Info("Realtime: the seat is taken back on a new connection");
+            if (leaveWhenBack != Leave::No) {
+              // The player left meanwhile: the server learns it now, and the board is not rebuilt.
+              LeaveRoom(leaveWhenBack == Leave::Inactive);
+              Notify([](RealtimeListener& l) { l.OnConnectionRestored(false); });
+              return;
+            }
             Notify([](RealtimeListener& l) { l.OnConnectionRestored(true); });
             return;
           }
@@ -412,6 +425,7 @@ void RealtimeNetClient::HandleText(const std::string& text) {
         } else if constexpr (std::is_same_v<T, rt::MatchSnapshot>) {
           Notify([&](RealtimeListener& l) { l.OnMatchSnapshot(m); });
         } else if constexpr (std::is_same_v<T, rt::LeftRoom>) {
+          leaveWhenBack = Leave::No;
           inRoom = false;
           refereed = false;
           fixedMatchId.clear();
@@ -464,6 +478,7 @@ void RealtimeNetClient::HandleClosed(const std::string& cause) {
 }
 
 void RealtimeNetClient::EndSession(const std::string& cause) {
+  leaveWhenBack = Leave::No;
   channel.reset();
   channelId = 0;
   moving.reset();

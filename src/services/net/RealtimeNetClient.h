@@ -155,6 +155,10 @@ class RealtimeNetClient : public RealtimeRooms {
     std::map<uint64_t, std::shared_ptr<WsChannel>> attempts;  ///< not (yet) the connection
     bool adopted = false;  ///< an attempt became the connection and asked for the seat
   };
+  /// The player left the room while the seat was being taken back: the leave is sent once a
+  /// connection has the seat again (again if that connection is replaced by a late attempt of
+  /// the return), until the service confirms it.
+  enum class Leave { No, Inactive, ForGood } leaveWhenBack = Leave::No;
   std::optional<Resume> resume;
   /// The realtime token of this sign-in, kept to take the seat back (a secret: never logged).
   std::string sessionToken;

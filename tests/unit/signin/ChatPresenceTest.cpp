@@ -54,6 +54,12 @@ TEST(ChatPresence, OnlineOnceSubscribedAndOnePairAFriendWithTheLatestStatus) {
   using Pairs = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(gm.friendsStatuses, (Pairs{{"B", "0"}, {"A", "0"}}));
   EXPECT_EQ(shown.size(), 3u);
+
+  // Connected again after a lost link: subscribed again, and the same friends followed again.
+  chat.added.clear();
+  chat.listener->OnConnected();
+  EXPECT_EQ(chat.subscribed, (std::vector<std::string>{"invitationsChannel", "invitationsChannel"}));
+  EXPECT_EQ(chat.added, (std::vector<std::string>{"A", "B"}));
   gm = before;
 }
 
