@@ -180,6 +180,7 @@ void Autopilot::Observe() {
       if (auto* panel = e.Find("Player" + std::to_string(slot)))
         awayShown = awayShown || Visible(panel->FindChild("Away"));
     Shoot("seat-away", awayShown && !board->MatchOver());
+    Shoot("link-lost", board && Visible(e.Find("ConnectionNotice")));
     auto* matchUp = matchmaking::ControlAvatars::Current();
     Shoot("matchup-two-seat",
           scene == "MenuScene" && matchUp && matchUp->presentation && matchUp->presentation->showsStakes());

@@ -55,7 +55,12 @@ inside() {
         "$badnet" outage-end "$BADNET_NAME" "c$first"
       ) &
     fi
-    "$badnet" exec "$BADNET_NAME" "c$k" "$client_bin" --headless --server "$("$badnet" server-address "$BADNET_NAME" "c$k"):7800" \
+    # BADNET_SHOTS=DIR: player 1 runs in a window (under Xvfb) and saves its screens there.
+    local window=(--headless)
+    [ -n "${BADNET_SHOTS:-}" ] && [ "$k" = 1 ] && window=(--screenshot-dir "$BADNET_SHOTS")
+    local run=("$client_bin")
+    [ -n "${BADNET_SHOTS:-}" ] && [ "$k" = 1 ] && run=(xvfb-run -a -s "-screen 0 800x1400x24" "$client_bin")
+    "$badnet" exec "$BADNET_NAME" "c$k" "${run[@]}" "${window[@]}" --server "$("$badnet" server-address "$BADNET_NAME" "c$k"):7800" \
       --home "$dir/p$k" --autopilot "$plan" --time-scale "$scale" --step-timeout 420 \
       --identities "$dir/data/identities.json" --seed "$k" >"$dir/p$k.out" 2>"$dir/p$k.err" &
   done
@@ -91,7 +96,9 @@ inside() {
     case "$(jq -r .event <<<"$next")" in
       signed_in) echo "player 1 lost its seat: it is in the menu $took s after the link came back" >&2; return 1 ;;
       link)
-        echo "player 1 was back at its seat $took s after the link came back"
+        local how
+        how=$(grep -m1 -oE "back on the same connection|taken back on a new connection" "$dir/p1.err" || true)
+        echo "player 1 was back at its seat $took s after the link came back (${how:-no log of how})"
         awk -v t="$took" 'BEGIN { exit !(t <= 3) }' || { echo "player 1 took $took s to come back" >&2; return 1; }
         next=$(wait_for "$dir/p1.out" match_end 900) ;;
       *) echo "player 1's connection outlived the outage without going quiet" ;;
