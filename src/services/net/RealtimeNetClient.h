@@ -76,6 +76,9 @@ class RealtimeNetClient : public RealtimeRooms {
   /// After this long without the seat back, the session ends as any lost connection does.
   static constexpr int kResumeLimitMs = 30000;
   static constexpr int kWatchEveryMs = 250;
+  /// Attempts refused outright (the host answers, no server listens) after which the session ends
+  /// at once instead of waiting for the limit.
+  static constexpr int kRefusalsToGiveUp = 3;
 
  private:
   template <class Fn>
@@ -105,7 +108,7 @@ class RealtimeNetClient : public RealtimeRooms {
   void OpenAttempt();
   void AttemptOpened(uint64_t id);
   void AttemptText(uint64_t id, const std::string& text);
-  void AttemptClosed(uint64_t id);
+  void AttemptClosed(uint64_t id, const std::string& reason);
   /// The attempt took the seat back: it is the connection from now on.
   void Adopt(uint64_t id);
   void CloseAttempts();
@@ -154,6 +157,7 @@ class RealtimeNetClient : public RealtimeRooms {
     double lastAttemptMs = 0;
     std::map<uint64_t, std::shared_ptr<WsChannel>> attempts;  ///< not (yet) the connection
     bool adopted = false;  ///< an attempt became the connection and asked for the seat
+    int refusals = 0;      ///< attempts refused outright
   };
   /// The player left the room while the seat was being taken back: the leave is sent once a
   /// connection has the seat again (again if that connection is replaced by a late attempt of

@@ -1,6 +1,8 @@
 // Taking a seat back after a lost link without ending the session: new connections are tried
 // beside the silent one, the first that the service seats becomes the connection, and the match's
 // snapshot brings the board back in step.
+#include <algorithm>
+#include <cctype>
 #include <random>
 
 #include "engine/Log.h"
@@ -90,7 +92,7 @@ void RealtimeNetClient::OpenAttempt() {
     if (id == channelId)
       HandleClosed(reason);
     else
-      AttemptClosed(id);
+      AttemptClosed(id, reason);
   };
   std::map<std::string, std::string> headers;
   if (io->UpgradeHeaders()) {
@@ -135,8 +137,14 @@ void RealtimeNetClient::AttemptText(uint64_t id, const std::string& text) {
   resume->attempts.at(id)->Close();
 }
 
-void RealtimeNetClient::AttemptClosed(uint64_t id) {
-  if (resume) resume->attempts.erase(id);
+void RealtimeNetClient::AttemptClosed(uint64_t id, const std::string& reason) {
+  if (!resume || !resume->attempts.erase(id)) return;
+  // The link works but no server listens there (it stopped): the seat cannot come back this way.
+  std::string lower = reason;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (lower.rfind("cannot reach the server", 0) == 0 && lower.find("refused") != std::string::npos) {
+    if (++resume->refusals >= kRefusalsToGiveUp) FailResume("the server refuses connections: " + reason);
+  }
 }
 
 void RealtimeNetClient::Adopt(uint64_t id) {
