@@ -32,6 +32,28 @@ class Rejoin : public World {
       d->realtime.RaiseEvent(179, services::EventContent{int32_t(0)}, true);
     }
   }
+  /// Devices a and b, each with its own device key, at a running match (8 events in).
+  void PlayingWithKeys(Device& a, Device& b) {
+    a.realtime.AddListener(&atA);
+    b.realtime.AddListener(&atB);
+    a.realtime.SetDeviceKey(std::string(64, 'a'));
+    b.realtime.SetDeviceKey(std::string(64, 'b'));
+    a.SignInAndConnect();
+    b.SignInAndConnect();
+    SitDown(a, b);
+    ASSERT_TRUE(RunUntil([&] { return atA.events >= 8; }, 20000));
+  }
+  /// Another connection of `of`'s account, as a device with `key` (the same device when it is
+  /// `of`'s key), signed in and heard by `follower`.
+  Device& SameAccount(const Device& of, const std::string& name, char key, MatchFollower& follower) {
+    Device& d = AddDevice(name);
+    d.realtime.AddListener(&follower);
+    d.realtime.SetDeviceKey(std::string(64, key));
+    d.id = of.id;
+    d.token = of.token;
+    d.Connect();
+    return d;
+  }
   MatchFollower atA, atB;
 };
 
@@ -79,14 +101,8 @@ TEST_F(Rejoin, ACutPlayerSignsInAgainTakesItsSeatBackAndEndsOnTheSameBoard) {
 TEST_F(Rejoin, TheSameDeviceOnANewLinkReplacesItsSilentConnectionAndAnotherDeviceCannot) {
   Device& a = AddDevice("a");
   Device& b = AddDevice("b");
-  a.realtime.AddListener(&atA);
-  b.realtime.AddListener(&atB);
-  a.realtime.SetDeviceKey(std::string(64, 'a'));
-  b.realtime.SetDeviceKey(std::string(64, 'b'));
-  a.SignInAndConnect();
-  b.SignInAndConnect();
-  SitDown(a, b);
-  ASSERT_TRUE(RunUntil([&] { return atA.events >= 8; }, 20000));
+  PlayingWithKeys(a, b);
+  if (HasFatalFailure()) return;
   // b's link goes silent: the server still holds b's connection (its idle limit is far off).
   network.Cut("b");
   Run(1000);
@@ -99,13 +115,8 @@ TEST_F(Rejoin, TheSameDeviceOnANewLinkReplacesItsSilentConnectionAndAnotherDevic
   };
 
   // Another device of b's account (another key) takes nothing from the live device.
-  Device& other = AddDevice("b-other");
   MatchFollower atOther;
-  other.realtime.AddListener(&atOther);
-  other.realtime.SetDeviceKey(std::string(64, 'c'));
-  other.id = b.id;
-  other.token = b.token;
-  other.Connect();
+  Device& other = SameAccount(b, "b-other", 'c', atOther);
   Run(500);
   EXPECT_FALSE(atOther.held) << "a seat held by a live device was offered to another device";
   other.realtime.RejoinRoom(room);
@@ -114,13 +125,8 @@ TEST_F(Rejoin, TheSameDeviceOnANewLinkReplacesItsSilentConnectionAndAnotherDevic
 
   // b itself on a new link (its key): the silent connection is dropped at once, the seat is kept
   // and told, and the rejoin gets the running match.
-  Device& again = AddDevice("b-again");
   MatchFollower atAgain;
-  again.realtime.AddListener(&atAgain);
-  again.realtime.SetDeviceKey(std::string(64, 'b'));
-  again.id = b.id;
-  again.token = b.token;
-  again.Connect();
+  Device& again = SameAccount(b, "b-again", 'b', atAgain);
   ASSERT_TRUE(RunUntil([&] { return atAgain.held.has_value(); }, 1000)) << "no seatHeld for the same device";
   ASSERT_FALSE(atA.away.empty());
   EXPECT_TRUE(atA.away.back().away);
@@ -161,16 +167,10 @@ class RejoinLeave : public Rejoin, public ::testing::WithParamInterface<int> {};
 TEST_P(RejoinLeave, ALeaveWhileTheSeatIsBeingTakenBackReachesTheServerOnceItIsBack) {
   Device& a = AddDevice("a");
   Device& b = AddDevice("b");
-  a.realtime.AddListener(&atA);
-  b.realtime.AddListener(&atB);
   LinkHeard link;
   b.realtime.AddListener(&link);
-  a.realtime.SetDeviceKey(std::string(64, 'a'));
-  b.realtime.SetDeviceKey(std::string(64, 'b'));
-  a.SignInAndConnect();
-  b.SignInAndConnect();
-  SitDown(a, b);
-  ASSERT_TRUE(RunUntil([&] { return atA.events >= 8; }, 20000));
+  PlayingWithKeys(a, b);
+  if (HasFatalFailure()) return;
   network.Cut("b");
   const int cutAt = NowMs();
   ASSERT_TRUE(RunUntil([&] { return !link.lines.empty(); }, 6000)) << "the silent link went unnoticed";
@@ -186,13 +186,8 @@ TEST_P(RejoinLeave, ALeaveWhileTheSeatIsBeingTakenBackReachesTheServerOnceItIsBa
       << "the board must not be rebuilt for a player who left";
   EXPECT_TRUE(b.realtime.IsConnected()) << "the session ended";
   // The server took the leave: the seat is not kept for the account.
-  Device& again = AddDevice("b-again");
   MatchFollower atAgain;
-  again.realtime.AddListener(&atAgain);
-  again.realtime.SetDeviceKey(std::string(64, 'c'));
-  again.id = b.id;
-  again.token = b.token;
-  again.Connect();
+  SameAccount(b, "b-again", 'c', atAgain);
   Run(1000);
   EXPECT_FALSE(atAgain.held) << "the seat was kept after the leave";
 }

@@ -5,40 +5,14 @@
 #include <boost/json.hpp>
 
 #include "services/net/RealtimeNetClient.h"
+#include "ScriptedNetIo.h"
 
 namespace services::net {
 namespace {
 
 namespace json = boost::json;
 
-/// Channels that record what the client sends; the test opens them and speaks for the service.
-class ScriptedNetIo final : public NetIo {
- public:
-  struct Channel final : WsChannel {
-    ServerAddress address;
-    WsHandlers handlers;
-    std::vector<std::string> sent;
-    bool closed = false;
-    void Send(std::string text) override { sent.push_back(std::move(text)); }
-    void Close() override { closed = true; }
-    void KeepAlive(std::function<std::string()>, int) override {}
-    json::object Last(std::size_t back = 0) const { return json::parse(sent.at(sent.size() - 1 - back)).as_object(); }
-  };
-  void Http(const std::string&, const ServerAddress&, const std::string&, const std::map<std::string, std::string>&,
-            std::string, std::function<void(HttpResponse)>) override {}
-  std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string&, WsHandlers handlers,
-                                           const std::map<std::string, std::string>&) override {
-    auto c = std::make_shared<Channel>();
-    c->address = address;
-    c->handlers = std::move(handlers);
-    channels.push_back(c);
-    return c;
-  }
-  size_t Service() override { return 0; }
-  double NowMs() const override { return 0; }
-  void After(int, std::function<void()>) override {}
-  std::vector<std::shared_ptr<Channel>> channels;
-};
+using scripted::ScriptedNetIo;
 
 struct Heard : RealtimeListener {
   void OnConnectedToMaster() override { lines.push_back("connected"); }

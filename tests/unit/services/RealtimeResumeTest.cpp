@@ -8,6 +8,7 @@
 
 #include "protocol/RealtimeMessages.h"
 #include "services/net/RealtimeNetClient.h"
+#include "ScriptedNetIo.h"
 
 namespace services::net {
 namespace {
@@ -15,47 +16,7 @@ namespace {
 namespace json = boost::json;
 namespace rt = ludo::protocol::realtime;
 
-class ScriptedNetIo final : public NetIo {
- public:
-  struct Channel final : WsChannel {
-    WsHandlers handlers;
-    std::map<std::string, std::string> headers;
-    std::vector<std::string> sent;
-    bool closed = false;
-    void Send(std::string text) override { sent.push_back(std::move(text)); }
-    void Close() override { closed = true; }
-    void KeepAlive(std::function<std::string()>, int) override {}
-  };
-  void Http(const std::string&, const ServerAddress&, const std::string&, const std::map<std::string, std::string>&,
-            std::string, std::function<void(HttpResponse)>) override {}
-  std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress&, const std::string&, WsHandlers handlers,
-                                           const std::map<std::string, std::string>& headers) override {
-    auto c = std::make_shared<Channel>();
-    c->handlers = std::move(handlers);
-    c->headers = headers;
-    channels.push_back(c);
-    return c;
-  }
-  size_t Service() override { return 0; }
-  double NowMs() const override { return now; }
-  void After(int ms, std::function<void()> fn) override { timers.emplace_back(now + ms, std::move(fn)); }
-  /// Moves the clock on, running the timers that come due (and those they arm) in order.
-  void Advance(double ms) {
-    const double until = now + ms;
-    for (;;) {
-      auto next = std::min_element(timers.begin(), timers.end(), [](auto& a, auto& b) { return a.first < b.first; });
-      if (next == timers.end() || next->first > until) break;
-      now = next->first;
-      auto fn = std::move(next->second);
-      timers.erase(next);
-      fn();
-    }
-    now = until;
-  }
-  std::vector<std::shared_ptr<Channel>> channels;
-  std::vector<std::pair<double, std::function<void()>>> timers;
-  double now = 0;
-};
+using scripted::ScriptedNetIo;
 
 struct Heard : RealtimeListener {
   void OnConnectionInterrupted() override { lines.push_back("interrupted"); }
