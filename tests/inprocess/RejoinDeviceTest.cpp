@@ -7,6 +7,8 @@
 // places.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "accounts/PlayFabManager.h"
 #include "accounts/RoomMatchmaker.h"
 #include "core/Match.h"
@@ -182,8 +184,12 @@ class SilentLink : public DeviceRejoin {
     int onBoardMs = -1;          ///< when the board was back after the link's return
   };
 
-  Return Cut(int cutMs, bool bothWays) {
+  Return Cut(int cutMs, bool bothWays, std::optional<VirtualNetwork::Link> slow = std::nullopt) {
     Return r;
+    if (slow) {
+      network.SetLink("a", *slow);
+      network.SetLink("b", *slow);
+    }
     Device& a = OpenTable();
     bool named = false;  // the returning board waits a while for a nameless opponent's name
     a.backend.UpdateUserData(
@@ -247,8 +253,8 @@ class SilentLink : public DeviceRejoin {
     return r;
   }
 
-  void ExpectBackWithinASecond(int cutMs) {
-    Return r = Cut(cutMs, true);
+  void ExpectBackWithinASecond(int cutMs, std::optional<VirtualNetwork::Link> slow = std::nullopt) {
+    Return r = Cut(cutMs, true, slow);
     EXPECT_TRUE(r.noticeShown) << "the board did not say the link was lost";
     EXPECT_FALSE(r.signedInAgain) << "the session ended instead of the seat being taken back";
     EXPECT_GE(r.onBoardMs, 0) << "no rebuilt board after the cut";
@@ -261,6 +267,15 @@ TEST_F(SilentLink, AFiveSecondCutIsBackOnTheBoardWithinASecondOfTheLinksReturnWi
 }
 
 TEST_F(SilentLink, AnEightSecondCutPastTheSilenceLimitIsBackWithinASecondToo) { ExpectBackWithinASecond(8000); }
+
+/// Over links of 100 to 200 ms each way with 2% loss (resent after 200 ms, doubling), as in the
+/// real-process outage journey, for several draws of the network.
+TEST_P(SilentLink, OverSlowLossyLinksAFiveSecondCutIsBackWithinASecond) {
+  network.Reseed(GetParam());
+  ExpectBackWithinASecond(5000, VirtualNetwork::Link{100, 100, 2.0, 200});
+}
+
+INSTANTIATE_TEST_SUITE_P(ManySeeds, SilentLink, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
 
 TEST_F(SilentLink, InAPageWhoseHandshakesCarryNoHeadersTheFirstFramesTakeTheSeatBack) {
   pageSockets = true;
