@@ -399,5 +399,39 @@ TEST_F(DeviceResync, ADeviceWhoseOwnStepsTheServerPlayedFirstIsRebuiltFromTheMat
   EXPECT_EQ(places, atA.reveal->places);
 }
 
+TEST_F(DeviceResync, ADeviceThatMissedAnEventSeesItsBoardStandStillAsksForTheMatchAndEndsInAgreement) {
+  Device& a = OpenTable();
+  GameDevice b(*this, "b", kPlan, 6);
+  b.afterFrame = [&a] { a.Service(); };
+  CloseWhenFull(a, b);
+  ASSERT_TRUE(b.WaitFor("match_start", 60)) << b.Dump();
+  ASSERT_TRUE(Until(
+      b, [&] { return atA.events >= 4; }, 120))
+      << b.Dump();
+  // One roll of the other seat never reaches the device (a fault no TCP link makes, standing for
+  // any event the device failed to apply): what follows waits behind it, and the board stands.
+  network.DropNext("b", VirtualNetwork::Way::ToDevice, [](const std::string& text) {
+    return text.find(R"("op":"event")") != std::string::npos && text.find(R"("code":50)") != std::string::npos;
+  });
+  int resyncs = 0;
+  ASSERT_TRUE(Until(
+      b,
+      [&] {
+        b.Within([&] {
+          if (auto* manager = accounts::PlayFabManager::Current()) resyncs = manager->rooms().Resyncs();
+        });
+        return resyncs > 0;
+      },
+      120))
+      << "the device never asked for the match again" << b.Dump();
+  auto end = b.WaitFor("match_end", 6 * 3600);
+  ASSERT_TRUE(end) << b.Dump();
+  ASSERT_TRUE(RunUntil([&] { return atA.reveal.has_value(); }, 20000));
+  EXPECT_EQ(Str(*end, "board"), atA.match->BoardText());
+  std::vector<std::string> places;
+  for (const auto& id : end->at("places").as_array()) places.emplace_back(id.as_string());
+  EXPECT_EQ(places, atA.reveal->places);
+}
+
 }  // namespace
 }  // namespace ludo::inprocess

@@ -149,6 +149,7 @@ void MemoryWebSocket::EndAtServer() {
 void MemoryWebSocket::ServerSend(std::shared_ptr<const std::string> text) {
   if (!serverOpened_ || serverEnded_) return;
   network_.Saw(device_, VirtualNetwork::Way::ToDevice, *text);
+  if (network_.Drops(device_, VirtualNetwork::Way::ToDevice, *text)) return;
   ToClient([text = std::move(text)](MemoryWebSocket& s) {
     if (!s.clientOpen_ || s.clientEnded_) return;
     s.lastHeard_ = s.network_.Now();

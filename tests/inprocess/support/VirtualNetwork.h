@@ -70,6 +70,17 @@ class VirtualNetwork {
   void Saw(const std::string& device, Way way, const std::string& text) {
     if (watcher_) watcher_(device, way, text);
   }
+  /// Fault injection beyond what TCP does: the next text frame on that way of the device's link
+  /// that `match` picks is lost for good, its connection going on without it.
+  using Pick = std::function<bool(const std::string& text)>;
+  void DropNext(const std::string& device, Way way, Pick match) { WayOf(device, way).drop = std::move(match); }
+  /// Whether this frame is the one to lose (once).
+  bool Drops(const std::string& device, Way way, const std::string& text) {
+    auto& pick = WayOf(device, way).drop;
+    if (!pick || !pick(text)) return false;
+    pick = nullptr;
+    return true;
+  }
 
   /// Carries one frame over one way of the device's link: `arrive` runs when it arrives (never
   /// when the link was cut on its way). `order` is the arrival time of the previous frame of the
@@ -90,6 +101,7 @@ class VirtualNetwork {
     Link settings;
     Millis stalledUntil{-1};                                   // not stalled
     std::vector<std::shared_ptr<std::function<void()>>> held;  ///< arrived while stalled, in order
+    Pick drop;                                                 ///< the next frame to lose, if any
   };
   struct LinkState {
     std::array<WayState, 2> ways;
