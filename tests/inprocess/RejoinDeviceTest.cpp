@@ -355,6 +355,16 @@ TEST_F(DeviceRejoin, AnAwaySeatIsMarkedOnItsAvatarUntilItComesBack) {
 class DeviceResync : public DeviceRejoin {
  protected:
   DeviceResync() : DeviceRejoin(ShortClocks()) {}
+  /// The device reaches the match's end with the board and places the server revealed.
+  void ExpectTheSameEnd(GameDevice& b) {
+    auto end = b.WaitFor("match_end", 6 * 3600);
+    ASSERT_TRUE(end) << b.Dump();
+    ASSERT_TRUE(RunUntil([&] { return atA.reveal.has_value(); }, 20000));
+    EXPECT_EQ(Str(*end, "board"), atA.match->BoardText());
+    std::vector<std::string> places;
+    for (const auto& id : end->at("places").as_array()) places.emplace_back(id.as_string());
+    EXPECT_EQ(places, atA.reveal->places);
+  }
   static InProcessServer::Options ShortClocks() {
     auto o = Refereed();
     o.refereeSettings.playerTime = Millis(1500);
@@ -390,13 +400,7 @@ TEST_F(DeviceResync, ADeviceWhoseOwnStepsTheServerPlayedFirstIsRebuiltFromTheMat
       },
       120))
       << "no resync" << b.Dump();
-  auto end = b.WaitFor("match_end", 6 * 3600);
-  ASSERT_TRUE(end) << b.Dump();
-  ASSERT_TRUE(RunUntil([&] { return atA.reveal.has_value(); }, 20000));
-  EXPECT_EQ(Str(*end, "board"), atA.match->BoardText());
-  std::vector<std::string> places;
-  for (const auto& id : end->at("places").as_array()) places.emplace_back(id.as_string());
-  EXPECT_EQ(places, atA.reveal->places);
+  ExpectTheSameEnd(b);
 }
 
 TEST_F(DeviceResync, ADeviceThatMissedAnEventSeesItsBoardStandStillAsksForTheMatchAndEndsInAgreement) {
@@ -424,13 +428,7 @@ TEST_F(DeviceResync, ADeviceThatMissedAnEventSeesItsBoardStandStillAsksForTheMat
       },
       120))
       << "the device never asked for the match again" << b.Dump();
-  auto end = b.WaitFor("match_end", 6 * 3600);
-  ASSERT_TRUE(end) << b.Dump();
-  ASSERT_TRUE(RunUntil([&] { return atA.reveal.has_value(); }, 20000));
-  EXPECT_EQ(Str(*end, "board"), atA.match->BoardText());
-  std::vector<std::string> places;
-  for (const auto& id : end->at("places").as_array()) places.emplace_back(id.as_string());
-  EXPECT_EQ(places, atA.reveal->places);
+  ExpectTheSameEnd(b);
 }
 
 }  // namespace
