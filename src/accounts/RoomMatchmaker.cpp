@@ -518,10 +518,15 @@ void RoomMatchmaker::RequestResync(const std::string& why) {
 
 void RoomMatchmaker::WatchForStall() {
   if (!refereed || !refereed->Active() || refereed->Checked()) return;
-  // About three seconds of frames with events waiting and the board idle.
+  // About three seconds of frames with events waiting and the board idle, or ten with events
+  // waiting whatever the board does (no roll or walk takes that long: the board waits for the
+  // answer to a step of its own that the server never got).
   constexpr int kStalledReleases = 180;
+  constexpr int kReleasesWithoutProgress = 600;
   if (auto* gate = owner.services().gate; gate && gate->StalledReleases() >= kStalledReleases)
     RequestResync(std::to_string(gate->heldCount()) + " events held for a turn that does not come");
+  else if (gate && gate->ReleasesWithoutProgress() >= kReleasesWithoutProgress)
+    RequestResync(std::to_string(gate->heldCount()) + " events held while the board waits for the server");
   owner.Invoke("WatchForStall", 1.0, [this] { WatchForStall(); });
 }
 

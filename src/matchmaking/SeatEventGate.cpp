@@ -182,6 +182,7 @@ void SeatEventGate::Release() {
   if (!held.empty() && !delivered && !holdAll && view.waitsForInput)
     for (int seat = 0; seat < 4 && !idle; ++seat) idle = view.waitsForInput(seat);
   stalledFrames = idle ? stalledFrames + 1 : 0;
+  waitingFrames = !held.empty() && !delivered && !holdAll ? waitingFrames + 1 : 0;
 }
 
 void SeatEventGate::Deliver(const Held& e) {

@@ -61,6 +61,7 @@ class SeatEventGate : public services::RealtimeClient {
     held.clear();
     finishedSenders.clear();
     stalledFrames = 0;
+    waitingFrames = 0;
   }
   size_t heldCount() const { return held.size(); }
   /// Holds every event that arrives from now on, whatever the board, until `HoldAll(false)`:
@@ -71,6 +72,9 @@ class SeatEventGate : public services::RealtimeClient {
   /// How many Release calls in a row found events held and could hand none on while the board
   /// stood still waiting for input (a board out of step with the stream stays so).
   int StalledReleases() const { return stalledFrames; }
+  /// How many Release calls in a row found events held and could hand none on, whatever the board
+  /// was doing (a board waiting for an answer to a step the server never got stays so too).
+  int ReleasesWithoutProgress() const { return waitingFrames; }
 
   /// The seat a turn event names, or -1 when the event is not a turn event (or is malformed, which
   /// the board itself refuses).
@@ -111,6 +115,7 @@ class SeatEventGate : public services::RealtimeClient {
   std::set<std::string> finishedSenders;  // players whose own finish (178) reached the board
   bool holdAll = false;
   int stalledFrames = 0;
+  int waitingFrames = 0;
 };
 
 }  // namespace matchmaking

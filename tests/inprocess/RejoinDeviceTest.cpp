@@ -253,33 +253,35 @@ class SilentLink : public DeviceRejoin {
     return r;
   }
 
-  void ExpectBackWithinASecond(int cutMs, std::optional<VirtualNetwork::Link> slow = std::nullopt) {
+  void ExpectBackWithin(int cutMs, int limitMs, std::optional<VirtualNetwork::Link> slow = std::nullopt) {
     Return r = Cut(cutMs, true, slow);
     EXPECT_TRUE(r.noticeShown) << "the board did not say the link was lost";
     EXPECT_FALSE(r.signedInAgain) << "the session ended instead of the seat being taken back";
     EXPECT_GE(r.onBoardMs, 0) << "no rebuilt board after the cut";
-    EXPECT_LE(r.onBoardMs, 1000) << "back on the board " << r.onBoardMs << " ms after the link returned";
+    EXPECT_LE(r.onBoardMs, limitMs) << "back on the board " << r.onBoardMs << " ms after the link returned";
   }
 };
 
 TEST_F(SilentLink, AFiveSecondCutIsBackOnTheBoardWithinASecondOfTheLinksReturnWithoutASignIn) {
-  ExpectBackWithinASecond(5000);
+  ExpectBackWithin(5000, 1000);
 }
 
-TEST_F(SilentLink, AnEightSecondCutPastTheSilenceLimitIsBackWithinASecondToo) { ExpectBackWithinASecond(8000); }
+TEST_F(SilentLink, AnEightSecondCutPastTheSilenceLimitIsBackWithinASecondToo) { ExpectBackWithin(8000, 1000); }
 
 /// Over links of 100 to 200 ms each way with 2% loss (resent after 200 ms, doubling), as in the
-/// real-process outage journey, for several draws of the network.
-TEST_P(SilentLink, OverSlowLossyLinksAFiveSecondCutIsBackWithinASecond) {
+/// real-process outage journey, for several draws of the network. The bound leaves room for a
+/// lost frame's resends on the way back and for the board's frames the measure waits on; the
+/// real journey's figures are in docs/BENCHMARKS.md.
+TEST_P(SilentLink, OverSlowLossyLinksAFiveSecondCutIsBackWithinOneAndAHalfSeconds) {
   network.Reseed(GetParam());
-  ExpectBackWithinASecond(5000, VirtualNetwork::Link{100, 100, 2.0, 200});
+  ExpectBackWithin(5000, 1500, VirtualNetwork::Link{100, 100, 2.0, 200});
 }
 
 INSTANTIATE_TEST_SUITE_P(ManySeeds, SilentLink, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
 
 TEST_F(SilentLink, InAPageWhoseHandshakesCarryNoHeadersTheFirstFramesTakeTheSeatBack) {
   pageSockets = true;
-  ExpectBackWithinASecond(8000);
+  ExpectBackWithin(8000, 1000);
 }
 
 TEST_F(SilentLink, ASilentWayToTheDeviceAloneIsTakenBackTooAndEndsInAgreement) {
