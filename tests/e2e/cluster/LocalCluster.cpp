@@ -96,39 +96,94 @@ LocalCluster::LocalCluster(const std::string& dir, int nodes, ClusterTiming timi
     // Node 1 keeps its data where the clients' --identities looks (DIR/data).
     const std::string data = i == 1 ? dir + "/data" : dir + "/" + Id(i);
     std::filesystem::create_directories(data);
-    std::vector<std::string> args{LUDO_SERVER_BIN,
-                                  "--port",
-                                  "0",
-                                  "--bind",
-                                  "127.0.0.1",
-                                  "--db",
-                                  std::getenv("LUDO_TEST_PG"),
-                                  "--data-dir",
-                                  data,
-                                  "--secret-file",
-                                  secret,
-                                  "--cluster",
-                                  "redis://127.0.0.1:" + std::to_string(redisPort_),
-                                  "--node-id",
-                                  Id(i),
-                                  "--cluster-heartbeat-ms",
-                                  std::to_string(timing.heartbeatMs),
-                                  "--cluster-expiry-ms",
-                                  std::to_string(timing.expiryMs),
-                                  "--referee-time-scale",
-                                  std::to_string(timing.timeScale),
-                                  "--identity-stand-in"};
-    Node node{std::make_unique<Process>(args, dir + "/" + Id(i) + ".err"), ""};
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (auto line = node.process->NextLine(deadline))
-      if (line->rfind("listening on ", 0) == 0) {
-        node.address = line->substr(std::string("listening on ").size());
-        break;
-      }
-    if (node.address.empty())
-      throw std::runtime_error("node " + Id(i) + " did not start; see " + dir + "/" + Id(i) + ".err");
+    std::string redis = "127.0.0.1:" + std::to_string(redisPort_);
+    if (timing.redisFor) redis = timing.redisFor(i, redis);
+    Node node;
+    node.args = {LUDO_SERVER_BIN,
+                 "--port",
+                 "0",
+                 "--bind",
+                 "127.0.0.1",
+                 "--db",
+                 std::getenv("LUDO_TEST_PG"),
+                 "--data-dir",
+                 data,
+                 "--secret-file",
+                 secret,
+                 "--cluster",
+                 "redis://" + redis,
+                 "--node-id",
+                 Id(i),
+                 "--cluster-heartbeat-ms",
+                 std::to_string(timing.heartbeatMs),
+                 "--cluster-expiry-ms",
+                 std::to_string(timing.expiryMs),
+                 "--referee-time-scale",
+                 std::to_string(timing.timeScale),
+                 "--identity-stand-in"};
+    node.args.insert(node.args.end(), timing.extraArgs.begin(), timing.extraArgs.end());
+    Launch(node, i);
     nodes_.push_back(std::move(node));
   }
+}
+
+void LocalCluster::Launch(Node& node, int i) {
+  node.process = std::make_unique<Process>(node.args, dir_ + "/" + Id(i) + ".err");
+  node.address.clear();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (auto line = node.process->NextLine(deadline))
+    if (line->rfind("listening on ", 0) == 0) {
+      node.address = line->substr(std::string("listening on ").size());
+      break;
+    }
+  if (node.address.empty()) throw std::runtime_error("node " + Id(i) + " did not start; see " + dir_ + "/" + Id(i) + ".err");
+}
+
+void LocalCluster::Signal(int node, int sig) {
+  auto& n = nodes_.at(node - 1);
+  if (n.process) n.process->Signal(sig);
+}
+
+int LocalCluster::WaitExit(int node, std::chrono::seconds limit) {
+  auto& n = nodes_.at(node - 1);
+  if (!n.process) return -1;
+  int code = n.process->Wait(limit);
+  if (code != -1) n.process.reset();
+  return code;
+}
+
+void LocalCluster::Restart(int node) {
+  auto& n = nodes_.at(node - 1);
+  if (n.process) {
+    n.process->Signal(SIGKILL);
+    n.process->Wait(std::chrono::seconds(10));
+  }
+  Launch(n, node);
+}
+
+bool LocalCluster::Ready(int node) const {
+  const auto& address = nodes_.at(node - 1).address;
+  auto colon = address.rfind(':');
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(std::stoi(address.substr(colon + 1))));
+  std::string answer;
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    const std::string request = "GET /readyz HTTP/1.1\r\nHost: " + address + "\r\nConnection: close\r\n\r\n";
+    if (write(s, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+      pollfd p{s, POLLIN, 0};
+      char chunk[512];
+      while (poll(&p, 1, 2000) > 0) {
+        ssize_t n = read(s, chunk, sizeof chunk);
+        if (n <= 0) break;
+        answer.append(chunk, static_cast<size_t>(n));
+      }
+    }
+  }
+  close(s);
+  return answer.rfind("HTTP/1.1 200", 0) == 0;
 }
 
 LocalCluster::~LocalCluster() {

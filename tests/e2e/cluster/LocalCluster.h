@@ -3,6 +3,7 @@
 // redis-server, the PostgreSQL of scripts/with-postgres (LUDO_TEST_PG) and N `ludo-server
 // --cluster` nodes sharing one token secret.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,11 @@ struct ClusterTiming {
   int heartbeatMs = 500;
   int expiryMs = 2000;
   double timeScale = 8.0;  ///< the referee's clocks and bot pauses, as the clients' --time-scale
+  /// More options for every node.
+  std::vector<std::string> extraArgs;
+  /// The Redis address ("HOST:PORT") node i (1-based) is given, from the real one: a test puts a
+  /// link it can cut in between.
+  std::function<std::string(int node, const std::string& redis)> redisFor;
 };
 
 class LocalCluster {
@@ -37,6 +43,13 @@ class LocalCluster {
 
   /// SIGKILL, as a machine lost: no goodbye to Redis.
   void Kill(int node);
+  void Signal(int node, int sig);
+  /// Waits (bounded) for the node to exit by itself: its exit code, or -1.
+  int WaitExit(int node, std::chrono::seconds limit);
+  /// Starts a node that has exited (or was killed) again, with its data and its options.
+  void Restart(int node);
+  /// Whether the node says it can take new players (its readiness endpoint answers 200).
+  bool Ready(int node) const;
   /// The node a room of the directory lives on, or nullopt when the directory has no such room.
   std::optional<std::string> RoomNode(const std::string& room) const;
   /// Rooms the directory lists for a node.
@@ -46,7 +59,9 @@ class LocalCluster {
   struct Node {
     std::unique_ptr<Process> process;
     std::string address;
+    std::vector<std::string> args;
   };
+  void Launch(Node& node, int i);
   std::string dir_;
   ClusterTiming timing_;
   std::unique_ptr<Process> redis_;

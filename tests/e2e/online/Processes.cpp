@@ -151,6 +151,13 @@ void Server::Stop() {
   proc.reset();
 }
 
+int Server::WaitExit(std::chrono::seconds limit) {
+  if (!proc) return -1;
+  int code = proc->Wait(limit);
+  if (code != -1) proc.reset();
+  return code;
+}
+
 std::string TestDir(const std::string& name) {
   std::string dir = std::string(LUDO_E2E_TMP) + "/" + name;
   std::filesystem::remove_all(dir);

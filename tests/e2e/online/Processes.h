@@ -65,6 +65,9 @@ class Server {
   std::string address() const { return "127.0.0.1:" + std::to_string(boundPort); }
   /// Stops it (SIGTERM) and waits.
   void Stop();
+  void Signal(int sig) { proc->Signal(sig); }
+  /// Waits (bounded) for it to exit by itself: its exit code, or -1.
+  int WaitExit(std::chrono::seconds limit);
 
  private:
   std::optional<Process> proc;
