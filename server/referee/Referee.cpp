@@ -608,6 +608,7 @@ void Referee::EndMatch() {
   rt::MatchReveal reveal;
   reveal.matchId = announced_.matchId;
   reveal.serverSeed = fairness::ToHex(serverSeed_);
+  reveal.steps = steps_;
   for (std::size_t place = 0; place < order.size(); ++place) {
     reveal.places.push_back(match_.SeatId(order[place]));
     record_.seats[order[place]].place = static_cast<int>(place) + 1;

@@ -15,6 +15,7 @@ std::string ToJson(const MatchRecord& r) {
   json::array seats;
   for (const auto& s : r.seats) seats.push_back(json::object{{"id", s.id}, {"name", s.name}, {"isBot", s.isBot}});
   o["seats"] = std::move(seats);
+  o["firstSeat"] = r.firstSeat;
   o["commitment"] = r.commitment;
   json::array seeds;
   for (const auto& s : r.clientSeeds) seeds.push_back(json::value(s));
@@ -30,6 +31,9 @@ std::string ToJson(const MatchRecord& r) {
   json::array places;
   for (const auto& p : r.places) places.push_back(json::value(p));
   o["places"] = std::move(places);
+  json::array steps;
+  for (const auto& step : r.steps) steps.push_back(json::value(step));
+  o["steps"] = std::move(steps);
   o["startedAtMs"] = r.startedAtMs;
   o["endedAtMs"] = r.endedAtMs;
   return json::serialize(o);
@@ -132,7 +136,7 @@ std::optional<MatchRecord> FromJson(std::string_view text, std::string& error) {
   Reader in{root.get_object(), error};
   MatchRecord r;
   r.version = static_cast<int>(in.Int("version"));
-  if (in.ok && r.version != 1) {
+  if (in.ok && r.version != 1 && r.version != 2) {
     error = "record version " + std::to_string(r.version) + " is not known to this program";
     return std::nullopt;
   }
@@ -155,6 +159,7 @@ std::optional<MatchRecord> FromJson(std::string_view text, std::string& error) {
       r.seats.push_back(std::move(seat));
     }
   }
+  if (r.version >= 2) r.firstSeat = static_cast<int>(in.Int("firstSeat"));
   r.commitment = in.Text("commitment");
   r.clientSeeds = in.Texts("clientSeeds");
   r.ownSeed = in.Text("ownSeed", true);
@@ -164,6 +169,7 @@ std::optional<MatchRecord> FromJson(std::string_view text, std::string& error) {
     r.moves.push_back({static_cast<int>(t[0]), static_cast<int>(t[1]), static_cast<int>(t[2])});
   r.serverSeed = in.Text("serverSeed");
   r.places = in.Texts("places");
+  if (r.version >= 2) r.steps = in.Texts("steps");
   r.startedAtMs = in.Int("startedAtMs");
   r.endedAtMs = in.Int("endedAtMs");
   if (!in.ok) return std::nullopt;

@@ -32,11 +32,13 @@ struct RecordMove {
 };
 
 struct MatchRecord {
-  int version = 1;
+  /// 2 adds `firstSeat` and `steps`; a version 1 record (without them) is still read and checked.
+  int version = 2;
   std::string matchId;
   std::string room;
   int mode = 0;
   std::vector<RecordSeat> seats;  ///< in turn order
+  int firstSeat = 0;              ///< the seat that took the first turn
   std::string commitment;         ///< hex SHA-256 of the server seed
   /// The contributed seeds as the server announced them (hex, one per human seat in turn order).
   std::vector<std::string> clientSeeds;
@@ -46,6 +48,9 @@ struct MatchRecord {
   std::vector<RecordMove> moves;
   std::string serverSeed;           ///< hex; empty until revealed at the end
   std::vector<std::string> places;  ///< seat ids, first place first
+  /// Every step of the match in order, as the server accepted it (core/StepLog.h: rolls, moves,
+  /// hand-overs, finishes, departures); what the whole-match check replays. Empty before the end.
+  std::vector<std::string> steps;
   std::int64_t startedAtMs = 0;
   std::int64_t endedAtMs = 0;
 };

@@ -36,6 +36,7 @@ void RefereedMatch::SeatsFixed(const rt::SeatsFixed& seats, const std::string& r
   record_.room = room;
   record_.mode = mode;
   record_.commitment = seats.commitment;
+  record_.firstSeat = seats.firstSeat;
   for (const auto& s : seats.seats) record_.seats.push_back({s.id, s.name, s.isBot});
   record_.startedAtMs = NowMs();
   if (!contribute) return;
@@ -52,6 +53,13 @@ void RefereedMatch::Resume(const rt::MatchSnapshot& snapshot) {
     int seat = 0, face = 0;
     if (std::sscanf(text.c_str(), "%llu:%d:%d", &k, &seat, &face) != 3) continue;
     record_.rolls.push_back({static_cast<std::size_t>(k), seat, face});
+  }
+  // The moves made while this device was away are in the match's steps ("m:seat:pawn:value").
+  record_.moves.clear();
+  for (const auto& step : snapshot.steps) {
+    int seat = 0, pawn = 0, value = 0;
+    if (step.rfind("m:", 0) == 0 && std::sscanf(step.c_str(), "m:%d:%d:%d", &seat, &pawn, &value) == 3)
+      record_.moves.push_back({seat, pawn, value});
   }
 }
 
@@ -78,6 +86,7 @@ void RefereedMatch::Reveal(const rt::MatchReveal& reveal) {
   if (!active_ || reveal.matchId != record_.matchId || checked_) return;
   record_.serverSeed = reveal.serverSeed;
   record_.places = reveal.places;
+  record_.steps = reveal.steps;
   record_.endedAtMs = NowMs();
   fairness::Verdict v = fairness::VerifyRecord(record_);
   checked_ = true;

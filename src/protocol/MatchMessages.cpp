@@ -79,11 +79,13 @@ void Read(ObjectReader& r, MatchReveal& m) {
   m.matchId = r.String("matchId", kMatchIdLength);
   m.serverSeed = r.String("serverSeed", kSeedHexLength);
   m.places = r.StringList("places", kMaxIdLength, kSeatsMax);
+  m.steps = r.StringList("steps", kStepLength, kStepsMax, false);
 }
 void Write(json::object& o, const MatchReveal& m) {
   o["matchId"] = m.matchId;
   o["serverSeed"] = m.serverSeed;
   o["places"] = Texts(m.places);
+  o["steps"] = Texts(m.steps);
 }
 
 void Read(ObjectReader& r, SeatAway& m) {

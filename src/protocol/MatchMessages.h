@@ -70,6 +70,9 @@ struct MatchReveal {
   std::string matchId;
   std::string serverSeed;
   std::vector<std::string> places;
+  /// Every step of the match in order (core/StepLog.h), so that each device keeps a record that can
+  /// be replayed whole.
+  std::vector<std::string> steps;
 };
 
 /// A seat's connection dropped (`away`, kept for `graceMs` more) or it came back (to every member).

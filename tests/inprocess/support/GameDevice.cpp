@@ -62,6 +62,14 @@ GameDevice::GameDevice(World& world, std::string name, const std::string& plan, 
       [this](const std::string& line) {
         lines_.push_back(boost::json::parse(line).as_object());
         times_.push_back(world_.NowMs());
+        // Every refereed match of every journey ends with a record that checks out whole: its dice,
+        // its turns, its moves and its places.
+        const auto& o = lines_.back();
+        if (const auto* event = o.if_contains("event"); event && *event == "dice") {
+          const auto* verified = o.if_contains("verified");
+          if (!verified || !verified->is_bool() || !verified->as_bool())
+            ADD_FAILURE() << "a match record did not verify: " << boost::json::serialize(o);
+        }
       },
       600.0);
   engine_.scenes().LoadScene("LoginSplash");

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <stdexcept>
 
 #include "fairness/DiceDerivation.h"
 #include "fairness/MatchRecord.h"
 #include "fairness/RecordVerifier.h"
+#include "HonestMatch.h"
 
 namespace {
 
@@ -16,60 +19,105 @@ Seed FixedSeed(std::uint8_t fill) {
   return s;
 }
 
-/// A record as a device writes it at the end of a match with two human seats and a bot.
-MatchRecord SampleRecord() {
-  Seed server = FixedSeed(7);
-  std::vector<Seed> clients = {FixedSeed(100), FixedSeed(200)};
-  DiceDerivation dice(server, clients);
-  MatchRecord r;
-  r.matchId = "m-1";
-  r.room = "r-abc";
-  r.seats = {{"A1", "Ann", false}, {"_BOT0", "Guest123456", true}, {"B2", "Bob", false}};
-  r.commitment = ToHex(Commit(server));
-  for (const auto& c : clients) r.clientSeeds.push_back(ToHex(c));
+/// A record as a device writes it at the end of a whole match with two human seats and a bot.
+MatchRecord SampleRecord(int mode = 0) {
+  MatchRecord r = fairness::testing::HonestMatch(FixedSeed(7), {FixedSeed(100), FixedSeed(200)},
+                                       {{"A1", "Ann", false}, {"_BOT0", "Guest123456", true}, {"B2", "Bob", false}},
+                                       mode, 1);
   r.ownSeed = r.clientSeeds[1];
-  for (std::uint64_t k = 0; k < 40; ++k) r.rolls.push_back({k, static_cast<int>(k % 3), dice.Roll(k)});
-  r.moves = {{0, 2, 6}, {1, 0, 6}};
-  r.serverSeed = ToHex(server);
-  r.places = {"B2", "A1", "_BOT0"};
   return r;
 }
 
-TEST(FairDice, SampleRecordVerifiesAndSurvivesItsFile) {
-  MatchRecord r = SampleRecord();
-  Verdict v = VerifyRecord(r);
-  EXPECT_TRUE(v.verified) << v.message;
-
-  std::string error;
-  auto back = FromJson(ToJson(r), error);
-  ASSERT_TRUE(back) << error;
-  EXPECT_EQ(back->rolls, r.rolls);
-  EXPECT_EQ(back->moves, r.moves);
-  EXPECT_EQ(back->clientSeeds, r.clientSeeds);
-  EXPECT_EQ(back->seats[1].isBot, true);
-  EXPECT_TRUE(VerifyRecord(*back).verified);
+/// The step text of the i-th step of a kind ('r' rolls, 'm' moves), as a forger who changes a
+/// roll or a move in the lists would change it in the steps too.
+std::string& StepOf(MatchRecord& r, char kind, std::size_t i) {
+  for (auto& step : r.steps)
+    if (step[0] == kind && i-- == 0) return step;
+  throw std::out_of_range("no such step");
+}
+void SetRollSeat(MatchRecord& r, std::size_t i, int seat) {
+  r.rolls[i].seat = seat;
+  StepOf(r, 'r', i) = core::RollStep(seat, r.rolls[i].value);
+}
+void SetMove(MatchRecord& r, std::size_t i, int pawn, int value) {
+  r.moves[i].pawn = pawn;
+  r.moves[i].value = value;
+  StepOf(r, 'm', i) = core::MoveStep(r.moves[i].seat, pawn, value);
+}
+/// The first move with a choice: another pawn of the seat could have moved there instead.
+std::size_t AMoveWithAChoice(const MatchRecord& r) {
+  for (std::size_t i = 0; i < r.moves.size(); ++i)
+    if (r.moves[i].pawn != 0) return i;
+  return 0;
 }
 
-TEST(FairDice, AnyTamperingFailsVerification) {
+TEST(FairDice, SampleRecordVerifiesAndSurvivesItsFile) {
+  for (int mode : {0, 1, 2}) {
+    MatchRecord r = SampleRecord(mode);
+    Verdict v = VerifyRecord(r);
+    EXPECT_TRUE(v.verified) << "mode " << mode << ": " << v.message;
+
+    std::string error;
+    auto back = FromJson(ToJson(r), error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->rolls, r.rolls);
+    EXPECT_EQ(back->moves, r.moves);
+    EXPECT_EQ(back->steps, r.steps);
+    EXPECT_EQ(back->firstSeat, 1);
+    EXPECT_EQ(back->clientSeeds, r.clientSeeds);
+    EXPECT_EQ(back->seats[1].isBot, true);
+    EXPECT_TRUE(VerifyRecord(*back).verified);
+    // A record of the first version (no steps) is checked by rebuilding its turns.
+    back->steps.clear();
+    EXPECT_TRUE(VerifyRecord(*back).verified) << VerifyRecord(*back).message;
+  }
+}
+
+TEST(FairDice, AnyTamperingFailsVerificationAndSaysWhere) {
   struct Case {
     const char* what;
     void (*change)(MatchRecord&);
+    const char* said;  ///< a part of the verdict that says what is wrong
   };
   const Case cases[] = {
-      {"one roll", [](MatchRecord& r) { r.rolls[17].value = r.rolls[17].value % 6 + 1; }},
-      {"one client seed", [](MatchRecord& r) { r.clientSeeds[0][5] = r.clientSeeds[0][5] == 'a' ? 'b' : 'a'; }},
-      {"the revealed seed", [](MatchRecord& r) { r.serverSeed[0] = r.serverSeed[0] == '0' ? '1' : '0'; }},
-      {"seed order", [](MatchRecord& r) { std::swap(r.clientSeeds[0], r.clientSeeds[1]); }},
-      {"own seed left out", [](MatchRecord& r) { r.clientSeeds[1] = r.clientSeeds[0]; }},
-      {"no seed revealed", [](MatchRecord& r) { r.serverSeed.clear(); }},
-      {"a roll moved", [](MatchRecord& r) { r.rolls[3].k = 1; }},
+      {"one roll", [](MatchRecord& r) { r.rolls[17].value = r.rolls[17].value % 6 + 1; }, "roll 17"},
+      {"one client seed", [](MatchRecord& r) { r.clientSeeds[0][5] = r.clientSeeds[0][5] == 'a' ? 'b' : 'a'; }, "NOT fair"},
+      {"the revealed seed", [](MatchRecord& r) { r.serverSeed[0] = r.serverSeed[0] == '0' ? '1' : '0'; }, "commitment"},
+      {"seed order", [](MatchRecord& r) { std::swap(r.clientSeeds[0], r.clientSeeds[1]); }, "NOT fair"},
+      {"own seed left out", [](MatchRecord& r) { r.clientSeeds[1] = r.clientSeeds[0]; }, "left out"},
+      {"no seed revealed", [](MatchRecord& r) { r.serverSeed.clear(); }, "not revealed"},
+      {"a roll moved", [](MatchRecord& r) { r.rolls[3].k = 1; }, "roll 3"},
+      {"a roll's seat", [](MatchRecord& r) { SetRollSeat(r, 5, (r.rolls[5].seat + 1) % 3); }, "roll 5"},
+      {"a roll's seat in the list only", [](MatchRecord& r) { r.rolls[5].seat = (r.rolls[5].seat + 1) % 3; }, "roll 5"},
+      {"a move's pawn",
+       [](MatchRecord& r) {
+         std::size_t i = AMoveWithAChoice(r);
+         SetMove(r, i, (r.moves[i].pawn + 1) % 4, r.moves[i].value);
+       },
+       "rules"},
+      {"a move's value", [](MatchRecord& r) { SetMove(r, 0, r.moves[0].pawn, r.moves[0].value == 6 ? 5 : 6); }, "rules"},
+      {"the places swapped", [](MatchRecord& r) { std::swap(r.places[0], r.places[1]); }, "places"},
+      {"a roll removed",
+       [](MatchRecord& r) {
+         std::string removed = StepOf(r, 'r', r.rolls.size() - 1);
+         r.rolls.pop_back();
+         r.steps.erase(std::find(r.steps.rbegin(), r.steps.rend(), removed).base() - 1);
+       },
+       ""},
+      {"a step left out", [](MatchRecord& r) { r.steps.erase(r.steps.begin() + 10); }, "step"},
   };
   for (const Case& c : cases) {
-    MatchRecord r = SampleRecord();
-    c.change(r);
-    Verdict v = VerifyRecord(r);
-    EXPECT_FALSE(v.verified) << c.what;
-    EXPECT_FALSE(v.message.empty()) << c.what;
+    for (bool withSteps : {true, false}) {
+      MatchRecord r = SampleRecord();
+      c.change(r);
+      if (!withSteps) {
+        if (std::string(c.what) == "a step left out") continue;
+        r.steps.clear();
+      }
+      Verdict v = VerifyRecord(r);
+      EXPECT_FALSE(v.verified) << c.what << (withSteps ? "" : " (no steps)");
+      EXPECT_NE(v.message.find(c.said), std::string::npos) << c.what << ": " << v.message;
+    }
   }
 }
 

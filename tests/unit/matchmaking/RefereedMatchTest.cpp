@@ -8,6 +8,7 @@
 
 #include "fairness/DiceDerivation.h"
 #include "matchmaking/RefereedMatch.h"
+#include "../fairness/HonestMatch.h"
 
 namespace {
 
@@ -43,18 +44,35 @@ class RefereedMatchTest : public ::testing::Test {
     match->Seeds({"r-1-abc", {server.sentSeed}});
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
-  /// The server's rolls for the seeds the device gave, as events with sender 0.
-  void Rolls(int n, int tamperAt = -1) {
-    fairness::DiceDerivation dice(server.serverSeed, {*fairness::SeedFromHex(server.sentSeed)});
-    for (int k = 0; k < n; ++k) {
-      int face = dice.Roll(static_cast<std::uint64_t>(k));
-      if (k == tamperAt) face = face % 6 + 1;
-      match->Event(50, std::string(std::to_string(face) + ";" + std::to_string(k % 2)), 0);
-      // A player's own roll request (sender 1) is no roll of the record.
-      match->Event(50, std::string("0;0"), 1);
+  /// The whole match an honest server plays for the seeds the device gave.
+  fairness::MatchRecord Honest() const {
+    return fairness::testing::HonestMatch(server.serverSeed, {*fairness::SeedFromHex(server.sentSeed)},
+                                          {{"A", "", false}, {"_BOT0", "Guest123456", true}});
+  }
+  /// What the device sees of it: the server's rolls as events with sender 0, the bot's moves as
+  /// the server's events, its own moves as it makes them.
+  void Play(const fairness::MatchRecord& honest, int tamperAt = -1) {
+    std::size_t roll = 0, move = 0;
+    for (const auto& step : honest.steps) {
+      if (step[0] == 'r') {
+        const auto& r = honest.rolls[roll];
+        int face = static_cast<int>(roll) == tamperAt ? r.value % 6 + 1 : r.value;
+        match->Event(50, std::string(std::to_string(face) + ";" + std::to_string(r.seat)), 0);
+        // A player's own roll request (sender 1) is no roll of the record.
+        match->Event(50, std::string("0;0"), 1);
+        ++roll;
+      } else if (step[0] == 'm') {
+        const auto& m = honest.moves[move++];
+        if (m.seat == 0)
+          match->OwnMove(m.pawn, m.seat, m.value);
+        else
+          match->Event(51, std::to_string(m.pawn) + ";" + std::to_string(m.seat) + ";" + std::to_string(m.value), 0);
+      }
     }
   }
-  void Reveal() { match->Reveal({"r-1-abc", fairness::ToHex(server.serverSeed), {"A", "_BOT0"}}); }
+  void Reveal(const fairness::MatchRecord& honest) {
+    match->Reveal({"r-1-abc", fairness::ToHex(server.serverSeed), honest.places, honest.steps});
+  }
 
   ServerSide server;
   std::filesystem::path dir;
@@ -62,16 +80,15 @@ class RefereedMatchTest : public ::testing::Test {
 };
 
 TEST_F(RefereedMatchTest, HonestDiceAreVerifiedAndTheRecordIsKept) {
-  Rolls(30);
-  match->OwnMove(2, 0, 6);
-  match->Event(51, std::string("1;1;3"), 0);
+  const auto honest = Honest();
+  Play(honest);
   EXPECT_FALSE(match->Checked());
-  Reveal();
+  Reveal(honest);
   ASSERT_TRUE(match->Checked());
   EXPECT_TRUE(match->Verified()) << match->Verdict();
   EXPECT_EQ(match->Verdict().rfind("Dice verified", 0), 0u);
-  EXPECT_EQ(match->record().rolls.size(), 30u);
-  EXPECT_EQ(match->record().moves.size(), 2u);
+  EXPECT_EQ(match->record().rolls, honest.rolls);
+  EXPECT_EQ(match->record().moves, honest.moves);
   ASSERT_FALSE(match->RecordPath().empty());
   std::ifstream file(match->RecordPath());
   std::stringstream text;
@@ -80,12 +97,14 @@ TEST_F(RefereedMatchTest, HonestDiceAreVerifiedAndTheRecordIsKept) {
   auto kept = fairness::FromJson(text.str(), error);
   ASSERT_TRUE(kept) << error;
   EXPECT_EQ(kept->ownSeed, server.sentSeed);
-  EXPECT_EQ(kept->places, (std::vector<std::string>{"A", "_BOT0"}));
+  EXPECT_EQ(kept->places, honest.places);
+  EXPECT_EQ(kept->steps, honest.steps);
 }
 
 TEST_F(RefereedMatchTest, ARollTheSeedsDoNotGiveIsReportedLoudly) {
-  Rolls(30, 12);
-  Reveal();
+  const auto honest = Honest();
+  Play(honest, 12);
+  Reveal(honest);
   ASSERT_TRUE(match->Checked());
   EXPECT_FALSE(match->Verified());
   EXPECT_EQ(match->Verdict().rfind("DICE NOT VERIFIED", 0), 0u) << match->Verdict();
@@ -94,9 +113,9 @@ TEST_F(RefereedMatchTest, ARollTheSeedsDoNotGiveIsReportedLoudly) {
 
 TEST_F(RefereedMatchTest, SeedsWithoutThisDevicesOwnFailAndAnotherMatchsRevealIsIgnored) {
   match->Seeds({"r-1-abc", {std::string(64, '0')}});
-  match->Reveal({"other-match", fairness::ToHex(server.serverSeed), {}});
+  match->Reveal({"other-match", fairness::ToHex(server.serverSeed), {}, {}});
   EXPECT_FALSE(match->Checked());
-  Reveal();
+  Reveal(Honest());
   EXPECT_FALSE(match->Verified());
   EXPECT_NE(match->Verdict().find("left out"), std::string::npos) << match->Verdict();
 }

@@ -120,14 +120,23 @@ class RefereeTest : public ::testing::Test {
   fairness::MatchRecord RecordFromTheWire() const {
     fairness::MatchRecord r;
     r.matchId = referee->Seats().matchId;
+    r.mode = static_cast<int>(referee->match().mode());
+    for (const auto& s : Last<rt::SeatsFixed>()->seats) r.seats.push_back({s.id, s.name, s.isBot});
+    r.firstSeat = Last<rt::SeatsFixed>()->firstSeat;
     r.commitment = Last<rt::SeatsFixed>()->commitment;
     r.clientSeeds = Last<rt::MatchSeeds>()->seeds;
     std::uint64_t k = 0;
     for (const auto& e : Events(50)) {
-      int value = e.content.text[0] - '0';
-      r.rolls.push_back({k++, e.content.text[2] - '0', value});
+      auto roll = ludo::protocol::DiceRollEvent::Parse(ludo::protocol::MatchEventContent(e.content.text));
+      if (roll) r.rolls.push_back({k++, roll->seat, roll->value});
     }
-    r.serverSeed = Last<rt::MatchReveal>()->serverSeed;
+    for (const auto& e : Events(51))
+      if (auto move = ludo::protocol::PawnMoveEvent::Parse(ludo::protocol::MatchEventContent(e.content.text)))
+        r.moves.push_back({move->seat, move->pawn, move->value});
+    const auto* reveal = Last<rt::MatchReveal>();
+    r.serverSeed = reveal->serverSeed;
+    r.places = reveal->places;
+    r.steps = reveal->steps;
     return r;
   }
 
