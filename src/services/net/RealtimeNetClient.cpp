@@ -124,13 +124,17 @@ WsHandlers RealtimeNetClient::MainHandlers(uint64_t id) {
 void RealtimeNetClient::Heard(const std::string& text) {
   lastHeardMs = io->NowMs();
   if (resume && !resume->adopted) {
-    // The old connection spoke again before any new one opened: nothing was lost.
-    engine::Log::Info("Realtime: the link is back on the same connection");
-    CloseAttempts();
-    resume.reset();
-    resumeEndedMs = io->NowMs();
-    if (leaveWhenBack != Leave::No) LeaveRoom(leaveWhenBack == Leave::Inactive);
-    Notify([](RealtimeListener& l) { l.OnConnectionRestored(false); });
+    // The old connection spoke again. That shows only that the way down works: the return ends on
+    // it once the service answers a ping sent on it (ProbeOldConnection).
+    if (resume->probe) {
+      auto decoded = rt::DecodeServerMessage(text);
+      if (decoded)
+        if (const auto* pong = std::get_if<rt::Pong>(&*decoded); pong && pong->t == *resume->probe) {
+          if (resume->open.empty()) return BackOnOldConnection();
+          return;  // a new connection is being seated: that one will be the connection
+        }
+    }
+    ProbeOldConnection();
   }
   HandleText(text);
 }

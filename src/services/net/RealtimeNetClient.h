@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -113,6 +114,10 @@ class RealtimeNetClient : public RealtimeRooms {
   void Adopt(uint64_t id);
   void CloseAttempts();
   void FailResume(const std::string& why);
+  /// The old connection spoke during a return: ask it whether the service hears this device.
+  void ProbeOldConnection();
+  /// The old connection answered the probe: the return ends on it, nothing was lost.
+  void BackOnOldConnection();
   void ArmWatch();
   void Watch();
 
@@ -158,6 +163,13 @@ class RealtimeNetClient : public RealtimeRooms {
     std::map<uint64_t, std::shared_ptr<WsChannel>> attempts;  ///< not (yet) the connection
     bool adopted = false;  ///< an attempt became the connection and asked for the seat
     int refusals = 0;      ///< attempts refused outright
+    /// Attempts whose connection is open: one of them may be seated by the service at any moment,
+    /// so the old connection is not trusted again meanwhile (it would be replaced right after).
+    std::set<uint64_t> open;
+    /// The ping sent on the old connection when it spoke again: only its answer shows that the
+    /// service hears this device again (frames coming down prove only the way down).
+    std::optional<std::int64_t> probe;
+    double probeSentMs = -1;
   };
   /// The player left the room while the seat was being taken back: the leave is sent once a
   /// connection has the seat again (again if that connection is replaced by a late attempt of
@@ -168,6 +180,7 @@ class RealtimeNetClient : public RealtimeRooms {
   std::string sessionToken;
   double lastHeardMs = 0;     ///< when the current connection last spoke (the transport's clock)
   double resumeEndedMs = -1;  ///< when the last resume ended or was called off
+  std::int64_t lastProbe = 0;  ///< the last probe's number (see Resume::probe)
   bool watchArmed = false;
   std::string fixedMatchId;   ///< the match whose seats this room's connection has announced
   std::string seededMatchId;  ///< and whose seeds

@@ -108,6 +108,7 @@ void RealtimeNetClient::OpenAttempt() {
 
 void RealtimeNetClient::AttemptOpened(uint64_t id) {
   if (!resume || !resume->attempts.count(id)) return;
+  resume->open.insert(id);
   if (io->UpgradeHeaders()) return;  // the service answers the handshake's headers on its own
   // Without headers the attempt asks in its first frames, and only one attempt may ask.
   if (resume->adopted) return resume->attempts.at(id)->Close();
@@ -139,6 +140,7 @@ void RealtimeNetClient::AttemptText(uint64_t id, const std::string& text) {
 
 void RealtimeNetClient::AttemptClosed(uint64_t id, const std::string& reason) {
   if (!resume || !resume->attempts.erase(id)) return;
+  resume->open.erase(id);
   // The link works but no server listens there (it stopped): the seat cannot come back this way.
   std::string lower = reason;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -165,6 +167,7 @@ void RealtimeNetClient::CloseAttempts() {
   if (!resume) return;
   auto attempts = std::move(resume->attempts);
   resume->attempts.clear();
+  resume->open.clear();
   for (auto& [id, attempt] : attempts) attempt->Close();
 }
 
@@ -179,6 +182,26 @@ void RealtimeNetClient::FailResume(const std::string& why) {
     retired->Close();
   }
   EndSession(cause);
+}
+
+void RealtimeNetClient::ProbeOldConnection() {
+  if (!channel || !resume) return;
+  const double now = io->NowMs();
+  // One probe at a time, again after a second without its answer (the first may have been sent
+  // into the dead way up).
+  if (resume->probe && now - resume->probeSentMs < 1000) return;
+  resume->probe = --lastProbe;  // negative: never a keep-alive's time
+  resume->probeSentMs = now;
+  channel->Send(rt::Encode(rt::Request{rt::Ping{*resume->probe}}));
+}
+
+void RealtimeNetClient::BackOnOldConnection() {
+  engine::Log::Info("Realtime: the link is back on the same connection (the server answered it)");
+  CloseAttempts();
+  resume.reset();
+  resumeEndedMs = io->NowMs();
+  if (leaveWhenBack != Leave::No) LeaveRoom(leaveWhenBack == Leave::Inactive);
+  Notify([](RealtimeListener& l) { l.OnConnectionRestored(false); });
 }
 
 void RealtimeNetClient::ArmWatch() {

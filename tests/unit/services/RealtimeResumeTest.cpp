@@ -112,6 +112,46 @@ TEST_F(RealtimeResumeTest, ASilentLinkIsTakenBackByTheFirstAttemptTheServiceSeat
   EXPECT_EQ(heard.lines.size(), 3u);
 }
 
+/// The last probe the client sent on a connection: a ping with a negative number.
+std::optional<std::int64_t> ProbeOn(const ScriptedNetIo::Channel& c) {
+  for (auto it = c.sent.rbegin(); it != c.sent.rend(); ++it) {
+    auto o = json::parse(*it).as_object();
+    if (o.at("op").as_string() == "ping" && o.at("t").to_number<std::int64_t>() < 0) return o.at("t").to_number<std::int64_t>();
+  }
+  return std::nullopt;
+}
+std::string PongFor(std::int64_t t) { return rt::Encode(rt::ServerMessage{rt::Pong{t}}); }
+
+TEST_F(RealtimeResumeTest, AReturnOnTheOldConnectionNeedsTheServiceToAnswerIt) {
+  io->Advance(RealtimeNetClient::kQuietMs + 300);
+  ASSERT_EQ(heard.lines, std::vector<std::string>{"interrupted"});
+  // Only the way down works: the server's frames arrive, the notice stays.
+  Say(0, PongFor(12345));  // an old keep-alive's answer
+  auto probe = ProbeOn(*io->channels[0]);
+  ASSERT_TRUE(probe) << "the old connection is asked whether the service hears this device";
+  Say(0, PongFor(12346));
+  EXPECT_EQ(heard.lines, std::vector<std::string>{"interrupted"}) << "frames coming down are no return";
+  // The service answers the probe: it hears this device again, and the return ends on the old one.
+  Say(0, PongFor(*probe));
+  EXPECT_EQ(heard.lines, (std::vector<std::string>{"interrupted", "restored"}));
+  for (std::size_t i = 1; i < io->channels.size(); ++i) EXPECT_TRUE(io->channels[i]->closed);
+}
+
+TEST_F(RealtimeResumeTest, WhileANewConnectionIsBeingSeatedTheOldOneIsNotTrustedAgain) {
+  io->Advance(RealtimeNetClient::kQuietMs + 300);
+  ASSERT_GE(io->channels.size(), 2u);
+  io->channels[1]->handlers.onOpen();  // through: the service may seat it any moment
+  Say(0, PongFor(1));
+  auto probe = ProbeOn(*io->channels[0]);
+  if (probe) Say(0, PongFor(*probe));
+  EXPECT_EQ(heard.lines, std::vector<std::string>{"interrupted"}) << "no flicker: the new one is the way back";
+  EXPECT_FALSE(io->channels[1]->closed);
+  Say(1, AuthOk());
+  Say(1, Joined());
+  EXPECT_EQ(heard.lines, (std::vector<std::string>{"interrupted", "rejoined"}));
+  EXPECT_TRUE(io->channels[0]->closed);
+}
+
 TEST_F(RealtimeResumeTest, TheSessionEndsWhenTheWayBackIsShut) {
   struct Case {
     const char* what;
