@@ -195,18 +195,25 @@ void Referee::OnSeed(int actor, const rt::ContributeSeed& message) {
   int seat = SeatOfActor(actor);
   if (seat < 0) return Refuse(actor, "you have no seat at this table, so there is no seed to give");
   if (message.matchId != announced_.matchId) return Refuse(actor, "that seed is for another match");
-  if (playing_) return Refuse(actor, "the dice are already drawing: seeds are taken before the first roll");
   auto seed = fairness::SeedFromHex(message.seed);
   if (!seed) return Refuse(actor, "a seed is 32 random bytes written as 64 hex digits");
+  // A device that came back gives its seed again (the first may have been lost with its link):
+  // the same one is no news.
+  if (seeds_[seat] && *seeds_[seat] == *seed) return;
+  if (playing_) return Refuse(actor, "the dice are already drawing: seeds are taken before the first roll");
   if (seeds_[seat]) return Refuse(actor, "this seat has already given its seed");
   seeds_[seat] = *seed;
   MaybeBegin();
 }
 
 void Referee::MaybeBegin() {
-  if (playing_) return;
+  if (playing_ || ended_) return;
   for (std::size_t i = 0; i < announced_.seats.size(); ++i) {
     if (announced_.seats[i].isBot) continue;
+    // The start waits for nobody who is gone: a seat whose player left, or whose connection
+    // dropped, counts as ready (it gives no seed; a dropped seat's device sends its own when back).
+    const int seat = static_cast<int>(i);
+    if (match_.Left(seat) || rejoin_.Away(seat)) continue;
     if (!seeds_[i] || !ready_[i]) return;
   }
   BeginNow();
@@ -511,7 +518,8 @@ void Referee::OnLeft(int actor, bool inactive) {
   if (!left) return;
   steps_.push_back(core::LeaveStep(seat));
   if (match_.Over()) return EndMatch();
-  if (playing_ && left->turnTo >= 0) BeginTurn();
+  if (!playing_) return MaybeBegin();
+  if (left->turnTo >= 0) BeginTurn();
 }
 
 // ---------------------------------------------------------------- the end
@@ -522,6 +530,9 @@ void Referee::Rejoined(int actor) {
   SendTo(actor, rt::ServerMessage{announced_});
   if (playing_) SendTo(actor, rt::ServerMessage{seedsAnnounced_});
   int seat = SeatOfActor(actor);
+  // Back before the first roll: its board was built (it reported it or it is rebuilt from the
+  // seats sent now), so it is ready; its seed, if the dice still take seeds, comes with the return.
+  if (seat >= 0 && !playing_) ready_[seat] = true;
   if (seat >= 0 && rejoin_.Return(seat)) {
     LogInfo("referee: seat " + std::to_string(seat) + " of " + record_.room + " is back");
     SendAll(rt::ServerMessage{rt::SeatAway{announced_.matchId, seat, false, 0}});
@@ -532,7 +543,10 @@ void Referee::Rejoined(int actor) {
   for (int other = 0; other < static_cast<int>(announced_.seats.size()); ++other)
     if (other != seat && rejoin_.Away(other))
       SendTo(actor, rt::ServerMessage{rt::SeatAway{announced_.matchId, other, true, rejoin_.Left(other).count()}});
-  if (playing_) SendTo(actor, rt::ServerMessage{Snapshot()});
+  if (playing_)
+    SendTo(actor, rt::ServerMessage{Snapshot()});
+  else
+    MaybeBegin();
 }
 
 std::string Referee::Resync(int actor, const std::string& matchId) {
@@ -558,8 +572,9 @@ void Referee::OnDropped(int actor) {
           std::to_string(rejoin_.grace().count()) + " ms");
   rejoin_.Drop(seat);
   SendAll(rt::ServerMessage{rt::SeatAway{announced_.matchId, seat, true, rejoin_.Left(seat).count()}});
+  if (!playing_) return MaybeBegin();
   // On its turn, the server plays on at once at the bots' pace rather than waiting for its clock.
-  if (playing_ && !ended_ && match_.TurnSeat() == seat) AfterStep();
+  if (!ended_ && match_.TurnSeat() == seat) AfterStep();
 }
 
 void Referee::OnGraceOver(int seat) {

@@ -25,8 +25,13 @@ RefereedMatch::RefereedMatch(SendSeed sendSeed, std::string recordDir)
     : sendSeed_(std::move(sendSeed)), recordDir_(std::move(recordDir)) {}
 
 void RefereedMatch::SeatsFixed(const rt::SeatsFixed& seats, const std::string& room, int mode, bool contribute) {
-  // A rejoin repeats the seats of the match already recorded: keep what was seen.
-  if (active_ && record_.matchId == seats.matchId) return;
+  // A rejoin repeats the seats of the match already recorded: keep what was seen. Back before the
+  // first roll (no seeds announced yet), the device gives its seed again: the first may have been
+  // lost with the link, and the server takes the same seed twice as once.
+  if (active_ && record_.matchId == seats.matchId) {
+    if (record_.clientSeeds.empty() && !record_.ownSeed.empty() && sendSeed_) sendSeed_(seats.matchId, record_.ownSeed);
+    return;
+  }
   record_ = {};
   active_ = true;
   checked_ = verified_ = false;

@@ -185,6 +185,55 @@ TEST_F(RefereeTest, ASeatThatNeverAnswersDoesNotHoldTheStartBeyondItsWait) {
   EXPECT_EQ(Last<rt::MatchSeeds>()->seeds[1], std::string(64, '0'));
 }
 
+TEST_F(RefereeTest, TheStartWaitsForNobodyWhoIsGone) {
+  // A1 is ready; B2 goes (for good, or its connection drops, or it drops and comes back) before
+  // the first roll: the match starts then, not at the end of the start's wait.
+  struct Case {
+    const char* what;
+    void (*gone)(Referee&, const std::string& matchId, const std::string& seed);
+    bool seedUsed;  ///< B2's seed is among the dice's
+  };
+  const Case cases[] = {
+      {"leaves for good", [](Referee& r, const std::string&, const std::string&) { r.OnLeft(2, false); }, false},
+      {"drops", [](Referee& r, const std::string&, const std::string&) { r.OnDropped(2); }, false},
+      {"drops after its seed, then comes back",
+       [](Referee& r, const std::string& id, const std::string& seed) {
+         r.OnSeed(2, {id, seed});
+         r.OnDropped(2);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    room.sent.clear();
+    Make({Human(1, "A1"), Human(2, "B2"), Bot(0), Bot(1)});
+    referee->Start();
+    const std::string id = referee->Seats().matchId;
+    referee->OnSeed(1, {id, SeedOf(1)});
+    referee->OnEvent(1, 179, EventContent::Int(0));
+    EXPECT_FALSE(referee->Started());
+    c.gone(*referee, id, SeedOf(2));
+    ASSERT_TRUE(referee->Started()) << "nobody gone holds the first roll";
+    EXPECT_EQ(Last<rt::MatchSeeds>()->seeds[1], c.seedUsed ? SeedOf(2) : std::string(64, '0'));
+  }
+  // Back before the first roll: the returning device is ready, and its seed (sent again with the
+  // return) is taken once.
+  room.sent.clear();
+  Make({Human(1, "A1"), Human(2, "B2")});
+  referee->Start();
+  const std::string id = referee->Seats().matchId;
+  referee->OnSeed(2, {id, SeedOf(2)});
+  referee->OnSeed(1, {id, SeedOf(1)});
+  referee->OnEvent(1, 179, EventContent::Int(0));
+  referee->Rejoined(2);
+  referee->OnSeed(2, {id, SeedOf(2)});
+  ASSERT_TRUE(referee->Started());
+  EXPECT_EQ(Last<rt::MatchSeeds>()->seeds, (std::vector<std::string>{SeedOf(1), SeedOf(2)}));
+  for (const auto& sent : room.sent)
+    if (const auto* error = std::get_if<rt::ErrorMessage>(&sent.message))
+      ADD_FAILURE() << "the same seed again is no error, but the server said: " << error->message;
+}
+
 TEST_F(RefereeTest, ARollRequestIsAnsweredWithTheServersFaceToEveryDevice) {
   Make({Human(1, "A1"), Human(2, "B2")});
   StartAll();
