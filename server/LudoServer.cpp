@@ -140,6 +140,7 @@ bool LudoServer::Start(std::string& error) {
     rs.perSquare = scaled(static_cast<double>(rs.perSquare.count()));
     rs.pauseUnit = scaled(1000.0);
     rs.rejoinGrace = scaled(1000.0 * s.options.rejoinGraceSeconds);
+    rs.idleTurns = s.options.idleTurns;
     rs.node = self;
     settings.refereeClock = s.scheduler.get();
   }

@@ -43,6 +43,7 @@ struct ServerOptions {
   double refereeTimeScale = 1.0;  ///< the referee's clocks and pauses run this many times faster (tests)
   int playerTimeMs = 20000;       ///< a seat's turn clock on the referee
   int rejoinGraceSeconds = 60;    ///< a dropped player's seat is kept this long (0: not kept)
+  int idleTurns = 3;              ///< a seat whose last turns a clock played this often is removed (0: never)
   // A node of a cluster (docs/CLUSTER.md): needs a postgresql:// store shared by all nodes.
   std::string cluster;               ///< "redis://HOST:PORT"; empty: a single server
   std::string nodeId;                ///< unique in the cluster

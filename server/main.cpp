@@ -19,7 +19,7 @@ int Usage() {
                "[--io-threads N] [--video-rewards-per-day N] [--quiet]\n"
                "                   [--web-root DIR (the game for the browser, served at /)]\n"
                "                   [--player-time-ms N] [--referee-time-scale K] [--no-referee]\n"
-               "                   [--rejoin-grace-seconds N]\n"
+               "                   [--rejoin-grace-seconds N] [--idle-turns N]\n"
                "                   [--cluster redis://HOST:PORT --node-id ID [--public-url http://HOST:PORT]\n"
                "                    [--cluster-heartbeat-ms N] [--cluster-expiry-ms N] [--cluster-sweep-ms N] (with "
                "--db postgresql://...)]\n"
@@ -87,6 +87,9 @@ int main(int argc, char** argv) {
     if (a == "--player-time-ms" && value(v) && ParseInt(v, options.playerTimeMs) && options.playerTimeMs > 0) continue;
     if (a == "--rejoin-grace-seconds" && value(v) && ParseInt(v, options.rejoinGraceSeconds) &&
         options.rejoinGraceSeconds >= 0 && options.rejoinGraceSeconds <= 3600)
+      continue;
+    if (a == "--idle-turns" && value(v) && ParseInt(v, options.idleTurns) && options.idleTurns >= 0 &&
+        options.idleTurns <= 100)
       continue;
     if (a == "--cluster" && value(options.cluster)) continue;
     if (a == "--node-id" && value(options.nodeId) && !options.nodeId.empty()) continue;

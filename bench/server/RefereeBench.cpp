@@ -15,7 +15,7 @@ class NullRoom final : public RefereeRoom {
  public:
   void SendToMembers(const std::shared_ptr<const std::string>&, int) override { ++sent; }
   void SendToMember(int, const std::shared_ptr<const std::string>&) override { ++sent; }
-  void Expel(int) override {}
+  void Expel(int, std::string_view) override {}
   long sent = 0;
 };
 

@@ -68,10 +68,10 @@ void Room::Reactivate(RoomMember& member, std::shared_ptr<Connection> connection
   Broadcast(std::make_shared<const std::string>(rt::Encode(rt::ServerMessage{entered})), member.actor);
 }
 
-void Room::Leave(int actor, bool inactive) {
+void Room::Leave(int actor, bool inactive, std::string_view reason) {
   auto it = std::find_if(members_.begin(), members_.end(), [actor](const RoomMember& m) { return m.actor == actor; });
   if (it == members_.end()) return;
-  rt::PlayerLeft left{actor, it->userId, inactive};
+  rt::PlayerLeft left{actor, it->userId, inactive, std::string(reason)};
   if (inactive) {
     it->inactive = true;
     it->connection.reset();
@@ -106,8 +106,9 @@ void Room::Drop(int actor) {
 
 bool Room::Deserted() const { return ActiveCount() == 0 && !(referee_ && referee_->HoldsAwaySeats()); }
 
-void Room::Expel(int actor) {
-  Leave(actor, false);
+void Room::Expel(int actor, std::string_view reason) {
+  // The member's own connection hears it too (the broadcast goes to every active member first).
+  Leave(actor, false, reason);
   if (!Deserted() || services_ == nullptr || !services_->forgetIfEmpty) return;
   // The room cannot remove itself while its referee is calling: the removal runs next, under the lock.
   services_->scheduler->After(Scheduler::Millis(0), [services = services_, name = name_] {

@@ -65,7 +65,7 @@ class Room final : public RefereeRoom {
   void Reactivate(RoomMember& member, std::shared_ptr<Connection> connection);
   /// Removes (or, with inactive, deactivates) a member, tells the others and hands the master
   /// role on if needed.
-  void Leave(int actor, bool inactive);
+  void Leave(int actor, bool inactive, std::string_view reason = {});
   /// The member's connection dropped: a refereed seat still playing is kept for its return (the
   /// member stays, inactive); otherwise the member leaves for good.
   void Drop(int actor);
@@ -82,7 +82,7 @@ class Room final : public RefereeRoom {
   // RefereeRoom
   void SendToMembers(const std::shared_ptr<const std::string>& text, int exceptActor) override;
   void SendToMember(int actor, const std::shared_ptr<const std::string>& text) override;
-  void Expel(int actor) override;
+  void Expel(int actor, std::string_view reason) override;
   /// Merges props; LimitExceeded (and no change) past kMaxRoomProperties.
   protocol::Result<protocol::Done> SetProps(const protocol::Properties& changed);
 

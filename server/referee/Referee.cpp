@@ -93,6 +93,7 @@ Referee::Referee(RefereeRoom& room, Scheduler& scheduler, std::mutex& lock, Matc
   const std::size_t n = announced_.seats.size();
   seeds_.resize(n);
   ready_.resize(n);
+  idleTurns_.resize(n);
   for (std::size_t i = 0; i < n; ++i) ready_[i] = announced_.seats[i].isBot;
 
   record_.id = announced_.matchId;
@@ -245,6 +246,8 @@ void Referee::BeginNow() {
 void Referee::BeginTurn() {
   if (match_.Over()) return EndMatch();
   scheduler_.Cancel(stepTask_);
+  clockPlaysTurn_ = false;
+  if (!AccountTurn()) return;
   int seat = match_.TurnSeat();
   if (PlaysItself(seat)) {
     stepDue_ = scheduler_.Now() + Pause(0, 2);
@@ -256,6 +259,7 @@ void Referee::BeginTurn() {
 
 void Referee::ArmClock() {
   scheduler_.Cancel(stepTask_);
+  clockArmedAt_ = scheduler_.Now();
   stepDue_ = scheduler_.Now() + settings_.playerTime + settings_.grace;
   stepTask_ = Later(settings_.playerTime + settings_.grace, &Referee::OnClock);
 }
@@ -264,6 +268,8 @@ void Referee::OnClock() {
   stepTask_ = 0;
   if (!playing_ || ended_) return;
   int seat = match_.TurnSeat();
+  clockPlaysTurn_ = true;
+  turn_.clockPlayed = true;
   LogInfo("referee: seat " + std::to_string(seat) + " of " + record_.room + " ran out of time; the server plays " +
           core::PhaseName(match_.phase()));
   PlayOpenStep(seat);
@@ -273,7 +279,7 @@ void Referee::BotStep() {
   stepTask_ = 0;
   if (!playing_ || ended_) return;
   int seat = match_.TurnSeat();
-  if (!PlaysItself(seat)) return ArmClock();
+  if (!PlaysItself(seat) && !clockPlaysTurn_) return ArmClock();
   PlayOpenStep(seat);
 }
 
@@ -301,8 +307,9 @@ void Referee::AfterStep() {
   if (match_.Over()) return EndMatch();
   scheduler_.Cancel(stepTask_);
   stepTask_ = 0;
+  if (!AccountTurn()) return;
   int seat = match_.TurnSeat();
-  if (!PlaysItself(seat)) return ArmClock();
+  if (!PlaysItself(seat) && !clockPlaysTurn_) return ArmClock();
   // A bot paces itself as the devices show it: the roll animation, the walk, then its pause.
   Millis delay{0};
   switch (match_.phase()) {
@@ -358,6 +365,7 @@ void Referee::ServerMove(int seat) {
 void Referee::ServerHandOver(int seat) {
   auto handed = match_.ApplyHandOver(seat);
   if (!handed) return;
+  clockPlaysTurn_ = false;  // the next seat's turn is its own
   steps_.push_back(core::HandOverStep(seat));
   Announce(kNextPlayerTurn, FromMatch(protocol::NextPlayerTurnEvent{seat}.Format()));
 }
@@ -439,6 +447,7 @@ EventVerdict Referee::OnRoll(int actor, int seat, const EventContent& content) {
     return EventVerdict::Refused;
   }
   // The value the device sent is only a request: the server draws the face every device shows.
+  PlayerActed(seat);
   DrawRoll(seat);
   AfterStep();
   return EventVerdict::Answered;
@@ -462,6 +471,7 @@ EventVerdict Referee::OnMove(int actor, int seat, const EventContent& content) {
   }
   record_.moves.push_back({seat, move->pawn, move->value});
   steps_.push_back(core::MoveStep(seat, move->pawn, move->value));
+  PlayerActed(seat);
   Relay(actor, kPawnMove, content);
   AfterStep();
   return EventVerdict::Relayed;
@@ -479,6 +489,7 @@ EventVerdict Referee::OnHandOver(int actor, int seat, const EventContent& conten
     return EventVerdict::Refused;
   }
   steps_.push_back(core::HandOverStep(seat));
+  PlayerActed(seat);
   Relay(actor, kNextPlayerTurn, content);
   BeginTurn();
   return EventVerdict::Relayed;
@@ -500,6 +511,7 @@ EventVerdict Referee::OnFinish(int actor, int seat, const EventContent& content)
     return EventVerdict::Refused;
   }
   steps_.push_back(core::FinishStep(seat));
+  PlayerActed(seat);
   Relay(actor, kFinishedGame, content);
   if (match_.Over()) {
     EndMatch();
@@ -577,10 +589,53 @@ void Referee::OnDropped(int actor) {
   if (!ended_ && match_.TurnSeat() == seat) AfterStep();
 }
 
+void Referee::PlayerActed(int seat) {
+  // A step that comes only when the seat's clock is (nearly) out was played by the device's own
+  // clock, not by its player: the turn counts as the clock's.
+  if (scheduler_.Now() - clockArmedAt_ >= settings_.playerTime - kDeviceClockMargin) {
+    turn_.clockPlayed = true;
+    return;
+  }
+  clockPlaysTurn_ = false;
+  if (!turn_.clockPlayed) turn_.acted = true;
+}
+
+bool Referee::AccountTurn() {
+  const int seat = match_.TurnSeat();
+  if (seat == turn_.seat) return true;
+  const Turn done = turn_;
+  turn_ = Turn{seat};
+  if (done.seat < 0 || done.seat >= static_cast<int>(idleTurns_.size()) || match_.IsBot(done.seat)) return true;
+  if (done.acted) {
+    idleTurns_[done.seat] = 0;
+    return true;
+  }
+  // A turn of a dropped seat in its hold is the server's to play: it does not count.
+  if (!done.clockPlayed || rejoin_.Away(done.seat) || !match_.Playing(done.seat)) return true;
+  if (settings_.idleTurns <= 0 || ++idleTurns_[done.seat] < settings_.idleTurns) return true;
+  RemoveIdle(done.seat);
+  if (ended_) return false;
+  // The caller times the turn now under way; what the departure may have timed goes.
+  scheduler_.Cancel(stepTask_);
+  stepTask_ = 0;
+  return true;
+}
+
+void Referee::RemoveIdle(int seat) {
+  LogInfo("referee: seat " + std::to_string(seat) + " of " + record_.room + " is removed: the clock played its last " +
+          std::to_string(idleTurns_[seat]) + " turns");
+  // As a departure for good: its pawns go home, the match goes on, the stake follows the leaving rule.
+  // The member stays in the room (its connection still points at it) until its device leaves, as
+  // it does when told; every device, its own too, learns the seat left, and why.
+  const auto& fixed = announced_.seats[seat];
+  SendAll(rt::ServerMessage{rt::PlayerLeft{fixed.actor, fixed.id, false, std::string(rt::PlayerLeft::kRemovedIdle)}});
+  OnLeft(fixed.actor, false);
+}
+
 void Referee::OnGraceOver(int seat) {
   LogInfo("referee: seat " + std::to_string(seat) + " of " + record_.room + " did not come back in time");
   // The room removes the member for good, which ends the seat as a departed player's (OnLeft).
-  room_.Expel(announced_.seats[seat].actor);
+  room_.Expel(announced_.seats[seat].actor, rt::PlayerLeft::kRemovedAway);
 }
 
 std::optional<rt::SeatHeld> Referee::HeldFor(const std::string& userId, const std::string& roomName) const {

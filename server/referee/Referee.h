@@ -48,6 +48,10 @@ struct RefereeSettings {
   /// How long the seat of a dropped connection is kept for its player's return; meanwhile the
   /// server plays its turns (at the bots' pace).
   Scheduler::Millis rejoinGrace{60000};
+  /// A connected seat whose turns the server's clock played this many times in a row is removed
+  /// as a departure for good (0: never). Any action of its player resets the count; the turns the
+  /// server plays for a dropped seat in its hold do not count.
+  int idleTurns = 3;
   /// Runs the record's database writes and the settlement calls away from the caller's lock (the
   /// server's worker pool); empty runs them at once (tests).
   std::function<void(std::function<void()>)> runBlocking;
@@ -122,6 +126,13 @@ class Referee {
   /// Bots and away seats: the server plays every step at the bots' pace.
   bool PlaysItself(int seat) const;
   void OnGraceOver(int seat);
+  /// The seat's player acted: it is not idle (unless the step came when its clock was out).
+  void PlayerActed(int seat);
+  /// When the turn has passed to another seat: counts the turn that ended (idle or not) and removes
+  /// a seat idle too long. False when that ended the match.
+  bool AccountTurn();
+  /// The seat's turns were all played by the clock: it is removed (docs/REFEREE.md, idle seats).
+  void RemoveIdle(int seat);
   void SendTo(int actor, const protocol::realtime::ServerMessage& message);
   void BeginTurn();
   void ArmClock();
@@ -177,6 +188,23 @@ class Referee {
   Scheduler::TaskId stepTask_ = 0;  ///< the bot's or the clock's next step
   Scheduler::Millis stepDue_{0};
   RejoinSeats rejoin_;
+  /// Per seat: turns in a row that a clock played for its connected player (the server's, or the
+  /// device's own, whose steps come when the seat's time is out).
+  std::vector<int> idleTurns_;
+  /// The turn being played, for the idle count.
+  struct Turn {
+    int seat = -1;
+    bool clockPlayed = false;  ///< a clock played one of its steps
+    bool acted = false;        ///< its player made a step before any clock did
+  };
+  Turn turn_;
+  Scheduler::Millis clockArmedAt_{0};
+  /// A device's own clock runs out this much before the server's (the game's turn time against the
+  /// server's playerTime + grace); a step within this of the playerTime counts as the device's clock.
+  static constexpr Scheduler::Millis kDeviceClockMargin{1500};
+  /// The clock ran out in the current turn: its player is not there, and the rest of the turn is
+  /// played at the bots' pace instead of a whole clock per step.
+  bool clockPlaysTurn_ = false;
   /// Every accepted step in order, as the snapshot sends it (core/StepLog.h).
   std::vector<std::string> steps_;
   bool playing_ = false;

@@ -3,6 +3,7 @@
 // recording double.
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace ludo::server {
 
@@ -13,8 +14,9 @@ class RefereeRoom {
   virtual void SendToMembers(const std::shared_ptr<const std::string>& text, int exceptActor) = 0;
   /// To one member, if it is connected.
   virtual void SendToMember(int actor, const std::shared_ptr<const std::string>& text) = 0;
-  /// Removes a member for good (its dropped seat was not taken back in time), as if it had left.
-  virtual void Expel(int actor) = 0;
+  /// Removes a member for good, as if it had left; the others are told why (a PlayerLeft reason:
+  /// its dropped seat was not taken back in time, or it stopped playing).
+  virtual void Expel(int actor, std::string_view reason) = 0;
 };
 
 }  // namespace ludo::server

@@ -220,11 +220,13 @@ void Read(ObjectReader& r, PlayerLeft& m) {
   m.actor = static_cast<int>(r.Int("actor", 0, INT32_MAX));
   m.nickname = r.String("nickname", kMaxIdLength, false);
   m.isInactive = r.Bool("isInactive", false, false);
+  m.reason = r.String("reason", 16, false);
 }
 void Write(json::object& o, const PlayerLeft& m) {
   o["actor"] = m.actor;
   o["nickname"] = m.nickname;
   o["isInactive"] = m.isInactive;
+  if (!m.reason.empty()) o["reason"] = m.reason;
 }
 void Read(ObjectReader& r, MasterChanged& m) {
   m.actor = static_cast<int>(r.Int("actor", 0, INT32_MAX));

@@ -175,6 +175,12 @@ struct PlayerLeft {
   int actor = 0;
   std::string nickname;
   bool isInactive = false;
+  /// Why the server took the member out, when it did: kRemovedIdle (its turns were all played by
+  /// the server's clock) or kRemovedAway (its dropped seat was not taken back in time). Empty for
+  /// a member that left by itself.
+  std::string reason;
+  static constexpr std::string_view kRemovedIdle = "idle";
+  static constexpr std::string_view kRemovedAway = "away";
 };
 struct MasterChanged {
   static constexpr std::string_view kOp = "masterChanged";

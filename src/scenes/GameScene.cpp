@@ -364,6 +364,11 @@ void BuildConnectionNotice(Builder& b, GameObject* root, table::GameGUIControlle
       b.Picture("ConnectionNotice", root, GameSceneLayout::kConnectionNotice, {620, 64}, "dim", {0, 0, 0, 200}));
   b.Label("Text", notice, {0, 0}, {600, 44}, std::string(state::StaticStrings::reconnecting), 28);
   table.connectionNotice = notice;
+  // Below it, for a few seconds: what became of a seat (a player removed for not playing).
+  GameObject* seatNotice = b.Hidden(b.Picture("SeatNotice", root, GameSceneLayout::kSeatNotice, {620, 64}, "dim",
+                                              {0, 0, 0, 200}));
+  table.seatNoticeText = b.Label("Text", seatNotice, {0, 0}, {600, 44}, "", 26)->GetComponent<engine::Text>();
+  table.seatNotice = seatNotice;
 }
 
 void BuildControls(Builder& b, GameObject* root, table::GameGUIController& table, rules::LudoGameController& ludo) {

@@ -35,6 +35,7 @@ struct GameSceneLayout {
   static constexpr engine::Vec2 kCentre{360, 640};
   /// The lost-link notice lies across the top edge of the board.
   static constexpr engine::Vec2 kConnectionNotice{360, 312};
+  static constexpr engine::Vec2 kSeatNotice{360, 384};
   /// The chat button sits at the bottom right, under the last seat's name; its window covers the
   /// lower half of the board.
   static constexpr engine::Vec2 kChatButton{600, 1252};

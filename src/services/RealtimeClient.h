@@ -12,9 +12,17 @@ using EventContent = std::variant<std::monostate, int32_t, std::string>;
 
 /// A player of the current room: the actor number the service gives it and its nickname (the
 /// player's backend id).
+/// Why a player is gone from the room.
+enum class LeaveReason {
+  Left = 0,  ///< it left by itself (or its link went)
+  Idle = 1,  ///< the server took it out: a clock played its last turns
+  Away = 2,  ///< the server took it out: its dropped seat was not taken back in time
+};
+
 struct RoomPlayer {
   int actorNumber = 0;
   std::string nickName;
+  LeaveReason reason = LeaveReason::Left;
 };
 
 /// The realtime rooms client as the board sees it: raise events to the other players of the room,

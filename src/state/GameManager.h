@@ -78,6 +78,9 @@ class GameManager {
   /// This device's own link is lost and a new connection is taking the seat back: the board shows
   /// "Connection lost, reconnecting..." until it is back.
   bool linkInterrupted = false;
+  /// Set when the server took the local seat out of a match (for not playing); the menu shows it
+  /// once and clears it.
+  std::string seatLostNotice;
   bool isMyTurn = false;
   bool diceShot = false;
   bool needToKillOpponentToEnterHome = false;

@@ -25,6 +25,10 @@ struct StaticStrings {
   static constexpr std::string_view runOutOfTime = "ran out of time";
   /// Said while the game gets its lost link to the server back (sign-in screen and board).
   static constexpr std::string_view reconnecting = "Connection lost, reconnecting...";
+  /// What the menu says to a player whose seat the server took out for not playing.
+  static constexpr std::string_view removedForNotPlaying =
+      "You were removed from the match for not playing: the server played your last turns. The match went on "
+      "without you and your stake stayed at the table.";
   static constexpr std::string_view waitingForOpponent = "Waiting for your opponent";
   static constexpr std::string_view youAreBreaking = "You start, good luck";
   static constexpr std::string_view opponentIsBreaking = "is starting";

@@ -236,6 +236,13 @@ void GameGUIController::ShowAwaySeats() {
     if (panels[i]) panels[i]->SetAway(!IsLocal(playerObjects[i]->id) && away.count(static_cast<int>(i)) > 0);
 }
 
+void GameGUIController::ShowSeatNotice(const std::string& text) {
+  if (!seatNotice) return;
+  if (seatNoticeText) seatNoticeText->text = text;
+  seatNotice->SetActive(true);
+  Invoke("HideSeatNotice", 4.0, [this] { seatNotice->SetActive(false); });
+}
+
 void GameGUIController::ShowConnectionNotice() {
   const bool on = GameManager::Instance().linkInterrupted;
   if (connectionNotice && connectionNotice->activeSelf() != on) connectionNotice->SetActive(on);
@@ -622,6 +629,17 @@ void GameGUIController::PayPlace(int place) {
 void GameGUIController::OnPlayerLeftRoom(const services::RoomPlayer& player) {
   engine::Log::Info("Player disconnected: " + player.nickName);
   int seat = GetPlayerPosition(player.nickName);
+  if (player.reason == services::LeaveReason::Idle) {
+    if (IsLocal(player.nickName)) {
+      // The server played this seat's last turns by the clock and took it out; the match goes on
+      // without it. Back to the menu, leaving the room as a departing player does.
+      engine::Log::Info("Removed from the match for not playing");
+      GameManager::Instance().seatLostNotice = std::string(state::StaticStrings::removedForNotPlaying);
+      return LeaveGame(true);
+    }
+    const std::string name = seat >= 0 ? playerObjects[seat]->name : player.nickName;
+    ShowSeatNotice(name + " was removed for not playing");
+  }
   if (seat >= 0 && !IsLocal(player.nickName)) setPlayerDisconnected(seat);
   CheckPlayersIfShouldFinishGame();
 }

@@ -11,6 +11,7 @@
 #include "state/PlayerObject.h"
 
 namespace engine {
+class Text;
 class GameObject;
 }
 namespace social {
@@ -132,6 +133,11 @@ class GameGUIController : public engine::Component, public rules::ITableControll
   engine::GameObject* TIPButtonObject = nullptr;
   /// "Connection lost, reconnecting..." over the board (GameManager.linkInterrupted).
   engine::GameObject* connectionNotice = nullptr;
+  /// A short notice over the board about a seat ("Guest123456 was removed for not playing").
+  engine::GameObject* seatNotice = nullptr;
+  engine::Text* seatNoticeText = nullptr;
+  /// Shows the seat notice for a few seconds.
+  void ShowSeatNotice(const std::string& text);
   engine::GameObject* TIPObject = nullptr;
   engine::GameObject* firstPrizeObject = nullptr;
   engine::GameObject* SecondPrizeObject = nullptr;

@@ -54,6 +54,9 @@ InProcessServer::Options Refereed() {
   // the match needs fewer frames to its end.
   o.refereeSettings.playerTime = Millis(4000);
   o.refereeSettings.grace = Millis(1000);
+  // The raw clients of these journeys are silent seats on purpose: the server's clock plays them
+  // to the end instead of removing them as idle.
+  o.refereeSettings.idleTurns = 0;
   return o;
 }
 

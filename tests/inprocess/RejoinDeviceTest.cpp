@@ -371,6 +371,8 @@ class DeviceResync : public DeviceRejoin {
     auto o = Refereed();
     o.refereeSettings.playerTime = Millis(1500);
     o.refereeSettings.grace = Millis(500);
+    // The device is late on purpose, and its steps are played by the server's clock: not idle.
+    o.refereeSettings.idleTurns = 0;
     return o;
   }
 };

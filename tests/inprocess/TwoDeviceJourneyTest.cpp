@@ -118,14 +118,22 @@ TEST_F(TwoDevices, APrivateRoomCreatedByOneIsJoinedByCodeByAnotherAndPlayed) {
   EXPECT_EQ(Places(*endA), Places(*endB));
 }
 
-TEST_F(TwoDevices, APlayerWhoNeverActsStillEndsInAgreement) {
+TEST_F(TwoDevices, APlayerWhoNeverActsIsRemovedAfterThreeTurnsAndTheOtherWins) {
+  // b's turns are all played by its own device's clock: after three of them the server takes the
+  // seat out, b's device goes back to the menu saying why, and a plays on to the results.
   GameDevice a(*this, "a", "guest;table:Quick:TwoPlayer:1;auto;leave;quit", 5);
-  GameDevice b(*this, "b", "guest;table:Quick:TwoPlayer:1;idle;leave;quit", 6);
+  GameDevice b(*this, "b", "guest;table:Quick:TwoPlayer:1;idle", 6);
+  auto signedA = a.WaitFor("signed_in", 30);
+  ASSERT_TRUE(signedA && b.WaitFor("match_start", 60)) << a.Dump() << b.Dump();
   auto endA = a.WaitFor("match_end", kMatch);
-  auto endB = b.WaitFor("match_end", kMatch);
-  ASSERT_TRUE(endA && endB) << a.Dump() << b.Dump();
-  EXPECT_EQ(Str(*endA, "board"), Str(*endB, "board"));
-  EXPECT_EQ(Places(*endA), Places(*endB));
+  ASSERT_TRUE(endA) << a.Dump();
+  EXPECT_EQ(First(*endA), Str(*signedA, "id")) << a.Dump();
+  ASSERT_TRUE(b.WaitFor("scene", 60, [](const object& o) { return Str(o, "name") == "MenuScene"; })) << b.Dump();
+  EXPECT_FALSE(b.WaitFor("match_end", 1)) << "the removed seat's board does not play on";
+  EXPECT_NE(b.game().seatLostNotice.find("removed from the match for not playing"), std::string::npos);
+  auto profile = a.WaitFor("profile", 60);
+  ASSERT_TRUE(profile) << a.Dump();
+  EXPECT_EQ(Coins(*profile), 3) << "the winner is paid; the removed seat's stake stayed at the table";
 }
 
 TEST_F(TwoDevices, AClientThatGoesAwayMidMatchIsKeptForTheGraceThenTakenOutAndTheOtherWins) {

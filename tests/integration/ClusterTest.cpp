@@ -94,6 +94,7 @@ class ClusterTest : public ::testing::Test {
     o.clusterHeartbeatMs = kHeartbeatMs;
     o.clusterExpiryMs = kExpiryMs;
     o.refereeTimeScale = refereeTimeScale_;
+    o.idleTurns = 0;  // the raw clients leave every turn to the referee's clock on purpose
     o.idleTimeoutMs = 120000;  // the test's clients do not ping
     o.clusterSweepMs = clusterSweepMs_;
     return o;

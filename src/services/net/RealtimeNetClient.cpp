@@ -391,7 +391,11 @@ void RealtimeNetClient::HandleText(const std::string& text) {
           // In a refereed match a member that goes inactive keeps its seat: the server plays it
           // and its player may take it back (docs/REJOIN.md), so the board sees no departure.
           // The seat leaves the board when the member leaves for good.
-          if (!(p.isInactive && refereed)) CallHandlers(leaveHandlers, RoomPlayer{p.actorNumber, p.nickName});
+          if (!(p.isInactive && refereed))
+            CallHandlers(leaveHandlers, RoomPlayer{p.actorNumber, p.nickName,
+                                                   m.reason == rt::PlayerLeft::kRemovedIdle   ? LeaveReason::Idle
+                                                   : m.reason == rt::PlayerLeft::kRemovedAway ? LeaveReason::Away
+                                                                                              : LeaveReason::Left});
         } else if constexpr (std::is_same_v<T, rt::MasterChanged>) {
           room.masterActor = m.actor;
           RoomMember p{m.actor, m.nickname, m.nickname, false};

@@ -98,21 +98,26 @@ TEST_P(OnlineMatchSeed, TwoHumansAndTwoBotsEndWithTheSameBoard) {
 
 INSTANTIATE_TEST_SUITE_P(ManySeeds, OnlineMatchSeed, ::testing::Values(11u, 12u, 13u));
 
-TEST_F(OnlineMatch, APlayerWhoNeverActsStillEndsInAgreement) {
+TEST_F(OnlineMatch, APlayerWhoNeverActsIsRemovedAfterThreeTurnsAndTheOtherWins) {
   // Every turn of the idle player lasts its whole clock: run time faster so the match ends soon.
+  // After three of them the server takes the seat out; its device goes back to the menu.
+  server.emplace(dir, 0, 10.0);
   Client a(dir, "a", server->address(), "guest;table:Quick:TwoPlayer:1;auto;leave;quit", 10.0, std::nullopt, 600);
-  Client b(dir, "b", server->address(), "guest;table:Quick:TwoPlayer:1;idle;leave;quit", 10.0, std::nullopt, 600);
+  Client b(dir, "b", server->address(), "guest;table:Quick:TwoPlayer:1;idle", 10.0, std::nullopt, 600);
+  auto signedA = a.WaitFor("signed_in", kSignIn);
+  ASSERT_TRUE(signedA && b.WaitFor("match_start", 60)) << a.Dump() << b.Dump();
   auto endA = a.WaitFor("match_end", 600);
-  auto endB = b.WaitFor("match_end", 600);
-  ASSERT_TRUE(endA && endB) << a.Dump() << b.Dump();
-  EXPECT_EQ(Str(*endA, "board"), Str(*endB, "board"));
-  EXPECT_EQ(Places(*endA), Places(*endB));
+  ASSERT_TRUE(endA) << a.Dump() << b.Dump();
+  EXPECT_EQ(std::string(endA->at("places").as_array().at(0).as_string()), Str(*signedA, "id"));
+  EXPECT_TRUE(b.WaitFor("scene", 60, [](const object& o) { return Str(o, "name") == "MenuScene"; })) << b.Dump();
 }
 
 TEST_F(OnlineMatch, ASeatStoppedMidMatchIsPlayedByTheServerAndTheOtherFinishes) {
   // A short turn clock on the server, and no keep-alive limit within the test: the stopped client
   // stays seated, silent, and only the referee's clock plays its turns.
-  server.emplace(dir, 0, 4.0, std::vector<std::string>{"--player-time-ms", "6000", "--idle-timeout-ms", "600000"});
+  // (Idle seats are not removed here: the point is the server playing the silent one to the end.)
+  server.emplace(dir, 0, 4.0,
+                 std::vector<std::string>{"--player-time-ms", "6000", "--idle-timeout-ms", "600000", "--idle-turns", "0"});
   const std::string plan = "guest;table:Quick:TwoPlayer:1;auto;leave;quit";
   Client a(dir, "a", server->address(), plan, 4.0, std::nullopt, 620);
   Client b(dir, "b", server->address(), plan);

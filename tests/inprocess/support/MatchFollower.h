@@ -89,6 +89,9 @@ inline InProcessServer::Options Refereed() {
   s.handOver = s.rollShown = s.pauseUnit = Millis(20);
   s.perSquare = Millis(5);
   s.rejoinGrace = Millis(20000);
+  // The raw clients of these journeys are silent seats on purpose: the server's clock plays them
+  // to the end instead of removing them as idle.
+  s.idleTurns = 0;
   return o;
 }
 

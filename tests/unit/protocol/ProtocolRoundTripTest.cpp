@@ -72,7 +72,7 @@ void Fill(rt::JoinedRoom& m) {
   m.actor = 2;
 }
 void Fill(rt::PlayerEntered& m) { m.player = Player(); }
-void Fill(rt::PlayerLeft& m) { m = {2, "BBBB", true}; }
+void Fill(rt::PlayerLeft& m) { m = {2, "BBBB", true, "idle"}; }
 void Fill(rt::MasterChanged& m) { m = {2, "BBBB"}; }
 void Fill(rt::RoomFlags& m) { m = {false, false}; }
 void Fill(rt::RoomProps& m) { m.props = kProps; }
@@ -84,7 +84,7 @@ void Fill(rt::SeatsFixed& m) {
   m = {"r-1-abc", {{1, "AAAA", "", -1, false}, {0, "_BOT0", "Guest123456", 14, true}}, 1, std::string(64, 'c')};
 }
 void Fill(rt::MatchSeeds& m) { m = {"r-1-abc", {std::string(64, '1'), std::string(64, '2')}}; }
-void Fill(rt::MatchReveal& m) { m = {"r-1-abc", std::string(64, 's'), {"_BOT0", "AAAA"}}; }
+void Fill(rt::MatchReveal& m) { m = {"r-1-abc", std::string(64, 's'), {"_BOT0", "AAAA"}, {"r:0:6", "m:0:1:6"}}; }
 void Fill(rt::SeatAway& m) { m = {"r1-abc", 1, true, 59000}; }
 void Fill(rt::SeatHeld& m) { m = {"04711234", "r1-abc", 1, 42000}; }
 void Fill(rt::MoveToNode& m) { m = {"04711234", "10.0.0.2:7350", "tok", true, "rejoinRoom"}; }

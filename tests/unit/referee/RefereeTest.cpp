@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "core/StepLog.h"
 #include "fairness/RecordVerifier.h"
@@ -30,12 +31,14 @@ class RecordingRoom final : public RefereeRoom {
   void SendToMember(int actor, const std::shared_ptr<const std::string>& text) override {
     sent.push_back({actor, 0, *rt::DecodeServerMessage(*text)});
   }
-  void Expel(int actor) override {
+  void Expel(int actor, std::string_view reason) override {
     expelled.push_back(actor);
+    reasons.push_back(std::string(reason));
     if (referee) referee->OnLeft(actor, false);
   }
   std::vector<Sent> sent;
   std::vector<int> expelled;
+  std::vector<std::string> reasons;
   Referee* referee = nullptr;  ///< told of an expelled member, as the room tells it
 };
 
@@ -234,6 +237,83 @@ TEST_F(RefereeTest, TheStartWaitsForNobodyWhoIsGone) {
       ADD_FAILURE() << "the same seed again is no error, but the server said: " << error->message;
 }
 
+TEST_F(RefereeTest, ASeatThatNeverPlaysIsRemovedAfterThreeTurnsAndTheMatchGoesOn) {
+  // Which seats play on their own (a human that acts on its turns); the others leave every turn to
+  // the server's clock, except for the turns named in `actsOnTurn` (counted from 0).
+  struct Case {
+    const char* what;
+    std::vector<rt::FixedSeat> seats;
+    std::vector<int> idle;                ///< seats that leave their turns to the clock
+    std::map<int, int> actsOnTurn;        ///< an idle seat that acts on this one turn of its own
+    int dropped = -1;                     ///< a seat whose connection dropped at the start (kept in its hold)
+    std::vector<std::string> removed;     ///< the ids removed as idle, in order
+    int firstRemovedOnTurn = 2;           ///< the first removed seat goes during this turn of its own
+    std::vector<int> late = {};           ///< seats whose every step comes as their device's clock runs out
+  };
+  const std::vector<Case> cases = {
+      {"one idle seat", {Human(1, "A1"), Human(2, "B2"), Bot(0), Bot(1)}, {0}, {}, -1, {"A1"}},
+      {"two idle seats", {Human(1, "A1"), Human(2, "B2"), Bot(0), Bot(1)}, {0, 1}, {}, -1, {"A1", "B2"}},
+      {"three idle seats", {Human(1, "A1"), Human(2, "B2"), Human(3, "C3"), Bot(0)}, {0, 1, 2}, {}, -1,
+       {"A1", "B2", "C3"}},
+      {"an idle seat that acts once is not removed before three more", {Human(1, "A1"), Bot(0), Bot(1)}, {0}, {{0, 2}},
+       -1, {"A1"}, 5},
+      {"a dropped seat in its hold is not idle", {Human(1, "A1"), Human(2, "B2"), Bot(0), Bot(1)}, {0}, {}, 0, {}},
+      {"a seat whose device's own clock plays every step", {Human(1, "A1"), Human(2, "B2"), Bot(0)}, {}, {}, -1,
+       {"A1"}, 2, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    room.sent.clear();
+    room.expelled.clear();
+    room.reasons.clear();
+    settings.rejoinGrace = Millis(24 * 3600 * 1000);  // the hold outlasts the match
+    Make(c.seats, 0);
+    StartAll();
+    if (c.dropped >= 0) referee->OnDropped(ActorOf(c.dropped));
+    int removedOnTurn = -1;
+    for (int i = 0; i < 200000 && !referee->Over(); ++i) {
+      const core::Match& m = referee->match();
+      const int seat = m.TurnSeat();
+      int turnsDone = 0;
+      for (const auto& step : referee->Snapshot().steps) turnsDone += step == core::HandOverStep(seat);
+      const bool idle = std::find(c.idle.begin(), c.idle.end(), seat) != c.idle.end();
+      auto acts = c.actsOnTurn.find(seat);
+      const bool playsNow = !m.IsBot(seat) && seat != c.dropped &&
+                            (!idle || (acts != c.actsOnTurn.end() && acts->second == turnsDone));
+      if (playsNow) {
+        if (std::find(c.late.begin(), c.late.end(), seat) != c.late.end())
+          clock.AdvanceBy(settings.playerTime - Millis(500));  // its device's clock, not its player
+        PlayHonestStep();
+        if (removedOnTurn < 0 && Last<rt::PlayerLeft>() != nullptr) removedOnTurn = turnsDone;
+        continue;
+      }
+      Millis due;
+      if (!clock.NextDue(due)) break;
+      clock.AdvanceTo(due);
+      if (removedOnTurn < 0 && Last<rt::PlayerLeft>() != nullptr) removedOnTurn = turnsDone;
+    }
+    ASSERT_TRUE(referee->Over());
+    if (!c.removed.empty()) {
+      EXPECT_EQ(removedOnTurn, c.firstRemovedOnTurn);
+    }
+    std::vector<std::string> removed;
+    for (const auto& sent : room.sent)
+      if (const auto* left = std::get_if<rt::PlayerLeft>(&sent.message)) {
+        EXPECT_EQ(left->reason, "idle");
+        EXPECT_EQ(sent.to, 0) << "every device is told, the removed one's too";
+        removed.push_back(left->nickname);
+      }
+    EXPECT_EQ(removed, c.removed);
+    EXPECT_TRUE(room.expelled.empty()) << "a connected member stays in the room until its device leaves";
+    // A removed seat takes no place; every other seat does (the last one playing, last).
+    const auto* reveal = Last<rt::MatchReveal>();
+    ASSERT_NE(reveal, nullptr);
+    for (const auto& id : c.removed)
+      EXPECT_EQ(std::count(reveal->places.begin(), reveal->places.end(), id), 0) << id;
+    EXPECT_EQ(reveal->places.size(), c.seats.size() - c.removed.size());
+  }
+}
+
 TEST_F(RefereeTest, ARollRequestIsAnsweredWithTheServersFaceToEveryDevice) {
   Make({Human(1, "A1"), Human(2, "B2")});
   StartAll();
@@ -339,6 +419,7 @@ TEST_F(RefereeTest, BotsAndASilentPlayerArePlayedToTheEndWithDiceAnyoneCanVerify
   std::filesystem::create_directories(dir);
   auto store = OpenStore("sqlite:" + (dir / "t.db").string(), error);
   ASSERT_TRUE(store) << error;
+  settings.idleTurns = 0;  // the silent player is played to the end, not removed
   Make({Human(1, "A1"), Bot(0), Bot(1), Bot(2)}, /*Quick*/ 2, store.get());
   referee->Start();  // the player never answers: the start waits, then its clock plays it
   RunToEnd();
@@ -536,6 +617,7 @@ TEST_F(RefereeTest, TheSnapshotAndTheStreamAfterItKeepTheReturningBoardEqualToTh
     SCOPED_TRACE("seed " + std::to_string(seed));
     room.sent.clear();
     room.expelled.clear();
+    settings.idleTurns = 0;  // the humans leave a quarter of their steps to the clock: never idle here
     Make({Human(1, "A1"), Human(2, "B2"), Bot(0), Bot(1)}, static_cast<int>(seed % 3), nullptr, seed);
     StartAll();
     std::mt19937_64 pick(seed);
