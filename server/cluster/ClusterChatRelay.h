@@ -5,7 +5,7 @@
 // dead node's users offline), and status changes and private messages travel on the cluster's bus.
 #include <mutex>
 
-#include "server/chat/ChatRelay.h"
+#include "server/directory/ChatRelay.h"
 #include "server/cluster/ClusterNode.h"
 
 namespace ludo::server {

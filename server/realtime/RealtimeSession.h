@@ -6,7 +6,7 @@
 #include "protocol/RealtimeMessages.h"
 #include "server/net/Connection.h"
 #include "server/realtime/EventThrottle.h"
-#include "server/realtime/RoomDirectory.h"
+#include "server/directory/RoomDirectory.h"
 
 namespace ludo::server {
 

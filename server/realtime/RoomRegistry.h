@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "server/realtime/Room.h"
-#include "server/realtime/RoomDirectory.h"
+#include "server/directory/RoomDirectory.h"
 
 namespace ludo::server {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "core/StepLog.h"
-#include "protocol/MatchEvents.h"
+#include "protocol/events/MatchEvents.h"
 #include "protocol/RealtimeMessages.h"
 #include "server/core/Log.h"
 

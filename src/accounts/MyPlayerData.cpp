@@ -5,7 +5,7 @@
 
 #include "engine/Log.h"
 #include "protocol/ServerOwnedKeys.h"
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 
 namespace accounts {
 

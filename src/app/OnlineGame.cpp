@@ -18,7 +18,7 @@
 #include "shell/OnlineClient.h"
 #include "shell/scenes/AdOverlay.h"
 #include "shell/scenes/OnlineScenes.h"
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 
 namespace app {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "economy/ChatShopController.h"
 #include "engine/GameObject.h"
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 
 namespace economy {
 

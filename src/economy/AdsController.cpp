@@ -11,7 +11,7 @@
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 
 namespace economy {
 

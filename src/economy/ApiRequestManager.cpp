@@ -3,11 +3,11 @@
 #include <charconv>
 #include <map>
 
-#include "accounts/Credentials.h"
-#include "accounts/FacebookManager.h"
+#include "signin/Credentials.h"
+#include "signin/FacebookManager.h"
 #include "accounts/MyPlayerData.h"
-#include "accounts/PlayFabManager.h"
-#include "economy/CoinFormat.h"
+#include "signin/PlayFabManager.h"
+#include "coin_format/CoinFormat.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"

@@ -3,7 +3,7 @@
 #include "accounts/MyPlayerData.h"
 #include "accounts/ProfileWriter.h"
 #include "social/ChatCatalogue.h"
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 
 namespace economy {
 

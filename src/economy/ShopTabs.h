@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "engine/Component.h"
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 
 namespace engine {
 class GameObject;

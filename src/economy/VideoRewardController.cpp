@@ -7,7 +7,7 @@
 #include "engine/Widgets.h"
 #include "services/VideoRewardBackend.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 
 namespace economy {
 

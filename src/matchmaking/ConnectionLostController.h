@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/Component.h"
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 
 namespace engine {
 class GameObject;

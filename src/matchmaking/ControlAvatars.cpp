@@ -10,7 +10,7 @@
 #include "matchmaking/RoomHost.h"
 #include "matchmaking/TwoSeatPresentation.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 
 namespace matchmaking {
 

@@ -10,12 +10,12 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Widgets.h"
-#include "protocol/MatchEvents.h"
+#include "protocol/events/MatchEvents.h"
 #include "rules/IMiniGame.h"
 #include "rules/ITableController.h"
 #include "rules/LudoGameController.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 
 namespace rules {
 

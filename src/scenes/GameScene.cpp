@@ -21,7 +21,7 @@
 #include "social/ChatWindowController.h"
 #include "social/PhotonChatListener2.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 #include "table/ClockCheck.h"
 #include "table/GameFinishWindowController.h"
 #include "table/GameGUIController.h"

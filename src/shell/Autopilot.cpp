@@ -5,9 +5,9 @@
 #include <chrono>
 #include <map>
 
-#include "accounts/FacebookManager.h"
-#include "accounts/PlayFabManager.h"
-#include "accounts/SignInScreen.h"
+#include "signin/FacebookManager.h"
+#include "signin/PlayFabManager.h"
+#include "signin/SignInScreen.h"
 #include "engine/Engine.h"
 #include "engine/Widgets.h"
 #include "matchmaking/ControlAvatars.h"

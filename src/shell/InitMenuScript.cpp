@@ -1,10 +1,10 @@
 #include "shell/InitMenuScript.h"
 
-#include "accounts/FacebookManager.h"
+#include "signin/FacebookManager.h"
 #include "accounts/MyPlayerData.h"
-#include "accounts/PlayFabManager.h"
+#include "signin/PlayFabManager.h"
 #include "economy/AdsController.h"
-#include "economy/CoinFormat.h"
+#include "coin_format/CoinFormat.h"
 #include "economy/GameConfigrationController.h"
 #include "economy/SelectedTabluButtonClicked.h"
 #include "economy/VideoRewardController.h"
@@ -22,7 +22,7 @@
 #include "services/net/ChatConnection.h"
 #include "services/net/RealtimeRooms.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 #include "table/GameGUIController.h"
 
 namespace shell {

@@ -2,7 +2,7 @@
 #include <functional>
 #include <memory>
 
-#include "accounts/OnlineServices.h"
+#include "signin/OnlineServices.h"
 #include "services/net/ServerAddress.h"
 
 namespace services::net {

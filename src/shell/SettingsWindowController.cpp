@@ -7,7 +7,7 @@
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Widgets.h"
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 
 namespace shell {
 

@@ -7,7 +7,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Widgets.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 
 namespace social {
 

@@ -5,7 +5,7 @@
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 
 namespace table {
 

@@ -9,8 +9,8 @@
 
 #include <optional>
 
-#include "accounts/PlayFabManager.h"
-#include "accounts/RoomMatchmaker.h"
+#include "signin/PlayFabManager.h"
+#include "signin/RoomMatchmaker.h"
 #include "core/Match.h"
 #include "engine/GameObject.h"
 #include "rules/BoardText.h"

@@ -1,6 +1,6 @@
-#include "accounts/FacebookManager.h"
-#include "accounts/PlayFabManager.h"
-#include "accounts/SignInScreen.h"
+#include "signin/FacebookManager.h"
+#include "signin/PlayFabManager.h"
+#include "signin/SignInScreen.h"
 #include "economy/AdsController.h"
 #include "economy/GoogleMobileAdsManager.h"
 #include "engine/PlayerPrefs.h"
@@ -11,7 +11,7 @@
 #include "shell/scenes/ScreenKit.h"
 #include "shell/scenes/SocialSignIn.h"
 #include "state/StaticGameVariablesController.h"
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 
 namespace shell {
 

@@ -1,6 +1,6 @@
 #include "shell/scenes/MenuScreens.h"
 
-#include "accounts/PlayFabManager.h"
+#include "signin/PlayFabManager.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"

@@ -1,5 +1,5 @@
-#include "accounts/FacebookManager.h"
-#include "accounts/PlayFabManager.h"
+#include "signin/FacebookManager.h"
+#include "signin/PlayFabManager.h"
 #include "economy/GameConfigrationController.h"
 #include "economy/SelectedTabluButtonClicked.h"
 #include "economy/UpdateCoinsFrameValue.h"
@@ -17,7 +17,7 @@
 #include "shell/scenes/ScreenKit.h"
 #include "state/GameManager.h"
 #include "table/GameGUIController.h"
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 
 namespace shell {
 

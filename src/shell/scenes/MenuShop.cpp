@@ -8,7 +8,7 @@
 #include "economy/BuyItemControl.h"
 #include "economy/ChangeStoreTabsColor.h"
 #include "economy/ChatShopController.h"
-#include "economy/CoinFormat.h"
+#include "coin_format/CoinFormat.h"
 #include "economy/EmojiShopController.h"
 #include "economy/IAPController.h"
 #include "economy/ShopTabs.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FakeServices.h"
-#include "accounts/PlayFabManager.h"
+#include "signin/PlayFabManager.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "matchmaking/ControlAvatars.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MatchUpDevice.h"
-#include "accounts/PlayFabManager.h"
+#include "signin/PlayFabManager.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Widgets.h"

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "../matchmaking/FakeServices.h"
-#include "accounts/FacebookManager.h"
-#include "accounts/PlayFabManager.h"
+#include "signin/FacebookManager.h"
+#include "signin/PlayFabManager.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Platform.h"

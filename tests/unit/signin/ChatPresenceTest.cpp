@@ -1,7 +1,7 @@
 // Presence on the chat service: online once subscribed, friends registered, statuses kept.
 #include <gtest/gtest.h>
 
-#include "accounts/ChatPresence.h"
+#include "signin/ChatPresence.h"
 #include "services/net/ChatConnection.h"
 #include "state/GameManager.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeServices.h"
-#include "accounts/PlayFabManager.h"
+#include "signin/PlayFabManager.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"

@@ -1,4 +1,4 @@
-#include "accounts/RoomMatchmaker.h"
+#include "signin/RoomMatchmaker.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,8 +6,8 @@
 #include <variant>
 
 #include "accounts/MyPlayerData.h"
-#include "accounts/PlayFabManager.h"
-#include "accounts/SessionSignIn.h"
+#include "signin/PlayFabManager.h"
+#include "signin/SessionSignIn.h"
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
@@ -27,7 +27,7 @@
 #include "services/net/AccountBackend.h"
 #include "state/GameManager.h"
 #include "state/StaticGameVariablesController.h"
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 
 namespace accounts {
 

@@ -1,11 +1,11 @@
-#include "accounts/PlayFabManager.h"
+#include "signin/PlayFabManager.h"
 
-#include "accounts/ConnectionLoss.h"
-#include "accounts/FriendInvitations.h"
+#include "signin/ConnectionLoss.h"
+#include "signin/FriendInvitations.h"
 #include "accounts/MyPlayerData.h"
 #include "accounts/ProfileWriter.h"
-#include "accounts/RoomMatchmaker.h"
-#include "accounts/SessionSignIn.h"
+#include "signin/RoomMatchmaker.h"
+#include "signin/SessionSignIn.h"
 #include "engine/DeviceContext.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -18,7 +18,7 @@
 #include "services/net/WebBackend.h"
 #include "social/PhotonChatListener.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 
 namespace accounts {
 

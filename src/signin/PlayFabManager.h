@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "accounts/OnlineServices.h"
+#include "signin/OnlineServices.h"
 #include "engine/Component.h"
 #include "matchmaking/RoomHost.h"
 #include "services/UserData.h"

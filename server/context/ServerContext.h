@@ -6,7 +6,7 @@
 #include <string>
 
 #include "server/core/MatchSettlement.h"
-#include "server/core/SessionRevocations.h"
+#include "server/context/SessionRevocations.h"
 #include "server/core/TokenSigner.h"
 #include "server/store/Store.h"
 

@@ -1,11 +1,11 @@
-#include "accounts/FacebookManager.h"
+#include "signin/FacebookManager.h"
 
 #include <sodium.h>
 
 #include <boost/json.hpp>
 
-#include "accounts/PlayFabManager.h"
-#include "accounts/SignInScreen.h"
+#include "signin/PlayFabManager.h"
+#include "signin/SignInScreen.h"
 #include "engine/DeviceContext.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"

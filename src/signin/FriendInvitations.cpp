@@ -1,11 +1,11 @@
-#include "accounts/FriendInvitations.h"
+#include "signin/FriendInvitations.h"
 
 #include <charconv>
 #include <vector>
 
-#include "accounts/ChatPresence.h"
-#include "accounts/FacebookManager.h"
-#include "accounts/PlayFabManager.h"
+#include "signin/ChatPresence.h"
+#include "signin/FacebookManager.h"
+#include "signin/PlayFabManager.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"

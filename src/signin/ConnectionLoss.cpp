@@ -1,8 +1,8 @@
-#include "accounts/ConnectionLoss.h"
+#include "signin/ConnectionLoss.h"
 
-#include "accounts/FacebookManager.h"
+#include "signin/FacebookManager.h"
 #include "accounts/MyPlayerData.h"
-#include "accounts/PlayFabManager.h"
+#include "signin/PlayFabManager.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
