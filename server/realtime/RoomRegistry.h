@@ -5,8 +5,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "server/realtime/Room.h"
 #include "server/directory/RoomDirectory.h"
+#include "server/realtime/Room.h"
 
 namespace ludo::server {
 

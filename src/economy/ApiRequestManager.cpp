@@ -3,10 +3,7 @@
 #include <charconv>
 #include <map>
 
-#include "signin/Credentials.h"
-#include "signin/FacebookManager.h"
 #include "accounts/MyPlayerData.h"
-#include "signin/PlayFabManager.h"
 #include "coin_format/CoinFormat.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -14,6 +11,9 @@
 #include "engine/Widgets.h"
 #include "protocol/Limits.h"
 #include "services/net/WebBackend.h"
+#include "signin/Credentials.h"
+#include "signin/FacebookManager.h"
+#include "signin/PlayFabManager.h"
 #include "state/GameManager.h"
 
 namespace economy {

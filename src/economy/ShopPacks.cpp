@@ -2,8 +2,8 @@
 
 #include "accounts/MyPlayerData.h"
 #include "accounts/ProfileWriter.h"
-#include "social/ChatCatalogue.h"
 #include "accounts/StaticStrings.h"
+#include "social/ChatCatalogue.h"
 
 namespace economy {
 

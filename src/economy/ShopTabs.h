@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "engine/Component.h"
 #include "accounts/StaticStrings.h"
+#include "engine/Component.h"
 
 namespace engine {
 class GameObject;

@@ -1,6 +1,6 @@
 #pragma once
-#include "engine/Component.h"
 #include "accounts/StaticStrings.h"
+#include "engine/Component.h"
 
 namespace engine {
 class GameObject;

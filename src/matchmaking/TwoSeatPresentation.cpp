@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "accounts/StaticStrings.h"
 #include "coin_format/CoinFormat.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
@@ -12,7 +13,6 @@
 #include "protocol/events/MatchEvents.h"
 #include "state/GameManager.h"
 #include "state/PlayerObject.h"
-#include "accounts/StaticStrings.h"
 
 namespace matchmaking {
 

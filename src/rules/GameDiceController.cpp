@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "accounts/StaticStrings.h"
 #include "engine/Animator.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
@@ -15,7 +16,6 @@
 #include "rules/ITableController.h"
 #include "rules/LudoGameController.h"
 #include "state/GameManager.h"
-#include "accounts/StaticStrings.h"
 
 namespace rules {
 

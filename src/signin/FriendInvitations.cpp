@@ -3,15 +3,15 @@
 #include <charconv>
 #include <vector>
 
-#include "signin/ChatPresence.h"
-#include "signin/FacebookManager.h"
-#include "signin/PlayFabManager.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "services/FriendsBackend.h"
 #include "services/net/AccountBackend.h"
 #include "services/net/ChatConnection.h"
+#include "signin/ChatPresence.h"
+#include "signin/FacebookManager.h"
+#include "signin/PlayFabManager.h"
 #include "social/FacebookFriendsMenu.h"
 #include "social/PhotonChatListener.h"
 #include "state/GameManager.h"

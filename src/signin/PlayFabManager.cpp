@@ -1,11 +1,8 @@
 #include "signin/PlayFabManager.h"
 
-#include "signin/ConnectionLoss.h"
-#include "signin/FriendInvitations.h"
 #include "accounts/MyPlayerData.h"
 #include "accounts/ProfileWriter.h"
-#include "signin/RoomMatchmaker.h"
-#include "signin/SessionSignIn.h"
+#include "accounts/StaticStrings.h"
 #include "engine/DeviceContext.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -16,9 +13,12 @@
 #include "services/net/AccountBackend.h"
 #include "services/net/ChatConnection.h"
 #include "services/net/WebBackend.h"
+#include "signin/ConnectionLoss.h"
+#include "signin/FriendInvitations.h"
+#include "signin/RoomMatchmaker.h"
+#include "signin/SessionSignIn.h"
 #include "social/PhotonChatListener.h"
 #include "state/GameManager.h"
-#include "accounts/StaticStrings.h"
 
 namespace accounts {
 

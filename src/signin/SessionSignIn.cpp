@@ -1,13 +1,7 @@
 #include "signin/SessionSignIn.h"
 
-#include "signin/Credentials.h"
-#include "signin/EmailPattern.h"
-#include "signin/FacebookManager.h"
-#include "signin/FriendInvitations.h"
 #include "accounts/MyPlayerData.h"
-#include "signin/PlayFabManager.h"
-#include "signin/RoomMatchmaker.h"
-#include "signin/SignInScreen.h"
+#include "accounts/StaticStrings.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -21,8 +15,14 @@
 #include "services/net/AccountBackend.h"
 #include "services/net/RealtimeRooms.h"
 #include "services/net/WebBackend.h"
+#include "signin/Credentials.h"
+#include "signin/EmailPattern.h"
+#include "signin/FacebookManager.h"
+#include "signin/FriendInvitations.h"
+#include "signin/PlayFabManager.h"
+#include "signin/RoomMatchmaker.h"
+#include "signin/SignInScreen.h"
 #include "state/GameManager.h"
-#include "accounts/StaticStrings.h"
 
 namespace accounts {
 

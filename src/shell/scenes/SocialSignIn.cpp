@@ -1,10 +1,10 @@
 #include "shell/scenes/SocialSignIn.h"
 
-#include "signin/FacebookManager.h"
-#include "signin/SignInScreen.h"
+#include "accounts/StaticStrings.h"
 #include "shell/SocialIdentityDialog.h"
 #include "shell/scenes/ScreenKit.h"
-#include "accounts/StaticStrings.h"
+#include "signin/FacebookManager.h"
+#include "signin/SignInScreen.h"
 
 namespace shell {
 
