@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "protocol/EventContent.h"
-#include "protocol/MatchEvents.h"
+#include "protocol/events/MatchEvents.h"
 
 namespace p = ludo::protocol;
 

@@ -8,7 +8,7 @@
 #include "server/backend/SignInThrottle.h"
 #include "server/backend/WalletSettlement.h"
 #include "server/chat/ChatService.h"
-#include "server/core/ServerContext.h"
+#include "server/context/ServerContext.h"
 #include "server/identity/IdentityProvider.h"
 #include "server/net/Connection.h"
 #include "server/net/HttpRouter.h"

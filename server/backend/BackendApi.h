@@ -11,7 +11,7 @@
 #include "server/backend/WalletApi.h"
 #include "server/backend/RecoveryThrottle.h"
 #include "server/backend/SignInThrottle.h"
-#include "server/core/ServerContext.h"
+#include "server/context/ServerContext.h"
 #include "server/identity/IdentityProvider.h"
 #include "server/net/HttpRouter.h"
 

@@ -3,7 +3,7 @@
 // serves the small page behind the link where a new password is set.
 #include <string>
 
-#include "server/core/ServerContext.h"
+#include "server/context/ServerContext.h"
 #include "server/net/HttpRouter.h"
 
 namespace ludo::server {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "protocol/Result.h"
-#include "server/core/ServerContext.h"
+#include "server/context/ServerContext.h"
 
 namespace ludo::server {
 

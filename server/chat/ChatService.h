@@ -9,8 +9,8 @@
 #include <string>
 
 #include "protocol/ChatMessages.h"
-#include "server/chat/ChatRelay.h"
-#include "server/core/ServerContext.h"
+#include "server/context/ServerContext.h"
+#include "server/directory/ChatRelay.h"
 #include "server/identity/IdentityProvider.h"
 #include "server/net/Connection.h"
 

@@ -5,8 +5,8 @@
 // dead node's users offline), and status changes and private messages travel on the cluster's bus.
 #include <mutex>
 
-#include "server/chat/ChatRelay.h"
 #include "server/cluster/ClusterNode.h"
+#include "server/directory/ChatRelay.h"
 
 namespace ludo::server {
 

@@ -10,7 +10,7 @@
 #include "server/cluster/ClusterSettings.h"
 #include "server/cluster/RedisClient.h"
 #include "server/core/TokenSigner.h"
-#include "server/realtime/RoomDirectory.h"
+#include "server/directory/RoomDirectory.h"
 
 namespace ludo::server {
 

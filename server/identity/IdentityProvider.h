@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "server/core/ServerContext.h"
+#include "server/context/ServerContext.h"
 #include "server/net/HttpRouter.h"
 
 namespace ludo::server {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "server/core/SessionRevocations.h"
+#include "server/context/SessionRevocations.h"
 #include "server/core/TokenSigner.h"
 #include "server/net/Connection.h"
 #include "server/net/RateLimiter.h"

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "protocol/RealtimeMessages.h"
+#include "server/directory/RoomDirectory.h"
 #include "server/net/Connection.h"
 #include "server/realtime/EventThrottle.h"
-#include "server/realtime/RoomDirectory.h"
 
 namespace ludo::server {
 

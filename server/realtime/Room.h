@@ -1,6 +1,7 @@
 #pragma once
 // One realtime room: its flags, properties, members with actor numbers, and the master client.
-// Runs on the network thread only, so it needs no lock.
+// Not thread-safe by itself: every call into a room holds the realtime service's lock (RealtimeService::mutex_;
+// a referee's timers take the same lock, `RefereeServices::lock`).
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -5,8 +5,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "server/directory/RoomDirectory.h"
 #include "server/realtime/Room.h"
-#include "server/realtime/RoomDirectory.h"
 
 namespace ludo::server {
 

@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "core/StepLog.h"
-#include "protocol/MatchEvents.h"
 #include "protocol/RealtimeMessages.h"
+#include "protocol/events/MatchEvents.h"
 #include "server/core/Log.h"
 
 namespace ludo::server {

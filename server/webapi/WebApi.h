@@ -2,7 +2,7 @@
 // The game's web backend: /api/Register, /api/Login (bearer tokens), and the coin redemption
 // requests, each visible only to the web account that sent it.
 #include "server/backend/SignInThrottle.h"
-#include "server/core/ServerContext.h"
+#include "server/context/ServerContext.h"
 #include "server/net/HttpRouter.h"
 
 namespace ludo::server {

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "accounts/StaticStrings.h"
 #include "engine/Log.h"
 #include "protocol/ServerOwnedKeys.h"
-#include "state/StaticStrings.h"
 
 namespace accounts {
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "accounts/StaticStrings.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
@@ -18,7 +19,6 @@
 #include "shell/OnlineClient.h"
 #include "shell/scenes/AdOverlay.h"
 #include "shell/scenes/OnlineScenes.h"
-#include "state/StaticStrings.h"
 
 namespace app {
 namespace {

@@ -1,8 +1,8 @@
 #include "economy/AddChatBubbles.h"
 
+#include "accounts/StaticStrings.h"
 #include "economy/ChatShopController.h"
 #include "engine/GameObject.h"
-#include "state/StaticStrings.h"
 
 namespace economy {
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "accounts/StaticStrings.h"
 #include "economy/AdMobAdNetwork.h"
 #include "economy/ChartboostAdNetwork.h"
 #include "engine/DeviceContext.h"
@@ -11,7 +12,6 @@
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
 
 namespace economy {
 

@@ -3,17 +3,17 @@
 #include <charconv>
 #include <map>
 
-#include "accounts/Credentials.h"
-#include "accounts/FacebookManager.h"
 #include "accounts/MyPlayerData.h"
-#include "accounts/PlayFabManager.h"
-#include "economy/CoinFormat.h"
+#include "coin_format/CoinFormat.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Widgets.h"
 #include "protocol/Limits.h"
 #include "services/net/WebBackend.h"
+#include "signin/Credentials.h"
+#include "signin/FacebookManager.h"
+#include "signin/PlayFabManager.h"
 #include "state/GameManager.h"
 
 namespace economy {

@@ -1,11 +1,11 @@
 #include "economy/ChatShopController.h"
 
-#include "economy/CoinFormat.h"
+#include "accounts/StaticStrings.h"
+#include "coin_format/CoinFormat.h"
 #include "economy/ShopPacks.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
 
 namespace economy {
 

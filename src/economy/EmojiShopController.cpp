@@ -1,6 +1,6 @@
 #include "economy/EmojiShopController.h"
 
-#include "economy/CoinFormat.h"
+#include "coin_format/CoinFormat.h"
 #include "economy/ShopPacks.h"
 #include "engine/Engine.h"
 #include "engine/Widgets.h"

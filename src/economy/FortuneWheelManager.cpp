@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "accounts/MyPlayerData.h"
-#include "economy/CoinFormat.h"
+#include "coin_format/CoinFormat.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"

@@ -1,12 +1,12 @@
 #include "economy/GameConfigrationController.h"
 
-#include "accounts/PlayFabManager.h"
+#include "accounts/StaticStrings.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Widgets.h"
 #include "matchmaking/ControlAvatars.h"
+#include "signin/PlayFabManager.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
 
 namespace economy {
 

@@ -2,8 +2,8 @@
 
 #include "accounts/MyPlayerData.h"
 #include "accounts/ProfileWriter.h"
+#include "accounts/StaticStrings.h"
 #include "social/ChatCatalogue.h"
-#include "state/StaticStrings.h"
 
 namespace economy {
 

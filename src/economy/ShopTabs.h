@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
+#include "accounts/StaticStrings.h"
 #include "engine/Component.h"
-#include "state/StaticStrings.h"
 
 namespace engine {
 class GameObject;

@@ -1,6 +1,6 @@
 #include "economy/UpdateCoinsFrameValue.h"
 
-#include "economy/CoinFormat.h"
+#include "coin_format/CoinFormat.h"
 #include "engine/Widgets.h"
 #include "state/GameManager.h"
 

@@ -1,13 +1,13 @@
 #include "economy/VideoRewardController.h"
 
 #include "accounts/MyPlayerData.h"
+#include "accounts/StaticStrings.h"
 #include "economy/GoogleMobileAdsManager.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Widgets.h"
 #include "services/VideoRewardBackend.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
 
 namespace economy {
 

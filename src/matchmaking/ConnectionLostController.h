@@ -1,6 +1,6 @@
 #pragma once
+#include "accounts/StaticStrings.h"
 #include "engine/Component.h"
-#include "state/StaticStrings.h"
 
 namespace engine {
 class GameObject;

@@ -1,5 +1,6 @@
 #include "matchmaking/ControlAvatars.h"
 
+#include "accounts/StaticStrings.h"
 #include "engine/Audio.h"
 #include "engine/DeviceContext.h"
 #include "engine/Engine.h"
@@ -10,7 +11,6 @@
 #include "matchmaking/RoomHost.h"
 #include "matchmaking/TwoSeatPresentation.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
 
 namespace matchmaking {
 

@@ -8,7 +8,7 @@
 #include "engine/Log.h"
 #include "fairness/DiceDerivation.h"
 #include "fairness/RecordVerifier.h"
-#include "protocol/MatchEvents.h"
+#include "protocol/events/MatchEvents.h"
 
 namespace matchmaking {
 

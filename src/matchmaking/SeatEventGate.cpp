@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/Log.h"
-#include "protocol/MatchEvents.h"
+#include "protocol/events/MatchEvents.h"
 
 namespace matchmaking {
 

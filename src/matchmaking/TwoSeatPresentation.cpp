@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "economy/CoinFormat.h"
+#include "accounts/StaticStrings.h"
+#include "coin_format/CoinFormat.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
 #include "matchmaking/ControlAvatars.h"
 #include "matchmaking/RoomHost.h"
-#include "protocol/MatchEvents.h"
+#include "protocol/events/MatchEvents.h"
 #include "state/GameManager.h"
 #include "state/PlayerObject.h"
-#include "state/StaticStrings.h"
 
 namespace matchmaking {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "accounts/StaticStrings.h"
 #include "engine/Animator.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
@@ -10,12 +11,11 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Widgets.h"
-#include "protocol/MatchEvents.h"
+#include "protocol/events/MatchEvents.h"
 #include "rules/IMiniGame.h"
 #include "rules/ITableController.h"
 #include "rules/LudoGameController.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
 
 namespace rules {
 

@@ -10,7 +10,7 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Widgets.h"
-#include "protocol/MatchEvents.h"
+#include "protocol/events/MatchEvents.h"
 #include "rules/GameDiceController.h"
 #include "rules/ITableController.h"
 #include "rules/LudoPathObjectController.h"

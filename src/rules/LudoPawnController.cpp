@@ -9,7 +9,7 @@
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
-#include "protocol/MatchEvents.h"
+#include "protocol/events/MatchEvents.h"
 #include "rules/GameDiceController.h"
 #include "rules/ITableController.h"
 #include "rules/LudoGameController.h"

@@ -1,6 +1,6 @@
 #include "scenes/GameInitScript.h"
 
-#include "protocol/MatchEvents.h"
+#include "protocol/events/MatchEvents.h"
 #include "services/RealtimeClient.h"
 #include "state/GameManager.h"
 

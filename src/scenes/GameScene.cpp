@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "accounts/StaticStrings.h"
 #include "engine/Animator.h"
 #include "engine/DeviceContext.h"
 #include "engine/Engine.h"
@@ -21,7 +22,6 @@
 #include "social/ChatWindowController.h"
 #include "social/PhotonChatListener2.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
 #include "table/ClockCheck.h"
 #include "table/GameFinishWindowController.h"
 #include "table/GameGUIController.h"

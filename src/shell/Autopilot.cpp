@@ -5,9 +5,6 @@
 #include <chrono>
 #include <map>
 
-#include "accounts/FacebookManager.h"
-#include "accounts/PlayFabManager.h"
-#include "accounts/SignInScreen.h"
 #include "engine/Engine.h"
 #include "engine/Widgets.h"
 #include "matchmaking/ControlAvatars.h"
@@ -22,6 +19,9 @@
 #include "shell/InitMenuScript.h"
 #include "shell/SocialIdentityDialog.h"
 #include "shell/scenes/AdOverlay.h"
+#include "signin/FacebookManager.h"
+#include "signin/PlayFabManager.h"
+#include "signin/SignInScreen.h"
 #include "social/ChatWindowController.h"
 #include "social/FacebookFriendsMenu.h"
 #include "social/PhotonChatListener.h"

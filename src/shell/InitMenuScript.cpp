@@ -1,10 +1,9 @@
 #include "shell/InitMenuScript.h"
 
-#include "accounts/FacebookManager.h"
 #include "accounts/MyPlayerData.h"
-#include "accounts/PlayFabManager.h"
+#include "accounts/StaticStrings.h"
+#include "coin_format/CoinFormat.h"
 #include "economy/AdsController.h"
-#include "economy/CoinFormat.h"
 #include "economy/GameConfigrationController.h"
 #include "economy/SelectedTabluButtonClicked.h"
 #include "economy/VideoRewardController.h"
@@ -21,8 +20,9 @@
 #include "services/net/AccountBackend.h"
 #include "services/net/ChatConnection.h"
 #include "services/net/RealtimeRooms.h"
+#include "signin/FacebookManager.h"
+#include "signin/PlayFabManager.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
 #include "table/GameGUIController.h"
 
 namespace shell {

@@ -2,8 +2,8 @@
 #include <functional>
 #include <memory>
 
-#include "accounts/OnlineServices.h"
 #include "services/net/ServerAddress.h"
+#include "signin/OnlineServices.h"
 
 namespace services::net {
 class NetIo;

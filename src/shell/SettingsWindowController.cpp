@@ -2,12 +2,12 @@
 
 #include <utility>
 
+#include "accounts/StaticStrings.h"
 #include "engine/Audio.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Widgets.h"
-#include "state/StaticStrings.h"
 
 namespace shell {
 

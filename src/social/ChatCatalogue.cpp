@@ -1,6 +1,6 @@
 #include "social/ChatCatalogue.h"
 
-#include "state/StaticStrings.h"
+#include "accounts/StaticStrings.h"
 
 namespace social {
 

@@ -5,7 +5,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Widgets.h"
-#include "protocol/MatchEvents.h"
+#include "protocol/events/MatchEvents.h"
 #include "services/RealtimeClient.h"
 #include "social/ChatBubble.h"
 #include "social/ChatCatalogue.h"

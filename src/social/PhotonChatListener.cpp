@@ -1,13 +1,13 @@
 #include "social/PhotonChatListener.h"
 
 #include "accounts/MyPlayerData.h"
+#include "accounts/StaticStrings.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Widgets.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
 
 namespace social {
 

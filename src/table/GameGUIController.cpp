@@ -4,6 +4,7 @@
 #include <charconv>
 #include <utility>
 
+#include "accounts/StaticStrings.h"
 #include "core/Match.h"
 #include "core/StepLog.h"
 #include "engine/Audio.h"
@@ -14,7 +15,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Widgets.h"
-#include "protocol/MatchEvents.h"
+#include "protocol/events/MatchEvents.h"
 #include "rules/GameDiceController.h"
 #include "rules/IMiniGame.h"
 #include "rules/LudoGameController.h"
@@ -26,7 +27,6 @@
 #include "social/PhotonChatListener2.h"
 #include "state/GameManager.h"
 #include "state/StaticGameVariablesController.h"
-#include "state/StaticStrings.h"
 #include "table/GameFinishWindowController.h"
 #include "table/PlayerAvatarController.h"
 #include "table/PlayerInfoController.h"

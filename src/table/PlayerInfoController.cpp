@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "accounts/StaticStrings.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
 
 namespace table {
 

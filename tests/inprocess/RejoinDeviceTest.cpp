@@ -9,13 +9,13 @@
 
 #include <optional>
 
-#include "accounts/PlayFabManager.h"
-#include "accounts/RoomMatchmaker.h"
 #include "core/Match.h"
 #include "engine/GameObject.h"
 #include "rules/BoardText.h"
 #include "rules/IMiniGame.h"
 #include "rules/LudoGameController.h"
+#include "signin/PlayFabManager.h"
+#include "signin/RoomMatchmaker.h"
 #include "state/GameManager.h"
 #include "table/GameGUIController.h"
 #include "table/PlayerAvatarController.h"

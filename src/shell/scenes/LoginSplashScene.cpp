@@ -1,6 +1,4 @@
-#include "accounts/FacebookManager.h"
-#include "accounts/PlayFabManager.h"
-#include "accounts/SignInScreen.h"
+#include "accounts/StaticStrings.h"
 #include "economy/AdsController.h"
 #include "economy/GoogleMobileAdsManager.h"
 #include "engine/PlayerPrefs.h"
@@ -10,8 +8,10 @@
 #include "shell/scenes/OnlineScenes.h"
 #include "shell/scenes/ScreenKit.h"
 #include "shell/scenes/SocialSignIn.h"
+#include "signin/FacebookManager.h"
+#include "signin/PlayFabManager.h"
+#include "signin/SignInScreen.h"
 #include "state/StaticGameVariablesController.h"
-#include "state/StaticStrings.h"
 
 namespace shell {
 

@@ -1,12 +1,12 @@
 #include "shell/scenes/MenuScreens.h"
 
-#include "accounts/PlayFabManager.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
 #include "matchmaking/ControlAvatars.h"
 #include "shell/InitMenuScript.h"
 #include "shell/scenes/ScreenKit.h"
+#include "signin/PlayFabManager.h"
 #include "social/FacebookFriendsMenu.h"
 #include "social/PhotonChatListener.h"
 #include "state/GameManager.h"

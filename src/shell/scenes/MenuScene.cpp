@@ -1,5 +1,4 @@
-#include "accounts/FacebookManager.h"
-#include "accounts/PlayFabManager.h"
+#include "accounts/StaticStrings.h"
 #include "economy/GameConfigrationController.h"
 #include "economy/SelectedTabluButtonClicked.h"
 #include "economy/UpdateCoinsFrameValue.h"
@@ -15,9 +14,10 @@
 #include "shell/scenes/MenuScreens.h"
 #include "shell/scenes/OnlineScenes.h"
 #include "shell/scenes/ScreenKit.h"
+#include "signin/FacebookManager.h"
+#include "signin/PlayFabManager.h"
 #include "state/GameManager.h"
 #include "table/GameGUIController.h"
-#include "state/StaticStrings.h"
 
 namespace shell {
 

@@ -2,13 +2,13 @@
 #include <utility>
 
 #include "accounts/MyPlayerData.h"
+#include "coin_format/CoinFormat.h"
 #include "economy/AddChatBubbles.h"
 #include "economy/AddEmojiBubbles.h"
 #include "economy/AdsController.h"
 #include "economy/BuyItemControl.h"
 #include "economy/ChangeStoreTabsColor.h"
 #include "economy/ChatShopController.h"
-#include "economy/CoinFormat.h"
 #include "economy/EmojiShopController.h"
 #include "economy/IAPController.h"
 #include "economy/ShopTabs.h"

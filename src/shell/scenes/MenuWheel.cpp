@@ -1,4 +1,4 @@
-#include "economy/CoinFormat.h"
+#include "coin_format/CoinFormat.h"
 #include "economy/FortuneWheelManager.h"
 #include "economy/UpdateCoinsFrameValue.h"
 #include "engine/BackHandler.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "accounts/OnlineServices.h"
+#include "signin/OnlineServices.h"
 
 namespace engine {
 class Engine;

@@ -1,10 +1,10 @@
 #include "shell/scenes/SocialSignIn.h"
 
-#include "accounts/FacebookManager.h"
-#include "accounts/SignInScreen.h"
+#include "accounts/StaticStrings.h"
 #include "shell/SocialIdentityDialog.h"
 #include "shell/scenes/ScreenKit.h"
-#include "state/StaticStrings.h"
+#include "signin/FacebookManager.h"
+#include "signin/SignInScreen.h"
 
 namespace shell {
 

@@ -11,7 +11,7 @@
 
 #include "Processes.h"
 #include "core/Match.h"
-#include "protocol/MatchEvents.h"
+#include "protocol/events/MatchEvents.h"
 #include "services/net/BackendClient.h"
 #include "services/net/RealtimeNetClient.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/Match.h"
 #include "core/StepLog.h"
-#include "protocol/MatchEvents.h"
+#include "protocol/events/MatchEvents.h"
 #include "tests/inprocess/support/World.h"
 
 namespace ludo::inprocess {

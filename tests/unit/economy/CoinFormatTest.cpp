@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "economy/CoinFormat.h"
+#include "coin_format/CoinFormat.h"
 
 namespace {
 

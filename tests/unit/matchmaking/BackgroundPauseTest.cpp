@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "FakeServices.h"
-#include "accounts/PlayFabManager.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Platform.h"
 #include "matchmaking/ControlAvatars.h"
+#include "signin/PlayFabManager.h"
 #include "state/GameManager.h"
 
 namespace {

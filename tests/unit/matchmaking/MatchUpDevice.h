@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "FakeServices.h"
-#include "accounts/PlayFabManager.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "matchmaking/ControlAvatars.h"
+#include "signin/PlayFabManager.h"
 #include "state/GameManager.h"
 
 class MatchUpDevice : public ::testing::Test {

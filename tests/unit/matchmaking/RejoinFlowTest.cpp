@@ -2,7 +2,7 @@
 // back and opens the board with the server's snapshot, not the menu; a seat no longer kept goes on
 // to the menu.
 #include "MatchUpDevice.h"
-#include "accounts/SessionSignIn.h"
+#include "signin/SessionSignIn.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "MatchUpDevice.h"
-#include "accounts/PlayFabManager.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Widgets.h"
 #include "matchmaking/BotMoveScript.h"
 #include "matchmaking/ControlAvatars.h"
+#include "signin/PlayFabManager.h"
 #include "state/GameManager.h"
 
 namespace {

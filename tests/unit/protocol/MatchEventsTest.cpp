@@ -1,7 +1,7 @@
 // The match events: each formats to its exact wire text and parses back; anything else is refused.
 #include <gtest/gtest.h>
 
-#include "protocol/MatchEvents.h"
+#include "protocol/events/MatchEvents.h"
 
 namespace ludo::protocol {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/StepLog.h"
 #include "fairness/RecordVerifier.h"
-#include "protocol/MatchEvents.h"
+#include "protocol/events/MatchEvents.h"
 #include "server/referee/Referee.h"
 #include "server/store/OpenStore.h"
 

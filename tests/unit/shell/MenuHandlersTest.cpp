@@ -5,8 +5,6 @@
 #include <algorithm>
 
 #include "../matchmaking/FakeServices.h"
-#include "accounts/FacebookManager.h"
-#include "accounts/PlayFabManager.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Platform.h"
@@ -16,6 +14,8 @@
 #include "shell/ClearPlayerPrefs.h"
 #include "shell/InitMenuScript.h"
 #include "shell/scenes/AdOverlay.h"
+#include "signin/FacebookManager.h"
+#include "signin/PlayFabManager.h"
 #include "state/GameManager.h"
 
 namespace {

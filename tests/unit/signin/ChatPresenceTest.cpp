@@ -1,8 +1,8 @@
 // Presence on the chat service: online once subscribed, friends registered, statuses kept.
 #include <gtest/gtest.h>
 
-#include "accounts/ChatPresence.h"
 #include "services/net/ChatConnection.h"
+#include "signin/ChatPresence.h"
 #include "state/GameManager.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "accounts/EmailPattern.h"
+#include "signin/EmailPattern.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "../matchmaking/FakeServices.h"
-#include "accounts/FacebookManager.h"
-#include "accounts/PlayFabManager.h"
-#include "accounts/SignInScreen.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/SecureStore.h"
 #include "engine/Widgets.h"
 #include "matchmaking/ConnectionLostController.h"
+#include "signin/FacebookManager.h"
+#include "signin/PlayFabManager.h"
+#include "signin/SignInScreen.h"
 #include "state/GameManager.h"
 
 namespace {

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "../matchmaking/FakeServices.h"
-#include "accounts/FacebookManager.h"
-#include "accounts/PlayFabManager.h"
-#include "accounts/SignInScreen.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
@@ -14,6 +11,9 @@
 #include "matchmaking/ConnectionLostController.h"
 #include "services/InMemorySocialSdk.h"
 #include "services/net/WebBackend.h"
+#include "signin/FacebookManager.h"
+#include "signin/PlayFabManager.h"
+#include "signin/SignInScreen.h"
 #include "social/FacebookFriendsMenu.h"
 #include "social/PlayFabFriendScript.h"
 #include "state/GameManager.h"

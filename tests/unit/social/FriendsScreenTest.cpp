@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "FakeServices.h"
-#include "accounts/PlayFabManager.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Widgets.h"
+#include "signin/PlayFabManager.h"
 #include "social/FacebookFriendsMenu.h"
 #include "social/PhotonChatListener.h"
 #include "social/PlayFabFriendScript.h"

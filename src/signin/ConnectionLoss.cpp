@@ -1,8 +1,6 @@
-#include "accounts/ConnectionLoss.h"
+#include "signin/ConnectionLoss.h"
 
-#include "accounts/FacebookManager.h"
 #include "accounts/MyPlayerData.h"
-#include "accounts/PlayFabManager.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/SceneManager.h"
@@ -11,6 +9,8 @@
 #include "services/net/ChatConnection.h"
 #include "services/net/NetIo.h"
 #include "services/net/RealtimeRooms.h"
+#include "signin/FacebookManager.h"
+#include "signin/PlayFabManager.h"
 #include "state/GameManager.h"
 
 namespace accounts {

@@ -1,4 +1,4 @@
-#include "accounts/EmailPattern.h"
+#include "signin/EmailPattern.h"
 
 #include <boost/regex.hpp>
 

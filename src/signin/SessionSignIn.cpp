@@ -1,13 +1,7 @@
-#include "accounts/SessionSignIn.h"
+#include "signin/SessionSignIn.h"
 
-#include "accounts/Credentials.h"
-#include "accounts/EmailPattern.h"
-#include "accounts/FacebookManager.h"
-#include "accounts/FriendInvitations.h"
 #include "accounts/MyPlayerData.h"
-#include "accounts/PlayFabManager.h"
-#include "accounts/RoomMatchmaker.h"
-#include "accounts/SignInScreen.h"
+#include "accounts/StaticStrings.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -21,8 +15,14 @@
 #include "services/net/AccountBackend.h"
 #include "services/net/RealtimeRooms.h"
 #include "services/net/WebBackend.h"
+#include "signin/Credentials.h"
+#include "signin/EmailPattern.h"
+#include "signin/FacebookManager.h"
+#include "signin/FriendInvitations.h"
+#include "signin/PlayFabManager.h"
+#include "signin/RoomMatchmaker.h"
+#include "signin/SignInScreen.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
 
 namespace accounts {
 

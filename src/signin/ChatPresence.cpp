@@ -1,4 +1,4 @@
-#include "accounts/ChatPresence.h"
+#include "signin/ChatPresence.h"
 
 #include <algorithm>
 

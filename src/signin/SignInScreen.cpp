@@ -1,4 +1,4 @@
-#include "accounts/SignInScreen.h"
+#include "signin/SignInScreen.h"
 
 #include "engine/DeviceContext.h"
 

@@ -1,17 +1,17 @@
-#include "accounts/FriendInvitations.h"
+#include "signin/FriendInvitations.h"
 
 #include <charconv>
 #include <vector>
 
-#include "accounts/ChatPresence.h"
-#include "accounts/FacebookManager.h"
-#include "accounts/PlayFabManager.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "services/FriendsBackend.h"
 #include "services/net/AccountBackend.h"
 #include "services/net/ChatConnection.h"
+#include "signin/ChatPresence.h"
+#include "signin/FacebookManager.h"
+#include "signin/PlayFabManager.h"
 #include "social/FacebookFriendsMenu.h"
 #include "social/PhotonChatListener.h"
 #include "state/GameManager.h"

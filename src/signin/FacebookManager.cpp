@@ -1,11 +1,9 @@
-#include "accounts/FacebookManager.h"
+#include "signin/FacebookManager.h"
 
 #include <sodium.h>
 
 #include <boost/json.hpp>
 
-#include "accounts/PlayFabManager.h"
-#include "accounts/SignInScreen.h"
 #include "engine/DeviceContext.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -16,6 +14,8 @@
 #include "engine/Widgets.h"
 #include "matchmaking/ConnectionLostController.h"
 #include "services/SocialSdk.h"
+#include "signin/PlayFabManager.h"
+#include "signin/SignInScreen.h"
 #include "social/FacebookFriendsMenu.h"
 #include "state/GameManager.h"
 

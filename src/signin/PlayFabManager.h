@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "accounts/OnlineServices.h"
 #include "engine/Component.h"
 #include "matchmaking/RoomHost.h"
 #include "services/UserData.h"
 #include "services/net/AccountBackend.h"
 #include "services/net/RealtimeRooms.h"
+#include "signin/OnlineServices.h"
 
 namespace accounts {
 

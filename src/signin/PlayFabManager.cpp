@@ -1,11 +1,8 @@
-#include "accounts/PlayFabManager.h"
+#include "signin/PlayFabManager.h"
 
-#include "accounts/ConnectionLoss.h"
-#include "accounts/FriendInvitations.h"
 #include "accounts/MyPlayerData.h"
 #include "accounts/ProfileWriter.h"
-#include "accounts/RoomMatchmaker.h"
-#include "accounts/SessionSignIn.h"
+#include "accounts/StaticStrings.h"
 #include "engine/DeviceContext.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -16,9 +13,12 @@
 #include "services/net/AccountBackend.h"
 #include "services/net/ChatConnection.h"
 #include "services/net/WebBackend.h"
+#include "signin/ConnectionLoss.h"
+#include "signin/FriendInvitations.h"
+#include "signin/RoomMatchmaker.h"
+#include "signin/SessionSignIn.h"
 #include "social/PhotonChatListener.h"
 #include "state/GameManager.h"
-#include "state/StaticStrings.h"
 
 namespace accounts {
 

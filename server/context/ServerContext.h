@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "server/context/SessionRevocations.h"
 #include "server/core/MatchSettlement.h"
-#include "server/core/SessionRevocations.h"
 #include "server/core/TokenSigner.h"
 #include "server/store/Store.h"
 

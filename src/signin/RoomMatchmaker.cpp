@@ -1,4 +1,4 @@
-#include "accounts/RoomMatchmaker.h"
+#include "signin/RoomMatchmaker.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,8 +6,7 @@
 #include <variant>
 
 #include "accounts/MyPlayerData.h"
-#include "accounts/PlayFabManager.h"
-#include "accounts/SessionSignIn.h"
+#include "accounts/StaticStrings.h"
 #include "engine/Engine.h"
 #include "engine/FileUtil.h"
 #include "engine/Log.h"
@@ -25,9 +24,10 @@
 #include "rules/IMiniGame.h"
 #include "rules/ITableController.h"
 #include "services/net/AccountBackend.h"
+#include "signin/PlayFabManager.h"
+#include "signin/SessionSignIn.h"
 #include "state/GameManager.h"
 #include "state/StaticGameVariablesController.h"
-#include "state/StaticStrings.h"
 
 namespace accounts {
 

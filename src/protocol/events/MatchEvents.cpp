@@ -1,4 +1,4 @@
-#include "protocol/MatchEvents.h"
+#include "protocol/events/MatchEvents.h"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "server/core/SessionRevocations.h"
+#include "server/context/SessionRevocations.h"
 
 namespace ludo::server {
 

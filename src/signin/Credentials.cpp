@@ -1,4 +1,4 @@
-#include "accounts/Credentials.h"
+#include "signin/Credentials.h"
 
 #include <sodium.h>
 
