@@ -246,7 +246,6 @@ void Referee::BeginNow() {
 void Referee::BeginTurn() {
   if (match_.Over()) return EndMatch();
   scheduler_.Cancel(stepTask_);
-  clockPlaysTurn_ = false;
   if (!AccountTurn()) return;
   int seat = match_.TurnSeat();
   if (PlaysItself(seat)) {
@@ -268,7 +267,6 @@ void Referee::OnClock() {
   stepTask_ = 0;
   if (!playing_ || ended_) return;
   int seat = match_.TurnSeat();
-  clockPlaysTurn_ = true;
   turn_.clockPlayed = true;
   LogInfo("referee: seat " + std::to_string(seat) + " of " + record_.room + " ran out of time; the server plays " +
           core::PhaseName(match_.phase()));
@@ -279,7 +277,7 @@ void Referee::BotStep() {
   stepTask_ = 0;
   if (!playing_ || ended_) return;
   int seat = match_.TurnSeat();
-  if (!PlaysItself(seat) && !clockPlaysTurn_) return ArmClock();
+  if (!PlaysItself(seat)) return ArmClock();
   PlayOpenStep(seat);
 }
 
@@ -309,7 +307,7 @@ void Referee::AfterStep() {
   stepTask_ = 0;
   if (!AccountTurn()) return;
   int seat = match_.TurnSeat();
-  if (!PlaysItself(seat) && !clockPlaysTurn_) return ArmClock();
+  if (!PlaysItself(seat)) return ArmClock();
   // A bot paces itself as the devices show it: the roll animation, the walk, then its pause.
   Millis delay{0};
   switch (match_.phase()) {
@@ -365,7 +363,6 @@ void Referee::ServerMove(int seat) {
 void Referee::ServerHandOver(int seat) {
   auto handed = match_.ApplyHandOver(seat);
   if (!handed) return;
-  clockPlaysTurn_ = false;  // the next seat's turn is its own
   steps_.push_back(core::HandOverStep(seat));
   Announce(kNextPlayerTurn, FromMatch(protocol::NextPlayerTurnEvent{seat}.Format()));
 }
@@ -596,7 +593,6 @@ void Referee::PlayerActed(int seat) {
     turn_.clockPlayed = true;
     return;
   }
-  clockPlaysTurn_ = false;
   if (!turn_.clockPlayed) turn_.acted = true;
 }
 

@@ -202,9 +202,6 @@ class Referee {
   /// A device's own clock runs out this much before the server's (the game's turn time against the
   /// server's playerTime + grace); a step within this of the playerTime counts as the device's clock.
   static constexpr Scheduler::Millis kDeviceClockMargin{1500};
-  /// The clock ran out in the current turn: its player is not there, and the rest of the turn is
-  /// played at the bots' pace instead of a whole clock per step.
-  bool clockPlaysTurn_ = false;
   /// Every accepted step in order, as the snapshot sends it (core/StepLog.h).
   std::vector<std::string> steps_;
   bool playing_ = false;
