@@ -253,7 +253,6 @@ void Referee::OnHeld(const protocol::Result<StakeHold>& held) {
   int remaining = 0;
   for (std::size_t i = 0; i < announced_.seats.size(); ++i) remaining += refused_[i] ? 0 : 1;
   if (refusedActors.empty() || remaining < 2) {
-    for (int actor : refusedActors) room_.Expel(actor);
     return CallOff(refusedActors.empty()
                        ? "the stakes of this table cannot be held, so the match is not played; nothing was taken"
                        : "too few players at this table can hold its stake of " + std::to_string(terms_.stake) +
@@ -261,8 +260,12 @@ void Referee::OnHeld(const protocol::Result<StakeHold>& held) {
   }
   LogInfo("referee: match " + record_.id + " goes on without " + std::to_string(refusedActors.size()) +
           " seat(s) whose wallet could not hold the stake");
-  for (int actor : refusedActors) room_.Expel(actor);
-  if (ended_) return;
+  // Each refused seat is a departure before the first turn; its device leaves the room itself.
+  for (std::size_t i = 0; i < announced_.seats.size(); ++i)
+    if (refused_[i] && match_.Playing(static_cast<int>(i))) {
+      rejoin_.Forget(static_cast<int>(i));
+      if (match_.ApplyLeave(static_cast<int>(i))) steps_.push_back(core::LeaveStep(static_cast<int>(i)));
+    }
   holdTries_ = 0;
   HoldSeats();
 }
@@ -279,10 +282,10 @@ void Referee::CallOff(const std::string& why) {
   std::vector<int> actors;
   for (std::size_t i = 0; i < announced_.seats.size(); ++i)
     if (!announced_.seats[i].isBot && !refused_[i]) actors.push_back(announced_.seats[i].actor);
+  // The devices leave the room on this answer; the room goes when the last has left.
   for (int actor : actors)
     room_.SendToMember(actor, std::make_shared<const std::string>(rt::Encode(rt::ServerMessage{rt::ErrorMessage{
                                   protocol::ErrorCode::WrongState, why, std::string(rt::SeatsFixed::kOp)}})));
-  for (int actor : actors) room_.Expel(actor);
 }
 
 void Referee::OnStartWait() {
@@ -485,6 +488,10 @@ EventVerdict Referee::OnEvent(int actor, int code, const EventContent& content) 
     Refuse(actor, "you have no seat at this table: only its players raise match events");
     return EventVerdict::Refused;
   }
+  if (refused_[seat]) {
+    Refuse(actor, "your seat was refused: your wallet could not hold this table's stake");
+    return EventVerdict::Refused;
+  }
   if (code == kPawnRemove) {
     Refuse(actor, "a pawn goes back to its base only when it is captured: event 52 is not a player's");
     return EventVerdict::Refused;
@@ -608,12 +615,8 @@ EventVerdict Referee::OnFinish(int actor, int seat, const EventContent& content)
 void Referee::OnLeft(int actor, bool inactive) {
   int seat = SeatOfActor(actor);
   if (seat < 0 || inactive || ended_) return;
-  // A refused seat leaves before the first turn; the hold of the others decides what follows.
-  if (refused_[seat]) {
-    rejoin_.Forget(seat);
-    if (match_.ApplyLeave(seat)) steps_.push_back(core::LeaveStep(seat));
-    return;
-  }
+  // A refused seat left the match when it was refused; its device leaving the room changes nothing.
+  if (refused_[seat]) return;
   // A seat whose player left for good takes no place; the others play on.
   rejoin_.Forget(seat);
   auto left = match_.ApplyLeave(seat);

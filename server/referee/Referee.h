@@ -154,7 +154,7 @@ class Referee {
   void HoldSeats();
   /// The hold's outcome, under the lock.
   void OnHeld(const protocol::Result<StakeHold>& held);
-  /// Before the first turn: tells every member why, removes them and plays nothing.
+  /// Before the first turn: tells every seated member why (their devices leave) and plays nothing.
   void CallOff(const std::string& why);
   void OnStartWait();
   /// The match as the settlement sees it (places as decided so far).

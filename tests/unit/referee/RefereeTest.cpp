@@ -352,7 +352,8 @@ TEST_F(RefereeTest, AShortWalletIsRefusedItsSeatAndTheOthersPlayOnWhatTheyHold) 
   ASSERT_NE(told, nullptr);
   EXPECT_EQ(told->code, protocol::ErrorCode::NotEnoughCoins);
   EXPECT_NE(told->message.find("stake is 100 coins and you have 30"), std::string::npos) << told->message;
-  EXPECT_EQ(room.expelled, std::vector<int>{2});
+  EXPECT_FALSE(referee->match().Playing(1));
+  EXPECT_EQ(referee->OnEvent(2, 50, Text("0;1")), EventVerdict::Refused);
   ASSERT_EQ(settlement.started.size(), 2u);
   EXPECT_TRUE(settlement.started[1].seats[1].refused);
   EXPECT_TRUE(referee->Held());
@@ -388,7 +389,7 @@ TEST_F(RefereeTest, WithFewerThanTwoSeatsThatCanHoldTheStakeNothingIsPlayedOrHel
   ASSERT_NE(ErrorTo(room, 1), nullptr);
   EXPECT_NE(ErrorTo(room, 1)->message.find("not played"), std::string::npos);
   EXPECT_EQ(ErrorTo(room, 2)->code, protocol::ErrorCode::NotEnoughCoins);
-  EXPECT_EQ(room.expelled.size(), 2u);
+  referee->OnLeft(1, false);  // the devices leave on the answer: still nothing to settle
   referee->Close();
   EXPECT_TRUE(settlement.ended.empty());
 }
