@@ -389,12 +389,16 @@ Result<Done> SqlStore::FenceNode(const std::string& node, std::int64_t minEpoch)
 
 Result<MatchMoneyRecords> SqlStore::ListMatchMoney() {
   std::lock_guard lock(mutex_);
-  // One transaction, so the matches and the rows are read as of one moment.
+  // One snapshot, so the matches and the rows are read as of one moment (SQLite's write lock;
+  // PostgreSQL's repeatable read, which never blocks the servers' writes).
   if (SqlResult b = db_->Begin(); !b.ok) return MatchDbError(b);
   auto fail = [&](protocol::Error e) -> Result<MatchMoneyRecords> {
     db_->Rollback();
     return e;
   };
+  if (db_->Dialect() == "postgres")
+    if (SqlResult iso = db_->Execute("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ", {}); !iso.ok)
+      return fail(MatchDbError(iso));
   MatchMoneyRecords out;
   SqlResult r = db_->Execute("SELECT " + std::string(kMatchColumns) + " FROM matches ORDER BY started_at_ms, id", {});
   if (!r.ok) return fail(MatchDbError(r));

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "protocol/Limits.h"
+#include "server/admin/LedgerCheck.h"
 #include "server/core/Crypto.h"
 #include "server/store/OpenStore.h"
 #include "server/store/SqlStore.h"
@@ -528,7 +529,14 @@ TEST_P(StoreTest, AMatchIsSettledOnceOrRefundedOnceAndNeverBoth) {
   EXPECT_EQ(Data(a.id, "TotalEarnings"), "200");
   EXPECT_TRUE(store_->ListUnfinishedMatches("n1")->empty());
   EXPECT_TRUE(store_->ListUnfinishedMatchNodes()->empty());
-  EXPECT_TRUE(store_->CheckLedger()->empty());
+  // The ledger check reads both matches and their rows in one snapshot and finds nothing wrong.
+  auto money = store_->ListMatchMoney();
+  ASSERT_TRUE(money.ok()) << money.error().message;
+  EXPECT_EQ(money->matches.size(), 2u);
+  EXPECT_EQ(money->rows.size(), 7u);  // 4 stakes, 1 prize, 2 stake refunds
+  auto problems = CheckLedgerInvariants(*store_);
+  ASSERT_TRUE(problems.ok());
+  for (const auto& p : *problems) ADD_FAILURE() << p.subject << ": " << p.what;
 }
 
 TEST_P(StoreTest, AFencedEpochCanNeitherSeatNorSettle) {
