@@ -82,8 +82,8 @@ protocol::Result<std::vector<LedgerProblem>> CheckLedgerInvariants(Store& store)
   auto mismatches = store.CheckLedger();
   if (!mismatches) return mismatches.error();
   for (const auto& m : *mismatches)
-    out.push_back({"account " + m.accountId,
-                   "balance " + std::to_string(m.balance) + " differs from its ledger sum " + std::to_string(m.ledgerSum)});
+    out.push_back({"account " + m.accountId, "balance " + std::to_string(m.balance) + " differs from its ledger sum " +
+                                                 std::to_string(m.ledgerSum)});
 
   auto money = store.ListMatchMoney();
   if (!money) return money.error();

@@ -224,8 +224,9 @@ void Referee::OnHeld(const protocol::Result<StakeHold>& held) {
       holdTask_ = Later(settings_.holdRetry, &Referee::HoldSeats);
       return;
     }
-    return CallOff("the wallet cannot be reached, so this table's stakes cannot be held and the match is not "
-                   "played; nothing was taken from you: try again in a moment");
+    return CallOff(
+        "the wallet cannot be reached, so this table's stakes cannot be held and the match is not "
+        "played; nothing was taken from you: try again in a moment");
   }
   if (held->held) {
     held_ = true;

@@ -87,8 +87,8 @@ StoredMatch ReadMatch(const SqlRow& row, bool withPlay) {
 }
 
 StoredSeat ReadSeat(const SqlRow& row) {
-  return {Col(row, 0), Col(row, 1), ColInt(row, 2) != 0, static_cast<int>(ColInt(row, 3)), ColInt(row, 4) != 0,
-          ColInt(row, 5)};
+  return {Col(row, 0),         Col(row, 1),   ColInt(row, 2) != 0, static_cast<int>(ColInt(row, 3)),
+          ColInt(row, 4) != 0, ColInt(row, 5)};
 }
 
 /// A counter of the user data read inside the transaction, plus `add`.
@@ -299,9 +299,8 @@ Result<MatchSettleResult> SqlStore::SettleMatch(const StoredMatch& m, std::int64
       return MatchSettleResult{SettleClaim::Replayed, std::move(*paid), "already settled"};
     }
     db_->Rollback();
-    return MatchSettleResult{SettleClaim::Refused,
-                             {},
-                             "match " + m.id + " was refunded (its stakes went back): its result pays no prize"};
+    return MatchSettleResult{
+        SettleClaim::Refused, {}, "match " + m.id + " was refunded (its stakes went back): its result pays no prize"};
   }
   const std::int64_t stake = ColInt(took.rows[0], 0);
   const int tableType = static_cast<int>(ColInt(took.rows[0], 1));

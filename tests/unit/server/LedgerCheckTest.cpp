@@ -97,7 +97,8 @@ TEST_F(LedgerCheckTest, SoundMoneyPassesAndEachBrokenInvariantIsReportedWithANon
     const char* reported;
   };
   const std::vector<Case> cases{
-      {"balance off its ledger", [&] { return "UPDATE wallets SET balance = balance + 5 WHERE account_id = '" + a_ + "';"; },
+      {"balance off its ledger",
+       [&] { return "UPDATE wallets SET balance = balance + 5 WHERE account_id = '" + a_ + "';"; },
        "differs from its ledger sum"},
       {"unknown money state", [] { return std::string("UPDATE matches SET money_state = 'paid' WHERE id = 'm-won';"); },
        "no known state"},

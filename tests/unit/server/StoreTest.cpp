@@ -455,8 +455,8 @@ TEST_P(StoreTest, AHoldIsAllOrNothingAndARepeatAnswersTheFirstOutcome) {
   Grant(a.id, 500);
   Grant(b.id, 30);
   // c has no wallet at all: it holds nothing.
-  StoredMatch m = SeatedMatch("m-1", "single",
-                              {{a.id, "A", false, 0}, {b.id, "B", false, 0}, {c.id, "C", false, 0}, {"_BOT", "G", true, 0}});
+  StoredMatch m = SeatedMatch(
+      "m-1", "single", {{a.id, "A", false, 0}, {b.id, "B", false, 0}, {c.id, "C", false, 0}, {"_BOT", "G", true, 0}});
   auto hold = store_->HoldMatch(m, 1000);
   ASSERT_TRUE(hold.ok()) << hold.error().message;
   EXPECT_FALSE(hold->held);

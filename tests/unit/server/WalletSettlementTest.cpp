@@ -75,8 +75,9 @@ class WalletSettlementTest : public ::testing::Test {
 TEST_F(WalletSettlementTest, AFourSeatMatchHoldsHumansOnceAndPaysThePlacesOnce) {
   std::string ann = Player(500), bob = Player(500);
   WalletSettlement settlement(*store_);
-  SettledMatch m{"m-1", "room", 0, 1, false, 100,
-                 {{ann, false, 0}, {"_BOT1", true, 0}, {bob, false, 0}, {"_BOT2", true, 0}}, "single", 0};
+  SettledMatch m{
+      "m-1",    "room", 0, 1, false, 100, {{ann, false, 0}, {"_BOT1", true, 0}, {bob, false, 0}, {"_BOT2", true, 0}},
+      "single", 0};
   ASSERT_TRUE(settlement.HoldStakes(Record(m), m)->held);
   ASSERT_TRUE(settlement.HoldStakes(Record(m), m)->held);  // the first outcome again, nothing held twice
   EXPECT_EQ(Coins(ann), 400);
@@ -100,8 +101,9 @@ TEST_F(WalletSettlementTest, AFourSeatMatchHoldsHumansOnceAndPaysThePlacesOnce) 
   EXPECT_EQ(Coins(bob), 400);
   EXPECT_TRUE(settlement.Refund("m-1", "test")->empty()) << "a settled match refunds nothing";
 
-  SettledMatch next{"m-2", "room", 0, 1, false, 100,
-                    {{ann, false, 0}, {bob, false, 0}, {"_BOT1", true, 0}, {"_BOT2", true, 0}}, "single", 0};
+  SettledMatch next{
+      "m-2",    "room", 0, 1, false, 100, {{ann, false, 0}, {bob, false, 0}, {"_BOT1", true, 0}, {"_BOT2", true, 0}},
+      "single", 0};
   ASSERT_TRUE(settlement.HoldStakes(Record(next), next)->held);
   next = Placed(next, {1, 2, 3, 4});
   ASSERT_EQ(settlement.Settle(Record(next), next)->status, SettleStatus::Settled);
@@ -155,7 +157,8 @@ TEST_F(WalletSettlementTest, EverySeatCountPaysByTheOnePrizeTable) {
     ASSERT_EQ(settlement.Settle(Record(m), m)->status, SettleStatus::Settled);
     for (std::size_t i = 0; i < n; ++i) {
       const std::int64_t expected = 10 * table[n - 1][i];
-      EXPECT_EQ(eco::Prize(static_cast<int>(n), static_cast<int>(i) + 1, 10), expected) << n << " seats, place " << i + 1;
+      EXPECT_EQ(eco::Prize(static_cast<int>(n), static_cast<int>(i) + 1, 10), expected)
+          << n << " seats, place " << i + 1;
       EXPECT_EQ(Coins(m.seats[i].userId), expected) << n << " seats, place " << i + 1;
     }
   }
