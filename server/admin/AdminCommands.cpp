@@ -4,6 +4,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "server/admin/LedgerCheck.h"
 #include "server/admin/TerminalText.h"
 #include "server/core/Crypto.h"
 #include "server/core/TokenSigner.h"
@@ -65,20 +66,19 @@ static int RunWalletCommand(Store& store, const std::vector<std::string>& args) 
     return 0;
   }
   if (args[0] == "ledger" && args[1] == "check") {
-    auto mismatches = store.CheckLedger();
-    if (!mismatches) {
-      std::cerr << "ludo-server: " << mismatches.error().message << "\n";
+    auto problems = CheckLedgerInvariants(store);
+    if (!problems) {
+      std::cerr << "ludo-server: the ledger could not be checked: " << problems.error().message << "\n";
       return 1;
     }
-    for (const auto& m : *mismatches)
-      std::printf("%s balance %lld ledger sum %lld\n", m.accountId.c_str(), static_cast<long long>(m.balance),
-                  static_cast<long long>(m.ledgerSum));
-    if (!mismatches->empty()) {
-      std::cerr << "ludo-server: " << mismatches->size()
-                << " account(s) whose balance differs from the ledger; see admin ledger show ACCOUNT\n";
+    for (const auto& p : *problems)
+      std::printf("%s: %s\n", TerminalText(p.subject).c_str(), TerminalText(p.what).c_str());
+    if (!problems->empty()) {
+      std::cerr << "ludo-server: " << problems->size()
+                << " broken invariant(s) of the coins; see admin ledger show ACCOUNT and admin matches show ID\n";
       return 1;
     }
-    std::cout << "every balance equals its ledger\n";
+    std::cout << "every balance equals its ledger and every match's money is held, paid or refunded by the rules\n";
     return 0;
   }
   if (args[0] == "coins" && args[1] == "adjust" && args.size() >= 5) {

@@ -65,13 +65,15 @@ int RunMatchesCommand(Store& store, const std::vector<std::string>& args, std::o
     const StoredMatch& m = **got;
     out << "match " << m.id << "\nroom " << m.room << "\nmode " << ModeName(m.mode) << "\ntable type " << m.tableType
         << (m.isPrivate ? " (private)" : "") << "\nstake " << m.stake << "\nstarted " << m.startedAtMs << "\nended "
-        << Ended(m, "(running)") << "\nreferee " << (m.refereeNode.empty() ? "-" : m.refereeNode) << "\n";
+        << Ended(m, "(running)") << "\nreferee " << (m.refereeNode.empty() ? "-" : m.refereeNode) << " epoch "
+        << m.epoch << "\nmoney " << m.moneyState << "\n";
     if (m.abandoned)
       out << "abandoned: its referee went away mid-match; every human seat's stake was refunded (\"stake refund\")\n";
     for (std::size_t i = 0; i < m.seats.size(); ++i) {
       const StoredSeat& s = m.seats[i];
-      out << "seat " << i << " " << s.userId << " " << s.name << (s.isBot ? " (bot)" : "") << " place "
-          << (s.place == 0 ? std::string("-") : std::to_string(s.place)) << "\n";
+      out << "seat " << i << " " << s.userId << " " << s.name << (s.isBot ? " (bot)" : "")
+          << (s.refused ? " (refused: could not hold the stake)" : "") << " place "
+          << (s.place == 0 ? std::string("-") : std::to_string(s.place)) << " held " << s.held << "\n";
     }
     out << "commitment " << m.commitment << "\nserver seed " << (m.serverSeed.empty() ? "(not revealed)" : m.serverSeed)
         << "\n";

@@ -1,65 +1,84 @@
 #include "server/backend/WalletSettlement.h"
 
-#include <algorithm>
+#include <chrono>
 
-#include "protocol/Economy.h"
-#include "server/backend/ProfileClock.h"
 #include "server/core/Log.h"
 
 namespace ludo::server {
 
-namespace eco = protocol::economy;
+WalletSettlement::WalletSettlement(Store& store, std::function<std::int64_t()> nowMs)
+    : store_(store), nowMs_(std::move(nowMs)) {}
 
-namespace {
-
-std::string Counter(const WalletState& s, const std::string& key, std::int64_t add) {
-  auto it = s.userData.find(key);
-  return std::to_string((it == s.userData.end() ? 0 : ParseStoredInt(it->second, 0)) + add);
+std::int64_t WalletSettlement::Now() const {
+  if (nowMs_) return nowMs_();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
-}  // namespace
-
-void WalletSettlement::MatchStarted(const SettledMatch& match) {
-  for (const auto& seat : match.seats) {
-    if (seat.isBot) continue;
-    auto r = store_.ApplyWalletChange(
-        seat.userId, "match:" + match.matchId + ":start", [&](const WalletState& s) -> Result<WalletChange> {
-          WalletChange c;
-          // The seat plays either way; a wallet that cannot pay the whole stake pays what it holds.
-          std::int64_t stake = std::min(std::max<std::int64_t>(match.stake, 0), s.balance);
-          if (stake < match.stake)
-            LogWarning("account " + seat.userId + " could pay only " + std::to_string(stake) +
-                       " of the stake of match " + match.matchId);
-          if (stake > 0)
-            c.deltas.push_back({-stake, std::string(ledger::kStake), ledger::MatchReference(match.matchId)});
-          c.userData["GamesPlayed"] = Counter(s, "GamesPlayed", 1);
-          c.answer = "{}";
-          return c;
-        });
-    if (!r) LogWarning("stake of match " + match.matchId + " for " + seat.userId + " failed: " + r.error().message);
+StoredMatch WalletSettlement::Merge(const StoredMatch& record, const SettledMatch& match) {
+  StoredMatch m = record;
+  if (m.id.empty()) m.id = match.matchId;
+  if (m.room.empty()) m.room = match.room;
+  m.mode = match.mode;
+  m.tableType = match.tableType;
+  m.isPrivate = match.isPrivate;
+  m.stake = match.stake;
+  m.refereeNode = !match.node.empty() ? match.node : !m.refereeNode.empty() ? m.refereeNode : std::string(kSingleNode);
+  m.epoch = match.epoch;
+  // The settlement's seats decide who holds and who placed; the record keeps the names.
+  if (m.seats.size() != match.seats.size()) m.seats.resize(match.seats.size());
+  for (std::size_t i = 0; i < match.seats.size(); ++i) {
+    m.seats[i].userId = match.seats[i].userId;
+    m.seats[i].isBot = match.seats[i].isBot;
+    m.seats[i].place = match.seats[i].place;
+    m.seats[i].refused = match.seats[i].refused;
   }
+  return m;
 }
 
-void WalletSettlement::MatchEnded(const SettledMatch& match) {
-  const int seats = static_cast<int>(match.seats.size());
-  const bool privateTable = match.isPrivate || match.tableType == 2;
-  for (const auto& seat : match.seats) {
-    if (seat.isBot || (seat.place != 1 && seat.place != 2)) continue;
-    std::int64_t prize = std::max<std::int64_t>(match.stake, 0) * eco::PrizeMultiple(seats, seat.place);
-    auto r = store_.ApplyWalletChange(
-        seat.userId, "match:" + match.matchId + ":end", [&](const WalletState& s) -> Result<WalletChange> {
-          WalletChange c;
-          if (prize > 0)
-            c.deltas.push_back({prize, std::string(ledger::kPrize), ledger::MatchReference(match.matchId)});
-          c.userData["TotalEarnings"] = Counter(s, "TotalEarnings", prize);
-          if (seat.place == 1 && !privateTable)
-            c.userData[match.tableType == 1 ? "FourPlayerWins" : "TwoPlayerWins"] =
-                Counter(s, match.tableType == 1 ? "FourPlayerWins" : "TwoPlayerWins", 1);
-          c.answer = "{}";
-          return c;
-        });
-    if (!r) LogWarning("prize of match " + match.matchId + " for " + seat.userId + " failed: " + r.error().message);
+protocol::Result<StakeHold> WalletSettlement::HoldStakes(const StoredMatch& record, const SettledMatch& match) {
+  auto held = store_.HoldMatch(Merge(record, match), Now());
+  if (!held) return held.error();
+  StakeHold out;
+  out.held = held->held;
+  for (const auto& s : held->shortSeats) out.shortSeats.push_back({s.accountId, s.balance});
+  if (!out.held)
+    LogInfo("match " + match.matchId + " not seated: " + std::to_string(out.shortSeats.size()) +
+            " seat(s) cannot hold the stake of " + std::to_string(match.stake));
+  return out;
+}
+
+protocol::Result<SettleOutcome> WalletSettlement::Settle(const StoredMatch& record, const SettledMatch& match) {
+  auto settled = store_.SettleMatch(Merge(record, match), Now());
+  if (!settled) return settled.error();
+  SettleOutcome out;
+  out.reason = settled->reason;
+  for (const auto& p : settled->prizes) out.prizes.push_back({p.accountId, p.amount, p.balanceAfter});
+  switch (settled->claim) {
+    case SettleClaim::Settled:
+      out.status = SettleStatus::Settled;
+      break;
+    case SettleClaim::Replayed:
+      out.status = SettleStatus::Replayed;
+      break;
+    case SettleClaim::Refused:
+      out.status = SettleStatus::Refused;
+      LogWarning("match " + match.matchId + " pays no prize: " + out.reason);
+      break;
   }
+  return out;
+}
+
+protocol::Result<std::vector<StakeRefund>> WalletSettlement::Refund(const std::string& matchId, std::string_view why) {
+  auto refunds = store_.RefundMatch(matchId, Now());
+  if (!refunds) return refunds.error();
+  if (!refunds->empty()) {
+    std::int64_t total = 0;
+    for (const auto& r : *refunds) total += r.amount;
+    LogInfo("match " + matchId + " refunded (" + std::string(why) + "): " + std::to_string(refunds->size()) +
+            " stake(s), " + std::to_string(total) + " coins");
+  }
+  return refunds;
 }
 
 }  // namespace ludo::server

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "server/context/SessionRevocations.h"
-#include "server/core/MatchSettlement.h"
+#include "server/store/MatchSettlement.h"
 #include "server/core/TokenSigner.h"
 #include "server/store/Store.h"
 

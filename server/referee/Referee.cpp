@@ -94,6 +94,7 @@ Referee::Referee(RefereeRoom& room, Scheduler& scheduler, std::mutex& lock, Matc
   seeds_.resize(n);
   ready_.resize(n);
   idleTurns_.resize(n);
+  refused_.resize(n);
   for (std::size_t i = 0; i < n; ++i) ready_[i] = announced_.seats[i].isBot;
 
   record_.id = announced_.matchId;
@@ -112,6 +113,7 @@ Referee::~Referee() {
   alive_->alive = false;
   scheduler_.Cancel(startTask_);
   scheduler_.Cancel(stepTask_);
+  scheduler_.Cancel(holdTask_);
 }
 
 Scheduler::TaskId Referee::Later(Millis delay, void (Referee::*fn)()) {
@@ -163,7 +165,11 @@ SettledMatch Referee::Settled() const {
   settled.tableType = terms_.tableType;
   settled.isPrivate = terms_.isPrivate;
   settled.stake = terms_.stake;
-  for (const auto& s : record_.seats) settled.seats.push_back({s.userId, s.isBot, s.place});
+  for (std::size_t i = 0; i < record_.seats.size(); ++i) {
+    const StoredSeat& s = record_.seats[i];
+    settled.seats.push_back({s.userId, s.isBot, s.place, refused_[i]});
+  }
+  settled.node = record_.refereeNode;
   return settled;
 }
 
@@ -177,19 +183,116 @@ void Referee::Blocking(std::function<void()> fn) {
 void Referee::Start() {
   record_.startedAtMs = WallMs();
   SendAll(rt::ServerMessage{announced_});
-  SettledMatch settled = Settled();
-  // The database and the wallet work on a worker thread, never under the rooms' lock.
-  Blocking([order = order_, store = store_, record = record_, &settlement = settlement_, settled] {
-    std::lock_guard guard(order->mutex);
-    if (order->started) return;  // the end's task got here first and did it
-    order->started = true;
-    if (store != nullptr)
-      if (auto saved = store->SaveMatchStart(record); !saved)
-        LogWarning("referee: match " + record.id + " not recorded: " + saved.error().message);
-    settlement.MatchStarted(settled);
+  startTask_ = Later(settings_.startWait, &Referee::OnStartWait);
+  HoldSeats();
+}
+
+void Referee::HoldSeats() {
+  scheduler_.Cancel(holdTask_);
+  holdTask_ = 0;
+  ++holdTries_;
+  const bool inlineRun = !settings_.runBlocking;
+  // The wallet works on a worker thread, never under the rooms' lock; its answer comes back under it.
+  Blocking([this, alive = std::weak_ptr<Alive>(alive_), &lock = lock_, &settlement = settlement_, record = record_,
+            settled = Settled(), inlineRun] {
+    auto held = settlement.HoldStakes(record, settled);
+    bool delivered = false;
+    if (inlineRun) {
+      OnHeld(held);
+      delivered = true;
+    } else {
+      std::lock_guard guard(lock);
+      auto still = alive.lock();
+      if (still && still->alive && !ended_) {
+        OnHeld(held);
+        delivered = true;
+      }
+    }
+    // The table closed while the hold was on its way: what it held goes straight back.
+    if (!delivered && held && held->held)
+      if (auto back = settlement.Refund(record.id, "its table closed before the first turn"); !back)
+        LogWarning("referee: match " + record.id + " stays seated (" + back.error().message +
+                   "); the sweep refunds it");
   });
-  startTask_ = Later(settings_.startWait, &Referee::BeginNow);
-  MaybeBegin();
+}
+
+void Referee::OnHeld(const protocol::Result<StakeHold>& held) {
+  if (ended_) return;
+  if (!held) {
+    if (holdTries_ < settings_.holdTries) {
+      LogWarning("referee: the stakes of match " + record_.id + " could not be held (" + held.error().message +
+                 "); trying again");
+      holdTask_ = Later(settings_.holdRetry, &Referee::HoldSeats);
+      return;
+    }
+    return CallOff(
+        "the wallet cannot be reached, so this table's stakes cannot be held and the match is not "
+        "played; nothing was taken from you: try again in a moment");
+  }
+  if (held->held) {
+    held_ = true;
+    if (startWaitOver_) return BeginNow();
+    return MaybeBegin();
+  }
+  // Every short seat is refused and leaves before the first turn; the others are held again.
+  std::vector<int> refusedActors;
+  for (const auto& shortSeat : held->shortSeats) {
+    for (std::size_t i = 0; i < announced_.seats.size(); ++i) {
+      const rt::FixedSeat& seat = announced_.seats[i];
+      if (seat.isBot || refused_[i] || seat.id != shortSeat.userId) continue;
+      refused_[i] = true;
+      record_.seats[i].refused = true;
+      refusedActors.push_back(seat.actor);
+      room_.SendToMember(
+          seat.actor,
+          std::make_shared<const std::string>(rt::Encode(rt::ServerMessage{rt::ErrorMessage{
+              protocol::ErrorCode::NotEnoughCoins,
+              "This table's stake is " + std::to_string(terms_.stake) + " coins and you have " +
+                  std::to_string(shortSeat.balance) + ": earn or buy coins, or choose a table with a smaller stake",
+              std::string(rt::SeatsFixed::kOp)}})));
+    }
+  }
+  int remaining = 0;
+  for (std::size_t i = 0; i < announced_.seats.size(); ++i) remaining += refused_[i] ? 0 : 1;
+  if (refusedActors.empty() || remaining < 2) {
+    return CallOff(refusedActors.empty()
+                       ? "the stakes of this table cannot be held, so the match is not played; nothing was taken"
+                       : "too few players at this table can hold its stake of " + std::to_string(terms_.stake) +
+                             " coins, so the match is not played; nothing was taken from you");
+  }
+  LogInfo("referee: match " + record_.id + " goes on without " + std::to_string(refusedActors.size()) +
+          " seat(s) whose wallet could not hold the stake");
+  // Each refused seat is a departure before the first turn; its device leaves the room itself.
+  for (std::size_t i = 0; i < announced_.seats.size(); ++i)
+    if (refused_[i] && match_.Playing(static_cast<int>(i))) {
+      rejoin_.Forget(static_cast<int>(i));
+      if (match_.ApplyLeave(static_cast<int>(i))) steps_.push_back(core::LeaveStep(static_cast<int>(i)));
+    }
+  holdTries_ = 0;
+  HoldSeats();
+}
+
+void Referee::CallOff(const std::string& why) {
+  if (ended_) return;
+  ended_ = true;
+  calledOff_ = true;
+  scheduler_.Cancel(startTask_);
+  scheduler_.Cancel(holdTask_);
+  scheduler_.Cancel(stepTask_);
+  for (int s = 0; s < static_cast<int>(announced_.seats.size()); ++s) rejoin_.Forget(s);
+  LogInfo("referee: match " + record_.id + " called off: " + why);
+  std::vector<int> actors;
+  for (std::size_t i = 0; i < announced_.seats.size(); ++i)
+    if (!announced_.seats[i].isBot && !refused_[i]) actors.push_back(announced_.seats[i].actor);
+  // The devices leave the room on this answer; the room goes when the last has left.
+  for (int actor : actors)
+    room_.SendToMember(actor, std::make_shared<const std::string>(rt::Encode(rt::ServerMessage{rt::ErrorMessage{
+                                  protocol::ErrorCode::WrongState, why, std::string(rt::SeatsFixed::kOp)}})));
+}
+
+void Referee::OnStartWait() {
+  startTask_ = 0;
+  BeginNow();
 }
 
 void Referee::OnSeed(int actor, const rt::ContributeSeed& message) {
@@ -208,13 +311,13 @@ void Referee::OnSeed(int actor, const rt::ContributeSeed& message) {
 }
 
 void Referee::MaybeBegin() {
-  if (playing_ || ended_) return;
+  if (playing_ || ended_ || !held_) return;
   for (std::size_t i = 0; i < announced_.seats.size(); ++i) {
-    if (announced_.seats[i].isBot) continue;
+    if (announced_.seats[i].isBot || refused_[i]) continue;
     // The start waits for nobody who is gone: a seat whose player left, or whose connection
     // dropped, counts as ready (it gives no seed; a dropped seat's device sends its own when back).
     const int seat = static_cast<int>(i);
-    if (match_.Left(seat) || rejoin_.Away(seat)) continue;
+    if (!match_.Playing(seat) || rejoin_.Away(seat)) continue;
     if (!seeds_[i] || !ready_[i]) return;
   }
   BeginNow();
@@ -222,6 +325,10 @@ void Referee::MaybeBegin() {
 
 void Referee::BeginNow() {
   if (playing_ || ended_) return;
+  if (!held_) {
+    startWaitOver_ = true;  // the first roll waits for the hold; it begins as soon as that is in
+    return;
+  }
   scheduler_.Cancel(startTask_);
   playing_ = true;
   // A seat that gave no seed in time contributes 32 zero bytes, published like the others.
@@ -394,6 +501,10 @@ EventVerdict Referee::OnEvent(int actor, int code, const EventContent& content) 
     Refuse(actor, "you have no seat at this table: only its players raise match events");
     return EventVerdict::Refused;
   }
+  if (refused_[seat]) {
+    Refuse(actor, "your seat was refused: your wallet could not hold this table's stake");
+    return EventVerdict::Refused;
+  }
   if (code == kPawnRemove) {
     Refuse(actor, "a pawn goes back to its base only when it is captured: event 52 is not a player's");
     return EventVerdict::Refused;
@@ -521,6 +632,8 @@ EventVerdict Referee::OnFinish(int actor, int seat, const EventContent& content)
 void Referee::OnLeft(int actor, bool inactive) {
   int seat = SeatOfActor(actor);
   if (seat < 0 || inactive || ended_) return;
+  // A refused seat left the match when it was refused; its device leaving the room changes nothing.
+  if (refused_[seat]) return;
   // A seat whose player left for good takes no place; the others play on.
   rejoin_.Forget(seat);
   auto left = match_.ApplyLeave(seat);
@@ -682,24 +795,14 @@ void Referee::EndMatch() {
   SendAll(rt::ServerMessage{reveal});
   record_.serverSeed = reveal.serverSeed;
   record_.endedAtMs = WallMs();
-  SettledMatch settled = Settled();
-  SettledMatch atStart = settled;
-  for (auto& s : atStart.seats) s.place = 0;
-  Blocking([order = order_, store = store_, record = record_, &settlement = settlement_, settled, atStart] {
-    // The two tasks may run on different workers: the start always comes first, once.
-    std::lock_guard guard(order->mutex);
-    if (!order->started) {
-      order->started = true;
-      if (store != nullptr) (void)store->SaveMatchStart(record);
-      settlement.MatchStarted(atStart);
-    }
-    if (store != nullptr)
-      if (auto saved = store->SaveMatchEnd(record); !saved) {
-        LogWarning("referee: end of match " + record.id + " not recorded: " + saved.error().message);
-        // Taken for abandoned (this node was thought gone): the stakes went back, no prizes follow.
-        if (saved.error().code == protocol::ErrorCode::WrongState) return;
-      }
-    settlement.MatchEnded(settled);
+  // Before the hold is in there is nothing to settle: a hold that lands later goes back (HoldSeats).
+  if (!held_) return;
+  Blocking([&settlement = settlement_, record = record_, settled = Settled()] {
+    auto outcome = settlement.Settle(record, settled);
+    if (!outcome)
+      LogWarning("referee: match " + record.id + " not settled: " + outcome.error().message);
+    else if (outcome->status == SettleStatus::Refused)
+      LogWarning("referee: match " + record.id + " pays no prize: " + outcome->reason);
   });
 }
 

@@ -21,7 +21,7 @@
 #include "protocol/EventContent.h"
 #include "protocol/MatchMessages.h"
 #include "protocol/RealtimeMessages.h"
-#include "server/core/MatchSettlement.h"
+#include "server/store/MatchSettlement.h"
 #include "server/core/Scheduler.h"
 #include "server/referee/RefereeRoom.h"
 #include "server/referee/RejoinSeats.h"
@@ -55,6 +55,10 @@ struct RefereeSettings {
   /// Runs the record's database writes and the settlement calls away from the caller's lock (the
   /// server's worker pool); empty runs them at once (tests).
   std::function<void(std::function<void()>)> runBlocking;
+  /// A hold the store could not take (unreachable) is tried again this often, this many times;
+  /// then the match is called off (nothing is held).
+  Scheduler::Millis holdRetry{1000};
+  int holdTries = 5;
   /// The server that referees, kept in the match record: the cluster's node id; empty means
   /// kSingleNode (a server without a cluster). Unfinished matches of a gone node are refunded.
   std::string node;
@@ -73,7 +77,10 @@ class Referee {
   Referee(const Referee&) = delete;
   Referee& operator=(const Referee&) = delete;
 
-  /// Tells every member the seats and the commitment, records the start and charges the stakes.
+  /// Tells every member the seats and the commitment and holds every human seat's stake (off the
+  /// lock); the first roll waits for the hold. A seat whose wallet cannot hold the whole stake is
+  /// told so and leaves before the first turn; the others are held again without it, and with
+  /// fewer than two seats left the match is called off with nothing held.
   void Start();
   /// A member raised an event. Refused events go back to the sender as an error and change nothing.
   EventVerdict OnEvent(int actor, int code, const protocol::EventContent& content);
@@ -106,6 +113,10 @@ class Referee {
   const protocol::realtime::SeatsFixed& Seats() const { return announced_; }
   const core::Match& match() const { return match_; }
   bool Started() const { return playing_; }
+  /// Every seat still at the table holds its stake.
+  bool Held() const { return held_; }
+  /// Called off before the first turn (too few seats could hold the stake, or no wallet).
+  bool CalledOff() const { return calledOff_; }
   bool Over() const { return ended_; }
   /// The seat of a member, or -1.
   int SeatOfActor(int actor) const;
@@ -150,6 +161,13 @@ class Referee {
   void AfterStep();
   void EndMatch();
   void Blocking(std::function<void()> fn);
+  /// Sends the hold of the seats not refused to the settlement (off the lock).
+  void HoldSeats();
+  /// The hold's outcome, under the lock.
+  void OnHeld(const protocol::Result<StakeHold>& held);
+  /// Before the first turn: tells every seated member why (their devices leave) and plays nothing.
+  void CallOff(const std::string& why);
+  void OnStartWait();
   /// The match as the settlement sees it (places as decided so far).
   SettledMatch Settled() const;
   Scheduler::Millis Pause(int lo, int hi);
@@ -178,13 +196,13 @@ class Referee {
   std::uint64_t nextRoll_ = 0;
   StoredMatch record_;
   std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
-  /// Keeps the start's and the end's worker tasks in order (the start first, once).
-  struct SettleOrder {
-    std::mutex mutex;
-    bool started = false;
-  };
-  std::shared_ptr<SettleOrder> order_ = std::make_shared<SettleOrder>();
   Scheduler::TaskId startTask_ = 0;
+  Scheduler::TaskId holdTask_ = 0;  ///< the next try of a hold the store could not take
+  int holdTries_ = 0;
+  std::vector<bool> refused_;  ///< per seat: refused before the first turn (short wallet)
+  bool held_ = false;
+  bool startWaitOver_ = false;
+  bool calledOff_ = false;
   Scheduler::TaskId stepTask_ = 0;  ///< the bot's or the clock's next step
   Scheduler::Millis stepDue_{0};
   RejoinSeats rejoin_;

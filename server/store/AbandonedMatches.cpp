@@ -13,16 +13,16 @@ int AbandonedMatches::AbandonNode(const std::string& node, std::int64_t nowMs) {
   }
   int ended = 0;
   for (const auto& id : *ids) {
-    auto refunds = store_.AbandonMatch(id, nowMs);
+    auto refunds = store_.RefundMatch(id, nowMs);
     if (!refunds) {
-      LogWarning("match " + id + " could not be abandoned (" + refunds.error().message +
+      LogWarning("match " + id + " could not be refunded (" + refunds.error().message +
                  "); its stakes go back at the next sweep or start");
       continue;
     }
     ++ended;
     std::int64_t total = 0;
     for (const auto& r : *refunds) total += r.amount;
-    LogInfo("match " + id + " of node '" + node + "' abandoned: its referee is gone; " +
+    LogInfo("match " + id + " of node '" + node + "' refunded: its referee is gone; " +
             std::to_string(refunds->size()) + " stakes (" + std::to_string(total) + " coins) refunded");
   }
   return ended;

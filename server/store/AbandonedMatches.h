@@ -1,6 +1,6 @@
 #pragma once
-// Matches whose referee went away mid-match (a crash, kill -9, a lost node): each is ended as
-// abandoned and every human seat gets back what its stake took, once (Store::AbandonMatch). A
+// Matches whose referee went away mid-match (a crash, kill -9, a lost node): each seated match
+// is refunded, every held stake back, once (Store::RefundMatch: never after a settlement). A
 // server does this for its own node id when it starts; a node of a cluster also does it for the
 // nodes whose heartbeat has gone (ClusterMatchSweep).
 #include <cstdint>
@@ -18,7 +18,7 @@ class AbandonedMatches {
  public:
   explicit AbandonedMatches(Store& store) : store_(store) {}
 
-  /// Abandons every unfinished match refereed by `node`; the number of matches it ended.
+  /// Refunds every seated match refereed by `node`; the number of matches it refunded.
   int AbandonNode(const std::string& node, std::int64_t nowMs);
 
   /// Abandons the unfinished matches of every other node that `isGone` reports gone on this sweep

@@ -12,6 +12,11 @@ struct StoredSeat {
   std::string name;
   bool isBot = false;
   int place = 0;  ///< 1 = first; 0 = no place (left, or the match has not ended)
+  /// Refused before the first turn (its wallet could not hold the stake): holds nothing, counts
+  /// for no prize.
+  bool refused = false;
+  /// The coins this seat's stake holds while the match is seated (0 for bots and refused seats).
+  std::int64_t held = 0;
 };
 
 /// One roll (k, seat, face) or one move (seat, pawn, value) of the match.
@@ -47,12 +52,52 @@ struct StoredMatch {
   std::string refereeNode;
   /// Ended without a result: its referee went away mid-match and the stakes went back.
   bool abandoned = false;
+  /// The epoch of the referee node's lease when the match was seated (0 without a cluster).
+  std::int64_t epoch = 0;
+  /// Where its money stands: kSeated, kSettled or kRefunded (filled when read back).
+  std::string moneyState;
+};
+
+/// The states of a match's money: seated (every human seat's stake held) -> settled (prizes
+/// paid by the places) or -> refunded (every held stake back). Nothing else, and never both.
+namespace money {
+inline constexpr std::string_view kSeated = "seated";
+inline constexpr std::string_view kSettled = "settled";
+inline constexpr std::string_view kRefunded = "refunded";
+}  // namespace money
+
+/// A human seat whose wallet could not hold the whole stake, and what it holds.
+struct ShortWallet {
+  std::string accountId;
+  std::int64_t balance = 0;
+};
+
+/// The outcome of seating a match: held, or the short seats (and then nothing was written).
+struct MatchHold {
+  bool held = false;
+  std::vector<ShortWallet> shortSeats;
+};
+
+/// One prize paid by a settlement.
+struct MatchPrize {
+  std::string accountId;
+  std::int64_t amount = 0;
+  std::int64_t balanceAfter = 0;
+};
+
+/// How a settlement claim ended: this call settled it, it was settled before (the prizes then
+/// paid), or it is refused for good (refunded, or its node's epoch is fenced).
+enum class SettleClaim { Settled, Replayed, Refused };
+struct MatchSettleResult {
+  SettleClaim claim = SettleClaim::Refused;
+  std::vector<MatchPrize> prizes;
+  std::string reason;
 };
 
 /// The referee node of every match of a server that runs without a cluster.
 inline constexpr std::string_view kSingleNode = "single";
 
-/// The stake given back to one seat of an abandoned match.
+/// The stake given back to one seat of a refunded match.
 struct StakeRefund {
   std::string accountId;
   std::int64_t amount = 0;

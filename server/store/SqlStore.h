@@ -45,13 +45,15 @@ class SqlStore final : public Store {
   Result<std::vector<Redemption>> ListRedemptions() override;
   Result<bool> DecideRedemption(std::int64_t id, const std::string& status, std::int64_t nowUnix) override;
   // In SqlMatchRecords.cpp.
-  Result<Done> SaveMatchStart(const StoredMatch& match) override;
-  Result<Done> SaveMatchEnd(const StoredMatch& match) override;
+  Result<MatchHold> HoldMatch(const StoredMatch& match, std::int64_t nowMs) override;
+  Result<MatchSettleResult> SettleMatch(const StoredMatch& match, std::int64_t nowMs) override;
+  Result<std::vector<StakeRefund>> RefundMatch(const std::string& id, std::int64_t nowMs) override;
+  Result<Done> FenceNode(const std::string& node, std::int64_t minEpoch) override;
+  Result<MatchMoneyRecords> ListMatchMoney() override;
   Result<std::optional<StoredMatch>> GetMatch(const std::string& id) override;
   Result<std::vector<StoredMatch>> ListMatches(int limit) override;
   Result<std::vector<std::string>> ListUnfinishedMatches(const std::string& refereeNode) override;
   Result<std::vector<std::string>> ListUnfinishedMatchNodes() override;
-  Result<std::vector<StakeRefund>> AbandonMatch(const std::string& id, std::int64_t nowMs) override;
   Result<WalletResult> ApplyWalletChange(const std::string& accountId, const std::string& requestKey,
                                          const WalletPlanner& planner) override;
   Result<std::optional<std::int64_t>> GetBalance(const std::string& accountId) override;
@@ -67,6 +69,12 @@ class SqlStore final : public Store {
                                   const std::vector<WalletChange::Delta>& deltas, std::int64_t nowMs);
   Result<Done> PutUserDataLocked(const std::string& accountId, const std::string& key, const std::string& value,
                                  std::int64_t nowMs);
+  /// Inside an open transaction: the fence of a node (0 when it has none).
+  Result<std::int64_t> NodeFenceLocked(const std::string& node);
+  /// Inside an open transaction: the seats of a match, in turn order.
+  Result<std::vector<StoredSeat>> SeatsLocked(const std::string& matchId);
+  /// Inside an open transaction: the prize rows already paid for a match.
+  Result<std::vector<MatchPrize>> PaidPrizesLocked(const std::string& matchId);
   Result<std::optional<Account>> FindAccountWhere(std::string_view column, const std::string& value);
   std::mutex mutex_;
   std::unique_ptr<SqlConnection> db_;

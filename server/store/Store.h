@@ -128,20 +128,29 @@ class Store {
   /// gives the held coins back ("redemption refund") in the same transaction.
   virtual Result<bool> DecideRedemption(std::int64_t id, const std::string& status, std::int64_t nowUnix) = 0;
 
-  // ---- records of refereed matches ----
-  /// Writes a match when its seats are fixed (seeds, rolls and the end may still be empty).
-  virtual Result<Done> SaveMatchStart(const StoredMatch& match) = 0;
-  /// Completes a started match: revealed seed, seeds, rolls, moves, places and end time.
-  /// NotFound when no match of that id was started; WrongState when it already ended (abandoned).
-  virtual Result<Done> SaveMatchEnd(const StoredMatch& match) = 0;
-  /// The ids of the matches started and never ended that `refereeNode` referees.
+  // ---- records of refereed matches and their money (docs/WALLET.md) ----
+  /// Seats a match, in one transaction: writes its record as "seated" and, for every human seat
+  /// not refused, checks that the wallet holds the whole stake, writes its "stake" row (the held
+  /// amount kept on the seat) and counts GamesPlayed. Any seat short: nothing is written and the
+  /// short seats come back with their balances. A match already recorded answers held (the first
+  /// outcome). WrongState when match.epoch is older than its node's fence.
+  virtual Result<MatchHold> HoldMatch(const StoredMatch& match, std::int64_t nowMs) = 0;
+  /// Settles a seated match, in one transaction: claims seated -> settled, writes the record's end
+  /// (seeds, rolls, moves, places, end time) and pays the prizes from the held stakes by the places
+  /// (economy::Prize over the seats not refused), with TotalEarnings and the win counters. A
+  /// settled match answers Replayed with the prizes it paid; a refunded one, or an epoch older than
+  /// the node's fence, answers Refused. NotFound when no match of that id was seated.
+  virtual Result<MatchSettleResult> SettleMatch(const StoredMatch& match, std::int64_t nowMs) = 0;
+  /// Refunds a seated match, in one transaction: claims seated -> refunded (ended, abandoned) and
+  /// gives every held stake back ("stake refund"). Empty when it is settled, refunded or unknown.
+  virtual Result<std::vector<StakeRefund>> RefundMatch(const std::string& id, std::int64_t nowMs) = 0;
+  /// Refuses, from now on, to seat or settle a match of `node` whose epoch is below minEpoch (a
+  /// fence only rises). Its seated matches are refunded by the sweep (RefundMatch).
+  virtual Result<Done> FenceNode(const std::string& node, std::int64_t minEpoch) = 0;
+  /// The seated matches that `refereeNode` referees.
   virtual Result<std::vector<std::string>> ListUnfinishedMatches(const std::string& refereeNode) = 0;
-  /// The nodes that referee a match started and never ended.
+  /// The nodes that referee a seated match.
   virtual Result<std::vector<std::string>> ListUnfinishedMatchNodes() = 0;
-  /// Ends a match whose referee is gone, in one transaction: marks it ended and abandoned, and gives
-  /// every human seat back what its stake took ("stake refund"). Empty when the match has already
-  /// ended (or been abandoned) or does not exist, so a second call, from any server, refunds nothing.
-  virtual Result<std::vector<StakeRefund>> AbandonMatch(const std::string& id, std::int64_t nowMs) = 0;
   virtual Result<std::optional<StoredMatch>> GetMatch(const std::string& id) = 0;
   /// The latest matches first, without their rolls and moves.
   virtual Result<std::vector<StoredMatch>> ListMatches(int limit) = 0;
@@ -157,6 +166,9 @@ class Store {
   virtual Result<WalletSummary> SummariseWallet(const std::string& accountId) = 0;
   /// Every account whose balance differs from its ledger sum.
   virtual Result<std::vector<LedgerMismatch>> CheckLedger() = 0;
+  /// Every match record with its seats (held amounts, places) and money state, and every ledger
+  /// row of a match (stake, prize, stake refund, by reference), for the ledger check.
+  virtual Result<MatchMoneyRecords> ListMatchMoney() = 0;
 };
 
 }  // namespace ludo::server

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "protocol/Result.h"
+#include "server/store/MatchRows.h"
 
 namespace ludo::server {
 
@@ -85,6 +86,12 @@ struct LedgerMismatch {
   std::string accountId;
   std::int64_t balance = 0;
   std::int64_t ledgerSum = 0;
+};
+
+/// What the ledger check reads of the matches' money.
+struct MatchMoneyRecords {
+  std::vector<StoredMatch> matches;  ///< without rolls and moves
+  std::vector<LedgerEntry> rows;     ///< every stake, prize and stake refund row, oldest first
 };
 
 /// Balance and ledger sum of one account (operator views).

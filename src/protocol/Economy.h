@@ -47,12 +47,18 @@ inline std::optional<std::int64_t> CoinsOfProduct(std::string_view productId) {
   return std::nullopt;
 }
 
-/// Prizes of a place at a table of seatCount seats, as multiples of the stake: 2 seats pay the
-/// winner 2x and second place nothing; 3 seats 2x and 1x; 4 seats 3x and 1x.
+/// The one prize table: what a place at a table of seatCount seats pays, as a multiple of the
+/// stake. 1 seat pays its place 1x (its own stake back); 2 seats pay the winner 2x and second
+/// place nothing; 3 seats 2x and 1x; 4 seats 3x and 1x. Every other place pays nothing.
 inline std::int64_t PrizeMultiple(int seatCount, int place) {
-  if (place == 1) return seatCount >= 4 ? 3 : 2;
+  if (seatCount < 1) return 0;
+  if (place == 1) return seatCount == 1 ? 1 : seatCount >= 4 ? 3 : 2;
   if (place == 2) return seatCount >= 3 ? 1 : 0;
   return 0;
+}
+/// The coins a place pays at a table of seatCount seats that each staked `stake`.
+inline std::int64_t Prize(int seatCount, int place, std::int64_t stake) {
+  return stake > 0 ? stake * PrizeMultiple(seatCount, place) : 0;
 }
 
 /// The user-data value of the bought packs: ;'i' per pack.

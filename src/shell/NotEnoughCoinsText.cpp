@@ -1,7 +1,10 @@
 #include "shell/NotEnoughCoinsText.h"
 
+#include <utility>
+
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
+#include "state/GameManager.h"
 
 namespace shell {
 
@@ -11,7 +14,14 @@ std::string NotEnoughCoinsText::TextFor(bool inShop) {
 }
 
 void NotEnoughCoinsText::OnEnable() {
-  if (text) text->text = TextFor(shop && shop->activeInHierarchy());
+  if (!text) return;
+  // A table the server refused this device's seat at says why, once.
+  auto& gm = state::GameManager::Instance();
+  if (!gm.tableRefusal.empty()) {
+    text->text = std::exchange(gm.tableRefusal, std::string());
+    return;
+  }
+  text->text = TextFor(shop && shop->activeInHierarchy());
 }
 
 }  // namespace shell

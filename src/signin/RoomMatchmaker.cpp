@@ -493,6 +493,7 @@ void RoomMatchmaker::OnMatchReveal(const ludo::protocol::realtime::MatchReveal& 
 }
 
 void RoomMatchmaker::OnRequestRefused(const std::string& op, int code, const std::string& message) {
+  if (op == ludo::protocol::realtime::SeatsFixed::kOp) return TableRefused(message);
   if (op == ludo::protocol::realtime::ResyncMatch::kOp) {
     engine::Log::Info("The match could not be resent: " + message);
     resyncPending = false;
@@ -503,6 +504,20 @@ void RoomMatchmaker::OnRequestRefused(const std::string& op, int code, const std
   // The server had played that step already (this device was late) or the board had gone its
   // own way: either way the board may no longer be the match's.
   RequestResync("a step of this device was refused: " + message);
+}
+
+void RoomMatchmaker::TableRefused(const std::string& message) {
+  // The server could not hold this seat's stake (another device of the account took the coins
+  // first), or too few seats could: the match does not start here. Back to the menu, which says why.
+  engine::Log::Info("The table did not start for this device: " + message);
+  auto& gm = state::GameManager::Instance();
+  gm.tableRefusal = message;
+  CancelStartWithBots();
+  owner.CancelInvoke("startGameScene");
+  if (realtime().InRoom()) LeaveRoom();
+  refereed.reset();
+  gm.gameSceneStarted = false;
+  owner.engine().scenes().LoadScene("MenuScene");
 }
 
 // ---------------------------------------------------------------- back in step with the server

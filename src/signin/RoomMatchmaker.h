@@ -61,6 +61,8 @@ class RoomMatchmaker {
   void OnOwnEvent(int code, const services::EventContent& content);
   /// A refused match event goes to the board, which gives a refused roll back to the player.
   void OnRequestRefused(const std::string& op, int code, const std::string& message);
+  /// The server refused this device's seat before the first turn, or called the match off.
+  void TableRefused(const std::string& message);
   const matchmaking::RefereedMatch* refereedMatch() const { return refereed.get(); }
 
   /// Right after sign-in: this account's dropped seat is still kept. The device takes it back

@@ -111,6 +111,9 @@ class GameManager {
   /// revealed its seed ("" until then).
   std::string matchRecordDir;
   std::string diceVerdict;
+  /// Why the server did not seat this device at the table it joined (its wallet could not hold
+  /// the stake, or too few could): the menu shows it once, in its not-enough-coins dialog.
+  std::string tableRefusal;
   bool diceVerified = false;
   int firstPlayerInGame = 0;
   float playerTime = 20.0f;

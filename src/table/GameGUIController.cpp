@@ -15,6 +15,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/Widgets.h"
+#include "protocol/Economy.h"
 #include "protocol/events/MatchEvents.h"
 #include "rules/GameDiceController.h"
 #include "rules/IMiniGame.h"
@@ -73,16 +74,8 @@ std::vector<int> GameGUIController::SeatQuarters() const {
 }
 
 std::pair<int, int> GameGUIController::Prizes(int seats, int stake) {
-  switch (seats) {
-    case 1:
-      return {stake, 0};
-    case 2:
-      return {2 * stake, 0};
-    case 3:
-      return {2 * stake, stake};
-    default:
-      return {3 * stake, stake};
-  }
+  namespace eco = ludo::protocol::economy;
+  return {static_cast<int>(eco::Prize(seats, 1, stake)), static_cast<int>(eco::Prize(seats, 2, stake))};
 }
 
 void GameGUIController::SortByIds(std::vector<std::shared_ptr<PlayerObject>>& seats) {

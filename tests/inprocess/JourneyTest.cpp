@@ -40,6 +40,33 @@ TEST_F(Journey, ALoneGuestAtAFourSeatTableGetsThreeBotsAndFinishes) {
   EXPECT_TRUE(a.WaitFor("profile", 60)) << a.Dump();
 }
 
+TEST_F(Journey, ASeatTheWalletCannotHoldIsRefusedAndTheDeviceIsBackInTheMenuSayingWhy) {
+  GameDevice a(*this, "a", "guest;table:Quick:FourPlayer:1;auto;leave;quit");
+  auto signedIn = a.WaitFor("signed_in", 30);
+  ASSERT_TRUE(signedIn) << a.Dump();
+  // The coins go elsewhere (another device of the account) after the menu saw them.
+  const std::string id = Str(*signedIn, "id");
+  ASSERT_TRUE(server.store()
+                  ->ApplyWalletChange(id, "",
+                                      [](const server::WalletState& s) -> protocol::Result<server::WalletChange> {
+                                        server::WalletChange c;
+                                        c.deltas.push_back({-s.balance, "operator adjustment", "test"});
+                                        return c;
+                                      })
+                  .ok());
+  auto menu = a.WaitFor("scene", 120, [](const object& o) { return IsScene(o, "MenuScene"); });
+  ASSERT_TRUE(menu) << a.Dump();
+  EXPECT_FALSE(a.WaitFor("match_start", 5)) << "the match is not played";
+  auto* dialog = a.engine().Find("NotEnoughCoinsDialog");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->activeSelf());
+  auto* label = a.engine().Find("NotEnoughCoinsText");
+  ASSERT_NE(label, nullptr);
+  EXPECT_NE(label->GetComponent<engine::Text>()->text.find("stake is 1 coins and you have 0"), std::string::npos)
+      << label->GetComponent<engine::Text>()->text;
+  EXPECT_EQ(**server.store()->GetBalance(id), 0);
+}
+
 TEST_F(Journey, AnOfflineTableAgainstABotIsPlayedToTheResultsAndChargesItsFee) {
   GameDevice a(*this, "a", "guest;offline:2:1;auto;leave;quit");
   auto start = a.WaitFor("match_start", 60);

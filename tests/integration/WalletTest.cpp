@@ -470,5 +470,55 @@ TEST(OfflineReplay, AutoPlayChoicesReplayAsTheRulesCorePlaysAnAutoSeat) {
   }
 }
 
+TEST_F(WalletTest, OneAccountsCoinsHoldOneStakeWhenTwoDevicesSitAtTwoTablesAtOnce) {
+  Player a = NewGuest(), b = NewGuest(), c = NewGuest();
+  Fund(a, 5 - eco::kInitialCoinsGuest);  // exactly one stake of 5
+  Fund(b, 10 - eco::kInitialCoinsGuest);
+  Fund(c, 10 - eco::kInitialCoinsGuest);
+  auto a1 = InLobby(a), a2 = InLobby(a), cb = InLobby(b), cc = InLobby(c);
+  auto table = [](WsClient& master, WsClient& guest, const std::string& name) {
+    master.Send(json::object{{"op", "createRoom"},
+                             {"name", name},
+                             {"options", {{"maxPlayers", 2}, {"props", {{"m", "ClassicTwoPlayer5"}}}}}});
+    ASSERT_TRUE(master.Got("joinedRoom", kWaitMs));
+    guest.Send(json::object{{"op", "joinRoom"}, {"name", name}});
+    ASSERT_TRUE(guest.Got("joinedRoom", kWaitMs));
+  };
+  table(*a1, *cb, "stake-a1");
+  table(*a2, *cc, "stake-a2");
+  // Both tables close at once: both seat lists hold a's account.
+  a1->Send(json::object{{"op", "setRoomFlags"}, {"isOpen", false}});
+  a2->Send(json::object{{"op", "setRoomFlags"}, {"isOpen", false}});
+  ASSERT_TRUE(a1->Got("seats", kWaitMs));
+  ASSERT_TRUE(a2->Got("seats", kWaitMs));
+  // Exactly one device is refused, with its coins; its table is not played and holds nothing.
+  auto refused1 = a1->ReceiveOp("error", 1000);
+  auto refused2 = a2->ReceiveOp("error", refused1 ? 300 : kWaitMs);
+  ASSERT_NE(refused1.has_value(), refused2.has_value());
+  const json::object& refusal = refused1 ? *refused1 : *refused2;
+  EXPECT_EQ(ErrorOf(refusal), ErrorCode::NotEnoughCoins);
+  EXPECT_EQ(std::string(refusal.at("for").as_string()), "seats");
+  EXPECT_NE(std::string(refusal.at("message").as_string()).find("stake is 5 coins and you have 0"), std::string::npos)
+      << json::serialize(refusal);
+  WsClient& calledOff = refused1 ? *cb : *cc;
+  auto told = calledOff.ReceiveOp("error", kWaitMs);
+  ASSERT_TRUE(told);
+  EXPECT_NE(std::string(told->at("message").as_string()).find("not played"), std::string::npos);
+
+  EXPECT_EQ(Balance(a), 0);
+  EXPECT_EQ(Balance(refused1 ? b : c), 10);  // the table called off held nothing
+  EXPECT_EQ(Balance(refused1 ? c : b), 5);
+  EXPECT_EQ(LedgerSum(a), 0);
+  int stakeRows = 0;
+  auto rows = store_->ListLedger(a.id);
+  ASSERT_TRUE(rows.ok());
+  for (const auto& row : *rows) stakeRows += row.reason == server::ledger::kStake;
+  EXPECT_EQ(stakeRows, 1);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(server::RunAdminCommand({"ledger", "check", "--db", options_.db}), 0);
+  std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("every balance equals its ledger"), std::string::npos) << printed;
+}
+
 }  // namespace
 }  // namespace ludo::testing

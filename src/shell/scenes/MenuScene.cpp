@@ -323,6 +323,8 @@ void BuildMenuScene(engine::Engine& e) {
   MakeButton(e, "NotEnoughCoinsOk", "OK", {0, 190}, {200, 76}, coinsPanel, kNeutral,
              [coinsDialog] { coinsDialog->SetActive(false); });
   coinsDialog->SetActive(false);
+  // Back from a table the server did not seat this device at: the dialog says why.
+  if (!state::GameManager::Instance().tableRefusal.empty()) coinsDialog->SetActive(true);
   menu->dialog = coinsDialog;
   for (auto& child : root->children())
     if (child->name == "TablesCanvas")

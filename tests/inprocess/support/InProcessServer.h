@@ -49,6 +49,8 @@ class InProcessServer {
   server::TaskRunner& tasks() { return *tasks_; }
   server::ManualScheduler& clock() { return clock_; }
   const Options& options() const { return options_; }
+  /// The server's store (null while it is down), for a test that changes what only the server can.
+  server::Store* store() { return store_.get(); }
 
   /// A connection the transport opened; the server closes it with "ServerShutdown" on Stop.
   void Track(std::weak_ptr<server::Connection> connection) { open_.push_back(std::move(connection)); }

@@ -42,11 +42,43 @@ class RecordingRoom final : public RefereeRoom {
   Referee* referee = nullptr;  ///< told of an expelled member, as the room tells it
 };
 
+/// Holds what the wallets of `balances` can (an account not listed holds any stake) and records
+/// every call; `unreachable` answers the next holds ServiceUnavailable.
 class RecordingSettlement final : public MatchSettlement {
  public:
-  void MatchStarted(const SettledMatch& m) override { started.push_back(m); }
-  void MatchEnded(const SettledMatch& m) override { ended.push_back(m); }
+  protocol::Result<StakeHold> HoldStakes(const StoredMatch& record, const SettledMatch& m) override {
+    started.push_back(m);
+    if (unreachable > 0) {
+      --unreachable;
+      return protocol::MakeError(protocol::ErrorCode::ServiceUnavailable, "the database is not reachable");
+    }
+    StakeHold hold;
+    for (const auto& s : m.seats)
+      if (!s.isBot && !s.refused && balances.contains(s.userId) && balances.at(s.userId) < m.stake)
+        hold.shortSeats.push_back({s.userId, balances.at(s.userId)});
+    hold.held = hold.shortSeats.empty();
+    if (hold.held) {
+      heldRecord = record;
+      for (const auto& s : m.seats)
+        if (!s.isBot && !s.refused) held += m.stake;
+    }
+    return hold;
+  }
+  protocol::Result<SettleOutcome> Settle(const StoredMatch& record, const SettledMatch& m) override {
+    ended.push_back(m);
+    endRecord = record;
+    return SettleOutcome{SettleStatus::Settled, {}, {}};
+  }
+  protocol::Result<std::vector<StakeRefund>> Refund(const std::string& id, std::string_view) override {
+    refunded.push_back(id);
+    return std::vector<StakeRefund>{};
+  }
+  std::map<std::string, std::int64_t> balances;
+  int unreachable = 0;
+  std::int64_t held = 0;  ///< every stake held, over every successful hold
   std::vector<SettledMatch> started, ended;
+  std::vector<std::string> refunded;
+  StoredMatch heldRecord, endRecord;
 };
 
 rt::FixedSeat Human(int actor, std::string id) { return rt::FixedSeat{actor, std::move(id), "", -1, false}; }
@@ -414,13 +446,8 @@ TEST_F(RefereeTest, ASilentSeatIsPlayedByTheServerOnlyWhenItsClockRunsOut) {
 }
 
 TEST_F(RefereeTest, BotsAndASilentPlayerArePlayedToTheEndWithDiceAnyoneCanVerify) {
-  std::string error;
-  auto dir = std::filesystem::temp_directory_path() / ("ludo-referee-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  auto store = OpenStore("sqlite:" + (dir / "t.db").string(), error);
-  ASSERT_TRUE(store) << error;
   settings.idleTurns = 0;  // the silent player is played to the end, not removed
-  Make({Human(1, "A1"), Bot(0), Bot(1), Bot(2)}, /*Quick*/ 2, store.get());
+  Make({Human(1, "A1"), Bot(0), Bot(1), Bot(2)}, /*Quick*/ 2);
   referee->Start();  // the player never answers: the start waits, then its clock plays it
   RunToEnd();
   ASSERT_TRUE(referee->Over());
@@ -440,13 +467,93 @@ TEST_F(RefereeTest, BotsAndASilentPlayerArePlayedToTheEndWithDiceAnyoneCanVerify
   int first = 0;
   for (const auto& s : settlement.ended[0].seats) first += s.place == 1;
   EXPECT_EQ(first, 1);
-  auto saved = store->GetMatch(referee->Seats().matchId);
-  ASSERT_TRUE(saved.ok() && saved->has_value());
-  EXPECT_EQ((*saved)->rolls.size(), Events(50).size());
-  EXPECT_EQ((*saved)->serverSeed, reveal->serverSeed);
-  EXPECT_NE((*saved)->endedAtMs, 0);
-  store.reset();
-  std::filesystem::remove_all(dir);
+  // The record's end goes with the settlement, in one store transaction.
+  const StoredMatch& saved = settlement.endRecord;
+  EXPECT_EQ(saved.id, referee->Seats().matchId);
+  EXPECT_EQ(saved.rolls.size(), Events(50).size());
+  EXPECT_EQ(saved.serverSeed, reveal->serverSeed);
+  EXPECT_NE(saved.endedAtMs, 0);
+}
+
+const rt::ErrorMessage* ErrorTo(const RecordingRoom& room, int actor) {
+  for (auto it = room.sent.rbegin(); it != room.sent.rend(); ++it)
+    if (const auto* e = std::get_if<rt::ErrorMessage>(&it->message); e && it->to == actor) return e;
+  return nullptr;
+}
+
+TEST_F(RefereeTest, AShortWalletIsRefusedItsSeatAndTheOthersPlayOnWhatTheyHold) {
+  settlement.balances = {{"A1", 500}, {"B2", 30}, {"C3", 100}};
+  Make({Human(1, "A1"), Human(2, "B2"), Human(3, "C3"), Bot(0)});
+  referee->Start();
+  // B2 is told why, with its coins, and leaves before the first turn; the others are held again.
+  const rt::ErrorMessage* told = ErrorTo(room, 2);
+  ASSERT_NE(told, nullptr);
+  EXPECT_EQ(told->code, protocol::ErrorCode::NotEnoughCoins);
+  EXPECT_NE(told->message.find("stake is 100 coins and you have 30"), std::string::npos) << told->message;
+  EXPECT_FALSE(referee->match().Playing(1));
+  EXPECT_EQ(referee->OnEvent(2, 50, Text("0;1")), EventVerdict::Refused);
+  ASSERT_EQ(settlement.started.size(), 2u);
+  EXPECT_TRUE(settlement.started[1].seats[1].refused);
+  EXPECT_TRUE(referee->Held());
+  EXPECT_EQ(settlement.held, 200);  // A1 and C3 only
+
+  for (int actor : {1, 3}) {
+    referee->OnSeed(actor, {referee->Seats().matchId, SeedOf(actor)});
+    referee->OnEvent(actor, 179, EventContent::Int(0));
+  }
+  ASSERT_TRUE(referee->Started());  // B2's seat is not waited for
+  RunToEnd();
+  ASSERT_TRUE(referee->Over());
+  ASSERT_EQ(settlement.ended.size(), 1u);
+  const SettledMatch& end = settlement.ended[0];
+  EXPECT_TRUE(end.seats[1].refused);
+  EXPECT_EQ(end.seats[1].place, 0);
+  // What the prizes are paid from is what was held: the stakes of the seats not refused.
+  std::int64_t heldAtEnd = 0;
+  for (const auto& seat : end.seats)
+    if (!seat.isBot && !seat.refused) heldAtEnd += end.stake;
+  EXPECT_EQ(heldAtEnd, settlement.held);
+  EXPECT_EQ(Last<rt::MatchReveal>()->places.size(), 3u);
+}
+
+TEST_F(RefereeTest, WithFewerThanTwoSeatsThatCanHoldTheStakeNothingIsPlayedOrHeld) {
+  settlement.balances = {{"A1", 500}, {"B2", 99}};
+  Make({Human(1, "A1"), Human(2, "B2")});
+  referee->Start();
+  EXPECT_TRUE(referee->CalledOff());
+  EXPECT_FALSE(referee->Started());
+  EXPECT_EQ(settlement.held, 0);
+  EXPECT_TRUE(settlement.ended.empty());
+  ASSERT_NE(ErrorTo(room, 1), nullptr);
+  EXPECT_NE(ErrorTo(room, 1)->message.find("not played"), std::string::npos);
+  EXPECT_EQ(ErrorTo(room, 2)->code, protocol::ErrorCode::NotEnoughCoins);
+  referee->OnLeft(1, false);  // the devices leave on the answer: still nothing to settle
+  referee->Close();
+  EXPECT_TRUE(settlement.ended.empty());
+}
+
+TEST_F(RefereeTest, TheFirstRollWaitsForTheHoldAndAnUnreachableWalletIsTriedAgain) {
+  settlement.unreachable = 1;
+  Make({Human(1, "A1"), Bot(0)});
+  referee->Start();
+  referee->OnSeed(1, {referee->Seats().matchId, SeedOf(1)});
+  referee->OnEvent(1, 179, EventContent::Int(0));
+  EXPECT_FALSE(referee->Started());
+  clock.AdvanceBy(settings.holdRetry);
+  EXPECT_TRUE(referee->Held());
+  EXPECT_TRUE(referee->Started());
+  EXPECT_EQ(settlement.started.size(), 2u);
+
+  // A wallet that stays unreachable calls the match off; nothing is held.
+  settlement = RecordingSettlement{};
+  settlement.unreachable = 100;
+  room.sent.clear();
+  Make({Human(1, "A1"), Bot(0)});
+  referee->Start();
+  for (int i = 0; i < settings.holdTries; ++i) clock.AdvanceBy(settings.holdRetry);
+  EXPECT_TRUE(referee->CalledOff());
+  EXPECT_EQ(settlement.started.size(), static_cast<std::size_t>(settings.holdTries));
+  EXPECT_EQ(settlement.held, 0);
 }
 
 TEST_F(RefereeTest, APlayerWhoLeavesTakesNoPlaceAndTheOtherWins) {

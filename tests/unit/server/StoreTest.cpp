@@ -4,10 +4,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <thread>
 
 #include "protocol/Limits.h"
+#include "server/admin/LedgerCheck.h"
 #include "server/core/Crypto.h"
 #include "server/store/OpenStore.h"
 #include "server/store/SqlStore.h"
@@ -379,35 +381,47 @@ TEST_P(StoreTest, MigratingAgainChangesNothing) {
   EXPECT_TRUE(store_->GetAccount(a.id)->has_value());
 }
 
-TEST_P(StoreTest, MatchRecordsAreStartedThenEndedAndListedLatestFirst) {
+/// A match of `node` at stake 100 with these seats, as the referee records it when they are fixed.
+StoredMatch SeatedMatch(const std::string& id, const std::string& node, std::vector<StoredSeat> seats,
+                        std::int64_t epoch = 0) {
   StoredMatch m;
-  m.id = "m-1";
-  m.room = "r-1";
-  m.mode = 1;
-  m.tableType = 1;
-  m.stake = 500;
+  m.id = id;
+  m.room = "r-" + id;
+  m.tableType = seats.size() == 2 ? 0 : 1;
+  m.stake = 100;
   m.commitment = std::string(64, 'c');
-  m.seats = {{"A", "Ann", false, 0}, {"_BOT0", "Guest123456", true, 0}};
+  m.seats = std::move(seats);
   m.startedAtMs = 1000;
-  ASSERT_TRUE(store_->SaveMatchStart(m).ok());
-  EXPECT_EQ(store_->SaveMatchStart(m).error().code, ErrorCode::InvalidRequest);
+  m.refereeNode = node;
+  m.epoch = epoch;
+  return m;
+}
+StoredMatch Ended(StoredMatch m, const std::vector<int>& places) {
+  for (std::size_t i = 0; i < places.size(); ++i) m.seats[i].place = places[i];
+  m.serverSeed = std::string(64, 's');
+  m.endedAtMs = 9000;
+  return m;
+}
 
+TEST_P(StoreTest, MatchRecordsAreSeatedThenEndedByTheSettlementAndListedLatestFirst) {
+  Account a = Guest("a");
+  Grant(a.id, 1000);
+  StoredMatch m = SeatedMatch("m-1", "single", {{a.id, "Ann", false, 0}, {"_BOT0", "Guest123456", true, 0}});
+  m.mode = 1;
+  ASSERT_TRUE(store_->HoldMatch(m, 1000)->held);
   StoredMatch later = m;
   later.id = "m-2";
   later.startedAtMs = 2000;
-  ASSERT_TRUE(store_->SaveMatchStart(later).ok());
+  ASSERT_TRUE(store_->HoldMatch(later, 2000)->held);
 
-  m.serverSeed = std::string(64, 's');
+  m = Ended(m, {2, 1});
   m.clientSeeds = {std::string(64, '1')};
   m.rolls = {{0, 0, 6}, {1, 0, 3}, {2, 1, 1}};
   m.moves = {{0, 2, 6}, {0, 2, 3}};
-  m.seats[0].place = 2;
-  m.seats[1].place = 1;
-  m.endedAtMs = 9000;
-  ASSERT_TRUE(store_->SaveMatchEnd(m).ok());
+  ASSERT_EQ(store_->SettleMatch(m, 9000)->claim, SettleClaim::Settled);
   StoredMatch unknown = m;
   unknown.id = "nope";
-  EXPECT_EQ(store_->SaveMatchEnd(unknown).error().code, ErrorCode::NotFound);
+  EXPECT_EQ(store_->SettleMatch(unknown, 9000).error().code, ErrorCode::NotFound);
 
   auto got = store_->GetMatch("m-1");
   ASSERT_TRUE(got.ok() && got->has_value());
@@ -420,129 +434,168 @@ TEST_P(StoreTest, MatchRecordsAreStartedThenEndedAndListedLatestFirst) {
   EXPECT_EQ(g.seats[1].userId, "_BOT0");
   EXPECT_TRUE(g.seats[1].isBot);
   EXPECT_EQ(g.seats[0].place, 2);
+  EXPECT_EQ(g.seats[0].held, 100);
+  EXPECT_EQ(g.seats[1].held, 0);
   EXPECT_EQ(g.endedAtMs, 9000);
   EXPECT_EQ(g.mode, 1);
-  EXPECT_EQ(g.stake, 500);
+  EXPECT_EQ(g.stake, 100);
+  EXPECT_EQ(g.moneyState, money::kSettled);
   EXPECT_FALSE(store_->GetMatch("none")->has_value());
 
   auto list = store_->ListMatches(10);
   ASSERT_EQ(list->size(), 2u);
   EXPECT_EQ((*list)[0].id, "m-2");
+  EXPECT_EQ((*list)[0].moneyState, money::kSeated);
   EXPECT_EQ((*list)[1].seats.size(), 2u);
   EXPECT_EQ(store_->ListMatches(1)->size(), 1u);
 }
 
-/// A started match of `node` whose seats' stakes were charged as the wallet's settlement does.
-StoredMatch StartedMatch(const std::string& id, const std::string& node, std::vector<StoredSeat> seats) {
-  StoredMatch m;
-  m.id = id;
-  m.room = "r-" + id;
-  m.stake = 100;
-  m.commitment = std::string(64, 'c');
-  m.seats = std::move(seats);
-  m.startedAtMs = 1000;
-  m.refereeNode = node;
-  return m;
-}
-
-TEST_P(StoreTest, AnAbandonedMatchGivesBackWhatEachStakeTookOnceAndEndsMarked) {
+TEST_P(StoreTest, AHoldIsAllOrNothingAndARepeatAnswersTheFirstOutcome) {
   Account a = Guest("a"), b = Guest("b"), c = Guest("c");
   Grant(a.id, 500);
-  Grant(b.id, 30);  // a short wallet paid only what it held
-  Grant(c.id, 70);  // seated, but the start's settlement never reached it
-  auto stake = [&](const std::string& id, const std::string& match, std::int64_t amount) {
-    auto r =
-        store_->ApplyWalletChange(id, "match:" + match + ":start", [&](const WalletState&) -> Result<WalletChange> {
-          WalletChange ch;
-          ch.deltas.push_back({-amount, std::string(ledger::kStake), ledger::MatchReference(match)});
-          return ch;
-        });
-    ASSERT_TRUE(r.ok()) << r.error().message;
-  };
-  ASSERT_TRUE(
-      store_
-          ->SaveMatchStart(StartedMatch(
-              "m-1", "n1",
-              {{a.id, "A", false, 0}, {b.id, "B", false, 0}, {c.id, "C", false, 0}, {"_BOT2", "Guest100200", true, 0}}))
-          .ok());
-  stake(a.id, "m-1", 100);
-  stake(b.id, "m-1", 30);
-  ASSERT_TRUE(store_->SaveMatchStart(StartedMatch("m-2", "n2", {{a.id, "A", false, 0}})).ok());
-  stake(a.id, "m-2", 100);
-  StoredMatch done = StartedMatch("m-3", "n1", {{a.id, "A", false, 0}});
-  ASSERT_TRUE(store_->SaveMatchStart(done).ok());
-  done.endedAtMs = 5000;
-  done.seats[0].place = 1;
-  ASSERT_TRUE(store_->SaveMatchEnd(done).ok());
+  Grant(b.id, 30);
+  // c has no wallet at all: it holds nothing.
+  StoredMatch m = SeatedMatch(
+      "m-1", "single", {{a.id, "A", false, 0}, {b.id, "B", false, 0}, {c.id, "C", false, 0}, {"_BOT", "G", true, 0}});
+  auto hold = store_->HoldMatch(m, 1000);
+  ASSERT_TRUE(hold.ok()) << hold.error().message;
+  EXPECT_FALSE(hold->held);
+  ASSERT_EQ(hold->shortSeats.size(), 2u);
+  std::map<std::string, std::int64_t> shortOf;
+  for (const auto& s : hold->shortSeats) shortOf[s.accountId] = s.balance;
+  EXPECT_EQ(shortOf, (std::map<std::string, std::int64_t>{{b.id, 30}, {c.id, 0}}));
+  EXPECT_EQ(**store_->GetBalance(a.id), 500);
+  EXPECT_EQ(store_->ListLedger(a.id)->size(), 1u);
+  EXPECT_EQ(Data(a.id, "GamesPlayed"), "<absent>");
+  EXPECT_FALSE(store_->GetMatch("m-1")->has_value());
 
-  EXPECT_EQ(*store_->ListUnfinishedMatches("n1"), std::vector<std::string>{"m-1"});
-  EXPECT_EQ(*store_->ListUnfinishedMatchNodes(), (std::vector<std::string>{"n1", "n2"}));
-
-  auto refunds = store_->AbandonMatch("m-1", 7000);
-  ASSERT_TRUE(refunds.ok()) << refunds.error().message;
-  ASSERT_EQ(refunds->size(), 2u);              // C paid nothing, the bot is no account
-  EXPECT_EQ(**store_->GetBalance(a.id), 400);  // m-2 still holds its stake
-  EXPECT_EQ(**store_->GetBalance(b.id), 30);
-  EXPECT_EQ(**store_->GetBalance(c.id), 70);
-  EXPECT_EQ(Data(b.id, "Coins"), "30");
-  auto rows = *store_->ListLedger(b.id);
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows.back().reason, ledger::kStakeRefund);
-  EXPECT_EQ(rows.back().amount, 30);
-  EXPECT_EQ(rows.back().reference, ledger::MatchReference("m-1"));
-
-  auto got = **store_->GetMatch("m-1");
-  EXPECT_TRUE(got.abandoned);
-  EXPECT_EQ(got.endedAtMs, 7000);
-  EXPECT_EQ(got.refereeNode, "n1");
-  EXPECT_FALSE((**store_->GetMatch("m-3")).abandoned);
-  EXPECT_EQ(*store_->ListUnfinishedMatchNodes(), std::vector<std::string>{"n2"});
-
-  // Once: again, an ended match, an unknown one refund nothing; the referee's late end pays nothing.
-  for (const char* id : {"m-1", "m-3", "none"}) {
-    auto again = store_->AbandonMatch(id, 8000);
-    ASSERT_TRUE(again.ok()) << id;
-    EXPECT_TRUE(again->empty()) << id;
-  }
-  StoredMatch late = StartedMatch("m-1", "n1", {});
-  late.endedAtMs = 9000;
-  EXPECT_EQ(store_->SaveMatchEnd(late).error().code, ErrorCode::WrongState);
+  // Without the short seats (refused at the table) the others are held; a repeat holds nothing more.
+  m.seats[1].refused = m.seats[2].refused = true;
+  ASSERT_TRUE(store_->HoldMatch(m, 1000)->held);
+  ASSERT_TRUE(store_->HoldMatch(m, 1000)->held);
   EXPECT_EQ(**store_->GetBalance(a.id), 400);
-  EXPECT_EQ((**store_->GetMatch("m-1")).endedAtMs, 7000);
+  EXPECT_EQ(**store_->GetBalance(b.id), 30);
+  EXPECT_EQ(Data(a.id, "GamesPlayed"), "1");
+  EXPECT_EQ(Data(a.id, "Coins"), "400");
+  auto rows = *store_->ListLedger(a.id);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows.back().reason, ledger::kStake);
+  EXPECT_EQ(rows.back().amount, -100);
+  EXPECT_EQ(rows.back().reference, ledger::MatchReference("m-1"));
   EXPECT_TRUE(store_->CheckLedger()->empty());
 }
 
-TEST_P(StoreTest, TwoServersAbandoningOneMatchAtOnceRefundItOnce) {
+TEST_P(StoreTest, AMatchIsSettledOnceOrRefundedOnceAndNeverBoth) {
+  Account a = Guest("a"), b = Guest("b");
+  Grant(a.id, 500);
+  Grant(b.id, 500);
+  StoredMatch won = SeatedMatch("m-1", "n1", {{a.id, "A", false, 0}, {b.id, "B", false, 0}});
+  StoredMatch gone = SeatedMatch("m-2", "n1", {{a.id, "A", false, 0}, {b.id, "B", false, 0}});
+  ASSERT_TRUE(store_->HoldMatch(won, 1000)->held);
+  ASSERT_TRUE(store_->HoldMatch(gone, 1000)->held);
+  EXPECT_EQ(*store_->ListUnfinishedMatches("n1"), (std::vector<std::string>{"m-1", "m-2"}));
+
+  auto settled = store_->SettleMatch(Ended(won, {1, 2}), 9000);
+  ASSERT_TRUE(settled.ok()) << settled.error().message;
+  EXPECT_EQ(settled->claim, SettleClaim::Settled);
+  ASSERT_EQ(settled->prizes.size(), 1u);
+  EXPECT_EQ(settled->prizes[0].accountId, a.id);
+  EXPECT_EQ(settled->prizes[0].amount, 200);
+  EXPECT_EQ(settled->prizes[0].balanceAfter, 500);
+  // A retry (a lost answer, another server) pays nothing again and answers what was paid.
+  auto replay = store_->SettleMatch(Ended(won, {2, 1}), 9500);
+  EXPECT_EQ(replay->claim, SettleClaim::Replayed);
+  ASSERT_EQ(replay->prizes.size(), 1u);
+  EXPECT_EQ(replay->prizes[0].accountId, a.id);
+  EXPECT_EQ(replay->prizes[0].amount, 200);
+  EXPECT_TRUE(store_->RefundMatch("m-1", 9600)->empty());
+  EXPECT_EQ((**store_->GetMatch("m-1")).seats[0].place, 1);
+
+  auto refunds = store_->RefundMatch("m-2", 7000);
+  ASSERT_TRUE(refunds.ok()) << refunds.error().message;
+  EXPECT_EQ(refunds->size(), 2u);
+  EXPECT_EQ(store_->SettleMatch(Ended(gone, {1, 2}), 9000)->claim, SettleClaim::Refused);
+  EXPECT_TRUE(store_->RefundMatch("m-2", 8000)->empty());
+  EXPECT_TRUE(store_->RefundMatch("none", 8000)->empty());
+  auto m2 = **store_->GetMatch("m-2");
+  EXPECT_EQ(m2.moneyState, money::kRefunded);
+  EXPECT_TRUE(m2.abandoned);
+  EXPECT_EQ(m2.endedAtMs, 7000);
+  EXPECT_EQ(m2.seats[0].place, 0);
+
+  EXPECT_EQ(**store_->GetBalance(a.id), 600);  // -100 +200 (m-1), -100 +100 (m-2)
+  EXPECT_EQ(**store_->GetBalance(b.id), 400);
+  EXPECT_EQ(Data(a.id, "TwoPlayerWins"), "1");
+  EXPECT_EQ(Data(a.id, "TotalEarnings"), "200");
+  EXPECT_TRUE(store_->ListUnfinishedMatches("n1")->empty());
+  EXPECT_TRUE(store_->ListUnfinishedMatchNodes()->empty());
+  // The ledger check reads both matches and their rows in one snapshot and finds nothing wrong.
+  auto money = store_->ListMatchMoney();
+  ASSERT_TRUE(money.ok()) << money.error().message;
+  EXPECT_EQ(money->matches.size(), 2u);
+  EXPECT_EQ(money->rows.size(), 7u);  // 4 stakes, 1 prize, 2 stake refunds
+  auto problems = CheckLedgerInvariants(*store_);
+  ASSERT_TRUE(problems.ok());
+  for (const auto& p : *problems) ADD_FAILURE() << p.subject << ": " << p.what;
+}
+
+TEST_P(StoreTest, AFencedEpochCanNeitherSeatNorSettle) {
   Account a = Guest("a");
-  Grant(a.id, 100);
+  Grant(a.id, 500);
+  ASSERT_TRUE(store_->FenceNode("n1", 3).ok());
+  StoredMatch old = SeatedMatch("m-old", "n1", {{a.id, "A", false, 0}, {"_BOT", "G", true, 0}}, 2);
+  EXPECT_EQ(store_->HoldMatch(old, 1000).error().code, ErrorCode::WrongState);
+  EXPECT_EQ(**store_->GetBalance(a.id), 500);
+  // The fence is per node: another node's epoch 0 is fine.
+  ASSERT_TRUE(store_->HoldMatch(SeatedMatch("m-other", "n2", {{a.id, "A", false, 0}}, 0), 1000)->held);
+
+  StoredMatch current = SeatedMatch("m-1", "n1", {{a.id, "A", false, 0}, {"_BOT", "G", true, 0}}, 3);
+  ASSERT_TRUE(store_->HoldMatch(current, 1000)->held);
+  ASSERT_TRUE(store_->FenceNode("n1", 5).ok());
+  ASSERT_TRUE(store_->FenceNode("n1", 1).ok());  // a fence only rises
+  auto late = store_->SettleMatch(Ended(current, {1, 2}), 9000);
+  ASSERT_TRUE(late.ok());
+  EXPECT_EQ(late->claim, SettleClaim::Refused);
+  EXPECT_NE(late->reason.find("fenced"), std::string::npos) << late->reason;
+  EXPECT_EQ(**store_->GetBalance(a.id), 300);
+  EXPECT_EQ(*store_->ListUnfinishedMatches("n1"), std::vector<std::string>{"m-1"});
+  // The sweep refunds what the fenced node held.
+  EXPECT_EQ(store_->RefundMatch("m-1", 9500)->size(), 1u);
+  EXPECT_EQ(**store_->GetBalance(a.id), 400);
+  EXPECT_TRUE(store_->CheckLedger()->empty());
+}
+
+TEST_P(StoreTest, ASettlementAndARefundRacingOnTwoConnectionsMakeExactlyOneMove) {
+  Account a = Guest("a"), b = Guest("b");
+  Grant(a.id, 1000);
+  Grant(b.id, 1000);
   std::string error;
   auto other = OpenStore(url_, error);  // a second node on the same database
   ASSERT_TRUE(other) << error;
+  int settledWins = 0;
   for (int round = 0; round < 10; ++round) {
     const std::string id = "m-" + std::to_string(round);
-    ASSERT_TRUE(store_->SaveMatchStart(StartedMatch(id, "gone", {{a.id, "A", false, 0}})).ok());
-    ASSERT_TRUE(
-        store_
-            ->ApplyWalletChange(a.id, "",
-                                [&](const WalletState&) -> Result<WalletChange> {
-                                  WalletChange ch;
-                                  ch.deltas.push_back({-10, std::string(ledger::kStake), ledger::MatchReference(id)});
-                                  return ch;
-                                })
-            .ok());
-    std::atomic<int> refunded{0};
-    auto sweep = [&](Store& s) {
-      auto r = s.AbandonMatch(id, 5000);
-      ASSERT_TRUE(r.ok()) << r.error().message;
-      refunded += static_cast<int>(r->size());
-    };
-    std::thread t1([&] { sweep(*store_); });
-    std::thread t2([&] { sweep(*other); });
+    StoredMatch m = SeatedMatch(id, "gone", {{a.id, "A", false, 0}, {b.id, "B", false, 0}});
+    ASSERT_TRUE(store_->HoldMatch(m, 1000)->held);
+    Result<MatchSettleResult> settled = MatchSettleResult{};
+    Result<std::vector<StakeRefund>> refunded = std::vector<StakeRefund>{};
+    std::thread t1([&] { settled = store_->SettleMatch(Ended(m, {1, 2}), 5000); });
+    std::thread t2([&] { refunded = other->RefundMatch(id, 5000); });
     t1.join();
     t2.join();
-    EXPECT_EQ(refunded.load(), 1) << id;
+    ASSERT_TRUE(settled.ok()) << settled.error().message;
+    ASSERT_TRUE(refunded.ok()) << refunded.error().message;
+    if (settled->claim == SettleClaim::Settled) {
+      ++settledWins;
+      EXPECT_TRUE(refunded->empty()) << id;
+    } else {
+      EXPECT_EQ(settled->claim, SettleClaim::Refused) << id;
+      EXPECT_EQ(refunded->size(), 2u) << id;
+    }
   }
-  EXPECT_EQ(**store_->GetBalance(a.id), 100);
+  // Whichever won each round, the coins add up: a settled round moves 100 from b to a.
+  EXPECT_EQ(**store_->GetBalance(a.id), 1000 + 100 * settledWins);
+  EXPECT_EQ(**store_->GetBalance(b.id), 1000 - 100 * settledWins);
   EXPECT_TRUE(store_->CheckLedger()->empty());
 }
 
