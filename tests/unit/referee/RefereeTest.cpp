@@ -483,6 +483,7 @@ const rt::ErrorMessage* ErrorTo(const RecordingRoom& room, int actor) {
 
 TEST_F(RefereeTest, AShortWalletIsRefusedItsSeatAndTheOthersPlayOnWhatTheyHold) {
   settlement.balances = {{"A1", 500}, {"B2", 30}, {"C3", 100}};
+  settings.idleTurns = 0;  // A1 and C3 leave their turns to the clock: played to the end, not removed
   Make({Human(1, "A1"), Human(2, "B2"), Human(3, "C3"), Bot(0)});
   referee->Start();
   // B2 is told why, with its coins, and leaves before the first turn; the others are held again.
