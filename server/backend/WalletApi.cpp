@@ -152,9 +152,8 @@ WalletApi::Answer WalletApi::BuyPack(const std::string& self, const std::string&
 
 namespace {
 protocol::Error NoStore() {
-  return MakeError(ErrorCode::Forbidden,
-                   "the store is not available on this server: it sells no coins (its operator starts it with "
-                   "--store-stand-in only for tests and demos)");
+  // Its operator turns the stand-in on with --store-stand-in, for tests and demos only.
+  return MakeError(ErrorCode::Forbidden, "the store is not available on this server");
 }
 }  // namespace
 

@@ -178,7 +178,7 @@ class ClusterTest : public ::testing::Test {
   }
   static json::object JoinRandom() {
     return {
-        {"op", "joinRandomOrCreate"}, {"expected", json::object{{"m", "QuickTwoPlayer0"}}}, {"expectedMaxPlayers", 2}};
+        {"op", "joinRandomOrCreate"}, {"expected", json::object{{"m", "QuickTwoPlayer1"}}}, {"expectedMaxPlayers", 2}};
   }
   bool KeyExists(const std::string& key) {
     RedisClient redis({"127.0.0.1", redisPort_}, std::chrono::milliseconds(500));
@@ -527,7 +527,7 @@ TEST_F(ClusterTest, AKeptSeatIsFoundFromAnotherNodeAndRejoinedOnItsOwn) {
   auto ca = Realtime(a.port(), host.token);
   ASSERT_EQ(Ask(ca, {{"op", "createRoom"},
                      {"name", "table-kept"},
-                     {"options", {{"maxPlayers", 2}, {"props", {{"m", "ClassicTwoPlayer0"}}}}}})
+                     {"options", {{"maxPlayers", 2}, {"props", {{"m", "ClassicTwoPlayer1"}}}}}})
                 .at("op")
                 .as_string(),
             "joinedRoom");
