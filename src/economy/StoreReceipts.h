@@ -17,7 +17,8 @@ namespace economy {
 /// The shop's note line (an engine::Text on the object of this name).
 inline constexpr std::string_view kStoreNoteName = "StoreNote";
 /// What the note says before the server has answered: the device's own store charges nothing.
-inline constexpr std::string_view kStoreNoteBefore = "Test store: every purchase asks you first, and no money is charged.";
+inline constexpr std::string_view kStoreNoteBefore =
+    "Test store: every purchase asks you first, and no money is charged.";
 
 /// The note after the server answered a purchase: its receipt, or its refusal's message.
 std::string StoreNoteAfter(const services::WalletOutcome& receipt);

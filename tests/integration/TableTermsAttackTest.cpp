@@ -61,14 +61,13 @@ class TableTermsAttackTest : public ServerFixture, public ::testing::WithParamIn
     EXPECT_TRUE(c->Got("subscribed", kWaitMs));
     return c;
   }
-  void Adds(const Player& who, const Player& whom) {
-    CallOk("AddFriend", {{"FriendPlayFabId", whom.id}}, who.ticket);
-  }
+  void Adds(const Player& who, const Player& whom) { CallOk("AddFriend", {{"FriendPlayFabId", whom.id}}, who.ticket); }
   /// A private room as the game makes it: room for four, the stake "pc" and the mode "md".
   static json::object PrivateRoom(const std::string& code, int stake) {
-    return json::object{{"op", "createRoom"},
-                        {"name", code},
-                        {"options", {{"maxPlayers", 4}, {"props", {{"pc", stake}, {"md", 0}}}, {"lobbyProps", {"pc"}}}}};
+    return json::object{
+        {"op", "createRoom"},
+        {"name", code},
+        {"options", {{"maxPlayers", 4}, {"props", {{"pc", stake}, {"md", 0}}}, {"lobbyProps", {"pc"}}}}};
   }
 
   std::unique_ptr<server::Store> store_;
@@ -131,7 +130,8 @@ TEST_P(TableTermsAttackTest, AStakeOffTheLadderIsRefusedWhenTheRoomIsMadeAndPays
                               {"expectedMaxPlayers", c.maxPlayers},
                               {"options", options}});
       else
-        ca->Send(json::object{{"op", "createRoom"}, {"name", "6000" + std::to_string(1000 + n++)}, {"options", options}});
+        ca->Send(
+            json::object{{"op", "createRoom"}, {"name", "6000" + std::to_string(1000 + n++)}, {"options", options}});
       auto error = Refusal(*ca);
       ASSERT_TRUE(error) << json::serialize(c.props) << (random ? " by random search" : "") << " was made";
       EXPECT_EQ(ErrorOf(error), ErrorCode::InvalidRequest);
