@@ -240,7 +240,7 @@ TEST_P(TableTermsAttackTest, WithoutItsFlagTheStoreSellsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, TableTermsAttackTest, ::testing::Values("sqlite", "postgresql"),
-                         [](const auto& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& store) { return store.param; });
 
 }  // namespace
 }  // namespace ludo::testing

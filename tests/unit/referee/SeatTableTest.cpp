@@ -60,8 +60,9 @@ TEST(TableTerms, OnlyTheGamesOwnTablesRead) {
       EXPECT_EQ(read.error().code, protocol::ErrorCode::InvalidRequest);
       EXPECT_NE(read.error().message.find(c.refusal), std::string::npos) << read.error().message;
       // The referee reads the same: a refused stake or table is no match at all.
-      if (c.refusal.find("room for") == std::string::npos && c.refusal.find("players") == std::string::npos)
+      if (c.refusal.find("room for") == std::string::npos && c.refusal.find("players") == std::string::npos) {
         EXPECT_FALSE(TermsOf(c.props).has_value()) << label;
+      }
       continue;
     }
     ASSERT_TRUE(read && read->has_value()) << label << ": " << (read ? "" : read.error().message);
