@@ -124,6 +124,7 @@ bool LudoServer::Start(std::string& error) {
   settings.idleTimeoutMs = s.options.idleTimeoutMs;
   settings.videoRewardsPerDay = s.options.videoRewardsPerDay;
   settings.identityStandIn = s.options.identityStandIn;
+  settings.storeStandIn = s.options.storeStandIn;
   settings.webRoot = s.options.webRoot;
   if (s.options.eventsPerSecond > 0)
     settings.events.perMember = Rate{double(s.options.eventsPerSecond), 2.0 * s.options.eventsPerSecond};
@@ -146,6 +147,7 @@ bool LudoServer::Start(std::string& error) {
   }
   s.services = ServerAssembly::Build(*s.store, *s.signer, s.router, s.net->tasks(), settings, error);
   if (!s.services) return false;
+  if (s.options.storeStandIn) LogWarning("the store stand-in is on: anyone signed in gets coins for nothing");
   if (s.options.identityStandIn)
     LogWarning("the identity stand-in is on: test identities sign in with their secrets from identities.json");
   s.net->AddWsService(std::string(protocol::realtime::kPath), &s.services->realtime());

@@ -29,6 +29,8 @@ struct ServerOptions {
   bool identityStandIn = false;
   /// Lets the stand-in serve on an address other than loopback (the operator insists).
   bool identityStandInBeyondLoopback = false;
+  /// Serves the store stand-in, which sells coins for nothing (a test and demo aid).
+  bool storeStandIn = false;
   // Limits (docs/PROTOCOL.md, "Limits"): 0 keeps the default.
   int maxConnections = 0;            ///< open sockets at most
   int maxConnectionsPerAddress = 0;  ///< open sockets of one address at most

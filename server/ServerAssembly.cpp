@@ -25,6 +25,7 @@ std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenS
   ServiceSettings service;
   service.dataDir = settings.dataDir;
   service.videoRewardsPerDay = settings.videoRewardsPerDay;
+  service.storeStandIn = settings.storeStandIn;
   s->context_ = std::make_unique<ServerContext>(store, signer, service);
   if (auto loaded = s->context_->revocations.Load(); !loaded) {
     error = "cannot read the password resets' sign-outs: " + loaded.error().message;
@@ -70,6 +71,9 @@ std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenS
     s->realtime_->EnableReferee(*settings.refereeClock, *s->settlement_, &store, referee);
   }
   s->chat_ = std::make_unique<ChatService>(*s->context_, *s->identities_, tasks, settings.idleTimeoutMs);
+  RealtimeService* rooms = s->realtime_.get();
+  s->chat_->UseRooms(
+      [rooms](const std::string& room, const std::string& sender) { return rooms->PrivateRoomTerms(room, sender); });
   return s;
 }
 

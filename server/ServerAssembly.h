@@ -36,6 +36,8 @@ struct AssemblySettings {
   int videoRewardsPerDay = 10;
   /// Routes the social sign-in stand-in (a test and demo aid).
   bool identityStandIn = false;
+  /// Serves the store stand-in's purchases and receipts (coins for nothing: a test and demo aid).
+  bool storeStandIn = false;
   /// Folder of the game built for the browser, served at /; empty: none.
   std::string webRoot;
   EventLimits events;

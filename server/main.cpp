@@ -23,7 +23,7 @@ int Usage() {
                "                   [--cluster redis://HOST:PORT --node-id ID [--public-url http://HOST:PORT]\n"
                "                    [--cluster-heartbeat-ms N] [--cluster-expiry-ms N] [--cluster-sweep-ms N] (with "
                "--db postgresql://...)]\n"
-               "                   [--identity-stand-in [--identity-stand-in-beyond-loopback]]\n"
+               "                   [--identity-stand-in [--identity-stand-in-beyond-loopback]] [--store-stand-in]\n"
                "                   [--max-connections N] [--max-connections-per-address N] [--auth-deadline-ms N]\n"
                "                   [--hash-threads N] [--address-limit-exempt ADDR]...\n"
                "       ludo-server admin redemptions list|approve ID|reject ID --db DB\n"
@@ -116,6 +116,10 @@ int main(int argc, char** argv) {
     }
     if (a == "--identity-stand-in") {
       options.identityStandIn = true;
+      continue;
+    }
+    if (a == "--store-stand-in") {
+      options.storeStandIn = true;
       continue;
     }
     if (a == "--identity-stand-in-beyond-loopback") {

@@ -150,7 +150,15 @@ WalletApi::Answer WalletApi::BuyPack(const std::string& self, const std::string&
   return Answered(result);
 }
 
+namespace {
+protocol::Error NoStore() {
+  // Its operator turns the stand-in on with --store-stand-in, for tests and demos only.
+  return MakeError(ErrorCode::Forbidden, "the store is not available on this server");
+}
+}  // namespace
+
 WalletApi::Answer WalletApi::PurchaseStoreProduct(const std::string& self, const std::string& body) {
+  if (!context_.settings.storeStandIn) return NoStore();
   auto req = Decode<wal::PurchaseRequest>(body);
   if (!req) return req.error();
   if (!eco::CoinsOfProduct(req->productId))
@@ -163,6 +171,8 @@ WalletApi::Answer WalletApi::PurchaseStoreProduct(const std::string& self, const
 }
 
 WalletApi::Answer WalletApi::RedeemStoreReceipt(const std::string& self, const std::string& body) {
+  // Every receipt is the stand-in's: without it none is credited, even one issued while it was on.
+  if (!context_.settings.storeStandIn) return NoStore();
   auto req = Decode<wal::RedeemReceiptRequest>(body);
   if (!req) return req.error();
   auto subject = context_.signer.Verify(TokenKind::StoreReceipt, req->receipt, NowUnix());
@@ -177,7 +187,7 @@ WalletApi::Answer WalletApi::RedeemStoreReceipt(const std::string& self, const s
     WalletChange c;
     c.claims.push_back("receipt:" + tx);
     c.deltas.push_back({*coins, std::string(ledger::kStorePurchase), product + " " + tx});
-    c.answer = json::serialize(ToObject(wal::RedeemReceiptResult{s.balance + *coins, *coins, product}));
+    c.answer = json::serialize(ToObject(wal::RedeemReceiptResult{s.balance + *coins, *coins, product, true}));
     return c;
   });
   if (!result && result.error().code == ErrorCode::AlreadyDone)

@@ -12,6 +12,7 @@
 #include "server/context/ServerContext.h"
 #include "server/directory/ChatRelay.h"
 #include "server/identity/IdentityProvider.h"
+#include "server/chat/InvitationPolicy.h"
 #include "server/net/Connection.h"
 
 namespace ludo::server {
@@ -27,6 +28,8 @@ class ChatService final : public WsService, public ChatRelay::Listener {
   /// Takes part in a cluster: statuses and private messages reach the other nodes' connections.
   /// The relay must outlive this service.
   void UseRelay(ChatRelay& relay);
+  /// Where invitations learn the terms of the room they name (none are delivered without it).
+  void UseRooms(InvitationPolicy::RoomTerms rooms) { rooms_ = std::move(rooms); }
   /// Writes this node's statuses to the relay again (the cluster's heartbeat calls it).
   void RefreshPresence();
   // ChatRelay::Listener
@@ -60,6 +63,7 @@ class ChatService final : public WsService, public ChatRelay::Listener {
   TaskRunner& tasks_;
   std::int64_t idleTimeoutMs_;
   ChatRelay* relay_ = nullptr;
+  InvitationPolicy::RoomTerms rooms_;
   std::map<std::string, std::set<ChatSession*>> sessionsByUser_;
   std::map<std::string, Presence> presence_;
   std::map<std::string, std::set<ChatSession*>> watchers_;  ///< watched user -> sessions that registered them

@@ -140,7 +140,8 @@ void ChatSession::Handle(const chat::SendPrivate& m) {
   auto alive = alive_;
   ChatService* service = &service_;
   service_.tasks_.RunBlocking([service, alive, sender = userId_, target = m.target, message = m.message, this] {
-    auto checked = InvitationPolicy(service->context_.store, service->identities_).Check(sender, target, message);
+    auto checked =
+        InvitationPolicy(service->context_.store, service->identities_, service->rooms_).Check(sender, target, message);
     service->tasks_.PostToNet([service, alive, sender, target, checked = std::move(checked), this] {
       std::lock_guard lock(service->mutex_);
       if (!*alive) return;

@@ -39,30 +39,56 @@ protocol::Result<std::string> InvitationPolicy::RealName(const std::string& acco
   return name.empty() ? std::string("Guest") : name;
 }
 
+protocol::Result<bool> InvitationPolicy::Lists(const std::string& of, const std::string& who) {
+  auto friends = FriendDirectory(store_, identities_).FriendsOf(of, true);
+  if (!friends) return friends.error();
+  return std::any_of(friends->begin(), friends->end(), [&](const Account& a) { return a.id == who; });
+}
+
+std::optional<std::string> InvitationPolicy::RoomOf(const std::string& text) {
+  std::size_t cut = 0;
+  for (int field = 0; field < 3; ++field) {
+    cut = text.find(';', cut);
+    if (cut == std::string::npos) return std::nullopt;
+    ++cut;
+  }
+  std::size_t end = text.find(';', cut);
+  std::string room = text.substr(cut, end == std::string::npos ? std::string::npos : end - cut);
+  if (room.empty()) return std::nullopt;
+  return room;
+}
+
+std::string InvitationPolicy::Invitation(const std::string& name, std::int64_t stake, const std::string& room) {
+  return std::string(kInvitation) + ";" + name + ";" + std::to_string(stake) + ";" + room;
+}
+
 protocol::Result<std::string> InvitationPolicy::Check(const std::string& sender, const std::string& target,
                                                       const std::string& text) {
   if (sender != target) {
-    // Friends either way round: the sender's list holds the target (the game invites from it), or
-    // the target's list holds the sender.
-    auto isFriend = [&](const std::string& of, const std::string& who) -> protocol::Result<bool> {
-      auto friends = FriendDirectory(store_, identities_).FriendsOf(of, true);
-      if (!friends) return friends.error();
-      return std::any_of(friends->begin(), friends->end(), [&](const Account& a) { return a.id == who; });
-    };
-    auto mine = isFriend(sender, target);
-    if (!mine) return mine.error();
-    if (!*mine) {
-      auto theirs = isFriend(target, sender);
-      if (!theirs) return theirs.error();
-      if (!*theirs)
+    // Friends both ways: adding someone is one-sided, so one list alone would let anyone reach
+    // anyone by adding them first.
+    for (auto [of, who] : {std::pair{&sender, &target}, std::pair{&target, &sender}}) {
+      auto listed = Lists(*of, *who);
+      if (!listed) return listed.error();
+      if (!*listed)
         return protocol::MakeError(protocol::ErrorCode::Forbidden,
-                                   "only friends can send each other invitations; add this player as a friend first");
+                                   "only friends can send each other invitations: both of you must have added the "
+                                   "other as a friend first");
     }
   }
   if (!IsInvitation(text)) return text;
+  auto room = RoomOf(text);
+  if (!room)
+    return protocol::MakeError(protocol::ErrorCode::InvalidRequest,
+                               "an invitation reads INVITE_TO_PLAY_PRIVATE;NAME;STAKE;CODE (docs/FRIENDS.md)");
+  auto terms = rooms_ ? rooms_(*room, sender) : std::nullopt;
+  if (!terms)
+    return protocol::MakeError(protocol::ErrorCode::NotFound,
+                               "the invitation names no private room of yours on this server: make the room, then "
+                               "invite from it");
   auto name = RealName(sender);
   if (!name) return name.error();
-  return WithSenderName(text, *name);
+  return Invitation(*name, terms->stake, *room);
 }
 
 }  // namespace ludo::server

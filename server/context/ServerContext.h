@@ -21,6 +21,8 @@ struct ServiceSettings {
   std::int64_t recoveryLinkSeconds = 3600;
   /// Rewarded videos paid to one account on one UTC day.
   int videoRewardsPerDay = 10;
+  /// Sells coins for nothing (a test and demo aid): off unless the operator turns it on.
+  bool storeStandIn = false;
   std::string dataDir;
 };
 

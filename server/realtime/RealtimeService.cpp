@@ -50,6 +50,15 @@ RoomEntry RealtimeService::EntryOf(const Room& room) {
   return e;
 }
 
+std::optional<TableTerms> RealtimeService::PrivateRoomTerms(const std::string& name, const std::string& member) {
+  std::lock_guard lock(mutex_);
+  Room* room = rooms_.Find(name);
+  if (room == nullptr || room->FindByUser(member) == nullptr) return std::nullopt;
+  auto terms = TermsOf(room->props());
+  if (!terms || !terms->isPrivate) return std::nullopt;
+  return terms;
+}
+
 void RealtimeService::Listed(const Room& room) {
   if (directory_ != nullptr) directory_->Publish({EntryOf(room)});
 }

@@ -15,6 +15,7 @@
 #include "server/net/Connection.h"
 #include "server/net/RateLimiter.h"
 #include "server/realtime/RoomRegistry.h"
+#include "server/referee/TableTerms.h"
 
 namespace ludo::server {
 
@@ -46,6 +47,9 @@ class RealtimeService final : public WsService {
   void UseDirectory(RoomDirectory& directory);
   /// Writes every room's entry to the directory (the cluster's heartbeat calls it).
   void RefreshDirectory();
+  /// The terms of the private room `name` of this node while `member` is in it; nothing otherwise
+  /// (an invitation names the room its sender made). Takes the rooms' lock.
+  std::optional<TableTerms> PrivateRoomTerms(const std::string& name, const std::string& member);
   /// Tokens ended by a password reset are refused (none are without this).
   void UseRevocations(const SessionRevocations& revocations) { revocations_ = &revocations; }
 

@@ -213,7 +213,7 @@ void RealtimeSession::Handle(const rt::JoinRandomOrCreate& m) {
   }
   if (options.props.size() > protocol::kMaxRoomProperties)
     return Fail(ErrorCode::LimitExceeded, "too many room properties", m.kOp);
-  if (auto valid = RoomPermissions::CheckNewRoom(options.props); !valid)
+  if (auto valid = RoomPermissions::CheckNewRoom(options.props, options.maxPlayers); !valid)
     return Fail(valid.error().code, valid.error().message, m.kOp);
   std::string name = m.roomName ? *m.roomName : service_.rooms_.NewRoomName();
   Room* room = service_.rooms_.Create(name, options);
@@ -271,7 +271,7 @@ bool RealtimeSession::FoundElsewhere(const std::string& name, bool reserve, std:
 
 void RealtimeSession::Handle(const rt::CreateRoom& m) {
   if (!CanUseRooms(m.kOp)) return;
-  if (auto valid = RoomPermissions::CheckNewRoom(m.options.props); !valid)
+  if (auto valid = RoomPermissions::CheckNewRoom(m.options.props, m.options.maxPlayers); !valid)
     return Fail(valid.error().code, valid.error().message, m.kOp);
   Room* room = service_.rooms_.Create(m.name, m.options);
   if (room == nullptr) return Fail(ErrorCode::RoomNameTaken, "a room with this name exists", m.kOp);
@@ -378,6 +378,8 @@ void RealtimeSession::Handle(const rt::SetRoomFlags& m) {
   if (state_ != RealtimeState::InRoom) return Fail(ErrorCode::NotInRoom, "not in a room", m.kOp);
   switch (RoomPermissions::CheckFlags(*room_, actor_, m.isOpen, m.isVisible)) {
     case RoomPermissions::FlagVerdict::Apply:
+      if (auto closes = RoomPermissions::CheckClose(*room_, m.isOpen, service_.referee_.has_value()); !closes)
+        return Fail(closes.error().code, closes.error().message, m.kOp);
       room_->SetFlags(m.isOpen, m.isVisible, service_.referee_ ? &*service_.referee_ : nullptr);
       return service_.Listed(*room_);
     case RoomPermissions::FlagVerdict::Ignore:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Match.h"
 #include "protocol/Limits.h"
 #include "server/core/Crypto.h"
 #include "server/referee/SeatTable.h"
@@ -135,6 +136,7 @@ void Room::SetFlags(std::optional<bool> open, std::optional<bool> visible, const
   std::vector<AdmittedPlayer> players;
   for (const auto& m : members_) players.push_back({m.actor, m.userId});
   auto seats = FixSeats(players, *terms, [](int lo, int hi) { return RandomInt(lo, hi); });
+  if (seats.size() < static_cast<std::size_t>(core::Match::kMinSeats)) return;  // no match of one seat
   services_ = referee;
   referee_ = std::make_unique<Referee>(*this, *referee->scheduler, *referee->lock, *referee->settlement, referee->store,
                                        name_, *terms, std::move(seats), referee->settings);

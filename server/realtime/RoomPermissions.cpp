@@ -4,6 +4,10 @@
 #include <cmath>
 #include <string>
 
+#include "core/Match.h"
+#include "server/referee/SeatTable.h"
+#include "server/referee/TableTerms.h"
+
 namespace ludo::server {
 
 using protocol::ErrorCode;
@@ -56,7 +60,7 @@ bool RoomPermissions::FixedAtCreation(std::string_view key) {
   return key == "m" || key == "pc" || key == "md" || key == "bt" || key == "fp";
 }
 
-protocol::Result<protocol::Done> RoomPermissions::CheckNewRoom(const protocol::Properties& props) {
+protocol::Result<protocol::Done> RoomPermissions::CheckNewRoom(const protocol::Properties& props, int maxPlayers) {
   for (const auto& [key, value] : props) {
     bool ok = true;
     if (key == "bt") {
@@ -66,15 +70,13 @@ protocol::Result<protocol::Done> RoomPermissions::CheckNewRoom(const protocol::P
       ok = IntIn(value, 0, 3);
     } else if (key == "md") {
       ok = IntIn(value, 0, 2);
-    } else if (key == "pc") {
-      ok = IntIn(value, 0, INT32_MAX);
-    } else if (key == "m") {
-      ok = std::holds_alternative<std::string>(value);
     }
     if (!ok)
       return protocol::MakeError(ErrorCode::InvalidRequest,
                                  "the room property \"" + key + "\" is not in its format (docs/PROTOCOL.md)");
   }
+  // "m", "pc", "md" and "fp" are the table's terms: one of the game's tables, or none at all.
+  if (auto terms = ReadTerms(props, maxPlayers); !terms) return terms.error();
   return protocol::Done{};
 }
 
@@ -95,6 +97,21 @@ RoomPermissions::FlagVerdict RoomPermissions::CheckFlags(const Room& room, int a
   bool onlyCloses = (!open || !*open) && (!visible || !*visible);
   if (onlyCloses && room.IsFull()) return FlagVerdict::Ignore;
   return FlagVerdict::Refuse;
+}
+
+protocol::Result<protocol::Done> RoomPermissions::CheckClose(const Room& room, std::optional<bool> open,
+                                                             bool refereed) {
+  if (!refereed || !open || *open || !room.isOpen()) return protocol::Done{};
+  auto terms = TermsOf(room.props());
+  if (!terms) return protocol::Done{};
+  // The seats the match would get, by the rule that fixes them.
+  std::vector<AdmittedPlayer> players(static_cast<std::size_t>(room.MemberCount()));
+  const auto seats = FixSeats(players, *terms, [](int lo, int) { return lo; }).size();
+  if (seats >= static_cast<std::size_t>(core::Match::kMinSeats)) return protocol::Done{};
+  return protocol::MakeError(ErrorCode::WrongState,
+                             "a match needs at least two players: this private room has " +
+                                 std::to_string(room.MemberCount()) +
+                                 " so far; it stays open, so share its code and start once a friend has joined");
 }
 
 }  // namespace ludo::server

@@ -47,11 +47,12 @@ core::Match MakeMatch(const TableTerms& terms, const std::vector<rt::FixedSeat>&
   setup.firstSeat = terms.firstSeat >= 0 && terms.firstSeat < static_cast<int>(seats.size()) ? terms.firstSeat : 0;
   auto made = core::Match::Create(setup);
   if (made) return made.value();
-  // Only a table without any seat gets here; it plays nothing.
+  // The room starts no referee for fewer than two seats, so nothing gets here; a stand-in keeps
+  // the object whole.
   LogWarning("referee: " + made.refusal().text);
-  core::MatchSetup lone;
-  lone.seats = {{"-", true}};
-  return core::Match::Create(lone).value();
+  core::MatchSetup none;
+  none.seats = {{"-", true}, {"-", true}};
+  return core::Match::Create(none).value();
 }
 
 std::int64_t WallMs() {

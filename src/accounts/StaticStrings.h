@@ -2,6 +2,8 @@
 #include <array>
 #include <string_view>
 
+#include "protocol/TableList.h"
+
 namespace state {
 
 /// The game's fixed configuration: stakes, prices, phrases, texts, time-outs and preference keys.
@@ -36,7 +38,7 @@ struct StaticStrings {
   static constexpr std::string_view offlineModePlayer2Name = "Player 2";
   static constexpr float photonDisconnectTimeout = 0.2f;
   static constexpr float photonDisconnectTimeoutLong = 3000.0f;
-  static constexpr std::array<int, 8> bidValues{1, 5, 10, 15, 50, 100, 500, 1000};
+  static constexpr std::array<int, 8> bidValues = ludo::protocol::tables::kStakeLadder;
   static constexpr std::array<std::string_view, 8> bidValuesStrings{"1", "5", "10", "15", "50", "100", "500", "1000"};
   static constexpr bool isFourPlayerModeEnabled = true;
   static constexpr std::array<std::string_view, 18> chatMessages{

@@ -19,7 +19,9 @@ std::vector<int> Match::DefaultQuarters(int seats, bool secondOnDiagonal) {
 
 Outcome<Match> Match::Create(const MatchSetup& setup) {
   const int n = static_cast<int>(setup.seats.size());
-  if (n < 1 || n > kMaxSeats) return Refusal{RefusalReason::BadSetup, "a match needs 1 to 4 seats, not " + Num(n)};
+  // One seat alone would be over before its first roll and take the first place: no match.
+  if (n < kMinSeats || n > kMaxSeats)
+    return Refusal{RefusalReason::BadSetup, "a match needs 2 to 4 seats (players and bots), not " + Num(n)};
   std::vector<int> quarters = setup.quarters.empty() ? DefaultQuarters(n) : setup.quarters;
   if (static_cast<int>(quarters.size()) != n)
     return Refusal{RefusalReason::BadSetup, "give one quarter for each of the " + Num(n) + " seats"};

@@ -24,6 +24,8 @@ namespace core {
 class Match {
  public:
   static constexpr int kMaxSeats = 4;
+  /// A match needs this many seats at least, players and bots together.
+  static constexpr int kMinSeats = 2;
   static constexpr int kPawns = 4;
   static constexpr int kPathLength = 57;
   static constexpr int kHome = kPathLength - 1;

@@ -53,16 +53,19 @@ struct BuyPackResult {
   std::string packs;
 };
 
-/// PurchaseStoreProduct (the server's store stand-in): {"ProductId"} -> {"Receipt", "TransactionId"}.
+/// PurchaseStoreProduct (the server's store stand-in, on with `--store-stand-in`): {"ProductId"} ->
+/// {"Receipt", "TransactionId", "TestStore"}.
 struct PurchaseRequest {
   std::string productId;
 };
 struct PurchaseResult {
   std::string receipt;
   std::string transactionId;
+  /// Always true: the stand-in charges nothing, and the device says so.
+  bool testStore = true;
 };
 
-/// RedeemStoreReceipt: {"Receipt"} -> {"Coins", "Added", "ProductId"}; once per transaction id.
+/// RedeemStoreReceipt: {"Receipt"} -> {"Coins", "Added", "ProductId", "TestStore"}; once per transaction id.
 struct RedeemReceiptRequest {
   std::string receipt;
 };
@@ -70,6 +73,8 @@ struct RedeemReceiptResult {
   std::int64_t coins = 0;
   std::int64_t added = 0;
   std::string productId;
+  /// The receipt came from the store stand-in, which charged nothing.
+  bool testStore = true;
 };
 
 /// GetWebApiToken: {"Name"} -> {"token"}: the web backend's bearer token of the signed-in
@@ -125,10 +130,12 @@ inline void Write(boost::json::object& o, const PurchaseRequest& m) { o["Product
 inline void Read(ObjectReader& r, PurchaseResult& m) {
   m.receipt = r.String("Receipt", kMaxTokenLength);
   m.transactionId = r.String("TransactionId", 64);
+  m.testStore = r.Bool("TestStore", false, false);
 }
 inline void Write(boost::json::object& o, const PurchaseResult& m) {
   o["Receipt"] = m.receipt;
   o["TransactionId"] = m.transactionId;
+  o["TestStore"] = m.testStore;
 }
 inline void Read(ObjectReader& r, RedeemReceiptRequest& m) { m.receipt = r.String("Receipt", kMaxTokenLength); }
 inline void Write(boost::json::object& o, const RedeemReceiptRequest& m) { o["Receipt"] = m.receipt; }
@@ -136,11 +143,13 @@ inline void Read(ObjectReader& r, RedeemReceiptResult& m) {
   m.coins = r.Int("Coins", 0, INT64_MAX);
   m.added = r.Int("Added", 0, INT64_MAX);
   m.productId = r.String("ProductId", 64, false);
+  m.testStore = r.Bool("TestStore", false, false);
 }
 inline void Write(boost::json::object& o, const RedeemReceiptResult& m) {
   o["Coins"] = m.coins;
   o["Added"] = m.added;
   o["ProductId"] = m.productId;
+  o["TestStore"] = m.testStore;
 }
 inline void Read(ObjectReader& r, WebTokenRequest& m) { m.name = r.String("Name", kMaxNameLength, false); }
 inline void Write(boost::json::object& o, const WebTokenRequest& m) { o["Name"] = m.name; }

@@ -170,6 +170,7 @@ void InMemoryProfileBackend::PurchaseStoreProduct(const std::string& productId, 
   if (!eco::CoinsOfProduct(productId)) return Refuse(fail, "the store has no such product");
   WalletOutcome out;
   out.receipt = "receipt-" + std::to_string(receipts.size() + 1) + ":" + productId;
+  out.testStore = true;  // a stand-in's, as the server's
   receipts.push_back(out.receipt);
   Answered("", out, ok);
 }

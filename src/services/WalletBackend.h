@@ -16,6 +16,7 @@ struct WalletOutcome {
   int sector = -1;          ///< the wheel's sector (SpinFortuneWheel)
   std::int64_t reward = 0;  ///< coins the wheel paid, or coins a receipt added
   std::string receipt;      ///< PurchaseStoreProduct
+  bool testStore = false;   ///< PurchaseStoreProduct, RedeemStoreReceipt: the server's store stand-in answered
   std::string token;        ///< GetWebApiToken
   std::uint64_t seed = 0;   ///< StartOfflineMatch: the match's dice seed
   std::string ticket;       ///< StartOfflineMatch: the signed match ticket FinishOfflineMatch sends back

@@ -69,8 +69,10 @@ std::optional<services::net::ServerAddress> EmbeddedServer::FindOrStart(const st
   options.dataDir = dataDir;
   options.db = "sqlite:" + dataDir + "/ludo.db";
   options.quiet = true;
-  // The built-in server of a game on this machine is a demo: it offers the test identities.
+  // The built-in server of a game on this machine is a demo: it offers the test identities and
+  // the test store.
   options.identityStandIn = true;
+  options.storeStandIn = true;
   server.reset(new ludo::server::LudoServer(options));
   if (!server->Start(error)) {
     server.reset();

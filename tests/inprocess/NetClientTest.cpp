@@ -208,11 +208,15 @@ TEST_F(NetClient, FriendsSeeEachOtherComeOnlineAndGoAndAnInvitationReachesTheFri
   Device& b = AddDevice("b");
   a.SignInAndConnect();
   b.SignInAndConnect();
-  bool added = false;
+  // Friends both ways: only they send each other private messages.
+  int added = 0;
   a.backend.AddFriend(
-      b.id, [&] { added = true; },
+      b.id, [&] { ++added; },
       [](const std::string& code, const std::string& message) { ADD_FAILURE() << code << ": " << message; });
-  ASSERT_TRUE(RunUntil([&] { return added; }, 2000));
+  b.backend.AddFriend(
+      a.id, [&] { ++added; },
+      [](const std::string& code, const std::string& message) { ADD_FAILURE() << code << ": " << message; });
+  ASSERT_TRUE(RunUntil([&] { return added == 2; }, 2000));
   std::vector<services::FriendEntry> friends;
   a.backend.GetFriendsList(
       false, [&](const auto& list) { friends = list; },

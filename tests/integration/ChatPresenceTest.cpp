@@ -81,9 +81,17 @@ TEST_F(ChatPresenceTest, FriendsThroughLinkedIdentitiesCountForPresence) {
 
 TEST_F(ChatPresenceTest, PrivateMessagesReachTheTargetAndTheSenderOnly) {
   Player a = NewGuest(), b = NewGuest(), c = NewGuest();
-  BeFriends(b, a);
-  BeFriends(c, a);
+  for (const Player* p : {&b, &c}) {
+    BeFriends(*p, a);
+    BeFriends(a, *p);
+  }
   CallOk("UpdateUserData", {{"Data", {{"PlayerName", "Guest123456"}}}}, a.ticket);
+  // The room the invitation names, as the game makes it.
+  auto room = InLobby(a);
+  room->Send(json::object{{"op", "createRoom"},
+                          {"name", "04711234"},
+                          {"options", {{"maxPlayers", 4}, {"props", {{"pc", 100}}}, {"lobbyProps", {"pc"}}}}});
+  ASSERT_TRUE(room->Got("joinedRoom", kWaitMs));
   auto ca = Online(a), cb = Online(b), cc = Online(c);
   std::string invite = "INVITE_TO_PLAY_PRIVATE;Guest123456;100;04711234";
   ca->Send(json::object{{"op", "privateMessage"}, {"target", b.id}, {"message", invite}});

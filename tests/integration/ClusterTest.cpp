@@ -179,7 +179,7 @@ class ClusterTest : public ::testing::Test {
   }
   static json::object JoinRandom() {
     return {
-        {"op", "joinRandomOrCreate"}, {"expected", json::object{{"m", "QuickTwoPlayer0"}}}, {"expectedMaxPlayers", 2}};
+        {"op", "joinRandomOrCreate"}, {"expected", json::object{{"m", "QuickTwoPlayer1"}}}, {"expectedMaxPlayers", 2}};
   }
   bool KeyExists(const std::string& key) {
     RedisClient redis({"127.0.0.1", redisPort_}, std::chrono::milliseconds(500));
@@ -491,6 +491,14 @@ TEST_F(ClusterTest, FriendsOnOtherNodesSeePresenceAndGetInvitationsOnEveryConnec
   EXPECT_EQ(statusOf(*watcher), 0);
 
   // An invitation reaches every connection of its target, on whichever node, and the sender's copy.
+  // It names the private room its sender made on the sender's node.
+  auto table = Realtime(a.port(), host.token);
+  ASSERT_EQ(Ask(table, {{"op", "createRoom"},
+                        {"name", "04711234"},
+                        {"options", json::object{{"maxPlayers", 2}, {"props", {{"pc", 100}}}}}})
+                .at("op")
+                .as_string(),
+            "joinedRoom");
   hostChat = chat(a.port(), host);
   auto secondDevice = chat(c.port(), friendly);
   std::string invite = "INVITE_TO_PLAY_PRIVATE;Guest123456;100;04711234";
@@ -502,11 +510,6 @@ TEST_F(ClusterTest, FriendsOnOtherNodesSeePresenceAndGetInvitationsOnEveryConnec
     EXPECT_EQ(got->at("message").as_string(), invite);
   }
   // Accepting it: the code made on node 1 is joined through node 3.
-  auto table = Realtime(a.port(), host.token);
-  ASSERT_EQ(Ask(table, {{"op", "createRoom"}, {"name", "04711234"}, {"options", json::object{{"maxPlayers", 2}}}})
-                .at("op")
-                .as_string(),
-            "joinedRoom");
   auto guest = Realtime(c.port(), friendly.token);
   json::object joined = Ask(guest, {{"op", "joinRoom"}, {"name", "04711234"}});
   ASSERT_EQ(joined.at("op").as_string(), "joinedRoom") << json::serialize(joined);
@@ -525,7 +528,7 @@ TEST_F(ClusterTest, AKeptSeatIsFoundFromAnotherNodeAndRejoinedOnItsOwn) {
   auto ca = Realtime(a.port(), host.token);
   ASSERT_EQ(Ask(ca, {{"op", "createRoom"},
                      {"name", "table-kept"},
-                     {"options", {{"maxPlayers", 2}, {"props", {{"m", "ClassicTwoPlayer0"}}}}}})
+                     {"options", {{"maxPlayers", 2}, {"props", {{"m", "ClassicTwoPlayer1"}}}}}})
                 .at("op")
                 .as_string(),
             "joinedRoom");

@@ -205,6 +205,12 @@ TEST_F(ChatAttackTest, StrangersCannotInviteAndFriendsInviteUnderTheirRealName) 
             ErrorCode::InvalidRequest);
   CallOk("UpdateUserData", {{"Data", {{"PlayerName", "PalReal"}}}}, pal.ticket);
   CallOk("AddFriend", {{"FriendPlayFabId", target.id}}, pal.ticket);
+  CallOk("AddFriend", {{"FriendPlayFabId", pal.id}}, target.ticket);
+  auto room = InLobby(pal);
+  room->Send(json::object{{"op", "createRoom"},
+                          {"name", "13371337"},
+                          {"options", {{"maxPlayers", 4}, {"props", {{"pc", 100}}}, {"lobbyProps", {"pc"}}}}});
+  ASSERT_TRUE(room->Got("joinedRoom", kWaitMs));
   auto ct = Online(target), cs = Online(stranger), cp = Online(pal);
   std::string forged = "INVITE_TO_PLAY_PRIVATE;Your Bank;100000;13371337";
   cs->Send(json::object{{"op", "privateMessage"}, {"target", target.id}, {"message", forged}});
@@ -213,7 +219,8 @@ TEST_F(ChatAttackTest, StrangersCannotInviteAndFriendsInviteUnderTheirRealName) 
   auto got = ct->ReceiveOp("privateMessage", kWaitMs);
   ASSERT_TRUE(got);
   EXPECT_EQ(got->at("sender").as_string(), pal.id);
-  EXPECT_EQ(got->at("message").as_string(), "INVITE_TO_PLAY_PRIVATE;PalReal;100000;13371337");
+  // The real name, and the stake of the room named, not the text's.
+  EXPECT_EQ(got->at("message").as_string(), "INVITE_TO_PLAY_PRIVATE;PalReal;100;13371337");
   Barrier(*ct);
   EXPECT_FALSE(ct->Got("privateMessage", 0)) << "the stranger's invitation arrived";
 }

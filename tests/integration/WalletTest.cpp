@@ -24,8 +24,11 @@ namespace eco = protocol::economy;
 
 class WalletTest : public ServerFixture {
  protected:
-  // The link bonus needs identities to link.
-  void Configure(server::ServerOptions& options) override { options.identityStandIn = true; }
+  // The link bonus needs identities to link, the store's receipts its stand-in.
+  void Configure(server::ServerOptions& options) override {
+    options.identityStandIn = true;
+    options.storeStandIn = true;
+  }
   void SetUp() override {
     ServerFixture::SetUp();
     std::string error;
@@ -202,9 +205,11 @@ TEST_F(WalletTest, AStoreReceiptCreditsOnceAndForgedOrForeignOnesNothing) {
   Player p = NewGuest(), q = NewGuest();
   json::object purchase = CallOk("PurchaseStoreProduct", {{"ProductId", "coin_25000"}}, p.ticket);
   std::string receipt(purchase.at("Receipt").as_string());
+  EXPECT_TRUE(purchase.at("TestStore").as_bool());
   EXPECT_EQ(BackendErrorOf(Call("RedeemStoreReceipt", {{"Receipt", receipt}}, q.ticket)), ErrorCode::NotOwner);
   json::object credited = CallOk("RedeemStoreReceipt", {{"Receipt", receipt}}, p.ticket);
   EXPECT_EQ(credited.at("Added").to_number<std::int64_t>(), 25000);
+  EXPECT_TRUE(credited.at("TestStore").as_bool()) << "a stand-in's receipt must say it is a test store's";
   EXPECT_EQ(Balance(p), 25002);
   EXPECT_EQ(BackendErrorOf(Call("RedeemStoreReceipt", {{"Receipt", receipt}}, p.ticket)), ErrorCode::AlreadyDone);
   std::string forged = receipt;

@@ -169,10 +169,11 @@ struct Worker {
   }
 
   void FillRooms() {
+    // A refereed room is a private table of the game's, at the ladder's lowest stake.
     for (int r : rooms)
       clients[local[4 * r]]->Send("{\"op\":\"createRoom\",\"name\":\"load-" + std::to_string(r) +
                                   "\",\"options\":{\"maxPlayers\":4" +
-                                  (refereed ? ",\"props\":{\"pc\":0},\"lobbyProps\":[\"pc\"]" : "") + "}}");
+                                  (refereed ? ",\"props\":{\"pc\":1},\"lobbyProps\":[\"pc\"]" : "") + "}}");
     io.RunUntil([&] { return std::all_of(rooms.begin(), rooms.end(), [&](int r) { return Joined(4 * r); }); }, 60000);
     for (int r : rooms)
       for (int k = 1; k < 4; ++k)

@@ -302,6 +302,7 @@ void BackendClient::PurchaseStoreProduct(const std::string& productId, Done ok, 
         wal::PurchaseResult r;
         if (!ReadWallet(data, r)) return false;
         out.receipt = r.receipt;
+        out.testStore = r.testStore;
         return true;
       },
       std::move(ok), std::move(fail));
@@ -316,6 +317,7 @@ void BackendClient::RedeemStoreReceipt(const std::string& receipt, Done ok, Wall
         wal::RedeemReceiptResult r;
         if (!ReadWallet(data, r)) return false;
         out.reward = r.added;
+        out.testStore = r.testStore;
         out.values["Coins"] = std::to_string(r.coins);
         return true;
       },

@@ -12,6 +12,7 @@
 #include "economy/EmojiShopController.h"
 #include "economy/IAPController.h"
 #include "economy/ShopTabs.h"
+#include "economy/StoreReceipts.h"
 #include "economy/UpdateCoinsFrameValue.h"
 #include "engine/Log.h"
 #include "services/StandInStore.h"
@@ -66,17 +67,7 @@ economy::IAPController* StoreController(engine::Engine& e) {
   GameObject* holder = e.CreateObject(economy::IAPController::kObjectName);
   auto store = std::make_shared<services::StandInStore>();
   // The stand-in's payments are signed by the server's store stand-in, which credits them once.
-  store->issueReceipt = [](const std::string& productId, std::function<void(const std::string&)> done) {
-    auto& profile = state::GameManager::Instance().myPlayerData;
-    services::WalletBackend* wallet = profile ? profile->wallet() : nullptr;
-    if (!wallet) return done("");
-    wallet->PurchaseStoreProduct(
-        productId, [done](const services::WalletOutcome& out) { done(out.receipt); },
-        [done](const std::string& message) {
-          engine::Log::Info("IAP receipt refused: " + message);
-          done("");
-        });
-  };
+  economy::UseServerReceipts(*store, e);
   return holder->AddComponent<economy::IAPController>(store);
 }
 
@@ -156,8 +147,8 @@ void CoinsPage(engine::Engine& e, GameObject* page, economy::IAPController* iap)
     button->onClick.AddListener([item] { item->buyItem(); });
   }
   BuildVideoRewardRow(e, "ShopVideo", {0, 382}, page);
-  Label(e, "StoreNote", "Test store: every purchase asks you first, and no money is charged.", {0, 462}, {640, 30},
-        18, page, kMuted);
+  Label(e, std::string(economy::kStoreNoteName), std::string(economy::kStoreNoteBefore), {0, 462}, {640, 30}, 18, page,
+        kMuted);
 }
 
 void ConfirmationDialog(engine::Engine& e, GameObject* shop, economy::IAPController* iap) {

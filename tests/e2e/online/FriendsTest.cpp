@@ -51,16 +51,21 @@ TEST(OnlineFriends, AFriendShowsOnlineWhileConnectedAndOfflineOnceGone) {
 TEST(OnlineFriends, AChallengedFriendAcceptsTheInvitationAndBothPlayThePrivateRoom) {
   std::string dir = e2e::TestDir("Challenge");
   e2e::Server server(dir);
+  std::string annId;
   {
     Client ann(dir, "a", server.address(), "register:ann@example.com:secret1:Ann;quit");
-    ASSERT_TRUE(ann.WaitFor("signed_in", 30)) << ann.Dump();
+    auto signedIn = ann.WaitFor("signed_in", 30);
+    ASSERT_TRUE(signedIn) << ann.Dump();
+    annId = Str(*signedIn, "id");
     ASSERT_EQ(ann.process().Wait(std::chrono::seconds(30)), 0);
   }
   Client bo(dir, "b", server.address(), "register:bo@example.com:secret2:Bo;accept-invite;auto;leave;quit", 8.0);
   auto boIn = bo.WaitFor("signed_in", 30);
   ASSERT_TRUE(boIn) << bo.Dump();
   const std::string boId = Str(*boIn, "id");
+  // Friends both ways: only they invite each other.
   ASSERT_TRUE(Befriend(server.address(), "ann@example.com", "secret1", boId));
+  ASSERT_TRUE(Befriend(server.address(), "bo@example.com", "secret2", annId));
 
   Client ann(dir, "a", server.address(), "challenge:" + boId + ";private-create:Quick:1;auto;leave;quit", 8.0);
   auto room = ann.WaitFor("room", 60, [](const boost::json::object& o) { return o.at("code").is_string(); });

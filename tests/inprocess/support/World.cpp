@@ -105,10 +105,11 @@ bool World::RunUntil(const std::function<bool()>& done, int limitMs) {
 }
 
 void World::MeetInARoom(Device& a, Device& b, int maxPlayers) {
-  services::net::Properties key{{"m", std::string("Quick-TwoPlayer-1")}};
+  // A room that names no table (no match key): its events are relayed as they are sent.
+  services::net::Properties key{{"meet", std::string("a-and-b")}};
   services::net::RoomCreateOptions options;
   options.maxPlayers = maxPlayers;
-  options.lobbyProperties = {"m"};  // what a searcher may match on
+  options.lobbyProperties = {"meet"};  // what a searcher may match on
   a.realtime.JoinRandomOrCreateRoom(key, maxPlayers, options);
   ASSERT_TRUE(RunUntil([&] { return a.realtime.InRoom(); }, 5000)) << a.name << " found no room";
   b.realtime.JoinRandomOrCreateRoom(key, maxPlayers, options);

@@ -380,8 +380,13 @@ TEST(MatchTest, SetUpIsCheckedAndBoardTextIsCanonical) {
   bad.quarters = {};
   bad.firstSeat = 2;
   EXPECT_FALSE(Match::Create(bad).ok());
-  bad.seats.clear();
-  EXPECT_FALSE(Match::Create(bad).ok());
+  bad.firstSeat = 0;
+  for (std::size_t n : {0, 1, 5}) {
+    bad.seats.assign(n, {"A", false});
+    auto wrong = Match::Create(bad);
+    ASSERT_FALSE(wrong.ok()) << n << " seats";
+    EXPECT_NE(wrong.refusal().text.find("2 to 4 seats"), std::string::npos) << wrong.refusal().text;
+  }
 
   MatchSetup setup;
   setup.seats = {{"A1B2", false}, {"_BOT1", true}};

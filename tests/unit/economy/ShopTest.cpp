@@ -14,6 +14,7 @@
 #include "economy/IAPController.h"
 #include "economy/ShopPacks.h"
 #include "economy/ShopTabs.h"
+#include "economy/StoreReceipts.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Widgets.h"
@@ -205,11 +206,7 @@ class CoinStore : public Shop {
     store = std::make_shared<services::StandInStore>();
     store->askConfirmation = [this](const services::StoreProduct& p) { asked.push_back(p.id); };
     // As the shop wires it: the server's store stand-in signs each payment.
-    store->issueReceipt = [this](const std::string& id, std::function<void(const std::string&)> done) {
-      backend.PurchaseStoreProduct(
-          id, [done](const services::WalletOutcome& out) { done(out.receipt); },
-          [done](const std::string&) { done(""); });
-    };
+    economy::UseServerReceipts(*store, e);
   }
   void Start() {
     iap = e.CreateObject(economy::IAPController::kObjectName)->AddComponent<economy::IAPController>(store);
@@ -297,6 +294,23 @@ TEST_F(CoinStore, AReplayedForgedOrMissingReceiptCreditsNothing) {
     EXPECT_EQ(profile.GetCoins(), 25007) << args.transactionID;
   }
   EXPECT_EQ(backend.records["LOCAL"]["Coins"], "25007");
+}
+
+TEST_F(CoinStore, TheNoteSaysWhatTheServerAnsweredATestStoreOrNoStoreAtAll) {
+  auto* note = e.CreateObject(std::string(economy::kStoreNoteName))->AddComponent<engine::Text>();
+  note->text = std::string(economy::kStoreNoteBefore);
+  Start();
+  auto& profile = Profile(7);
+  buttons[0]->buyItem();
+  store->Confirm();
+  EXPECT_EQ(profile.GetCoins(), 107);
+  EXPECT_EQ(note->text, "Test store: this purchase charged no money.");
+  // A server without its store stand-in.
+  backend.failWith = "the store is not available on this server";
+  buttons[5]->buyItem();
+  store->Confirm();
+  EXPECT_EQ(profile.GetCoins(), 107);
+  EXPECT_EQ(note->text, "No coins were bought: the store is not available on this server.");
 }
 
 TEST_F(CoinStore, AStoreThatFailsToStartTakesNoPurchases) {

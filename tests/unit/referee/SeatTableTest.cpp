@@ -5,35 +5,81 @@
 namespace ludo::server {
 namespace {
 
-TEST(TableTerms, ReadTheMatchKeyOrThePrivateStake) {
+TEST(TableTerms, OnlyTheGamesOwnTablesRead) {
+  using P = protocol::Properties;
   struct Case {
-    protocol::Properties props;
-    bool reads;
-    int mode, type, seats;
-    std::int64_t stake;
+    P props;
+    std::optional<int> maxPlayers;
+    std::string refusal;  // empty: read; else a part of the error
+    int mode = 0, type = 0, seats = 0;
+    std::int64_t stake = 0;
   };
+  const std::string m = "m";
   const Case cases[] = {
-      {{{"m", std::string("ClassicTwoPlayer100")}}, true, 0, 0, 2, 100},
-      {{{"m", std::string("MasterFourPlayer2500")}, {"fp", 1}}, true, 1, 1, 4, 2500},
-      {{{"m", std::string("QuickTwoPlayer0")}}, true, 2, 0, 2, 0},
-      {{{"pc", 500}, {"md", 1}}, true, 1, 2, 0, 500},
-      {{{"m", std::string("ClassicTwoPlayer")}}, false, 0, 0, 0, 0},
-      {{{"m", std::string("BlitzTwoPlayer5")}}, false, 0, 0, 0, 0},
-      {{{"m", std::string("ClassicTwoPlayer-5")}}, false, 0, 0, 0, 0},
-      {{{"m", 7}}, false, 0, 0, 0, 0},
-      {{}, false, 0, 0, 0, 0},
+      {{{m, std::string("ClassicTwoPlayer100")}}, 2, "", 0, 0, 2, 100},
+      {{{m, std::string("MasterFourPlayer500")}, {"fp", 1}}, 4, "", 1, 1, 4, 500},
+      {{{m, std::string("QuickTwoPlayer1")}}, std::nullopt, "", 2, 0, 2, 1},
+      {{{m, std::string("ClassicFourPlayer1000")}}, 4, "", 0, 1, 4, 1000},
+      {{{"pc", 500}, {"md", 1}}, 4, "", 1, 2, 0, 500},
+      {{{"pc", 1}}, 2, "", 0, 2, 0, 1},
+      // Stakes off the ladder, in the key and in "pc".
+      {{{m, std::string("ClassicTwoPlayer0")}}, 2, "no stake of the ladder"},
+      {{{m, std::string("ClassicTwoPlayer2")}}, 2, "no stake of the ladder"},
+      {{{m, std::string("ClassicTwoPlayer100000000")}}, 2, "no stake of the ladder"},
+      {{{m, std::string("ClassicTwoPlayer-5")}}, 2, "no stake of the ladder"},
+      {{{m, std::string("ClassicTwoPlayer+5")}}, 2, "no stake of the ladder"},
+      {{{m, std::string("ClassicTwoPlayer05")}}, 2, "no stake of the ladder"},
+      {{{m, std::string("ClassicTwoPlayer100 ")}}, 2, "no stake of the ladder"},
+      {{{m, std::string("ClassicTwoPlayer18446744073709551716")}}, 2, "no stake of the ladder"},  // 2^64 + 100
+      {{{m, std::string("ClassicTwoPlayer")}}, 2, "no stake of the ladder"},
+      {{{"pc", 0}}, 4, "no stake of the ladder"},
+      {{{"pc", 2147483647}}, 4, "no stake of the ladder"},
+      {{{"pc", -100}}, 4, "no stake of the ladder"},
+      {{{"pc", std::string("100")}}, 4, "no stake of the ladder"},
+      // Tables the game does not make.
+      {{{m, std::string("ClassicPrivate4000000000000000000")}}, 4, "no public table"},
+      {{{m, std::string("ClassicPrivate100")}}, 4, "no public table"},
+      {{{m, std::string("BlitzTwoPlayer5")}}, 2, "no mode"},
+      {{{m, std::string("classicTwoPlayer5")}}, 2, "no mode"},
+      {{{m, 7}}, 2, "not a text"},
+      {{{m, std::string("ClassicTwoPlayer5")}, {"pc", 5}}, 2, "not both"},
+      {{{"pc", 5}, {"md", 3}}, 4, "\"md\""},
+      {{{m, std::string("ClassicTwoPlayer5")}, {"fp", 4}}, 2, "\"fp\""},
+      // Room for other than the table's seats.
+      {{{m, std::string("ClassicTwoPlayer5")}}, 4, "made with room for 4"},
+      {{{m, std::string("ClassicFourPlayer5")}}, 2, "made with room for 2"},
+      {{{"pc", 5}}, 1, "2 to 4 players"},
+      {{{"pc", 5}}, 5, "2 to 4 players"},
   };
+  int index = 0;
   for (const Case& c : cases) {
-    auto terms = TermsOf(c.props);
-    ASSERT_EQ(terms.has_value(), c.reads) << testing::PrintToString(c.props.size());
-    if (!terms) continue;
-    EXPECT_EQ(terms->mode, c.mode);
-    EXPECT_EQ(terms->tableType, c.type);
-    EXPECT_EQ(terms->seatsToFill, c.seats);
-    EXPECT_EQ(terms->stake, c.stake);
-    EXPECT_EQ(terms->isPrivate, c.type == 2);
+    const std::string label = "case " + std::to_string(index++);
+    auto read = ReadTerms(c.props, c.maxPlayers);
+    if (!c.refusal.empty()) {
+      ASSERT_FALSE(read) << label;
+      EXPECT_EQ(read.error().code, protocol::ErrorCode::InvalidRequest);
+      EXPECT_NE(read.error().message.find(c.refusal), std::string::npos) << read.error().message;
+      // The referee reads the same: a refused stake or table is no match at all.
+      if (c.refusal.find("room for") == std::string::npos && c.refusal.find("players") == std::string::npos) {
+        EXPECT_FALSE(TermsOf(c.props).has_value()) << label;
+      }
+      continue;
+    }
+    ASSERT_TRUE(read && read->has_value()) << label << ": " << (read ? "" : read.error().message);
+    const TableTerms& terms = **read;
+    EXPECT_EQ(terms.mode, c.mode) << label;
+    EXPECT_EQ(terms.tableType, c.type) << label;
+    EXPECT_EQ(terms.seatsToFill, c.seats) << label;
+    EXPECT_EQ(terms.stake, c.stake) << label;
+    EXPECT_EQ(terms.isPrivate, c.type == 2) << label;
+    EXPECT_TRUE(TermsOf(c.props).has_value()) << label;
   }
-  EXPECT_EQ(TermsOf({{"m", std::string("MasterFourPlayer2500")}, {"fp", 1}})->firstSeat, 1);
+  EXPECT_EQ(TermsOf({{"m", std::string("MasterFourPlayer500")}, {"fp", 1}})->firstSeat, 1);
+  // A room that names no table is no match room, and not refused for it.
+  auto none = ReadTerms({{"note", std::string("x")}, {"fp", 2}}, 4);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->has_value());
+  EXPECT_FALSE(TermsOf({{"pc", 2147483647}}).has_value());
 }
 
 TEST(SeatTable, BotsFillTheEmptySlotsAndEverySeatIsInIdOrder) {
