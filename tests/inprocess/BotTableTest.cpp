@@ -185,5 +185,30 @@ TEST_F(BotTable, AStakedMatchIsTheServersFromEveryRollToThePrizeAndNoRollIsKnown
   EXPECT_EQ(Replayed(ids, 0, heard.rolls, moves), Str(*end, "board"));
 }
 
+TEST_F(BotTable, NoSearchOrCodeFindsTheTableAgainstBots) {
+  Device& b = AddDevice("b");
+  b.SignInAndConnect();
+  GameDevice a(*this, "a", "guest;offline:2:1;auto;leave;quit");
+  auto room = a.WaitFor("room", 60);
+  ASSERT_TRUE(room) << a.Dump();
+  const std::string name = Str(*room, "name");
+  // By its name, as a code would be tried: the table is closed to everyone else.
+  b.realtime.JoinRoom(name);
+  ASSERT_TRUE(RunUntil([&] { return b.heard.Has("join failed " + std::to_string(int(protocol::ErrorCode::RoomClosed))); },
+                       5000))
+      << "the name let another player in";
+  // A search for the very same table makes a new room instead.
+  services::net::Properties key{{"m", std::string("ClassicTwoPlayer1")}};
+  services::net::RoomCreateOptions options;
+  options.maxPlayers = 2;
+  options.lobbyProperties = {"m"};
+  b.realtime.JoinRandomOrCreateRoom(key, 2, options);
+  ASSERT_TRUE(RunUntil([&] { return b.realtime.InRoom(); }, 5000));
+  EXPECT_NE(b.realtime.CurrentRoom().name, name);
+  EXPECT_EQ(b.realtime.CurrentRoom().playerCount(), 1);
+  EXPECT_TRUE(a.WaitFor("match_start", 60)) << a.Dump();
+  EXPECT_TRUE(a.WaitFor("match_end", 3600)) << a.Dump();
+}
+
 }  // namespace
 }  // namespace ludo::inprocess
