@@ -210,5 +210,23 @@ TEST_F(BotTable, NoSearchOrCodeFindsTheTableAgainstBots) {
   EXPECT_TRUE(a.WaitFor("match_end", 3600)) << a.Dump();
 }
 
+TEST_F(BotTable, PlayAgainAsksTheServerForANewTableAgainstBots) {
+  GameDevice a(*this, "a", "guest;offline:2:1;auto;again;auto;leave;quit");
+  std::string firstRoom;
+  for (int match = 0; match < 2; ++match) {
+    SCOPED_TRACE("match " + std::to_string(match));
+    auto room = a.WaitFor("room", 60);
+    ASSERT_TRUE(room) << a.Dump();
+    const std::string name = Str(*room, "name");
+    EXPECT_EQ(name.rfind("bots-", 0), 0u) << name;
+    if (match == 0) firstRoom = name;
+    else EXPECT_NE(name, firstRoom);
+    auto start = a.WaitFor("match_start", 60);
+    ASSERT_TRUE(start) << a.Dump();
+    EXPECT_EQ(std::string(start->at("seats").as_array().at(1).as_string()), "_BOT0");
+    ASSERT_TRUE(a.WaitFor("match_end", 3600)) << a.Dump();
+  }
+}
+
 }  // namespace
 }  // namespace ludo::inprocess
