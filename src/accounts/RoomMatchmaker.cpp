@@ -39,6 +39,8 @@ constexpr int kBeginPrivateGame = 171;
 constexpr int kStartGame = 174;
 constexpr int kReadyToPlay = 179;
 constexpr double kCloseConfirmPollSeconds = 0.1;
+/// How long a table against bots waits for the server's seats.
+constexpr double kBotTableSeatsSeconds = 15.0;
 
 std::vector<std::string> AvatarTable(engine::Engine& e) {
   return state::StaticGameVariablesController::Tables(e).avatars;
@@ -295,6 +297,13 @@ void RoomMatchmaker::OnJoinedRoom() {
     // Nobody else is to come: the room closes now and the server seats the bots (OnSeatsFixed).
     gm.roomOwner = owner.roomOwner = true;
     CloseRoom();
+    // A server that referees no match (run with its referee off) would leave the table empty.
+    owner.Invoke("BotTableUnseated", kBotTableSeatsSeconds, [this] {
+      if (!againstBots || realtime().Refereed()) return;
+      engine::Log::Info("The server seated no bots at the table: it referees no match; leaving the table");
+      LeaveRoom();
+      if (auto* matchUp = matchmaking::ControlAvatars::Current()) matchUp->ShowJoinFailed("the server seated no bots");
+    });
     return;
   }
   if (room.playerCount() == 1) {
@@ -418,6 +427,7 @@ void RoomMatchmaker::OnLeftRoom() {
   CancelStartWithBots();
   owner.CancelInvoke("startGameScene");
   owner.CancelInvoke("AddBots");
+  owner.CancelInvoke("BotTableUnseated");
   // The room's bot script belongs to that room: an offline match afterwards draws its own rolls.
   gm.botDiceValues.clear();
   gm.botDelays.clear();

@@ -228,5 +228,31 @@ TEST_F(BotTable, PlayAgainAsksTheServerForANewTableAgainstBots) {
   }
 }
 
+InProcessServer::Options NoReferee() {
+  InProcessServer::Options options;
+  options.referee = false;
+  return options;
+}
+
+class BotTableWithoutReferee : public World {
+ public:
+  BotTableWithoutReferee() : World(NoReferee()) {}
+};
+
+TEST_F(BotTableWithoutReferee, AServerThatRefereesNoMatchSeatsNoBotsAndTheDeviceLeavesTheTable) {
+  GameDevice a(*this, "a", "guest;offline:2:1;auto;leave;quit");
+  ASSERT_TRUE(a.WaitFor("room", 60)) << a.Dump();
+  EXPECT_FALSE(a.WaitFor("match_start", 30)) << "the device played bots of its own";
+  bool inRoom = true, told = false;
+  a.Within([&] {
+    auto* manager = accounts::PlayFabManager::Current();
+    inRoom = manager && manager->services().realtime->InRoom();
+    auto* window = a.engine().Find("JoinFailed");
+    told = window && window->activeInHierarchy();
+  });
+  EXPECT_FALSE(inRoom);
+  EXPECT_TRUE(told) << "the match-up screen says the table did not open";
+}
+
 }  // namespace
 }  // namespace ludo::inprocess
