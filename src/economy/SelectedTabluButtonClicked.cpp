@@ -19,8 +19,10 @@ void SelectedTabluButtonClicked::startGame() {
     // Practice: the device deals and plays everything itself, so nothing is staked or paid.
     gm.payoutCoins = 0;
     gm.gameSceneStarted = true;
-    if (startPractice) startPractice(tableNumber);
-    else engine().scenes().LoadScene(gm.GameScene);
+    if (startPractice)
+      startPractice(tableNumber);
+    else
+      engine().scenes().LoadScene(gm.GameScene);
     return;
   }
   auto* manager = accounts::PlayFabManager::Current();

@@ -107,8 +107,10 @@ TEST_F(BotTable, AStakedMatchIsTheServersFromEveryRollToThePrizeAndNoRollIsKnown
   Heard heard;
   network.Watch([&](const std::string& device, VirtualNetwork::Way way, const std::string& text) {
     if (device != "a") return;
-    if (way == VirtualNetwork::Way::ToDevice) heard.Take(text);
-    else heard.sentToServer.push_back(text);
+    if (way == VirtualNetwork::Way::ToDevice)
+      heard.Take(text);
+    else
+      heard.sentToServer.push_back(text);
   });
   GameDevice a(*this, "a", "guest;offline:2:1;auto;leave;quit");
   auto start = a.WaitFor("match_start", 60);
@@ -194,8 +196,8 @@ TEST_F(BotTable, NoSearchOrCodeFindsTheTableAgainstBots) {
   const std::string name = Str(*room, "name");
   // By its name, as a code would be tried: the table is closed to everyone else.
   b.realtime.JoinRoom(name);
-  ASSERT_TRUE(RunUntil([&] { return b.heard.Has("join failed " + std::to_string(int(protocol::ErrorCode::RoomClosed))); },
-                       5000))
+  ASSERT_TRUE(RunUntil(
+      [&] { return b.heard.Has("join failed " + std::to_string(int(protocol::ErrorCode::RoomClosed))); }, 5000))
       << "the name let another player in";
   // A search for the very same table makes a new room instead.
   services::net::Properties key{{"m", std::string("ClassicTwoPlayer1")}};
@@ -219,8 +221,10 @@ TEST_F(BotTable, PlayAgainAsksTheServerForANewTableAgainstBots) {
     ASSERT_TRUE(room) << a.Dump();
     const std::string name = Str(*room, "name");
     EXPECT_EQ(name.rfind("bots-", 0), 0u) << name;
-    if (match == 0) firstRoom = name;
-    else EXPECT_NE(name, firstRoom);
+    if (match == 0)
+      firstRoom = name;
+    else
+      EXPECT_NE(name, firstRoom);
     auto start = a.WaitFor("match_start", 60);
     ASSERT_TRUE(start) << a.Dump();
     EXPECT_EQ(std::string(start->at("seats").as_array().at(1).as_string()), "_BOT0");
