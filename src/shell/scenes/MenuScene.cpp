@@ -52,7 +52,7 @@ void MainButtons(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   menu->privateHint =
       Label(e, "PrivateHint", "Private rooms need an account (not a guest)", {360, 770}, {600, 36}, 20, c, kMuted)
           ->gameObject();
-  MakeButton(e, "OfflineButton", "Play offline vs bots", {360, 870}, {560, 110}, c, kNeutral,
+  MakeButton(e, "OfflineButton", "Play against bots", {360, 870}, {560, 110}, c, kNeutral,
              [menu] { menu->playOffline(); });
   MakeButton(e, "ShopButton", "Shop", {220, 990}, {270, 84}, c, kSecondary, [&e] { ShowShop(e); });
   MakeButton(e, "RedeemButton", "Redeem coins", {360, 1085}, {270, 84}, c, kSecondary,
