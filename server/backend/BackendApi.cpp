@@ -325,8 +325,7 @@ BackendApi::Answer BackendApi::RemoveFriend(const std::string& self, const std::
 std::optional<BackendApi::Answer> BackendApi::DispatchWallet(const std::string& op, const HttpRequest& request) {
   static const std::string_view kWalletOps[] = {
       protocol::wallet::kSpinFortuneWheel,   protocol::wallet::kBuyPack,        protocol::wallet::kPurchaseStoreProduct,
-      protocol::wallet::kRedeemStoreReceipt, protocol::wallet::kGetWebApiToken, protocol::wallet::kStartOfflineMatch,
-      protocol::wallet::kFinishOfflineMatch, protocol::video::kCompleteRewardedVideo,
+      protocol::wallet::kRedeemStoreReceipt, protocol::wallet::kGetWebApiToken, protocol::video::kCompleteRewardedVideo,
       protocol::video::kClaimVideoReward};
   if (std::find(std::begin(kWalletOps), std::end(kWalletOps), op) == std::end(kWalletOps)) return std::nullopt;
   // The same check as every signed-in operation: a ticket a password reset ended is refused.

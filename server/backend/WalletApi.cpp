@@ -8,7 +8,6 @@
 #include "protocol/BackendMessages.h"
 #include "protocol/Economy.h"
 #include "protocol/WalletMessages.h"
-#include "server/backend/OfflineMatches.h"
 #include "protocol/VideoRewardMessages.h"
 #include "server/backend/ProfileClock.h"
 #include "server/backend/VideoRewards.h"
@@ -75,8 +74,6 @@ std::optional<WalletApi::Answer> WalletApi::Handle(const std::string& op, const 
   if (op == wal::kPurchaseStoreProduct) return PurchaseStoreProduct(self, body);
   if (op == wal::kRedeemStoreReceipt) return RedeemStoreReceipt(self, body);
   if (op == wal::kGetWebApiToken) return GetWebApiToken(self, body);
-  if (op == wal::kStartOfflineMatch) return OfflineMatches(context_).Start(self, body);
-  if (op == wal::kFinishOfflineMatch) return OfflineMatches(context_).Finish(self, body);
   if (op == protocol::video::kCompleteRewardedVideo) return VideoRewards(context_).CompleteRewardedVideo(self);
   if (op == protocol::video::kClaimVideoReward) return VideoRewards(context_).ClaimVideoReward(self, body);
   return std::nullopt;

@@ -18,10 +18,6 @@ inline constexpr std::string_view kBuyPack = "BuyPack";
 inline constexpr std::string_view kPurchaseStoreProduct = "PurchaseStoreProduct";
 inline constexpr std::string_view kRedeemStoreReceipt = "RedeemStoreReceipt";
 inline constexpr std::string_view kGetWebApiToken = "GetWebApiToken";
-/// An offline match against bots: the stake at the start (with a signed ticket and the dice seed),
-/// the prize by the server's replay of the local player's moves at the end.
-inline constexpr std::string_view kStartOfflineMatch = "StartOfflineMatch";
-inline constexpr std::string_view kFinishOfflineMatch = "FinishOfflineMatch";
 
 /// Longest request id a client may choose.
 inline constexpr std::size_t kMaxRequestIdLength = 64;

@@ -70,10 +70,6 @@ const core::MoveResult* LudoGameController::ApplyMove(LudoPawnController* pawn, 
     return nullptr;
   }
   pendingMove = moved.value();
-  // An offline match's local choices, for the server's replay (auto-play picks from the dice).
-  if (GameManager::Instance().offlineMode && pawn->playerIndex == 0)
-    localChoices.push_back(autoPickPending ? core::kAutoPlayMove : pawn->index);
-  autoPickPending = false;
   stats.captures += static_cast<uint64_t>(pendingMove->captured.size());
   return &*pendingMove;
 }
@@ -318,7 +314,6 @@ void LudoGameController::OfferMoves(const core::Movable& movable, bool locksOpen
   if (isAuto && !seat->isBot) {
     LudoPawnController* chosen = botPawns[static_cast<size_t>(deviceDice.Pick(static_cast<int>(botPawns.size())))];
     if (chosen->mainInJoint && chosen->pawnInJoint) chosen = chosen->pawnInJoint;
-    autoPickPending = true;
     chosen->MakeMove();
     return;
   }

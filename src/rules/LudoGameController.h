@@ -133,9 +133,6 @@ class LudoGameController : public engine::Component, public IMiniGame {
   MatchStats stats;
   /// Seed of this device's dice (0: drawn from the engine's generator when the board starts).
   uint64_t diceSeed = 0;
-  /// The local player's choices of an offline match in order: a pawn, or core::kAutoPlayMove for
-  /// an auto-play pick. The server replays the match from them and pays by its places.
-  std::vector<int> localChoices;
 
  private:
   GameDiceController* DieOf(int seat) const;
@@ -156,8 +153,6 @@ class LudoGameController : public engine::Component, public IMiniGame {
   /// The stalled board opened every home lock: the lock pictures go.
   void LocksOpened();
   std::optional<core::Match> rulesCore;
-  /// The move under way is an auto-play pick.
-  bool autoPickPending = false;
   std::optional<core::MoveResult> pendingMove;
   core::DiceStream deviceDice;
   bool seatsCached = false;

@@ -489,9 +489,6 @@ void Build(engine::Engine& e) {
   ludo->isAuto = NextGameSceneOptions().localAutoPlay;
   ludo->diceSeed = NextGameSceneOptions().diceSeed;
   NextGameSceneOptions().diceSeed = 0;  // one match only: the next draws its own
-  // An offline match the server started plays the server's dice, so that its replay agrees.
-  auto& gm = state::GameManager::Instance();
-  if (ludo->diceSeed == 0 && gm.offlineMode) ludo->diceSeed = std::exchange(gm.offlineDiceSeed, 0);
 
   auto* table = gui->AddComponent<table::GameGUIController>();
   ludo->gUIController = table;

@@ -15,12 +15,15 @@ class InterstitialAds;
 
 namespace scenes {
 
-/// An offline match against bots: what the menu's offline entry, `ludo --demo` and `ludo-sim` start.
+/// A match against bots on this device alone, for no coins: the practice table of the table choice
+/// (when the server is not at hand), `ludo --demo` and `ludo-sim`. A match for coins is the
+/// server's table of bots instead (accounts::RoomMatchmaker::PlayAgainstBots).
 struct OfflineMatchOptions {
   /// 2 or 4 seats: the local player and 1 or 3 bots.
   int seats = 4;
   state::MyGameMode mode = state::MyGameMode::Classic;
-  /// The stake every seat pays in.
+  /// The stake every seat pays in on the board (the simulator counts with it); the practice table
+  /// passes 0, as no coin is at play without the server.
   int fee = 100;
   /// The local seat plays by itself.
   bool localAutoPlay = false;

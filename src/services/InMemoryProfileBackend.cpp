@@ -4,7 +4,6 @@
 #include <chrono>
 #include <random>
 
-#include "core/OfflineReplay.h"
 #include "protocol/Economy.h"
 
 namespace services {
@@ -197,59 +196,6 @@ void InMemoryProfileBackend::GetWebApiToken(const std::string& name, Done ok, Wa
   if (!failWith.empty()) return Refuse(fail, failWith);
   WalletOutcome out;
   out.token = "web-token-" + signedIn;
-  Answered("", out, ok);
-}
-
-void InMemoryProfileBackend::StartOfflineMatch(const std::string& requestId, int mode, int seats, std::int64_t stake,
-                                               Done ok, WalletFailure fail) {
-  walletCalls.push_back("StartOfflineMatch");
-  std::string key = "offline:" + requestId;
-  if (auto it = answered.find(key); it != answered.end()) return Answered("", it->second, ok);
-  if (!failWith.empty()) return Refuse(fail, failWith);
-  UserData& record = records[signedIn];
-  std::int64_t coins = StoredInt(record, "Coins");
-  if (coins < stake) return Refuse(fail, "not enough coins");
-  record["Coins"] = std::to_string(coins - stake);
-  record["GamesPlayed"] = std::to_string(StoredInt(record, "GamesPlayed") + 1);
-  static std::mt19937_64 rng{std::random_device{}()};
-  OfflineMatch match{mode, seats, stake, rng() | 1, false};
-  WalletOutcome out;
-  out.seed = match.seed;
-  out.ticket = "offline-" + std::to_string(offlineMatches.size() + 1);
-  offlineMatches[out.ticket] = match;
-  out.values = {{"Coins", record["Coins"]}, {"GamesPlayed", record["GamesPlayed"]}};
-  Answered(key, out, ok);
-}
-
-void InMemoryProfileBackend::FinishOfflineMatch(const std::string& ticket, const std::vector<int>& moves, Done ok,
-                                                WalletFailure fail) {
-  walletCalls.push_back("FinishOfflineMatch");
-  if (!failWith.empty()) return Refuse(fail, failWith);
-  auto it = offlineMatches.find(ticket);
-  if (it == offlineMatches.end()) return Refuse(fail, "this match ticket is not one the server issued");
-  if (it->second.settled) return Refuse(fail, "this match was settled already");
-  it->second.settled = true;
-  const OfflineMatch& m = it->second;
-  // The same replay the server makes: the rules core with the match's dice.
-  core::OfflineReplay replay = core::ReplayOfflineMatch(m.mode, m.seats, m.seed, moves);
-  int place = 0;
-  for (std::size_t i = 0; i < replay.places.size(); ++i)
-    if (replay.places[i] == 0) place = static_cast<int>(i) + 1;
-  if (replay.valid && place == 0) place = static_cast<int>(replay.places.size()) + 1;
-  std::int64_t prize = replay.valid ? m.stake * eco::PrizeMultiple(m.seats, place) : 0;
-  UserData& record = records[signedIn];
-  WalletOutcome out;
-  out.valid = replay.valid;
-  out.reward = prize;
-  if (replay.valid && place >= 1 && place <= 2) {
-    record["Coins"] = std::to_string(StoredInt(record, "Coins") + prize);
-    record["TotalEarnings"] = std::to_string(StoredInt(record, "TotalEarnings") + prize);
-    if (place == 1 && m.seats == 2) record["TwoPlayerWins"] = std::to_string(StoredInt(record, "TwoPlayerWins") + 1);
-    if (place == 1 && m.seats == 4) record["FourPlayerWins"] = std::to_string(StoredInt(record, "FourPlayerWins") + 1);
-    for (const char* key : {"TotalEarnings", "TwoPlayerWins", "FourPlayerWins"})
-      if (record.count(key)) out.values[key] = record[key];
-  }
-  out.values["Coins"] = record["Coins"];
   Answered("", out, ok);
 }
 

@@ -36,10 +36,6 @@ class InMemoryProfileBackend : public ProfileBackend, public WalletBackend {
   void PurchaseStoreProduct(const std::string& productId, Done ok, WalletFailure fail) override;
   void RedeemStoreReceipt(const std::string& receipt, Done ok, WalletFailure fail) override;
   void GetWebApiToken(const std::string& name, Done ok, WalletFailure fail) override;
-  void StartOfflineMatch(const std::string& requestId, int mode, int seats, std::int64_t stake, Done ok,
-                         WalletFailure fail) override;
-  void FinishOfflineMatch(const std::string& ticket, const std::vector<int>& moves, Done ok,
-                          WalletFailure fail) override;
 
   /// Runs the answers held back while `deferred` was set.
   void Flush();
@@ -66,13 +62,6 @@ class InMemoryProfileBackend : public ProfileBackend, public WalletBackend {
   std::map<std::string, WalletOutcome> answered;
   std::vector<std::string> receipts;
   std::vector<std::string> redeemed;
-  struct OfflineMatch {
-    int mode = 0, seats = 2;
-    std::int64_t stake = 0;
-    std::uint64_t seed = 0;
-    bool settled = false;
-  };
-  std::map<std::string, OfflineMatch> offlineMatches;
   void Answer(std::function<void()> fn);
   std::vector<std::function<void()>> held;
 };

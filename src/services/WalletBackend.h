@@ -18,9 +18,6 @@ struct WalletOutcome {
   std::string receipt;      ///< PurchaseStoreProduct
   bool testStore = false;   ///< PurchaseStoreProduct, RedeemStoreReceipt: the server's store stand-in answered
   std::string token;        ///< GetWebApiToken
-  std::uint64_t seed = 0;   ///< StartOfflineMatch: the match's dice seed
-  std::string ticket;       ///< StartOfflineMatch: the signed match ticket FinishOfflineMatch sends back
-  bool valid = false;       ///< FinishOfflineMatch: the replay kept the rules
 };
 
 /// The coin operations the server decides: every coin changes there, and each call with a
@@ -41,14 +38,6 @@ class WalletBackend {
   virtual void RedeemStoreReceipt(const std::string& receipt, Done ok, WalletFailure fail) = 0;
   /// The web backend token of this account's own web account.
   virtual void GetWebApiToken(const std::string& name, Done ok, WalletFailure fail) = 0;
-  /// An offline match against bots begins: the stake is charged; the answer has the dice seed and
-  /// the ticket. `mode` 0..2, `seats` 2..4.
-  virtual void StartOfflineMatch(const std::string& requestId, int mode, int seats, std::int64_t stake, Done ok,
-                                 WalletFailure fail) = 0;
-  /// It ended: `moves` are the local player's choices (a pawn, or -1 for an auto-play pick); the
-  /// server replays them and pays by the replayed place.
-  virtual void FinishOfflineMatch(const std::string& ticket, const std::vector<int>& moves, Done ok,
-                                  WalletFailure fail) = 0;
 };
 
 /// A fresh request id for one wallet call (its retries reuse it).

@@ -113,6 +113,8 @@ void PlayFabManager::OnPrivateMessage(const std::string& sender, const std::stri
 
 void PlayFabManager::JoinRoomAndStartGame() { roomFlow->JoinRoomAndStartGame(); }
 void PlayFabManager::CreatePrivateRoom() { roomFlow->CreatePrivateRoom(); }
+void PlayFabManager::PlayAgainstBots() { roomFlow->PlayAgainstBots(); }
+bool PlayFabManager::CanPlayAgainstBots() const { return services().realtime && services().realtime->IsConnected(); }
 void PlayFabManager::join() { roomFlow->join(); }
 int PlayFabManager::GetFirstFreeSlot() const { return roomFlow->GetFirstFreeSlot(); }
 void PlayFabManager::StartGameWithBots() { roomFlow->StartGameWithBots(); }

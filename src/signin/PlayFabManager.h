@@ -87,6 +87,11 @@ class PlayFabManager : public engine::Component, public services::net::RealtimeL
   void JoinRoomAndStartGame();
   /// A new private room with an eight-digit code.
   void CreatePrivateRoom();
+  /// The server's table of this player and bots for the chosen table (mode, type and stake): a
+  /// room of its own that no search, code or invitation finds, refereed and staked as any table.
+  void PlayAgainstBots();
+  /// Whether the server is at hand for a table against bots (connected to the realtime service).
+  bool CanPlayAgainstBots() const;
   /// Joins the room named `roomname` (a private room's code).
   void join();
   int GetFirstFreeSlot() const;

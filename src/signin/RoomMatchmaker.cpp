@@ -23,6 +23,7 @@
 #include "protocol/RealtimeMessages.h"
 #include "rules/IMiniGame.h"
 #include "rules/ITableController.h"
+#include "services/WalletBackend.h"
 #include "services/net/AccountBackend.h"
 #include "signin/PlayFabManager.h"
 #include "signin/SessionSignIn.h"
@@ -38,6 +39,8 @@ constexpr int kBeginPrivateGame = 171;
 constexpr int kStartGame = 174;
 constexpr int kReadyToPlay = 179;
 constexpr double kCloseConfirmPollSeconds = 0.1;
+/// How long a table against bots waits for the server's seats.
+constexpr double kBotTableSeatsSeconds = 15.0;
 
 std::vector<std::string> AvatarTable(engine::Engine& e) {
   return state::StaticGameVariablesController::Tables(e).avatars;
@@ -79,6 +82,26 @@ void RoomMatchmaker::CreatePrivateRoom() {
   std::string code;
   for (int i = 0; i < 8; ++i) code += static_cast<char>('0' + owner.engine().random().RangeInclusive(0, 9));
   realtime().CreateRoom(code, options);
+}
+
+void RoomMatchmaker::PlayAgainstBots() {
+  if (!(owner.isInMaster && owner.isInLobby)) {
+    owner.Invoke("PlayAgainstBots", 0.05, [this] { PlayAgainstBots(); });
+    return;
+  }
+  auto& gm = state::GameManager::Instance();
+  againstBots = true;
+  gm.againstBots = true;
+  gm.JoinedByID = false;
+  // A public table's key gives the server the rules, the seats to fill and the stake. The room is
+  // never searchable (a named room is not) nor visible, its name is nobody else's to guess, and it
+  // is closed as soon as this player is in it, so nobody else can take a seat.
+  services::net::RoomCreateOptions options;
+  options.maxPlayers = gm.requiredPlayers;
+  options.isVisible = false;
+  options.customProperties = {
+      {matchmaking::kMatchKeyProperty, matchmaking::MatchKey(gm.mode, gm.type, gm.payoutCoins)}};
+  realtime().CreateRoom("bots-" + services::NewRequestId(), options);
 }
 
 void RoomMatchmaker::join() { realtime().JoinRoom(owner.roomname); }
@@ -208,6 +231,11 @@ void RoomMatchmaker::OnCreatedRoom() {
 
 void RoomMatchmaker::OnCreateRoomFailed(int code, const std::string& message) {
   engine::Log::Info("Create room failed: " + message);
+  if (againstBots) {
+    againstBots = false;
+    if (auto* screen = matchmaking::ControlAvatars::Current()) screen->ShowJoinFailed(message);
+    return;
+  }
   if (state::GameManager::Instance().type == state::MyGameType::Private) CreatePrivateRoom();
 }
 
@@ -265,6 +293,19 @@ void RoomMatchmaker::OnJoinedRoom() {
     }
   }
   if (screen) screen->setCancelButton();
+  if (againstBots) {
+    // Nobody else is to come: the room closes now and the server seats the bots (OnSeatsFixed).
+    gm.roomOwner = owner.roomOwner = true;
+    CloseRoom();
+    // A server that referees no match (run with its referee off) would leave the table empty.
+    owner.Invoke("BotTableUnseated", kBotTableSeatsSeconds, [this] {
+      if (!againstBots || realtime().Refereed()) return;
+      engine::Log::Info("The server seated no bots at the table: it referees no match; leaving the table");
+      LeaveRoom();
+      if (auto* matchUp = matchmaking::ControlAvatars::Current()) matchUp->ShowJoinFailed("the server seated no bots");
+    });
+    return;
+  }
   if (room.playerCount() == 1) {
     gm.roomOwner = true;
     WaitForNewPlayer();
@@ -380,11 +421,13 @@ void RoomMatchmaker::OnMasterClientSwitched(const services::net::RoomMember& new
 
 void RoomMatchmaker::OnLeftRoom() {
   owner.roomOwner = false;
+  againstBots = false;
   auto& gm = state::GameManager::Instance();
   gm.roomOwner = false;
   CancelStartWithBots();
   owner.CancelInvoke("startGameScene");
   owner.CancelInvoke("AddBots");
+  owner.CancelInvoke("BotTableUnseated");
   // The room's bot script belongs to that room: an offline match afterwards draws its own rolls.
   gm.botDiceValues.clear();
   gm.botDelays.clear();

@@ -25,6 +25,9 @@ class RoomMatchmaker {
 
   void JoinRoomAndStartGame();
   void CreatePrivateRoom();
+  /// A room of this player alone, closed as soon as it is entered: the server seats bots in the
+  /// other seats and referees the match (its dice, its bots, its stake and prizes).
+  void PlayAgainstBots();
   void join();
   int GetFirstFreeSlot() const;
   void WaitForNewPlayer();
@@ -109,6 +112,8 @@ class RoomMatchmaker {
   void RequestOpponentProfile(int slot, const std::string& id);
   services::net::RealtimeRooms& realtime() const;
 
+  /// The room being made or played is a table against bots (PlayAgainstBots).
+  bool againstBots = false;
   PlayFabManager& owner;
 };
 

@@ -27,6 +27,7 @@ void GameManager::resetAllData() {
   currentPlayersCount = 0;
   opponentDisconnected = false;
   offlineMode = false;
+  againstBots = false;
   stopTimer = false;
   resume.reset();
   awaySeats.clear();

@@ -91,6 +91,7 @@ class GameManager {
   /// "Play again" on the results window: the table to look for again once the menu is back.
   struct PlayAgain {
     bool wanted = false;
+    /// From the table choice against bots (a practice match, or the server's table of bots).
     bool offline = false;
     MyGameType type = MyGameType::TwoPlayer;
     MyGameMode mode = MyGameMode::Classic;
@@ -102,10 +103,9 @@ class GameManager {
   int currentPlayersCount = 0;
   int readyPlayersCount = 1;
   std::vector<int> botDiceValues;
-  /// The offline match the server started: its dice seed (taken by the board, 0 when none) and its
-  /// ticket (sent back with the local player's choices when the match ends).
-  uint64_t offlineDiceSeed = 0;
-  std::string offlineMatchTicket;
+  /// The match is at the server's table of one player and bots (a room of its own, refereed and
+  /// staked as any online table); "play again" asks for such a table again.
+  bool againstBots = false;
   std::vector<float> botDelays;
   /// A refereed match's dice: the folder its record goes to, and the verdict once the server
   /// revealed its seed ("" until then).

@@ -80,7 +80,7 @@ void GameFinishWindowController::ShowDiceVerdict(const std::string& text, bool v
 void GameFinishWindowController::RecordPlayAgain(int seats) {
   auto& gm = state::GameManager::Instance();
   gm.playAgain.wanted = gm.type != state::MyGameType::Private;
-  gm.playAgain.offline = gm.offlineMode;
+  gm.playAgain.offline = gm.offlineMode || gm.againstBots;
   gm.playAgain.type = gm.type;
   gm.playAgain.mode = gm.mode;
   gm.playAgain.stake = gm.payoutCoins;

@@ -705,28 +705,9 @@ void GameGUIController::StopAndFinishGame() {
   ShowGameFinishWindow();
 }
 
-void GameGUIController::SettleOfflineMatch() {
-  auto& gm = GameManager::Instance();
-  std::string ticket = std::exchange(gm.offlineMatchTicket, std::string());
-  auto* ludo = dynamic_cast<rules::LudoGameController*>(gm.miniGame);
-  services::WalletBackend* wallet = gm.myPlayerData ? gm.myPlayerData->wallet() : nullptr;
-  if (ticket.empty() || !ludo || !wallet) return;
-  // The server replays the match from the local choices with its dice and pays by its places;
-  // the cache, which showed the prize at once, takes the server's values.
-  std::weak_ptr<services::UserData> record = gm.myPlayerData->weakRecord();
-  wallet->FinishOfflineMatch(
-      ticket, ludo->localChoices,
-      [record](const services::WalletOutcome& out) {
-        if (!out.valid) engine::Log::Info("The server's replay of the match refused it: no prize");
-        MyPlayerData::TakeServerValues(record, out.values);
-      },
-      [](const std::string& message) { engine::Log::Info("Offline match not settled: " + message); });
-}
-
 void GameGUIController::ShowGameFinishWindow() {
   if (FinishWindowActive) return;
   auto& gm = GameManager::Instance();
-  if (gm.offlineMode) SettleOfflineMatch();
   if (gm.ads) gm.ads->ShowInterstitial();
   FinishWindowActive = true;
   GameFinishWindowController::Seats unplaced;

@@ -100,8 +100,6 @@ class GameGUIController : public engine::Component, public rules::ITableControll
   void AddBotToListOfWinners();
   void StopAndFinishGame();
   void ShowGameFinishWindow();
-  /// Sends an offline match the server started its local choices, for the server's replay and prize.
-  void SettleOfflineMatch();
   /// Leaves the match (from the results window with `finishWindow`).
   void LeaveGame(bool finishWindow);
 

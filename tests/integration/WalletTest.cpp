@@ -7,9 +7,9 @@
 #include "core/BotMatch.h"
 #include "core/DiceStream.h"
 #include "core/Match.h"
+#include "core/OfflineReplay.h"
 #include "protocol/Economy.h"
 #include "server/admin/AdminCommands.h"
-#include "server/backend/OfflineMatches.h"
 #include "server/backend/ProfileClock.h"
 #include "server/core/TokenSigner.h"
 #include "server/store/OpenStore.h"
@@ -348,7 +348,7 @@ TEST_F(WalletTest, OperatorCommandsShowCheckAndAdjustTheLedger) {
   EXPECT_EQ(server::RunAdminCommand({"ledger", "check", "--db", options_.db}), 1);
 }
 
-/// Plays the offline match of a ticket as the game's auto-play would and returns the local moves.
+/// Plays an offline match of a dice seed as the bots' own policy would and returns the local moves.
 std::vector<int> PlayOffline(int seats, std::uint64_t seed) {
   auto created = core::Match::Create(core::BotMatch::OfflineSetup(core::Mode::Classic, seats));
   core::Match& m = created.value();
@@ -377,59 +377,6 @@ std::vector<int> PlayOffline(int seats, std::uint64_t seed) {
     }
   }
   return moves;
-}
-
-TEST_F(WalletTest, AnOfflineMatchIsPaidByTheServersReplayOnceAndABrokenReplayPaysNothing) {
-  Player p = NewGuest(), other = NewGuest();
-  Fund(p, 98);  // 100
-  json::object start =
-      CallOk("StartOfflineMatch", {{"RequestId", "o1"}, {"Mode", 0}, {"Seats", 2}, {"Stake", 10}}, p.ticket);
-  EXPECT_EQ(start.at("Coins").to_number<std::int64_t>(), 90);
-  EXPECT_EQ(Balance(p), 90) << "the stake is charged at the start";
-  EXPECT_EQ(Value(p, "GamesPlayed"), "1");
-  EXPECT_EQ(CallOk("StartOfflineMatch", {{"RequestId", "o1"}, {"Mode", 0}, {"Seats", 2}, {"Stake", 10}}, p.ticket),
-            start)
-      << "a retried start charges once";
-  std::string ticket(start.at("Ticket").as_string());
-  std::uint64_t seed = std::stoull(std::string(start.at("Seed").as_string()));
-  std::vector<int> moves = PlayOffline(2, seed);
-  json::array played;
-  for (int m : moves) played.emplace_back(m);
-
-  EXPECT_EQ(BackendErrorOf(Call("FinishOfflineMatch", {{"Ticket", ticket}, {"Moves", played}}, other.ticket)),
-            ErrorCode::NotOwner);
-  std::string forged = ticket;
-  forged[forged.size() / 2] = forged[forged.size() / 2] == 'A' ? 'B' : 'A';
-  EXPECT_EQ(BackendErrorOf(Call("FinishOfflineMatch", {{"Ticket", forged}, {"Moves", played}}, p.ticket)),
-            ErrorCode::InvalidToken);
-  json::object end = CallOk("FinishOfflineMatch", {{"Ticket", ticket}, {"Moves", played}}, p.ticket);
-  EXPECT_TRUE(end.at("Valid").as_bool()) << json::serialize(end);
-  int place = static_cast<int>(end.at("Place").to_number<int>());
-  ASSERT_TRUE(place == 1 || place == 2);
-  EXPECT_EQ(Balance(p), place == 1 ? 110 : 90) << "two seats: the winner takes twice the stake";
-  EXPECT_EQ(Value(p, "TwoPlayerWins"), place == 1 ? "1" : "0");
-  EXPECT_EQ(CallOk("FinishOfflineMatch", {{"Ticket", ticket}, {"Moves", played}}, p.ticket), end)
-      << "a retry answers the same";
-  EXPECT_EQ(Balance(p), place == 1 ? 110 : 90) << "and pays once";
-
-  // A second match whose moves break the rules (or stop early) pays nothing and is closed.
-  json::object second =
-      CallOk("StartOfflineMatch", {{"RequestId", "o2"}, {"Mode", 0}, {"Seats", 2}, {"Stake", 10}}, p.ticket);
-  std::int64_t before = Balance(p);
-  std::vector<int> good = PlayOffline(2, std::stoull(std::string(second.at("Seed").as_string())));
-  json::array broken;
-  for (std::size_t i = 0; i + 1 < good.size(); ++i) broken.emplace_back(good[i]);
-  json::object refused = CallOk("FinishOfflineMatch", {{"Ticket", second.at("Ticket")}, {"Moves", broken}}, p.ticket);
-  EXPECT_FALSE(refused.at("Valid").as_bool());
-  EXPECT_EQ(refused.at("Prize").to_number<std::int64_t>(), 0);
-  EXPECT_EQ(Balance(p), before);
-  json::array full;
-  for (int m : good) full.emplace_back(m);
-  EXPECT_FALSE(
-      CallOk("FinishOfflineMatch", {{"Ticket", second.at("Ticket")}, {"Moves", full}}, p.ticket).at("Valid").as_bool())
-      << "the match was settled by its first finish";
-  EXPECT_EQ(Balance(p), before);
-  EXPECT_EQ(LedgerSum(p), Balance(p));
 }
 
 TEST(OfflineReplay, AMoveOfAPawnThatCannotMoveBreaksTheReplay) {

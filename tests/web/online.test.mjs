@@ -1,6 +1,6 @@
 // The online game in a real browser, the page served by a real ludo-server on loopback: the page
-// starts at the sign-in like the desktop game, a guest signs in with a tap and plays an offline
-// match to the results, a reload keeps the guest, and two tabs (two browser contexts, so two
+// starts at the sign-in like the desktop game, a guest signs in with a tap and plays a
+// table against a bot to the results, a reload keeps the guest, and two tabs (two browser contexts, so two
 // devices' storage) meet at a two-seat table, play it to the results and agree on the board.
 // The autopilot plays (?args=--autopilot PLAN); its JSON lines arrive on the page's console.
 // Needs the built page (scripts/web) in build-web/ or in LUDO_WEB_DIR.
@@ -25,9 +25,10 @@ async function pictureResults(page, file) {
   await page.screenshot({ path: path.join(shots, file) });
 }
 
-test('a guest signs in with a tap, plays an offline match to the results, and a reload keeps the guest', async (t) => {
+test('a guest signs in with a tap, plays a table against a bot to the results, and a reload keeps the guest', async (t) => {
   assert.ok(fs.existsSync(path.join(built, 'ludo.html')), `no ludo.html in ${built}: run scripts/web first`);
-  const server = await startServer(repo, built);
+  // The table for coins is the server's: its bot plays at the page's pace.
+  const server = await startServer(repo, built, ['--referee-time-scale', '20']);
   const browser = await launch();
   t.after(async () => {
     await browser.close();

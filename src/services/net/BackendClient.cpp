@@ -337,42 +337,4 @@ void BackendClient::GetWebApiToken(const std::string& name, Done ok, WalletFailu
       std::move(ok), std::move(fail));
 }
 
-void BackendClient::StartOfflineMatch(const std::string& requestId, int mode, int seats, std::int64_t stake, Done ok,
-                                      WalletFailure fail) {
-  boost::json::object body{{"RequestId", requestId}, {"Mode", mode}, {"Seats", seats}, {"Stake", stake}};
-  WalletCall(
-      wal::kStartOfflineMatch, body,
-      [](const boost::json::object& data, services::WalletOutcome& out) {
-        ludo::protocol::ObjectReader reader(data);
-        std::string seed = reader.String("Seed", 24);
-        out.ticket = reader.String("Ticket", ludo::protocol::kMaxTokenLength);
-        out.values["Coins"] = std::to_string(reader.Int("Coins", 0, INT64_MAX));
-        if (!reader.ok()) return false;
-        try {
-          out.seed = std::stoull(seed);
-        } catch (...) {
-          return false;
-        }
-        return true;
-      },
-      std::move(ok), std::move(fail));
-}
-
-void BackendClient::FinishOfflineMatch(const std::string& ticket, const std::vector<int>& moves, Done ok,
-                                       WalletFailure fail) {
-  boost::json::array list;
-  for (int m : moves) list.emplace_back(m);
-  boost::json::object body{{"Ticket", ticket}, {"Moves", std::move(list)}};
-  WalletCall(
-      wal::kFinishOfflineMatch, body,
-      [](const boost::json::object& data, services::WalletOutcome& out) {
-        ludo::protocol::ObjectReader reader(data);
-        out.valid = reader.Bool("Valid");
-        out.reward = reader.Int("Prize", 0, INT64_MAX);
-        out.values["Coins"] = std::to_string(reader.Int("Coins", 0, INT64_MAX));
-        return reader.ok();
-      },
-      std::move(ok), std::move(fail));
-}
-
 }  // namespace services::net

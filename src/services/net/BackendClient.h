@@ -46,10 +46,6 @@ class BackendClient : public AccountBackend,
   void PurchaseStoreProduct(const std::string& productId, Done ok, WalletFailure fail) override;
   void RedeemStoreReceipt(const std::string& receipt, Done ok, WalletFailure fail) override;
   void GetWebApiToken(const std::string& name, Done ok, WalletFailure fail) override;
-  void StartOfflineMatch(const std::string& requestId, int mode, int seats, std::int64_t stake, Done ok,
-                         WalletFailure fail) override;
-  void FinishOfflineMatch(const std::string& ticket, const std::vector<int>& moves, Done ok,
-                          WalletFailure fail) override;
   /// The rewarded video (BackendClientVideoReward.cpp): the ad network's confirmation and its payment.
   void ConfirmReward(std::function<void(const std::string& confirmation)> ok,
                      std::function<void(const std::string& message)> fail) override;

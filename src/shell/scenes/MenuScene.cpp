@@ -1,6 +1,7 @@
 #include "accounts/StaticStrings.h"
 #include "economy/GameConfigrationController.h"
 #include "economy/SelectedTabluButtonClicked.h"
+#include "economy/TableSelection.h"
 #include "economy/UpdateCoinsFrameValue.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
@@ -51,7 +52,7 @@ void MainButtons(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   menu->privateHint =
       Label(e, "PrivateHint", "Private rooms need an account (not a guest)", {360, 770}, {600, 36}, 20, c, kMuted)
           ->gameObject();
-  MakeButton(e, "OfflineButton", "Play offline vs bots", {360, 870}, {560, 110}, c, kNeutral,
+  MakeButton(e, "OfflineButton", "Play against bots", {360, 870}, {560, 110}, c, kNeutral,
              [menu] { menu->playOffline(); });
   MakeButton(e, "ShopButton", "Shop", {220, 990}, {270, 84}, c, kSecondary, [&e] { ShowShop(e); });
   MakeButton(e, "RedeemButton", "Redeem coins", {360, 1085}, {270, 84}, c, kSecondary,
@@ -118,49 +119,38 @@ void Configuration(engine::Engine& e, GameObject* root, InitMenuScript* menu, Ga
 void Tables(engine::Engine& e, GameObject* root, InitMenuScript* menu, GameObject* coinsDialog) {
   GameObject* c = e.CreateObject("TablesCanvas", root);
   menu->tablesCanvas = c;
-  Label(e, "TablesTitle", "Offline tables against bots", {360, 260}, {680, 60}, 36, c, kInk, true);
-  struct Table { int seats; int fee; };
-  const Table tables[] = {{2, 0}, {2, 1}, {2, 5}, {4, 0}, {4, 1}, {4, 5}};
-  for (int i = 0; i < 6; ++i) {
-    const auto& t = tables[i];
+  Label(e, "TablesTitle", "Tables against bots", {360, 260}, {680, 60}, 36, c, kInk, true);
+  auto* selection = c->AddComponent<economy::TableSelection>();
+  selection->notice = Label(e, "TablesNotice", "", {360, 320}, {680, 40}, 24, c, kMuted);
+  // A column a seat count: its practice table (shown without the server) or its staked ones.
+  struct Table { int seats; int fee; int row; };
+  std::vector<Table> tables = {{2, 0, 0}, {4, 0, 0}};
+  int row = 0;
+  for (int fee : economy::TableSelection::Stakes()) {
+    tables.push_back({2, fee, row});
+    tables.push_back({4, fee, row});
+    ++row;
+  }
+  for (const auto& t : tables) {
     std::string name = "Table" + std::to_string(t.seats) + "_" + std::to_string(t.fee);
-    std::string label = std::to_string(t.seats) + " seats - " +
-                        (t.fee == 0 ? std::string("free")
-                                    : "fee " + std::to_string(t.fee) + "\nwin " +
-                                          std::to_string(table::GameGUIController::Prizes(t.seats, t.fee).first));
-    float x = i < 3 ? 190.0f : 530.0f;
-    float y = 400.0f + 150.0f * (i % 3);
-    auto* button = MakeButton(e, name, label, {x, y}, {300, 120}, c, i < 3 ? kPrimary : kSecondary, [] {});
+    float x = t.seats == 2 ? 190.0f : 530.0f;
+    float y = 420.0f + 150.0f * static_cast<float>(t.row);
+    auto* button = MakeButton(e, name, economy::TableSelection::TableLabel(t.seats, t.fee), {x, y}, {300, 120}, c,
+                              t.seats == 2 ? kPrimary : kSecondary, [] {});
     auto* table = button->gameObject()->AddComponent<economy::SelectedTabluButtonClicked>(t.seats, t.fee);
     table->dialog = coinsDialog;
-    table->startOffline = [&e, table](int seats, int fee) {
+    table->openMatchUp = [menu] { menu->MatchPlayer(); };
+    table->startPractice = [&e](int seats) {
       scenes::OfflineMatchOptions options;
       options.seats = seats;
-      options.fee = fee;
+      options.fee = 0;
       options.mode = state::GameManager::Instance().mode;
       options.localAutoPlay = scenes::NextGameSceneOptions().localAutoPlay;
       options.localName = state::GameManager::Instance().nameMy;
-      auto& profile = state::GameManager::Instance().myPlayerData;
-      services::WalletBackend* wallet = profile ? profile->wallet() : nullptr;
-      if (!wallet) {
-        scenes::OfflineMatch::Start(e, options);
-        return;
-      }
-      // The server charges the stake and hands the match's dice; at the end it replays the local
-      // choices with them and pays by the replayed places.
-      auto start = [&e, options](const services::WalletOutcome& out) {
-        scenes::NextGameSceneOptions().diceSeed = out.seed;
-        scenes::OfflineMatch::Start(e, options);
-        state::GameManager::Instance().offlineMatchTicket = out.ticket;
-      };
-      auto unpaid = [&e, options](const std::string& message) {
-        engine::Log::Info("The server did not start the offline match (" + message + "): it is played for nothing");
-        scenes::OfflineMatch::Start(e, options);
-      };
-      wallet->StartOfflineMatch(services::NewRequestId(), static_cast<int>(options.mode), seats, fee,
-                                table->Guard(start), table->Guard(unpaid));
+      scenes::OfflineMatch::Start(e, options);
     };
     button->onClick.AddListener([table] { table->startGame(); });
+    selection->tables.push_back(table);
   }
   MakeButton(e, "TablesBack", "Back", {360, 1100}, {240, 80}, c, kNeutral, [menu] { menu->backToMenuFromTableSelect(); });
   c->SetActive(false);

@@ -204,8 +204,8 @@ TEST_F(WindowClient, RemembersTheGuestAndPlaysTheMatchAloud) {
   EXPECT_TRUE(fs::exists(home / "data/ludo-vorlo/prefs.txt")) << "the preferences live in the user's data folder";
   EXPECT_FALSE(fs::exists(home / "data/ludo-vorlo/server.port")) << "the built-in server left with its game";
 
-  // Started again: the remembered guest signs in by itself, and plays an offline match.
-  ClientRun second = Ludo("guest;offline:2:0;auto;leave;quit", home / "second.raw");
+  // Started again: the remembered guest signs in by itself, and plays a table against bots.
+  ClientRun second = Ludo("guest;offline:2:1;auto;leave;quit", home / "second.raw");
   ASSERT_EQ(second.exitCode, 0) << Printed(second);
   EXPECT_EQ(second.Member("signed_in", "id"), id) << "a new guest was made: " << Printed(second);
   EXPECT_EQ(second.Member("signed_in", "coins"), coins);

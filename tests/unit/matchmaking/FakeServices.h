@@ -173,12 +173,6 @@ class FakeBackend : public services::net::AccountBackend, public services::Walle
   }
   void PurchaseStoreProduct(const std::string&, Done, WalletFailure fail) override { fail("not in this fake"); }
   void RedeemStoreReceipt(const std::string&, Done, WalletFailure fail) override { fail("not in this fake"); }
-  void StartOfflineMatch(const std::string&, int, int, std::int64_t, Done, WalletFailure fail) override {
-    fail("not in this fake");
-  }
-  void FinishOfflineMatch(const std::string&, const std::vector<int>&, Done, WalletFailure fail) override {
-    fail("not in this fake");
-  }
   void GetWebApiToken(const std::string& name, Done ok, WalletFailure fail) override {
     webTokenNames.push_back(name);
     if (down) return fail("service down");
