@@ -80,9 +80,10 @@ struct HttpResult {
   boost::json::object Json() const;
 };
 
-/// A blocking HTTP/1.1 request to host:port.
+/// A blocking HTTP/1.1 request to host:port, from the local address `from` when given (any of
+/// 127.0.0.0/8 on loopback: many clients of one machine).
 HttpResult HttpCall(const std::string& host, int port, const std::string& method, const std::string& target,
                     const std::string& body = "", const std::map<std::string, std::string>& headers = {},
-                    int timeoutMs = 10000);
+                    int timeoutMs = 10000, const std::string& from = "");
 
 }  // namespace ludo::testclient
