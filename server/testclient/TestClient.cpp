@@ -97,12 +97,21 @@ WsClient::~WsClient() {
 }
 
 bool WsClient::Connect(const std::string& host, int port, const std::string& path, std::string* error, int timeoutMs,
-                       const std::map<std::string, std::string>& headers) {
+                       const std::map<std::string, std::string>& headers, const std::string& from) {
   beast::error_code ec;
   tcp::endpoint endpoint(asio::ip::make_address(host, ec), static_cast<unsigned short>(port));
   if (ec) {
     if (error) *error = "bad address";
     return false;
+  }
+  if (!from.empty()) {
+    auto local = asio::ip::make_address(from, ec);
+    if (!ec) impl_->ws.next_layer().open(endpoint.protocol(), ec);
+    if (!ec) impl_->ws.next_layer().bind(tcp::endpoint(local, 0), ec);
+    if (ec) {
+      if (error) *error = "cannot connect from " + from + ": " + ec.message();
+      return false;
+    }
   }
   bool done = false;
   beast::error_code result;
