@@ -40,7 +40,7 @@ struct ServerOptions {
   int socketsPerAccount = 0;         ///< realtime (and chat) connections of one account
   /// Test hook: runs on the hashing worker before each password check (a gate holding the lane).
   std::function<void()> beforeHashing;
-  int eventsPerSecond = 0;           ///< events one room member may raise a second (bursts of twice that)
+  int eventsPerSecond = 0;  ///< events one room member may raise a second (bursts of twice that)
   /// Addresses the per-address limits do not apply to (a load test's machine, a trusted proxy).
   std::vector<std::string> limitExemptAddresses;
   /// The limits' clock (tests drive it by hand); empty: the steady clock.

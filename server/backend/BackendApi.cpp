@@ -72,7 +72,8 @@ void BackendApi::Register(HttpRouter& router) {
 
 HttpResponse BackendApi::Reply(const Answer& answer) {
   if (answer) return HttpResponse::Json(200, be::SuccessEnvelope(*answer));
-  HttpResponse r = HttpResponse::Json(protocol::HttpStatusFor(answer.error().code), be::FailureEnvelope(answer.error()));
+  HttpResponse r =
+      HttpResponse::Json(protocol::HttpStatusFor(answer.error().code), be::FailureEnvelope(answer.error()));
   if (answer.error().retryAfterMs > 0)
     r.headers.emplace_back("Retry-After", std::to_string((answer.error().retryAfterMs + 999) / 1000));
   return r;

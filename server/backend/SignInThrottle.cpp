@@ -5,8 +5,8 @@
 namespace ludo::server {
 
 namespace {
-constexpr std::size_t kMaxTracked = 200000;      ///< accounts, addresses
-constexpr std::size_t kMaxPerAccount = 256;      ///< failing addresses of one account
+constexpr std::size_t kMaxTracked = 200000;  ///< accounts, addresses
+constexpr std::size_t kMaxPerAccount = 256;  ///< failing addresses of one account
 constexpr std::size_t kMaxTrustedPerAccount = 32;
 }  // namespace
 
@@ -73,10 +73,12 @@ void SignInThrottle::Failed(const std::string& address, const std::string& accou
   std::lock_guard lock(mutex_);
   if (!account.empty() && Room(accounts_, account, [now](const AccountState& s) {
         return s.trusted.empty() && s.overall.until <= now &&
-               std::all_of(s.byAddress.begin(), s.byAddress.end(), [now](const auto& f) { return f.second.until <= now; });
+               std::all_of(s.byAddress.begin(), s.byAddress.end(),
+                           [now](const auto& f) { return f.second.until <= now; });
       })) {
     AccountState& s = accounts_[account];
-    if (s.byAddress.count(address) || s.byAddress.size() < kMaxPerAccount) Count(s.byAddress[address], limits_.freeFailuresPerAccount, now);
+    if (s.byAddress.count(address) || s.byAddress.size() < kMaxPerAccount)
+      Count(s.byAddress[address], limits_.freeFailuresPerAccount, now);
     // Many distinct addresses failing is a spread attack on the account: it waits too, except at
     // the addresses it signs in from.
     if (static_cast<int>(s.byAddress.size()) >= limits_.addressesBeforeAccountDelay) Count(s.overall, 0, now);

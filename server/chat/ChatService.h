@@ -32,8 +32,8 @@ struct ChatLimits {
 
 class ChatService final : public WsService, public ChatRelay::Listener {
  public:
-  ChatService(ServerContext& context, const IdentityProvider& identities, TaskRunner& tasks,
-              std::int64_t idleTimeoutMs, ChatLimits limits = {});
+  ChatService(ServerContext& context, const IdentityProvider& identities, TaskRunner& tasks, std::int64_t idleTimeoutMs,
+              ChatLimits limits = {});
   ~ChatService() override;
   std::unique_ptr<ConnectionHandler> OnOpen(std::shared_ptr<Connection> connection) override;
   /// Takes part in a cluster: statuses and private messages reach the other nodes' connections.

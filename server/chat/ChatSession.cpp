@@ -166,21 +166,21 @@ void ChatSession::Handle(const chat::SendPrivate& m) {
   // The check reads the store, so it runs on a worker, within this account's share of them.
   auto alive = alive_;
   ChatService* service = &service_;
-  bool queued = service_.tasks_.TryRunBlocking(userId_, [service, alive, sender = userId_, target = m.target,
-                                                         message = m.message, this] {
-    auto checked = InvitationPolicy(service->context_.store, service->identities_).Check(sender, target, message);
-    service->tasks_.PostToNet([service, alive, sender, target, checked = std::move(checked), this] {
-      std::lock_guard lock(service->mutex_);
-      const Millis learned = service->limits_.clock();
-      if (checked)
-        service->friendships_.Remember(sender, target, true, learned);
-      else if (checked.error().code == ErrorCode::Forbidden)
-        service->friendships_.Remember(sender, target, false, learned);
-      if (!*alive) return;
-      if (!checked) return Fail(checked.error().code, checked.error().message, chat::SendPrivate::kOp);
-      Deliver(sender, target, *checked);
-    });
-  });
+  bool queued = service_.tasks_.TryRunBlocking(
+      userId_, [service, alive, sender = userId_, target = m.target, message = m.message, this] {
+        auto checked = InvitationPolicy(service->context_.store, service->identities_).Check(sender, target, message);
+        service->tasks_.PostToNet([service, alive, sender, target, checked = std::move(checked), this] {
+          std::lock_guard lock(service->mutex_);
+          const Millis learned = service->limits_.clock();
+          if (checked)
+            service->friendships_.Remember(sender, target, true, learned);
+          else if (checked.error().code == ErrorCode::Forbidden)
+            service->friendships_.Remember(sender, target, false, learned);
+          if (!*alive) return;
+          if (!checked) return Fail(checked.error().code, checked.error().message, chat::SendPrivate::kOp);
+          Deliver(sender, target, *checked);
+        });
+      });
   if (!queued) Fail(ErrorCode::Busy, "the server is busy; try again in a second", m.kOp, 1000);
 }
 

@@ -452,7 +452,8 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     // A request that does not fit the workers' queue, or its address's share of it, is answered
     // at once and never queued.
     std::string key = converted->LimitKey();
-    if (!impl_.work.Enter(key)) return Write(BusyResponse("the server is busy; try again in a second"), keepAlive, version);
+    if (!impl_.work.Enter(key))
+      return Write(BusyResponse("the server is busy; try again in a second"), keepAlive, version);
     asio::post(impl_.pool, [self = shared_from_this(), converted, key, keepAlive, version] {
       HttpResponse response = self->Answer([&] { return self->impl_.router.Stage(*converted); });
       self->impl_.work.Leave(key);
@@ -461,8 +462,8 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
   }
 
   static HttpResponse BusyResponse(std::string message) {
-    HttpResponse r = HttpResponse::Json(
-        503, protocol::backend::FailureEnvelope(protocol::BusyError(std::move(message), 1000)));
+    HttpResponse r =
+        HttpResponse::Json(503, protocol::backend::FailureEnvelope(protocol::BusyError(std::move(message), 1000)));
     r.headers.emplace_back("Retry-After", "1");
     return r;
   }
@@ -484,15 +485,14 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
       HashingStep step = std::move(*response.hashing);
       return RunHashing(std::move(step), keepAlive, version);
     }
-    asio::post(stream_.get_executor(), [self = shared_from_this(), response = std::move(response), keepAlive,
-                                        version]() mutable {
-      if (response.delayMs <= 0) return self->Write(response, keepAlive, version);
-      auto timer = std::make_shared<asio::steady_timer>(self->stream_.get_executor());
-      timer->expires_after(std::chrono::milliseconds(response.delayMs));
-      timer->async_wait([self, timer, response = std::move(response), keepAlive, version](beast::error_code) {
-        self->Write(response, keepAlive, version);
-      });
-    });
+    asio::post(stream_.get_executor(),
+               [self = shared_from_this(), response = std::move(response), keepAlive, version]() mutable {
+                 if (response.delayMs <= 0) return self->Write(response, keepAlive, version);
+                 auto timer = std::make_shared<asio::steady_timer>(self->stream_.get_executor());
+                 timer->expires_after(std::chrono::milliseconds(response.delayMs));
+                 timer->async_wait([self, timer, response = std::move(response), keepAlive,
+                                    version](beast::error_code) { self->Write(response, keepAlive, version); });
+               });
   }
 
   /// Password hashing runs on its own lane, so it never takes the threads everything else needs.

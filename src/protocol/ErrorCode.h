@@ -21,7 +21,8 @@ enum class ErrorCode : int {
   Internal = 10,            ///< a server fault; nothing was changed
   ServiceUnavailable = 11,  ///< the database could not be reached
   RateLimited = 12,         ///< too many requests or attempts; retry after "retryAfterMs" (docs/PROTOCOL.md)
-  Busy = 13,                ///< the server's bounded work queues (or this caller's share of them) are full; retry after "retryAfterMs"
+  Busy =
+      13,  ///< the server's bounded work queues (or this caller's share of them) are full; retry after "retryAfterMs"
   RoomNotFound = 32,
   RoomFull = 33,
   RoomClosed = 34,

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
-#include <fstream>
-#include <future>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -236,8 +236,11 @@ TEST_F(HashingLaneTest, UnknownAddressesCostNoHashAndKnownOnesKeepTheirReservedS
   EXPECT_EQ(gate_.arrived(), base + 7) << "the unknown e-mails took no place in the lane";
   gate_.Open();
   EXPECT_EQ(owner.get().status, 200);
-  for (auto& f : attack)
-    if (f.valid()) EXPECT_EQ(BackendErrorOf(f.get()), ErrorCode::InvalidCredentials);
+  for (auto& f : attack) {
+    if (f.valid()) {
+      EXPECT_EQ(BackendErrorOf(f.get()), ErrorCode::InvalidCredentials);
+    }
+  }
 }
 
 TEST_F(LimitsAttackTest, RecoveryMailsAreLimitedAndAnsweredAlikeForKnownAndUnknownAddresses) {
@@ -316,9 +319,9 @@ TEST_F(LimitsAttackTest, AStrangerCannotLockTheOwnerOutAndAResetEndsTheStrangers
   // A password reset ends the account's delays.
   CallOk("SendAccountRecoveryEmail", {{"Email", "owner@example.test"}});
   ASSERT_EQ(Mails().size(), 1u);
-  ASSERT_EQ(HttpCall("127.0.0.1", port(), "POST", "/recover", "token=" + LinkToken(Mails()[0]) + "&password=newpass1")
-                .status,
-            200);
+  ASSERT_EQ(
+      HttpCall("127.0.0.1", port(), "POST", "/recover", "token=" + LinkToken(Mails()[0]) + "&password=newpass1").status,
+      200);
   EXPECT_EQ(BackendErrorOf(from("127.0.5.1", "guess")), ErrorCode::InvalidCredentials);
   EXPECT_EQ(from("127.0.5.1", "newpass1").status, 200);
 }

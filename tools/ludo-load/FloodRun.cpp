@@ -170,12 +170,12 @@ int RunFlood(const FloodOptions& o) {
     if (attacker.first.empty() || victim.first.empty()) return 1;
   }
   if (o.kind == "private") {
-    auto victimId = testclient::HttpCall(o.host, o.port, "POST", "/Client/GetUserData", "{}",
-                                         {{"X-Authorization", victim.first}});
+    auto victimId =
+        testclient::HttpCall(o.host, o.port, "POST", "/Client/GetUserData", "{}", {{"X-Authorization", victim.first}});
     std::string id = Field(victimId.body, "PlayFabId");
     // A one-sided friendship: the messages pass the friends check.
-    testclient::HttpCall(o.host, o.port, "POST", "/Client/AddFriend", json::serialize(json::object{{"FriendPlayFabId", id}}),
-                         {{"X-Authorization", attacker.first}});
+    testclient::HttpCall(o.host, o.port, "POST", "/Client/AddFriend",
+                         json::serialize(json::object{{"FriendPlayFabId", id}}), {{"X-Authorization", attacker.first}});
     if (!victimChat.Connect(o.host, o.port, "/chat") || !attackChat.Connect(o.host, o.port, "/chat")) return 1;
     victimChat.Send(json::object{{"op", "auth"}, {"Token", victim.second}});
     attackChat.Send(json::object{{"op", "auth"}, {"Token", attacker.second}});
@@ -193,8 +193,8 @@ int RunFlood(const FloodOptions& o) {
   auto floodEnd = Clock::now() + std::chrono::seconds(o.seconds);
   if (o.kind == "private") {
     attackers.emplace_back([&] {
-      const std::string text = json::serialize(json::object{
-          {"op", "privateMessage"}, {"target", victim.first}, {"message", std::string(1000, 'x')}});
+      const std::string text = json::serialize(
+          json::object{{"op", "privateMessage"}, {"target", victim.first}, {"message", std::string(1000, 'x')}});
       while (Clock::now() < floodEnd) {
         attackChat.Send(text);
         ++attempts;
@@ -289,10 +289,9 @@ int RunFlood(const FloodOptions& o) {
   measure(after, nullptr);
   if (o.kind == "private") std::printf("{\"private_messages_delivered\":%ld}\n", delivered.load());
   if (o.kind == "sockets") std::printf("{\"sockets_authenticated\":%ld}\n", attempts.load() - refused.load());
-  std::printf(
-      "{\"flood\":\"%s\",\"signin_ms_median\":[%.2f,%.2f,%.2f],\"signin_ms_p99\":[%.2f,%.2f,%.2f]}\n", o.kind.c_str(),
-      Median(before.signInMs), Median(during.signInMs), Median(after.signInMs), P99(before.signInMs),
-      P99(during.signInMs), P99(after.signInMs));
+  std::printf("{\"flood\":\"%s\",\"signin_ms_median\":[%.2f,%.2f,%.2f],\"signin_ms_p99\":[%.2f,%.2f,%.2f]}\n",
+              o.kind.c_str(), Median(before.signInMs), Median(during.signInMs), Median(after.signInMs),
+              P99(before.signInMs), P99(during.signInMs), P99(after.signInMs));
   std::printf(
       "{\"flood\":\"%s\",\"attackers\":%d,\"seconds\":%d,\"attack_attempts\":%ld,\"attack_refused\":%ld,"
       "\"attack_answered_401\":%ld,\"attack_sockets_held\":%ld,"
