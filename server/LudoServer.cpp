@@ -121,6 +121,7 @@ bool LudoServer::Start(std::string& error) {
   if (s.options.workerQueue > 0) net.workerQueue = s.options.workerQueue;
   if (s.options.workerQueuePerKey > 0) net.workerQueuePerKey = s.options.workerQueuePerKey;
   net.beforeHashing = s.options.beforeHashing;
+  net.beforeWork = s.options.beforeWork;
   net.limitExemptAddresses = s.options.limitExemptAddresses;
   net.clock = clock;
   s.net = std::make_unique<NetServer>(net, s.router);

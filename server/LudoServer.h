@@ -38,8 +38,10 @@ struct ServerOptions {
   int workerQueue = 0;               ///< HTTP requests and chat lookups queued or running at most
   int workerQueuePerKey = 0;         ///< of them for one address or account
   int socketsPerAccount = 0;         ///< realtime (and chat) connections of one account
-  /// Test hook: runs on the hashing worker before each password check (a gate holding the lane).
+  /// Test hooks: run on the hashing worker before each password check, and on a general worker
+  /// before each request a client asked for (gates holding the queues full).
   std::function<void()> beforeHashing;
+  std::function<void()> beforeWork;
   int eventsPerSecond = 0;  ///< events one room member may raise a second (bursts of twice that)
   /// Addresses the per-address limits do not apply to (a load test's machine, a trusted proxy).
   std::vector<std::string> limitExemptAddresses;

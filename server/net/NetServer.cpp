@@ -46,6 +46,7 @@ struct NetServer::Impl final : TaskRunner {
         clock(options.clock ? options.clock : SteadyClock()),
         newConnections(options.newConnectionsPerAddress, clock),
         work({options.workerQueue, options.workerQueuePerKey, 0}),
+        workByCaller({options.workerQueue, options.workerQueuePerKey, 0}),
         hashing({options.hashQueue, options.hashPerAddress, options.hashReserved}) {}
 
   static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(int n) {
@@ -64,6 +65,7 @@ struct NetServer::Impl final : TaskRunner {
   bool TryRunBlocking(const std::string& key, std::function<void()> fn) override {
     if (!work.Enter(key)) return false;
     asio::post(pool, [this, key, fn = std::move(fn)] {
+      if (options.beforeWork) options.beforeWork();
       try {
         fn();
       } catch (const std::exception& e) {
@@ -103,8 +105,9 @@ struct NetServer::Impl final : TaskRunner {
   asio::thread_pool hashPool;
   ClockFn clock;
   KeyedRateLimiter newConnections;
-  WorkAdmission work;     ///< the general workers' bounded queue
-  WorkAdmission hashing;  ///< the hashing lane's bounded queue
+  WorkAdmission work;          ///< the general workers' bounded queue, with a share per address
+  WorkAdmission workByCaller;  ///< the same places' shares per credential (a session ticket, a bearer token)
+  WorkAdmission hashing;       ///< the hashing lane's bounded queue
   std::atomic<int> openConnections{0};
   std::mutex addressMutex;
   std::unordered_map<std::string, int> openByAddress;
@@ -449,13 +452,23 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
       HashingStep step{converted->LimitKey(), false, [this, converted] { return impl_.router.Stage(*converted); }};
       return RunHashing(std::move(step), keepAlive, version);
     }
-    // A request that does not fit the workers' queue, or its address's share of it, is answered
-    // at once and never queued.
+    // A request that does not fit the workers' queue, its address's share of it or its
+    // credential's (one signed-in session, whatever address it comes from) is answered at once
+    // and never queued.
     std::string key = converted->LimitKey();
+    std::string caller = converted->Header("x-authorization");
+    if (caller.empty()) caller = converted->Bearer();
     if (!impl_.work.Enter(key))
       return Write(BusyResponse("the server is busy; try again in a second"), keepAlive, version);
-    asio::post(impl_.pool, [self = shared_from_this(), converted, key, keepAlive, version] {
+    if (!impl_.workByCaller.Enter(caller)) {
+      impl_.work.Leave(key);
+      return Write(BusyResponse("the server is busy with this session's calls; try again in a second"), keepAlive,
+                   version);
+    }
+    asio::post(impl_.pool, [self = shared_from_this(), converted, key, caller, keepAlive, version] {
+      if (self->impl_.options.beforeWork) self->impl_.options.beforeWork();
       HttpResponse response = self->Answer([&] { return self->impl_.router.Stage(*converted); });
+      self->impl_.workByCaller.Leave(caller);
       self->impl_.work.Leave(key);
       self->Respond(std::move(response), keepAlive, version);
     });

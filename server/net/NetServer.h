@@ -40,11 +40,14 @@ struct NetOptions {
   int hashPerAddress = 4;
   int hashReserved = 16;
   /// HTTP requests and chat lookups queued or running on the workers at most, and of them at most
-  /// workerQueuePerKey for one address (HTTP) or account (chat); past it the answer is Busy at once.
+  /// workerQueuePerKey for one address, one credential (HTTP) or one account (chat); past it the
+  /// answer is Busy at once.
   int workerQueue = 512;
   int workerQueuePerKey = 16;
-  /// Test hook: runs on the hashing worker before each hashing task (a gate that holds the lane full).
+  /// Test hooks: run on the hashing worker before each hashing task, and on a general worker
+  /// before each request or lookup a client asked for (gates that hold the queues full).
   std::function<void()> beforeHashing;
+  std::function<void()> beforeWork;
   /// Addresses the per-address limits do not apply to (a load test's own machine, a proxy).
   std::vector<std::string> limitExemptAddresses;
   /// The limits' clock; empty: the steady clock.

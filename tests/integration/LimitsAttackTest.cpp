@@ -243,6 +243,59 @@ TEST_F(HashingLaneTest, UnknownAddressesCostNoHashAndKnownOnesKeepTheirReservedS
   }
 }
 
+/// 12 worker places, 4 for one address or one session at most, with as many workers as places:
+/// a request that is let in waits at the gate at once.
+class WorkerQueueTest : public HashingLaneTest {
+ protected:
+  void Configure(server::ServerOptions& options) override {
+    LimitsAttackTest::Configure(options);
+    options.workerThreads = 12;
+    options.workerQueue = 12;
+    options.workerQueuePerKey = 4;
+    options.beforeWork = [this] { gate_.Pass(); };
+  }
+  std::future<HttpResult> UserData(const std::string& ticket, const std::string& from) {
+    return Later([this, ticket, from] {
+      return HttpCall("127.0.0.1", port(), "POST", "/Client/GetUserData", "{}", {{"X-Authorization", ticket}}, 10000,
+                      from);
+    });
+  }
+};
+
+TEST_F(WorkerQueueTest, AnAddressAndASessionGetAShareOfTheWorkersAndWhatDoesNotFitIsBusyAtOnce) {
+  std::vector<Player> guests;
+  for (int i = 0; i < 7; ++i) guests.push_back(NewGuest());
+  const int base = gate_.arrived();
+  gate_.Close();
+  std::vector<std::future<HttpResult>> admitted;
+  // Six players behind one address: four are let in.
+  for (int i = 0; i < 6; ++i) admitted.push_back(UserData(guests[i].ticket, "127.0.6.1"));
+  ASSERT_TRUE(gate_.Arrived(base + 4));
+  std::vector<HttpResult> refused = Answered(admitted, 2);
+  // One session from six addresses: four again.
+  for (int i = 0; i < 6; ++i) admitted.push_back(UserData(guests[6].ticket, "127.0.7." + std::to_string(i + 1)));
+  ASSERT_TRUE(gate_.Arrived(base + 8));
+  for (HttpResult& r : Answered(admitted, 2)) refused.push_back(std::move(r));
+  // Others fill the rest; then a newcomer finds no place: answered at once, never queued.
+  for (int i = 0; i < 4; ++i) admitted.push_back(UserData(guests[i].ticket, "127.0.8." + std::to_string(i + 1)));
+  ASSERT_TRUE(gate_.Arrived(base + 12));
+  refused.push_back(UserData(guests[4].ticket, "127.0.9.1").get());
+  ASSERT_EQ(refused.size(), 5u);
+  for (const HttpResult& r : refused) {
+    EXPECT_EQ(r.status, 503) << r.body;
+    EXPECT_EQ(BackendErrorOf(r), ErrorCode::Busy);
+    EXPECT_EQ(r.headers.at("retry-after"), "1");
+  }
+  EXPECT_EQ(gate_.arrived(), base + 12);
+  gate_.Open();
+  int served = 0;
+  for (auto& f : admitted)
+    if (f.valid() && f.get().status == 200) ++served;
+  EXPECT_EQ(served, 12);
+  // The places are given back.
+  EXPECT_EQ(UserData(guests[4].ticket, "127.0.9.1").get().status, 200);
+}
+
 TEST_F(LimitsAttackTest, RecoveryMailsAreLimitedAndAnsweredAlikeForKnownAndUnknownAddresses) {
   CallOk("RegisterPlayFabUser", {{"Email", "cat@example.test"}, {"Password", "oldpass"}});
   HttpResult known = Call("SendAccountRecoveryEmail", {{"Email", "cat@example.test"}});
