@@ -114,6 +114,14 @@ bool LudoServer::Start(std::string& error) {
   if (s.options.maxConnectionsPerAddress > 0) net.maxConnectionsPerAddress = s.options.maxConnectionsPerAddress;
   if (s.options.authDeadlineMs > 0) net.authDeadlineMs = s.options.authDeadlineMs;
   if (s.options.hashThreads > 0) net.hashThreads = s.options.hashThreads;
+  if (s.options.hashQueue > 0) {
+    net.hashQueue = s.options.hashQueue;
+    net.hashReserved = std::min(net.hashReserved, s.options.hashQueue / 4);
+  }
+  if (s.options.workerQueue > 0) net.workerQueue = s.options.workerQueue;
+  if (s.options.workerQueuePerKey > 0) net.workerQueuePerKey = s.options.workerQueuePerKey;
+  net.beforeHashing = s.options.beforeHashing;
+  net.beforeWork = s.options.beforeWork;
   net.limitExemptAddresses = s.options.limitExemptAddresses;
   net.clock = clock;
   s.net = std::make_unique<NetServer>(net, s.router);
@@ -129,6 +137,7 @@ bool LudoServer::Start(std::string& error) {
   if (s.options.eventsPerSecond > 0)
     settings.events.perMember = Rate{double(s.options.eventsPerSecond), 2.0 * s.options.eventsPerSecond};
   settings.clock = clock;
+  if (s.options.socketsPerAccount > 0) settings.sessions.socketsPerAccount = s.options.socketsPerAccount;
   if (s.options.referee) {
     const double k = s.options.refereeTimeScale > 0 ? s.options.refereeTimeScale : 1.0;
     auto scaled = [k](double ms) { return Scheduler::Millis(static_cast<std::int64_t>(ms / k)); };

@@ -36,7 +36,15 @@ struct ServerOptions {
   int maxConnectionsPerAddress = 0;  ///< open sockets of one address at most
   int authDeadlineMs = 0;            ///< a WebSocket must authenticate this soon after opening
   int hashThreads = 0;               ///< threads that hash passwords (a lane of their own)
-  int eventsPerSecond = 0;           ///< events one room member may raise a second (bursts of twice that)
+  int hashQueue = 0;                 ///< password checks queued or running at most
+  int workerQueue = 0;               ///< HTTP requests and chat lookups queued or running at most
+  int workerQueuePerKey = 0;         ///< of them for one address or account
+  int socketsPerAccount = 0;         ///< realtime (and chat) connections of one account
+  /// Test hooks: run on the hashing worker before each password check, and on a general worker
+  /// before each request a client asked for (gates holding the queues full).
+  std::function<void()> beforeHashing;
+  std::function<void()> beforeWork;
+  int eventsPerSecond = 0;  ///< events one room member may raise a second (bursts of twice that)
   /// Addresses the per-address limits do not apply to (a load test's machine, a trusted proxy).
   std::vector<std::string> limitExemptAddresses;
   /// The limits' clock (tests drive it by hand); empty: the steady clock.

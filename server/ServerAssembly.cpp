@@ -46,6 +46,15 @@ std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenS
   s->web_->Register(router);
   if (settings.identityStandIn) s->identities_->Register(router);
   s->mailer_->Register(router);
+  // A reset password ends the account's sign-in delays (they are kept by lower-case e-mail).
+  {
+    SignInThrottle* limits = s->signInLimits_.get();
+    Store* accounts = &store;
+    s->mailer_->OnPasswordReset([limits, accounts](const std::string& id) {
+      if (auto a = accounts->GetAccount(id); a && a->has_value() && !(*a)->email.empty())
+        limits->Cleared(LowerCase((*a)->email));
+    });
+  }
   if (!settings.webRoot.empty()) {
     if (!std::filesystem::is_regular_file(std::filesystem::path(settings.webRoot) / "ludo.html")) {
       error = "no ludo.html in --web-root " + settings.webRoot + ": build it with scripts/web";
@@ -62,6 +71,7 @@ std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenS
 
   s->realtime_ = std::make_unique<RealtimeService>(signer, settings.idleTimeoutMs, settings.events, clock);
   s->realtime_->UseRevocations(s->context_->revocations);
+  s->realtime_->UseSessionLimits(settings.sessions);
   if (settings.refereeClock) {
     RefereeSettings referee = settings.referee;
     if (!referee.runBlocking) {
@@ -70,10 +80,16 @@ std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenS
     }
     s->realtime_->EnableReferee(*settings.refereeClock, *s->settlement_, &store, referee);
   }
-  s->chat_ = std::make_unique<ChatService>(*s->context_, *s->identities_, tasks, settings.idleTimeoutMs);
+  ChatLimits chat;
+  chat.socketsPerAccount = settings.sessions.socketsPerAccount;
+  chat.clock = clock;
+  s->chat_ = std::make_unique<ChatService>(*s->context_, *s->identities_, tasks, settings.idleTimeoutMs, chat);
   RealtimeService* rooms = s->realtime_.get();
   s->chat_->UseRooms(
       [rooms](const std::string& room, const std::string& sender) { return rooms->PrivateRoomTerms(room, sender); });
+  ChatService* chatService = s->chat_.get();
+  s->backend_->OnFriendsChanged(
+      [chatService](const std::string& a, const std::string& b) { chatService->FriendsChanged(a, b); });
   return s;
 }
 

@@ -41,6 +41,8 @@ struct AssemblySettings {
   /// Folder of the game built for the browser, served at /; empty: none.
   std::string webRoot;
   EventLimits events;
+  /// Open realtime and chat connections of one account, and the resyncs of one seat.
+  SessionLimits sessions;
   /// The limits' clock; empty: the steady clock.
   ClockFn clock;
   /// Referees every match room on this scheduler when set (its results settle in the wallet).

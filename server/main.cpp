@@ -25,7 +25,8 @@ int Usage() {
                "--db postgresql://...)]\n"
                "                   [--identity-stand-in [--identity-stand-in-beyond-loopback]] [--store-stand-in]\n"
                "                   [--max-connections N] [--max-connections-per-address N] [--auth-deadline-ms N]\n"
-               "                   [--hash-threads N] [--address-limit-exempt ADDR]...\n"
+               "                   [--hash-threads N] [--hash-queue N] [--worker-queue N] [--worker-queue-per-key N]\n"
+               "                   [--sockets-per-account N] [--address-limit-exempt ADDR]...\n"
                "       ludo-server admin redemptions list|approve ID|reject ID --db DB\n"
                "       ludo-server admin users find NAME --db DB\n"
                "       ludo-server admin matches list|show ID --db DB\n"
@@ -109,6 +110,14 @@ int main(int argc, char** argv) {
       continue;
     if (a == "--hash-threads" && value(v) && ParseInt(v, options.hashThreads) && options.hashThreads > 0 &&
         options.hashThreads <= 64)
+      continue;
+    if (a == "--hash-queue" && value(v) && ParseInt(v, options.hashQueue) && options.hashQueue > 0) continue;
+    if (a == "--worker-queue" && value(v) && ParseInt(v, options.workerQueue) && options.workerQueue > 0) continue;
+    if (a == "--worker-queue-per-key" && value(v) && ParseInt(v, options.workerQueuePerKey) &&
+        options.workerQueuePerKey > 0)
+      continue;
+    if (a == "--sockets-per-account" && value(v) && ParseInt(v, options.socketsPerAccount) &&
+        options.socketsPerAccount > 0)
       continue;
     if (a == "--address-limit-exempt" && value(v)) {
       options.limitExemptAddresses.push_back(v);

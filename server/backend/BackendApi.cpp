@@ -63,32 +63,33 @@ BackendApi::BackendApi(ServerContext& context, RecoveryMailer& mailer, const Ide
 
 void BackendApi::Register(HttpRouter& router) {
   router.AddPrefix(std::string(be::kPathPrefix), [this](const HttpRequest& r) { return Handle(r); });
-  // The calls that hash passwords run on the hashing lane (see HttpLane).
-  for (std::string_view op : {be::kLoginWithEmailAddress, be::kRegisterPlayFabUser})
-    router.Add(
-        std::string(be::kPathPrefix) + std::string(op), [this](const HttpRequest& r) { return Handle(r); },
-        HttpLane::Hashing);
+  // A registration always hashes: it runs on the hashing lane (see HttpLane). A sign-in looks the
+  // account up first and hands only a real password check to the lane (see LoginWithEmailAddress).
+  router.Add(
+      std::string(be::kPathPrefix) + std::string(be::kRegisterPlayFabUser),
+      [this](const HttpRequest& r) { return Handle(r); }, HttpLane::Hashing);
+}
+
+HttpResponse BackendApi::Reply(const Answer& answer) {
+  if (answer) return HttpResponse::Json(200, be::SuccessEnvelope(*answer));
+  HttpResponse r =
+      HttpResponse::Json(protocol::HttpStatusFor(answer.error().code), be::FailureEnvelope(answer.error()));
+  if (answer.error().retryAfterMs > 0)
+    r.headers.emplace_back("Retry-After", std::to_string((answer.error().retryAfterMs + 999) / 1000));
+  return r;
 }
 
 HttpResponse BackendApi::Handle(const HttpRequest& request) {
   if (request.method != "POST")
     return HttpResponse::Json(405, be::FailureEnvelope({ErrorCode::InvalidRequest, "backend calls use POST"}));
   std::string op = request.path.substr(be::kPathPrefix.size());
-  Answer answer = Dispatch(op, request);
-  if (!answer) {
-    HttpResponse r =
-        HttpResponse::Json(protocol::HttpStatusFor(answer.error().code), be::FailureEnvelope(answer.error()));
-    if (answer.error().retryAfterMs > 0)
-      r.headers.emplace_back("Retry-After", std::to_string((answer.error().retryAfterMs + 999) / 1000));
-    return r;
-  }
-  return HttpResponse::Json(200, be::SuccessEnvelope(*answer));
+  if (op == be::kLoginWithEmailAddress) return LoginWithEmailAddress(request);
+  return Reply(Dispatch(op, request));
 }
 
 BackendApi::Answer BackendApi::Dispatch(const std::string& op, const HttpRequest& request) {
   const std::string& body = request.body;
   if (op == be::kLoginWithCustomID) return LoginWithCustomID(request);
-  if (op == be::kLoginWithEmailAddress) return LoginWithEmailAddress(request);
   if (op == be::kRegisterPlayFabUser) return RegisterPlayFabUser(request);
   if (op == be::kLoginWithFacebook) return LoginWithFacebook(body);
   if (op == be::kSendAccountRecoveryEmail) return SendAccountRecoveryEmail(request);
@@ -153,24 +154,44 @@ BackendApi::Answer BackendApi::LoginWithCustomID(const HttpRequest& request) {
   return Ticket(*created, true);
 }
 
-BackendApi::Answer BackendApi::LoginWithEmailAddress(const HttpRequest& request) {
+HttpResponse BackendApi::LoginWithEmailAddress(const HttpRequest& request) {
   auto req = be::DecodeBody<be::LoginWithEmailAddressRequest>(request.body);
-  if (!req) return req.error();
+  if (!req) return Reply(req.error());
   std::string account = LowerCase(req->email);
+  const std::string address = request.LimitKey();
   // Limited before the password is even looked at (see SignInThrottle).
   if (signIn_ != nullptr)
-    if (auto wait = signIn_->AdmitSignIn(request.LimitKey(), account)) return *wait;
+    if (auto wait = signIn_->AdmitSignIn(address, account)) return Reply(*wait);
   auto found = context_.store.FindAccountByEmail(req->email);
-  if (!found) return found.error();
-  // Unknown address and wrong password answer alike, so the answer does not reveal accounts.
-  if (!found->has_value()) VerifyNothing(req->password);
-  if (!found->has_value() || !VerifyPassword(req->password, (*found)->passwordHash)) {
-    if (signIn_ != nullptr) signIn_->Failed(request.LimitKey(), account);
-    return MakeError(ErrorCode::InvalidCredentials, "e-mail address or password is wrong");
+  if (!found) return Reply(found.error());
+  const protocol::Error wrong{ErrorCode::InvalidCredentials, "e-mail address or password is wrong"};
+  if (!found->has_value()) {
+    // An unknown address costs no hash and no place on the hashing lane. It answers like a wrong
+    // password, as late as a password check would, so the answer does not reveal accounts.
+    if (signIn_ != nullptr) signIn_->Failed(address, account);
+    HttpResponse r = Reply(wrong);
+    r.delayMs = verifyMs_.load();
+    return r;
   }
-  if (signIn_ != nullptr) signIn_->Succeeded(account);
-  LogInfo("sign-in by e-mail: account " + (*found)->id);
-  return Ticket(**found, false);
+  // Sign-ins from addresses that signed in before keep the lane's reserved places.
+  HashingStep step;
+  step.key = address;
+  step.priority = signIn_ != nullptr && signIn_->SucceededBefore(address);
+  step.run = [this, password = req->password, found = **found, address, account, wrong] {
+    auto started = std::chrono::steady_clock::now();
+    bool right = VerifyPassword(password, found.passwordHash);
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    std::int64_t before = verifyMs_.load();
+    verifyMs_ = before == 0 ? took.count() : (before * 7 + took.count()) / 8;
+    if (!right) {
+      if (signIn_ != nullptr) signIn_->Failed(address, account);
+      return Reply(wrong);
+    }
+    if (signIn_ != nullptr) signIn_->Succeeded(address, account);
+    LogInfo("sign-in by e-mail: account " + found.id);
+    return Reply(Ticket(found, false));
+  };
+  return HttpResponse::Later(std::move(step));
 }
 
 BackendApi::Answer BackendApi::RegisterPlayFabUser(const HttpRequest& request) {
@@ -310,6 +331,7 @@ BackendApi::Answer BackendApi::AddFriend(const std::string& self, const std::str
   if (!req) return req.error();
   auto r = context_.store.AddFriend(self, req->friendPlayFabId, NowUnix());
   if (!r) return r.error();
+  if (friendsChanged_) friendsChanged_(self, req->friendPlayFabId);
   return json::object{{"Created", true}};
 }
 
@@ -318,6 +340,7 @@ BackendApi::Answer BackendApi::RemoveFriend(const std::string& self, const std::
   if (!req) return req.error();
   auto r = context_.store.RemoveFriend(self, req->friendPlayFabId);
   if (!r) return r.error();
+  if (friendsChanged_) friendsChanged_(self, req->friendPlayFabId);
   if (!*r) return MakeError(ErrorCode::FriendNotFound, "this player is not on the friends list");
   return json::object{};
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <functional>
 // The account and profile backend: sign-in by custom id, e-mail and identity token,
 // registration, recovery, user data with permissions, display name, friends and the realtime
 // token. POST /Client/<Operation>; handlers run on worker threads.
@@ -35,7 +37,10 @@ class BackendApi {
   /// The wallet operations (session ticket required); nullopt for any other operation.
   std::optional<Answer> DispatchWallet(const std::string& op, const HttpRequest& request);
   Answer LoginWithCustomID(const HttpRequest& request);
-  Answer LoginWithEmailAddress(const HttpRequest& request);
+  /// Looks the account up here and leaves only the password check to the hashing lane.
+  HttpResponse LoginWithEmailAddress(const HttpRequest& request);
+  /// The HTTP answer of an answer (failures with their status and Retry-After).
+  static HttpResponse Reply(const Answer& answer);
   Answer RegisterPlayFabUser(const HttpRequest& request);
   Answer LoginWithFacebook(const std::string& body);
   Answer SendAccountRecoveryEmail(const HttpRequest& request);
@@ -59,6 +64,15 @@ class BackendApi {
   AccountGrants grants_;
   SignInThrottle* signIn_ = nullptr;
   RecoveryThrottle* recovery_ = nullptr;
+  /// How long a password check takes lately (ms): an unknown address's answer waits as long.
+  std::atomic<std::int64_t> verifyMs_{0};
+  /// Called after a friendship is added or removed (the chat service's cache forgets it).
+  std::function<void(const std::string&, const std::string&)> friendsChanged_;
+
+ public:
+  void OnFriendsChanged(std::function<void(const std::string&, const std::string&)> fn) {
+    friendsChanged_ = std::move(fn);
+  }
 };
 
 /// The text with ASCII letters in lower case (e-mail addresses as limit keys).

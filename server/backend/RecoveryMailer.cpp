@@ -87,6 +87,7 @@ HttpResponse RecoveryMailer::Page(const HttpRequest& request) {
                 .count();
   if (auto ended = context_.revocations.EndSessionsBefore(**account, ms); !ended)
     LogWarning("the sign-out after a password reset was not stored: " + ended.error().message);
+  if (passwordReset_) passwordReset_(**account);
   LogInfo("password reset for account " + **account);
   return page(200, "<h1>Password changed</h1><p>Sign in in the game with your new password.</p>");
 }

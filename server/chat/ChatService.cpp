@@ -7,8 +7,25 @@ namespace ludo::server {
 namespace chat = protocol::chat;
 
 ChatService::ChatService(ServerContext& context, const IdentityProvider& identities, TaskRunner& tasks,
-                         std::int64_t idleTimeoutMs)
-    : context_(context), identities_(identities), tasks_(tasks), idleTimeoutMs_(idleTimeoutMs) {}
+                         std::int64_t idleTimeoutMs, ChatLimits limits)
+    : context_(context),
+      identities_(identities),
+      tasks_(tasks),
+      idleTimeoutMs_(idleTimeoutMs),
+      limits_(WithClock(std::move(limits))),
+      privateBySender_(limits_.privatePerSender, limits_.clock),
+      privateByPair_(limits_.privatePerPair, limits_.clock),
+      friendships_(limits_.friendshipCacheSize, limits_.friendshipTtl) {}
+
+ChatLimits ChatService::WithClock(ChatLimits limits) {
+  if (!limits.clock) limits.clock = SteadyClock();
+  return limits;
+}
+
+void ChatService::FriendsChanged(const std::string& a, const std::string& b) {
+  std::lock_guard lock(mutex_);
+  friendships_.Forget(a, b);
+}
 
 ChatService::~ChatService() {
   if (relay_ != nullptr) relay_->Listen(nullptr);

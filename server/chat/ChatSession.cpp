@@ -16,8 +16,8 @@ ChatSession::ChatSession(ChatService& service, std::shared_ptr<Connection> conne
 
 void ChatSession::Send(const chat::ServerMessage& message) { connection_->Send(chat::Encode(message)); }
 
-void ChatSession::Fail(ErrorCode code, std::string message, std::string_view op) {
-  Send(chat::ErrorMessage{code, std::move(message), std::string(op)});
+void ChatSession::Fail(ErrorCode code, std::string message, std::string_view op, std::int64_t retryAfterMs) {
+  Send(chat::ErrorMessage{code, std::move(message), std::string(op), retryAfterMs});
 }
 
 void ChatSession::OnMessage(std::string_view text) {
@@ -49,6 +49,17 @@ void ChatSession::Handle(const chat::Auth& m) {
   if (!subject) return Fail(subject.error().code, subject.error().message, m.kOp);
   if ((m.username && *m.username != *subject) || (m.userId && *m.userId != *subject))
     return Fail(ErrorCode::NicknameClaim, "the user id must be the signed-in account's id", m.kOp);
+  // A few devices' worth of connections per account; a new one past them is refused, not queued.
+  if (auto open = service_.sessionsByUser_.find(*subject);
+      open != service_.sessionsByUser_.end() &&
+      static_cast<int>(open->second.size()) >= service_.limits_.socketsPerAccount) {
+    Fail(ErrorCode::LimitExceeded,
+         "this account has " + std::to_string(open->second.size()) +
+             " chat connections open already; sign out on another device and try again",
+         m.kOp);
+    connection_->Close("TooManyConnections");
+    return;
+  }
   userId_ = *subject;
   state_ = ChatState::Authenticated;
   connection_->MarkAuthenticated();
@@ -96,7 +107,7 @@ void ChatSession::Handle(const chat::AddFriends& m) {
   std::string user = userId_;
   std::vector<std::string> ids = m.ids;
   ChatService* service = &service_;
-  service_.tasks_.RunBlocking([service, alive, user, ids, this] {
+  bool queued = service_.tasks_.TryRunBlocking(user, [service, alive, user, ids, this] {
     // The same friends the friends list shows, identity friends included.
     auto friends = FriendDirectory(service->context_.store, service->identities_).FriendsOf(user, true);
     service->tasks_.PostToNet([service, alive, ids, friends = std::move(friends), this] {
@@ -120,6 +131,7 @@ void ChatSession::Handle(const chat::AddFriends& m) {
       for (const auto& id : answer.accepted) service->SendStatusTo(this, id);
     });
   });
+  if (!queued) Fail(ErrorCode::Busy, "the server is busy; try again in a second", m.kOp, 1000);
 }
 
 void ChatSession::Handle(const chat::RemoveFriends& m) {
@@ -131,24 +143,46 @@ void ChatSession::Handle(const chat::RemoveFriends& m) {
 }
 
 void ChatSession::Handle(const chat::SendPrivate& m) {
+  // The limits come first: a refused message costs no lookup.
+  Millis retry{0};
+  if (!service_.privateBySender_.Take(userId_, &retry) ||
+      !service_.privateByPair_.Take(userId_ + '\n' + m.target, &retry))
+    return Fail(ErrorCode::RateLimited, "too many private messages; wait a moment before sending more", m.kOp,
+                retry.count());
   auto online = service_.IsOnline(m.target);
   if (!online)
     return Fail(ErrorCode::ServiceUnavailable,
                 "the player may be on another node, which cannot be reached now; try again shortly", m.kOp);
   if (!*online) return Fail(ErrorCode::UserOffline, "this player is not online", m.kOp);
-  // Friends only, under the sender's real name: the check reads the store, so it runs on a worker.
+  // Friends only, under the sender's real name. What the store said of the two lately is cached:
+  // strangers are refused at once, and a friend's plain message needs no lookup.
+  const Millis now = service_.limits_.clock();
+  if (auto known = service_.friendships_.Find(userId_, m.target, now)) {
+    if (!*known)
+      return Fail(ErrorCode::Forbidden,
+                  "only friends can send each other private messages; add this player as a friend first", m.kOp);
+    if (!InvitationPolicy::IsInvitation(m.message)) return Deliver(userId_, m.target, m.message);
+  }
+  // The check reads the store, so it runs on a worker, within this account's share of them.
   auto alive = alive_;
   ChatService* service = &service_;
-  service_.tasks_.RunBlocking([service, alive, sender = userId_, target = m.target, message = m.message, this] {
-    auto checked =
-        InvitationPolicy(service->context_.store, service->identities_, service->rooms_).Check(sender, target, message);
-    service->tasks_.PostToNet([service, alive, sender, target, checked = std::move(checked), this] {
-      std::lock_guard lock(service->mutex_);
-      if (!*alive) return;
-      if (!checked) return Fail(checked.error().code, checked.error().message, chat::SendPrivate::kOp);
-      Deliver(sender, target, *checked);
-    });
-  });
+  bool queued = service_.tasks_.TryRunBlocking(
+      userId_, [service, alive, sender = userId_, target = m.target, message = m.message, this] {
+        auto checked =
+            InvitationPolicy(service->context_.store, service->identities_, service->rooms_).Check(sender, target, message);
+        service->tasks_.PostToNet([service, alive, sender, target, checked = std::move(checked), this] {
+          std::lock_guard lock(service->mutex_);
+          const Millis learned = service->limits_.clock();
+          if (checked)
+            service->friendships_.Remember(sender, target, true, learned);
+          else if (checked.error().code == ErrorCode::Forbidden)
+            service->friendships_.Remember(sender, target, false, learned);
+          if (!*alive) return;
+          if (!checked) return Fail(checked.error().code, checked.error().message, chat::SendPrivate::kOp);
+          Deliver(sender, target, *checked);
+        });
+      });
+  if (!queued) Fail(ErrorCode::Busy, "the server is busy; try again in a second", m.kOp, 1000);
 }
 
 void ChatSession::Deliver(const std::string& sender, const std::string& target, const std::string& message) {

@@ -35,7 +35,7 @@ class ChatSession final : public ConnectionHandler {
   void Handle(const protocol::chat::RemoveFriends& m);
   void Handle(const protocol::chat::SendPrivate& m);
   void Handle(const protocol::chat::Ping& m);
-  void Fail(protocol::ErrorCode code, std::string message, std::string_view op);
+  void Fail(protocol::ErrorCode code, std::string message, std::string_view op, std::int64_t retryAfterMs = 0);
   /// Hands a checked private message to the target's and the sender's connections.
   void Deliver(const std::string& sender, const std::string& target, const std::string& message);
 

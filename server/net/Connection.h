@@ -56,6 +56,14 @@ class TaskRunner {
   virtual ~TaskRunner() = default;
   /// Runs fn on a worker thread (database calls, password hashing).
   virtual void RunBlocking(std::function<void()> fn) = 0;
+  /// Runs fn on a worker thread when it fits the workers' bounded queue and key's share of it (an
+  /// account, an address; empty: no share); false, and fn dropped, when it does not: the caller
+  /// answers Busy. Work a client asks for goes this way; the server's own work uses RunBlocking.
+  virtual bool TryRunBlocking(const std::string& key, std::function<void()> fn) {
+    (void)key;
+    RunBlocking(std::move(fn));
+    return true;
+  }
   /// Runs fn on a network thread.
   virtual void PostToNet(std::function<void()> fn) = 0;
 };

@@ -18,6 +18,15 @@ void HttpRouter::AddPrefix(std::string prefix, HttpHandler handler) {
 }
 
 HttpResponse HttpRouter::Handle(const HttpRequest& request) const {
+  HttpResponse r = Stage(request);
+  while (r.hashing) {
+    auto step = std::move(r.hashing);
+    r = step->run();
+  }
+  return r;
+}
+
+HttpResponse HttpRouter::Stage(const HttpRequest& request) const {
   for (const auto& e : exact_)
     if (e.path == request.path) return e.handler(request);
   const HttpHandler* best = nullptr;

@@ -20,8 +20,12 @@ class HttpRouter {
   void Add(std::string path, HttpHandler handler, HttpLane lane = HttpLane::General);
   /// Any path starting with prefix (the longest registered prefix wins).
   void AddPrefix(std::string prefix, HttpHandler handler);
-  /// Answers a request; 404 with an UnknownOperation body when nothing matches.
+  /// Answers a request; 404 with an UnknownOperation body when nothing matches. A handler's
+  /// hashing step is run here, on the caller's thread.
   HttpResponse Handle(const HttpRequest& request) const;
+  /// The handler's own answer, which may still be a hashing step (the network front runs those
+  /// on its hashing lane).
+  HttpResponse Stage(const HttpRequest& request) const;
   /// The lane of the handler a path reaches (General unless an exact path says otherwise).
   HttpLane LaneFor(const std::string& path) const;
 

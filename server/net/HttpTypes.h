@@ -1,6 +1,9 @@
 #pragma once
 // Plain HTTP request and response records, so handlers never see the networking library.
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,19 +32,48 @@ struct HttpRequest {
   std::string Bearer() const;
 };
 
+struct HttpResponse;
+
+/// The rest of a request's work that hashes a password: it runs on the hashing lane, whose
+/// places are bounded (priority work keeps a reserved share); when it does not fit, the answer is
+/// Busy at once.
+struct HashingStep {
+  std::string key;  ///< the share it counts against (the address; empty: none)
+  bool priority = false;
+  std::function<HttpResponse()> run;
+};
+
 /// What a handler answers.
 struct HttpResponse {
   int status = 200;
   std::string contentType = "application/json";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  /// Not the answer yet: the answer is what this step returns on the hashing lane.
+  std::shared_ptr<HashingStep> hashing;
+  /// The answer is written this much later, holding no thread (an answer that must take as long
+  /// as a password check without doing one).
+  std::int64_t delayMs = 0;
 
-  static HttpResponse Json(int status, std::string body) { return {status, "application/json", std::move(body), {}}; }
+  static HttpResponse Later(HashingStep step) {
+    HttpResponse r;
+    r.hashing = std::make_shared<HashingStep>(std::move(step));
+    return r;
+  }
+
+  static HttpResponse Json(int status, std::string body) { return Of(status, "application/json", std::move(body)); }
   static HttpResponse Html(int status, std::string body) {
-    return {status, "text/html; charset=utf-8", std::move(body), {}};
+    return Of(status, "text/html; charset=utf-8", std::move(body));
   }
   static HttpResponse Text(int status, std::string body) {
-    return {status, "text/plain; charset=utf-8", std::move(body), {}};
+    return Of(status, "text/plain; charset=utf-8", std::move(body));
+  }
+  static HttpResponse Of(int status, std::string contentType, std::string body) {
+    HttpResponse r;
+    r.status = status;
+    r.contentType = std::move(contentType);
+    r.body = std::move(body);
+    return r;
   }
 };
 

@@ -44,7 +44,10 @@ struct NetServer::Impl final : TaskRunner {
         pool(static_cast<std::size_t>(std::max(1, options.workerThreads))),
         hashPool(static_cast<std::size_t>(std::max(1, options.hashThreads))),
         clock(options.clock ? options.clock : SteadyClock()),
-        newConnections(options.newConnectionsPerAddress, clock) {}
+        newConnections(options.newConnectionsPerAddress, clock),
+        work({options.workerQueue, options.workerQueuePerKey, 0}),
+        workByCaller({options.workerQueue, options.workerQueuePerKey, 0}),
+        hashing({options.hashQueue, options.hashPerAddress, options.hashReserved}) {}
 
   static std::vector<std::unique_ptr<asio::io_context>> MakeContexts(int n) {
     std::vector<std::unique_ptr<asio::io_context>> out;
@@ -59,6 +62,19 @@ struct NetServer::Impl final : TaskRunner {
   }
 
   void RunBlocking(std::function<void()> fn) override { asio::post(pool, std::move(fn)); }
+  bool TryRunBlocking(const std::string& key, std::function<void()> fn) override {
+    if (!work.Enter(key)) return false;
+    asio::post(pool, [this, key, fn = std::move(fn)] {
+      if (options.beforeWork) options.beforeWork();
+      try {
+        fn();
+      } catch (const std::exception& e) {
+        LogWarning(std::string("worker task failed: ") + e.what());
+      }
+      work.Leave(key);
+    });
+    return true;
+  }
   void PostToNet(std::function<void()> fn) override { asio::post(*iocs[0], std::move(fn)); }
   /// The loop the next accepted connection lives on (round robin).
   asio::io_context& NextContext() { return *iocs[nextContext++ % iocs.size()]; }
@@ -87,9 +103,11 @@ struct NetServer::Impl final : TaskRunner {
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
   asio::thread_pool pool;
   asio::thread_pool hashPool;
-  std::atomic<int> hashPending{0};
   ClockFn clock;
   KeyedRateLimiter newConnections;
+  WorkAdmission work;          ///< the general workers' bounded queue, with a share per address
+  WorkAdmission workByCaller;  ///< the same places' shares per credential (a session ticket, a bearer token)
+  WorkAdmission hashing;       ///< the hashing lane's bounded queue
   std::atomic<int> openConnections{0};
   std::mutex addressMutex;
   std::unordered_map<std::string, int> openByAddress;
@@ -430,44 +448,77 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     converted->remoteAddress = slot_ ? slot_->address : std::string();
     converted->addressLimitsExempt = impl_.Exempt(converted->remoteAddress);
     stream_.expires_never();
-    if (impl_.router.LaneFor(converted->path) == HttpLane::Hashing) return RunHashing(converted, keepAlive, version);
-    asio::post(impl_.pool, [self = shared_from_this(), converted, keepAlive, version] {
-      HttpResponse response;
-      try {
-        response = self->impl_.router.Handle(*converted);
-      } catch (const std::exception&) {
-        response = HttpResponse::Json(500, protocol::backend::FailureEnvelope(
-                                               {protocol::ErrorCode::Internal, "server fault; nothing was changed"}));
-      }
-      asio::post(self->stream_.get_executor(), [self, response = std::move(response), keepAlive, version] {
-        self->Write(response, keepAlive, version);
-      });
+    if (impl_.router.LaneFor(converted->path) == HttpLane::Hashing) {
+      HashingStep step{converted->LimitKey(), false, [this, converted] { return impl_.router.Stage(*converted); }};
+      return RunHashing(std::move(step), keepAlive, version);
+    }
+    // A request that does not fit the workers' queue, its address's share of it or its
+    // credential's (one signed-in session, whatever address it comes from) is answered at once
+    // and never queued.
+    std::string key = converted->LimitKey();
+    std::string caller = converted->Header("x-authorization");
+    if (caller.empty()) caller = converted->Bearer();
+    if (!impl_.work.Enter(key))
+      return Write(BusyResponse("the server is busy; try again in a second"), keepAlive, version);
+    if (!impl_.workByCaller.Enter(caller)) {
+      impl_.work.Leave(key);
+      return Write(BusyResponse("the server is busy with this session's calls; try again in a second"), keepAlive,
+                   version);
+    }
+    asio::post(impl_.pool, [self = shared_from_this(), converted, key, caller, keepAlive, version] {
+      if (self->impl_.options.beforeWork) self->impl_.options.beforeWork();
+      HttpResponse response = self->Answer([&] { return self->impl_.router.Stage(*converted); });
+      self->impl_.workByCaller.Leave(caller);
+      self->impl_.work.Leave(key);
+      self->Respond(std::move(response), keepAlive, version);
     });
   }
 
-  /// A handler that hashes passwords runs on the hashing lane; when as many wait as it holds, the
-  /// answer is a busy 503 at once, and the general workers never see the request.
-  void RunHashing(std::shared_ptr<HttpRequest> converted, bool keepAlive, unsigned version) {
-    if (impl_.hashPending.fetch_add(1) >= std::max(1, impl_.options.hashQueue)) {
-      --impl_.hashPending;
-      protocol::Error busy{protocol::ErrorCode::ServiceUnavailable, "the server is busy signing in others; try again",
-                           1000};
-      HttpResponse r = HttpResponse::Json(503, protocol::backend::FailureEnvelope(busy));
-      r.headers.emplace_back("Retry-After", "1");
-      return Write(r, keepAlive, version);
+  static HttpResponse BusyResponse(std::string message) {
+    HttpResponse r =
+        HttpResponse::Json(503, protocol::backend::FailureEnvelope(protocol::BusyError(std::move(message), 1000)));
+    r.headers.emplace_back("Retry-After", "1");
+    return r;
+  }
+
+  template <typename Fn>
+  static HttpResponse Answer(Fn&& fn) {
+    try {
+      return fn();
+    } catch (const std::exception&) {
+      return HttpResponse::Json(500, protocol::backend::FailureEnvelope(
+                                         {protocol::ErrorCode::Internal, "server fault; nothing was changed"}));
     }
-    asio::post(impl_.hashPool, [self = shared_from_this(), converted, keepAlive, version] {
-      HttpResponse response;
-      try {
-        response = self->impl_.router.Handle(*converted);
-      } catch (const std::exception&) {
-        response = HttpResponse::Json(500, protocol::backend::FailureEnvelope(
-                                               {protocol::ErrorCode::Internal, "server fault; nothing was changed"}));
-      }
-      --self->impl_.hashPending;
-      asio::post(self->stream_.get_executor(), [self, response = std::move(response), keepAlive, version] {
-        self->Write(response, keepAlive, version);
-      });
+  }
+
+  /// Writes a handler's answer on the connection's loop: a hashing step goes to the hashing lane
+  /// first, a delayed answer waits on a timer.
+  void Respond(HttpResponse response, bool keepAlive, unsigned version) {
+    if (response.hashing) {
+      HashingStep step = std::move(*response.hashing);
+      return RunHashing(std::move(step), keepAlive, version);
+    }
+    asio::post(stream_.get_executor(),
+               [self = shared_from_this(), response = std::move(response), keepAlive, version]() mutable {
+                 if (response.delayMs <= 0) return self->Write(response, keepAlive, version);
+                 auto timer = std::make_shared<asio::steady_timer>(self->stream_.get_executor());
+                 timer->expires_after(std::chrono::milliseconds(response.delayMs));
+                 timer->async_wait([self, timer, response = std::move(response), keepAlive,
+                                    version](beast::error_code) { self->Write(response, keepAlive, version); });
+               });
+  }
+
+  /// Password hashing runs on its own lane, so it never takes the threads everything else needs.
+  /// Its places are bounded, with a share per address and a reserve for priority sign-ins; what
+  /// does not fit is answered Busy at once.
+  void RunHashing(HashingStep step, bool keepAlive, unsigned version) {
+    if (!impl_.hashing.Enter(step.key, step.priority))
+      return Respond(BusyResponse("the server is busy signing in others; try again in a second"), keepAlive, version);
+    asio::post(impl_.hashPool, [self = shared_from_this(), step = std::move(step), keepAlive, version] {
+      if (self->impl_.options.beforeHashing) self->impl_.options.beforeHashing();
+      HttpResponse response = Answer([&] { return step.run(); });
+      self->impl_.hashing.Leave(step.key);
+      self->Respond(std::move(response), keepAlive, version);
     });
   }
 

@@ -3,6 +3,7 @@
 // paths. ioThreads event loops share the sockets (a connection stays on one loop, so its handlers
 // never run at once); a pool of workers runs HTTP handlers and blocking work. The networking
 // library stays inside NetServer.cpp.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "server/net/Connection.h"
 #include "server/net/HttpRouter.h"
 #include "server/net/RateLimiter.h"
+#include "server/net/WorkAdmission.h"
 
 namespace ludo::server {
 
@@ -33,6 +35,19 @@ struct NetOptions {
   /// hashing request is answered 503 with a retry time at once.
   int hashThreads = 2;
   int hashQueue = 64;
+  /// Of the hashing lane's places: at most this many for one address, and the last hashReserved
+  /// only for sign-ins of existing accounts from addresses that signed in before.
+  int hashPerAddress = 4;
+  int hashReserved = 16;
+  /// HTTP requests and chat lookups queued or running on the workers at most, and of them at most
+  /// workerQueuePerKey for one address, one credential (HTTP) or one account (chat); past it the
+  /// answer is Busy at once.
+  int workerQueue = 512;
+  int workerQueuePerKey = 16;
+  /// Test hooks: run on the hashing worker before each hashing task, and on a general worker
+  /// before each request or lookup a client asked for (gates that hold the queues full).
+  std::function<void()> beforeHashing;
+  std::function<void()> beforeWork;
   /// Addresses the per-address limits do not apply to (a load test's own machine, a proxy).
   std::vector<std::string> limitExemptAddresses;
   /// The limits' clock; empty: the steady clock.

@@ -9,7 +9,29 @@ namespace ludo::server {
 
 RealtimeService::RealtimeService(const TokenSigner& signer, std::int64_t idleTimeoutMs, EventLimits events,
                                  ClockFn clock)
-    : signer_(signer), idleTimeoutMs_(idleTimeoutMs), events_(events), clock_(std::move(clock)) {}
+    : signer_(signer),
+      idleTimeoutMs_(idleTimeoutMs),
+      events_(events),
+      clock_(std::move(clock)),
+      resyncs_(std::make_unique<KeyedRateLimiter>(sessionLimits_.resyncPerSeat, clock_)) {}
+
+void RealtimeService::UseSessionLimits(const SessionLimits& limits) {
+  std::lock_guard lock(mutex_);
+  sessionLimits_ = limits;
+  resyncs_ = std::make_unique<KeyedRateLimiter>(limits.resyncPerSeat, clock_);
+}
+
+bool RealtimeService::HasRoomFor(const std::string& userId, const std::string& deviceKeyHash) const {
+  auto [first, last] = sessions_.equal_range(userId);
+  int others = 0;
+  for (auto it = first; it != last; ++it)
+    if (deviceKeyHash.empty() || it->second->deviceKeyHash_ != deviceKeyHash) ++others;
+  return others < sessionLimits_.socketsPerAccount;
+}
+
+bool RealtimeService::TakeResync(const std::string& userId, const std::string& room, Millis* retryAfter) {
+  return resyncs_->Take(userId + '\n' + room, retryAfter);
+}
 
 void RealtimeService::EnableReferee(Scheduler& scheduler, MatchSettlement& settlement, Store* store,
                                     RefereeSettings settings) {

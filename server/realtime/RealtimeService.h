@@ -27,6 +27,12 @@ struct EventLimits {
   int floodLimit = 200;  ///< refused events in a row before the sender is disconnected
 };
 
+/// The bounds of one account's connections and of what a seat may ask for again.
+struct SessionLimits {
+  int socketsPerAccount = 4;  ///< open, authenticated connections of one account (a few devices)
+  Rate resyncPerSeat{2, 5};   ///< resyncMatch answers one seat gets (each is a whole snapshot)
+};
+
 class RealtimeService final : public WsService {
  public:
   /// idleTimeoutMs is told to clients so they know how often to ping.
@@ -50,6 +56,8 @@ class RealtimeService final : public WsService {
   /// The terms of the private room `name` of this node while `member` is in it; nothing otherwise
   /// (an invitation names the room its sender made). Takes the rooms' lock.
   std::optional<TableTerms> PrivateRoomTerms(const std::string& name, const std::string& member);
+  /// Replaces the default session limits (before the first connection).
+  void UseSessionLimits(const SessionLimits& limits);
   /// Tokens ended by a password reset are refused (none are without this).
   void UseRevocations(const SessionRevocations& revocations) { revocations_ = &revocations; }
 
@@ -65,6 +73,11 @@ class RealtimeService final : public WsService {
   /// Whether a session of this account and device key already came in for this return.
   bool Returned(const std::string& userId, const std::string& deviceKeyHash, const std::string& resumeId) const;
   void RemoveSession(RealtimeSession& session);
+  /// Whether a new session of this account and device key fits the account's cap (a session of
+  /// the same device key is replaced, so it does not count).
+  bool HasRoomFor(const std::string& userId, const std::string& deviceKeyHash) const;
+  /// Takes one resync of the seat; false with the wait in retryAfter when it must wait.
+  bool TakeResync(const std::string& userId, const std::string& room, Millis* retryAfter);
   const TokenSigner& signer_;
   const SessionRevocations* revocations_ = nullptr;
   std::int64_t idleTimeoutMs_;
@@ -77,6 +90,8 @@ class RealtimeService final : public WsService {
   RoomDirectory* directory_ = nullptr;
   std::atomic<std::size_t> connections_{0};
   bool shuttingDown_ = false;  ///< guarded by mutex_
+  SessionLimits sessionLimits_;
+  std::unique_ptr<KeyedRateLimiter> resyncs_;
 };
 
 }  // namespace ludo::server

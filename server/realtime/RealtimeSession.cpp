@@ -125,6 +125,16 @@ void RealtimeSession::Handle(const rt::Auth& m) {
   // Of the connections a device sent out to come back, the first one takes the seat.
   if (!resumeId_.empty() && !keyHash.empty() && service_.Returned(*subject, keyHash, resumeId_))
     return Fail(ErrorCode::WrongState, "another connection of this device came back first", m.kOp);
+  // A few devices' worth of connections per account. A new connection of a device replaces that
+  // device's old one (below); past the cap any other is refused, and the open ones stay.
+  if (!service_.HasRoomFor(*subject, keyHash)) {
+    Fail(ErrorCode::LimitExceeded,
+         "this account has " + std::to_string(service_.sessionLimits_.socketsPerAccount) +
+             " connections open already; sign out on another device and try again",
+         m.kOp);
+    connection_->Close("TooManyConnections");
+    return;
+  }
   userId_ = *subject;
   state_ = RealtimeState::Authenticated;
   connection_->MarkAuthenticated();
@@ -370,6 +380,11 @@ void RealtimeSession::Handle(const rt::ResyncMatch& m) {
   Referee* referee = room_->referee();
   if (referee == nullptr)
     return Fail(ErrorCode::WrongState, "this room's match has not started: there is nothing to resend yet", m.kOp);
+  // Each answer is the whole match: a seat gets a few a second, and a refused one costs nothing.
+  Millis retry{0};
+  if (!service_.TakeResync(userId_, room_->name(), &retry))
+    return Reply(rt::ErrorMessage{ErrorCode::RateLimited, "the match was resent just now; wait before asking again",
+                                  std::string(m.kOp), retry.count()});
   if (std::string refusal = referee->Resync(actor_, m.matchId); !refusal.empty())
     return Fail(ErrorCode::WrongState, refusal, m.kOp);
 }

@@ -97,12 +97,21 @@ WsClient::~WsClient() {
 }
 
 bool WsClient::Connect(const std::string& host, int port, const std::string& path, std::string* error, int timeoutMs,
-                       const std::map<std::string, std::string>& headers) {
+                       const std::map<std::string, std::string>& headers, const std::string& from) {
   beast::error_code ec;
   tcp::endpoint endpoint(asio::ip::make_address(host, ec), static_cast<unsigned short>(port));
   if (ec) {
     if (error) *error = "bad address";
     return false;
+  }
+  if (!from.empty()) {
+    auto local = asio::ip::make_address(from, ec);
+    if (!ec) impl_->ws.next_layer().open(endpoint.protocol(), ec);
+    if (!ec) impl_->ws.next_layer().bind(tcp::endpoint(local, 0), ec);
+    if (ec) {
+      if (error) *error = "cannot connect from " + from + ": " + ec.message();
+      return false;
+    }
   }
   bool done = false;
   beast::error_code result;
@@ -209,13 +218,20 @@ json::object HttpResult::Json() const {
 }
 
 HttpResult HttpCall(const std::string& host, int port, const std::string& method, const std::string& target,
-                    const std::string& body, const std::map<std::string, std::string>& headers, int timeoutMs) {
+                    const std::string& body, const std::map<std::string, std::string>& headers, int timeoutMs,
+                    const std::string& from) {
   HttpResult out;
   asio::io_context ioc{1};
   beast::tcp_stream stream(ioc);
   beast::error_code ec;
   tcp::endpoint endpoint(asio::ip::make_address(host, ec), static_cast<unsigned short>(port));
   if (ec) return out;
+  if (!from.empty()) {
+    auto local = asio::ip::make_address(from, ec);
+    if (!ec) stream.socket().open(endpoint.protocol(), ec);
+    if (!ec) stream.socket().bind(tcp::endpoint(local, 0), ec);
+    if (ec) return out;
+  }
   http::request<http::string_body> req{http::string_to_verb(method), target, 11};
   req.set(http::field::host, host + ":" + std::to_string(port));
   req.set(http::field::content_type, "application/json");

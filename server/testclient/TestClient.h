@@ -40,8 +40,10 @@ class WsClient {
 
   /// Connects to ws://host:port/path (with `headers` in the opening handshake); false (and error
   /// set) on failure or timeout.
+  /// From the local address `from` when given (any of 127.0.0.0/8 on loopback).
   bool Connect(const std::string& host, int port, const std::string& path, std::string* error = nullptr,
-               int timeoutMs = 5000, const std::map<std::string, std::string>& headers = {});
+               int timeoutMs = 5000, const std::map<std::string, std::string>& headers = {},
+               const std::string& from = "");
   /// Queues a text frame.
   void Send(std::string text);
   void Send(const boost::json::object& message);
@@ -80,9 +82,10 @@ struct HttpResult {
   boost::json::object Json() const;
 };
 
-/// A blocking HTTP/1.1 request to host:port.
+/// A blocking HTTP/1.1 request to host:port, from the local address `from` when given (any of
+/// 127.0.0.0/8 on loopback: many clients of one machine).
 HttpResult HttpCall(const std::string& host, int port, const std::string& method, const std::string& target,
                     const std::string& body = "", const std::map<std::string, std::string>& headers = {},
-                    int timeoutMs = 10000);
+                    int timeoutMs = 10000, const std::string& from = "");
 
 }  // namespace ludo::testclient

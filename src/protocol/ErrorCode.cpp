@@ -30,6 +30,8 @@ std::string_view ErrorName(ErrorCode code) {
       return "ServiceUnavailable";
     case ErrorCode::RateLimited:
       return "RateLimited";
+    case ErrorCode::Busy:
+      return "Busy";
     case ErrorCode::RoomNotFound:
       return "RoomNotFound";
     case ErrorCode::RoomFull:
@@ -106,6 +108,7 @@ int HttpStatusFor(ErrorCode code) {
     case ErrorCode::Internal:
       return 500;
     case ErrorCode::ServiceUnavailable:
+    case ErrorCode::Busy:
       return 503;
     case ErrorCode::RateLimited:
       return 429;

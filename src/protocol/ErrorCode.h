@@ -21,6 +21,8 @@ enum class ErrorCode : int {
   Internal = 10,            ///< a server fault; nothing was changed
   ServiceUnavailable = 11,  ///< the database could not be reached
   RateLimited = 12,         ///< too many requests or attempts; retry after "retryAfterMs" (docs/PROTOCOL.md)
+  Busy =
+      13,  ///< the server's bounded work queues (or this caller's share of them) are full; retry after "retryAfterMs"
   RoomNotFound = 32,
   RoomFull = 33,
   RoomClosed = 34,
@@ -58,6 +60,11 @@ struct Error {
   /// With RateLimited (and a busy ServiceUnavailable): milliseconds before a retry can succeed.
   std::int64_t retryAfterMs = 0;
 };
+
+/// A Busy error with its retry time: the work did not fit and was not queued.
+inline Error BusyError(std::string message, std::int64_t retryAfterMs = 1000) {
+  return Error{ErrorCode::Busy, std::move(message), retryAfterMs};
+}
 
 /// A RateLimited error with its retry time.
 inline Error RateLimitedError(std::string message, std::int64_t retryAfterMs) {

@@ -137,7 +137,8 @@ void SessionSignIn::LoginWithEmailAccount() {
       ShowText(s->loginInvalidEmailorPassword, true);
       if (FacebookManager::Current()) FacebookManager::Current()->showLoginCanvas();
     }
-    if (error.code == ludo::protocol::ErrorCode::ServiceUnavailable && !QuickRetry())
+    if ((error.code == ludo::protocol::ErrorCode::ServiceUnavailable || error.code == ludo::protocol::ErrorCode::Busy) &&
+        !QuickRetry())
       RetrySignIn(owner.engine().prefs().GetString(kLoggedType));
   };
   backend->LoginWithEmailAddress(email, password, owner.Guard(ok), owner.Guard(fail));

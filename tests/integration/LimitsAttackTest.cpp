@@ -4,8 +4,12 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <map>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -103,36 +107,193 @@ TEST_F(LimitsAttackTest, OneAddressRunsOutOfSignInsAndNewAccountsWithAnAnswerTha
   CallOk("LoginWithEmailAddress", {{"Email", "a@example.test"}, {"Password", "rightpass"}});
 }
 
-TEST_F(LimitsAttackTest, AHashingFloodIsRefusedAsBusyAndNeverHoldsUpOtherCalls) {
+/// Holds the hashing lane's workers until opened: every password check waits at it.
+class HashingGate {
+ public:
+  void Close() {
+    std::lock_guard lock(mutex_);
+    open_ = false;
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  /// Runs on a hashing worker.
+  void Pass() {
+    std::unique_lock lock(mutex_);
+    ++arrived_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+  }
+  /// Waits (bounded) until n checks in all have reached the gate.
+  bool Arrived(int n) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return arrived_ >= n; });
+  }
+  int arrived() {
+    std::lock_guard lock(mutex_);
+    return arrived_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = true;
+  int arrived_ = 0;
+};
+
+/// A hashing lane of 8 places, 2 of them reserved, 4 for one address at most, with as many
+/// workers as places: a check that is let in waits at the gate at once, so the test sees it.
+class HashingLaneTest : public LimitsAttackTest {
+ protected:
+  void Configure(server::ServerOptions& options) override {
+    LimitsAttackTest::Configure(options);
+    options.hashThreads = 8;
+    options.hashQueue = 8;
+    options.beforeHashing = [this] { gate_.Pass(); };
+  }
+  void TearDown() override {
+    gate_.Open();
+    LimitsAttackTest::TearDown();
+  }
+  HttpResult SignInFrom(const std::string& address, const std::string& email, const std::string& password) {
+    return HttpCall("127.0.0.1", port(), "POST", "/Client/LoginWithEmailAddress",
+                    json::serialize(json::object{{"Email", email}, {"Password", password}}), {}, 10000, address);
+  }
+  std::future<HttpResult> Later(std::function<HttpResult()> call) { return std::async(std::launch::async, call); }
+  /// The answers of the calls that have come back, once n have (or the deadline passed).
+  static std::vector<HttpResult> Answered(std::vector<std::future<HttpResult>>& calls, std::size_t n) {
+    std::vector<HttpResult> out;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (out.size() < n && std::chrono::steady_clock::now() < deadline) {
+      for (auto& f : calls)
+        if (f.valid() && f.wait_for(std::chrono::seconds(0)) == std::future_status::ready) out.push_back(f.get());
+      std::this_thread::yield();
+    }
+    return out;
+  }
+  HashingGate gate_;
+};
+
+TEST_F(HashingLaneTest, AHashingFloodIsRefusedAsBusyAtOnceAndNeverHoldsUpOtherCalls) {
   Player honest = NewGuest();
-  // 100 concurrent registrations: at most the hashing lane's queue (64) waits; the rest are
-  // answered busy at once.
+  gate_.Close();
+  // 12 registrations from 12 addresses while the lane is held: 6 places are not reserved.
   std::vector<std::future<HttpResult>> flood;
-  for (int i = 0; i < 100; ++i)
-    flood.push_back(std::async(std::launch::async, [this, i] {
+  for (int i = 0; i < 12; ++i)
+    flood.push_back(Later([this, i] {
       return HttpCall("127.0.0.1", port(), "POST", "/Client/RegisterPlayFabUser",
                       json::serialize(json::object{{"Email", "f" + std::to_string(i) + "@example.test"},
-                                                   {"Password", "password" + std::to_string(i)}}));
+                                                   {"Password", "password" + std::to_string(i)}}),
+                      {}, 10000, "127.0.1." + std::to_string(i + 1));
     }));
-  // Meanwhile the other calls are served by threads the hashing never takes.
-  for (int i = 0; i < 20; ++i) CallOk("GetUserData", {}, honest.ticket);
-  bool floodStillHashing = std::any_of(flood.begin(), flood.end(), [](auto& f) {
-    return f.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-  });
-  EXPECT_TRUE(floodStillHashing) << "the other calls waited for the hashing to drain";
-  int busy = 0, done = 0;
-  for (auto& f : flood) {
-    HttpResult r = f.get();
-    if (r.status == 503) {
-      ++busy;
-      EXPECT_EQ(BackendErrorOf(r), ErrorCode::ServiceUnavailable);
-      EXPECT_EQ(RetryAfterMs(r), 1000);
-    } else {
-      ++done;
+  ASSERT_TRUE(gate_.Arrived(6));
+  // The refused ones are answered while the lane is still held; the other calls are served.
+  for (int i = 0; i < 10; ++i) CallOk("GetUserData", {}, honest.ticket);
+  std::vector<HttpResult> refused = Answered(flood, 6);
+  ASSERT_EQ(refused.size(), 6u);
+  for (const HttpResult& r : refused) {
+    EXPECT_EQ(BackendErrorOf(r), ErrorCode::Busy) << r.body;
+    EXPECT_EQ(RetryAfterMs(r), 1000);
+    EXPECT_EQ(r.headers.at("retry-after"), "1");
+  }
+  EXPECT_EQ(gate_.arrived(), 6);
+  gate_.Open();
+  int created = 0;
+  for (auto& f : flood)
+    if (f.valid() && f.get().status == 200) ++created;
+  EXPECT_EQ(created, 6);
+}
+
+TEST_F(HashingLaneTest, UnknownAddressesCostNoHashAndKnownOnesKeepTheirReservedShare) {
+  CallOk("RegisterPlayFabUser", {{"Email", "owner@example.test"}, {"Password", "ownerpass"}});
+  CallOk("RegisterPlayFabUser", {{"Email", "victim@example.test"}, {"Password", "victimpass"}});
+  // The owner has signed in from home before.
+  ASSERT_EQ(SignInFrom("127.0.0.9", "owner@example.test", "ownerpass").status, 200);
+  const int base = gate_.arrived();
+  gate_.Close();
+  // Wrong passwords for an existing account from two fresh addresses: 4 places each at most, 6
+  // in all; the rest are Busy at once.
+  std::vector<std::future<HttpResult>> attack;
+  for (int i = 0; i < 20; ++i)
+    attack.push_back(Later([this, i] {
+      return SignInFrom("127.0.2." + std::to_string(1 + i % 2), "victim@example.test", "guess" + std::to_string(i));
+    }));
+  ASSERT_TRUE(gate_.Arrived(base + 6));
+  std::vector<HttpResult> refused = Answered(attack, 14);
+  ASSERT_EQ(refused.size(), 14u);
+  for (const HttpResult& r : refused) EXPECT_EQ(BackendErrorOf(r), ErrorCode::Busy) << r.body;
+  // Unknown e-mails are answered while the lane is held shut: they never wait for a hash.
+  for (int i = 0; i < 20; ++i) {
+    HttpResult r = SignInFrom("127.0.3." + std::to_string(i + 1), "nobody" + std::to_string(i) + "@example.test", "x");
+    EXPECT_EQ(BackendErrorOf(r), ErrorCode::InvalidCredentials) << r.body;
+  }
+  // The owner, from the address it signed in from, takes a reserved place; a stranger does not.
+  auto owner = Later([this] { return SignInFrom("127.0.0.9", "owner@example.test", "ownerpass"); });
+  ASSERT_TRUE(gate_.Arrived(base + 7));
+  EXPECT_EQ(BackendErrorOf(SignInFrom("127.0.4.1", "owner@example.test", "ownerpass")), ErrorCode::Busy);
+  EXPECT_EQ(gate_.arrived(), base + 7) << "the unknown e-mails took no place in the lane";
+  gate_.Open();
+  EXPECT_EQ(owner.get().status, 200);
+  for (auto& f : attack) {
+    if (f.valid()) {
+      EXPECT_EQ(BackendErrorOf(f.get()), ErrorCode::InvalidCredentials);
     }
   }
-  EXPECT_EQ(busy + done, 100);
-  EXPECT_GT(busy, 0);
+}
+
+/// 12 worker places, 4 for one address or one session at most, with as many workers as places:
+/// a request that is let in waits at the gate at once.
+class WorkerQueueTest : public HashingLaneTest {
+ protected:
+  void Configure(server::ServerOptions& options) override {
+    LimitsAttackTest::Configure(options);
+    options.workerThreads = 12;
+    options.workerQueue = 12;
+    options.workerQueuePerKey = 4;
+    options.beforeWork = [this] { gate_.Pass(); };
+  }
+  std::future<HttpResult> UserData(const std::string& ticket, const std::string& from) {
+    return Later([this, ticket, from] {
+      return HttpCall("127.0.0.1", port(), "POST", "/Client/GetUserData", "{}", {{"X-Authorization", ticket}}, 10000,
+                      from);
+    });
+  }
+};
+
+TEST_F(WorkerQueueTest, AnAddressAndASessionGetAShareOfTheWorkersAndWhatDoesNotFitIsBusyAtOnce) {
+  std::vector<Player> guests;
+  for (int i = 0; i < 7; ++i) guests.push_back(NewGuest());
+  const int base = gate_.arrived();
+  gate_.Close();
+  std::vector<std::future<HttpResult>> admitted;
+  // Six players behind one address: four are let in.
+  for (int i = 0; i < 6; ++i) admitted.push_back(UserData(guests[i].ticket, "127.0.6.1"));
+  ASSERT_TRUE(gate_.Arrived(base + 4));
+  std::vector<HttpResult> refused = Answered(admitted, 2);
+  // One session from six addresses: four again.
+  for (int i = 0; i < 6; ++i) admitted.push_back(UserData(guests[6].ticket, "127.0.7." + std::to_string(i + 1)));
+  ASSERT_TRUE(gate_.Arrived(base + 8));
+  for (HttpResult& r : Answered(admitted, 2)) refused.push_back(std::move(r));
+  // Others fill the rest; then a newcomer finds no place: answered at once, never queued.
+  for (int i = 0; i < 4; ++i) admitted.push_back(UserData(guests[i].ticket, "127.0.8." + std::to_string(i + 1)));
+  ASSERT_TRUE(gate_.Arrived(base + 12));
+  refused.push_back(UserData(guests[4].ticket, "127.0.9.1").get());
+  ASSERT_EQ(refused.size(), 5u);
+  for (const HttpResult& r : refused) {
+    EXPECT_EQ(r.status, 503) << r.body;
+    EXPECT_EQ(BackendErrorOf(r), ErrorCode::Busy);
+    EXPECT_EQ(r.headers.at("retry-after"), "1");
+  }
+  EXPECT_EQ(gate_.arrived(), base + 12);
+  gate_.Open();
+  int served = 0;
+  for (auto& f : admitted)
+    if (f.valid() && f.get().status == 200) ++served;
+  EXPECT_EQ(served, 12);
+  // The places are given back.
+  EXPECT_EQ(UserData(guests[4].ticket, "127.0.9.1").get().status, 200);
 }
 
 TEST_F(LimitsAttackTest, RecoveryMailsAreLimitedAndAnsweredAlikeForKnownAndUnknownAddresses) {
@@ -189,6 +350,150 @@ TEST_F(LimitsAttackTest, TheNewestResetLinkIsTheOnlyLiveOneAndAResetSignsEveryDe
   // A sign-in with the new password gets tickets that work.
   json::object again = CallOk("LoginWithEmailAddress", {{"Email", "cat@example.test"}, {"Password", "newpass1"}});
   CallOk("GetUserData", {}, std::string(again.at("SessionTicket").as_string()));
+}
+
+TEST_F(LimitsAttackTest, AStrangerCannotLockTheOwnerOutAndAResetEndsTheStrangersDelay) {
+  CallOk("RegisterPlayFabUser", {{"Email", "owner@example.test"}, {"Password", "ownerpass"}});
+  auto from = [this](const std::string& address, const std::string& password) {
+    return HttpCall("127.0.0.1", port(), "POST", "/Client/LoginWithEmailAddress",
+                    json::serialize(json::object{{"Email", "owner@example.test"}, {"Password", password}}), {}, 10000,
+                    address);
+  };
+  // For a minute, one wrong guess a second from the stranger; the owner signs in every five.
+  int strangerRefused = 0, ownerIn = 0;
+  for (int second = 0; second < 60; ++second) {
+    if (from("127.0.5.1", "guess" + std::to_string(second)).status == 429) ++strangerRefused;
+    if (second % 5 == 0 && from("127.0.5.2", "ownerpass").status == 200) ++ownerIn;
+    clock_.AdvanceBy(milliseconds(1000));
+  }
+  EXPECT_GT(strangerRefused, 40);
+  EXPECT_EQ(ownerIn, 12) << "the right password from an address that has not failed is never refused";
+  EXPECT_EQ(from("127.0.5.1", "ownerpass").status, 429) << "the stranger's address waits, whatever it sends";
+  // A password reset ends the account's delays.
+  CallOk("SendAccountRecoveryEmail", {{"Email", "owner@example.test"}});
+  ASSERT_EQ(Mails().size(), 1u);
+  ASSERT_EQ(
+      HttpCall("127.0.0.1", port(), "POST", "/recover", "token=" + LinkToken(Mails()[0]) + "&password=newpass1").status,
+      200);
+  EXPECT_EQ(BackendErrorOf(from("127.0.5.1", "guess")), ErrorCode::InvalidCredentials);
+  EXPECT_EQ(from("127.0.5.1", "newpass1").status, 200);
+}
+
+TEST_F(LimitsAttackTest, APrivateMessageFloodIsRefusedWithoutLookupsAndOtherCallsAreServed) {
+  Player attacker = NewGuest(), victim = NewGuest(), honest = NewGuest();
+  auto a = Connect("/chat", attacker.token);
+  auto v = Connect("/chat", victim.token);
+  auto flood = [&](int n) {
+    for (int i = 0; i < n; ++i)
+      a->Send(json::object{{"op", "privateMessage"}, {"target", victim.id}, {"message", std::string(1000, 'x')}});
+  };
+  // Answers to the attacker: its own delivered messages come back to it, refusals as errors.
+  auto answers = [&](int n) {
+    std::map<std::string, int> out;
+    for (int i = 0; i < n; ++i) {
+      auto m = a->Receive(kWaitMs);
+      if (!m) break;
+      json::object o = json::parse(*m).as_object();
+      ++out[o.at("op") == "error" ? std::string(o.at("error").as_string()) : std::string(o.at("op").as_string())];
+    }
+    return out;
+  };
+  flood(100);
+  // Meanwhile an honest player's calls are answered.
+  for (int i = 0; i < 10; ++i) CallOk("GetUserData", {}, honest.ticket);
+  auto strangers = answers(100);
+  EXPECT_EQ(strangers["RateLimited"], 95) << "a pair gets five at once";
+  EXPECT_EQ(strangers["Forbidden"], 5);
+  // A one-sided friendship lets messages through, at the pair's rate; the cached refusal is
+  // forgotten when the friends change.
+  CallOk("AddFriend", {{"FriendPlayFabId", victim.id}}, attacker.ticket);
+  clock_.AdvanceBy(milliseconds(10000));
+  flood(100);
+  auto friends = answers(100);
+  EXPECT_EQ(friends["privateMessage"], 5);
+  EXPECT_EQ(friends["RateLimited"], 95);
+  Barrier(*v);
+  int received = 0;
+  while (v->ReceiveOp("privateMessage", 0)) ++received;
+  EXPECT_EQ(received, 5);
+  // The limit says when to try again, and the pair's budget comes back with time.
+  clock_.AdvanceBy(milliseconds(1000));
+  flood(1);
+  EXPECT_EQ(answers(1)["privateMessage"], 1);
+}
+
+TEST_F(LimitsAttackTest, AnAccountHoldsAFewDevicesWorthOfSocketsAndTheSameDeviceReplacesItsOwn) {
+  Player hoarder = NewGuest(), honest = NewGuest();
+  auto authed = [&](const std::string& deviceKey) {
+    auto c = Connect("/realtime");
+    c->Send(json::object{{"op", "auth"}, {"Token", hoarder.token}, {"deviceKey", deviceKey}});
+    return c;
+  };
+  std::vector<std::unique_ptr<WsClient>> open;
+  for (int i = 0; i < 4; ++i) {
+    open.push_back(authed(std::string(64, static_cast<char>('a' + i))));
+    ASSERT_TRUE(open.back()->Got("authOk", kWaitMs));
+  }
+  auto fifth = authed(std::string(64, 'e'));
+  EXPECT_EQ(ErrorOf(fifth->ReceiveOp("error", kWaitMs)), ErrorCode::LimitExceeded);
+  auto closed = fifth->ReceiveOp("disconnected", kWaitMs);
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->at("cause").as_string(), "TooManyConnections");
+  // A device that comes back on a new link replaces its old connection, cap or not.
+  auto again = authed(std::string(64, 'a'));
+  EXPECT_TRUE(again->Got("authOk", kWaitMs));
+  auto replaced = open[0]->ReceiveOp("disconnected", kWaitMs);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(replaced->at("cause").as_string(), "Replaced");
+  auto player = InLobby(honest);
+  Barrier(*player);
+  // Chat alike: the fifth connection of the account is refused.
+  std::vector<std::unique_ptr<WsClient>> chats;
+  for (int i = 0; i < 4; ++i) chats.push_back(Connect("/chat", hoarder.token));
+  auto extra = Connect("/chat");
+  extra->Send(json::object{{"op", "auth"}, {"Token", hoarder.token}});
+  EXPECT_EQ(ErrorOf(extra->ReceiveOp("error", kWaitMs)), ErrorCode::LimitExceeded);
+  EXPECT_TRUE(extra->WaitClosed(kWaitMs));
+  auto other = Connect("/chat", honest.token);
+  Barrier(*other);
+}
+
+TEST_F(LimitsAttackTest, ASeatAsksForItsMatchAFewTimesASecondAndIsRefusedBriefly) {
+  Player a = NewGuest(), b = NewGuest();
+  auto ca = InLobby(a), cb = InLobby(b);
+  ca->Send(json::object{{"op", "createRoom"},
+                        {"name", "resync-table"},
+                        {"options", {{"maxPlayers", 2}, {"props", {{"m", "ClassicTwoPlayer1"}}}}}});
+  ASSERT_TRUE(ca->Got("joinedRoom", kWaitMs));
+  cb->Send(json::object{{"op", "joinRoom"}, {"name", "resync-table"}});
+  ASSERT_TRUE(cb->Got("joinedRoom", kWaitMs));
+  ca->Send(json::object{{"op", "setRoomFlags"}, {"isOpen", false}});
+  auto seats = ca->ReceiveOp("seats", kWaitMs);
+  ASSERT_TRUE(seats && cb->Got("seats", kWaitMs));
+  for (auto* c : {ca.get(), cb.get()}) {
+    c->Send(json::object{{"op", "seed"}, {"matchId", seats->at("matchId")}, {"seed", std::string(64, 'b')}});
+    c->Send(json::object{{"op", "raise"}, {"code", 179}, {"ct", "int"}, {"v", 0}});
+  }
+  ASSERT_TRUE(ca->Got("matchSeeds", kWaitMs));
+  Barrier(*ca);
+  ca->ClearInbox();
+  for (int i = 0; i < 50; ++i) ca->Send(json::object{{"op", "resyncMatch"}, {"matchId", seats->at("matchId")}});
+  Barrier(*ca);
+  int snapshots = 0, limited = 0;
+  while (auto m = ca->Receive(0)) {
+    json::object o = json::parse(*m).as_object();
+    if (o.at("op") == "matchSnapshot") ++snapshots;
+    if (o.at("op") == "error") {
+      EXPECT_EQ(o.at("error").as_string(), "RateLimited") << *m;
+      EXPECT_GT(o.at("retryAfterMs").to_number<std::int64_t>(), 0);
+      ++limited;
+    }
+  }
+  EXPECT_EQ(snapshots, 5);
+  EXPECT_EQ(limited, 45);
+  // The other seat has its own budget.
+  cb->Send(json::object{{"op", "resyncMatch"}, {"matchId", seats->at("matchId")}});
+  EXPECT_TRUE(cb->Got("matchSnapshot", kWaitMs));
 }
 
 class ConnectionLimitsTest : public LimitsAttackTest {

@@ -10,6 +10,7 @@
 #include <boost/json.hpp>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -57,9 +58,26 @@ int AttackRequest(const FloodOptions& o, const std::string& request) {
 }
 
 struct Phase {
-  std::vector<double> backendMs, pingMs;
+  std::vector<double> backendMs, pingMs, signInMs;
   int failures = 0;
 };
+
+/// A new guest: its session ticket and realtime token (empty on failure).
+std::pair<std::string, std::string> Guest(const FloodOptions& o, const std::string& device) {
+  auto login = testclient::HttpCall(o.host, o.port, "POST", "/Client/LoginWithCustomID",
+                                    json::serialize(json::object{{"CustomId", device}, {"CreateAccount", true}}));
+  if (login.status != 200) return {};
+  std::string ticket(login.Json().at("data").at("SessionTicket").as_string());
+  auto tok = testclient::HttpCall(o.host, o.port, "POST", "/Client/GetPhotonAuthenticationToken", "{}",
+                                  {{"X-Authorization", ticket}});
+  if (tok.status != 200) return {};
+  return {ticket, std::string(tok.Json().at("data").at("PhotonCustomAuthenticationToken").as_string())};
+}
+
+std::string Field(const std::string& text, const char* name) {
+  auto v = json::parse(text).as_object().at("data").as_object().at(name);
+  return std::string(v.as_string());
+}
 
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -92,6 +110,14 @@ int RunFlood(const FloodOptions& o) {
   if (!ws.Connect(o.host, o.port, "/realtime")) return 1;
   ws.Send(json::object{{"op", "auth"}, {"Token", token}});
   if (!ws.Got("authOk", 5000)) return 1;
+  // The healthy player's e-mail account, signed in once from its address before.
+  const std::string signInBody =
+      json::serialize(json::object{{"Email", "healthy@example.test"}, {"Password", "healthy-password"}});
+  testclient::HttpCall(o.host, o.port, "POST", "/Client/RegisterPlayFabUser", signInBody);
+  if (testclient::HttpCall(o.host, o.port, "POST", "/Client/LoginWithEmailAddress", signInBody).status != 200) {
+    std::fprintf(stderr, "ludo-load: the healthy player cannot sign in by e-mail\n");
+    return 1;
+  }
 
   auto measure = [&](Phase& phase, const std::atomic<bool>* until) {
     for (int i = 0; i < o.samples || (until && until->load()); ++i) {
@@ -108,6 +134,16 @@ int RunFlood(const FloodOptions& o) {
         phase.pingMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t1).count());
       else
         ++phase.failures;
+      if (i % 20 == 0) {
+        // An e-mail sign-in a second (the address's sign-ins are limited to 2 a second): the
+        // hashing lane's honest use.
+        auto t2 = Clock::now();
+        auto in = testclient::HttpCall(o.host, o.port, "POST", "/Client/LoginWithEmailAddress", signInBody, {}, 10000);
+        if (in.status == 200)
+          phase.signInMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t2).count());
+        else
+          ++phase.failures;
+      }
       if (until && !until->load() && i >= o.samples) break;
       // A player's pace: a backend call and a ping every 50 ms (a new socket each call, as the
       // game's HTTP client does, well inside the per-address budget of new sockets).
@@ -122,8 +158,86 @@ int RunFlood(const FloodOptions& o) {
   std::atomic<long> attempts{0}, refused{0}, held{0}, answered{0};
   std::vector<std::thread> attackers;
   std::vector<int> sockets;
+  // What the attacks need before they start.
+  std::pair<std::string, std::string> attacker, victim;
+  testclient::TestIo attackIo, victimIo;
+  testclient::WsClient attackChat(attackIo), victimChat(victimIo);
+  std::vector<std::unique_ptr<testclient::WsClient>> authed;
+  std::atomic<long> delivered{0};
+  if (o.kind == "private" || o.kind == "sockets") {
+    attacker = Guest(o, "flood-attacker-device-1");
+    victim = Guest(o, "flood-victim-device-1");
+    if (attacker.first.empty() || victim.first.empty()) return 1;
+  }
+  if (o.kind == "private") {
+    auto victimId =
+        testclient::HttpCall(o.host, o.port, "POST", "/Client/GetUserData", "{}", {{"X-Authorization", victim.first}});
+    std::string id = Field(victimId.body, "PlayFabId");
+    // A one-sided friendship: the messages pass the friends check.
+    testclient::HttpCall(o.host, o.port, "POST", "/Client/AddFriend",
+                         json::serialize(json::object{{"FriendPlayFabId", id}}), {{"X-Authorization", attacker.first}});
+    if (!victimChat.Connect(o.host, o.port, "/chat") || !attackChat.Connect(o.host, o.port, "/chat")) return 1;
+    victimChat.Send(json::object{{"op", "auth"}, {"Token", victim.second}});
+    attackChat.Send(json::object{{"op", "auth"}, {"Token", attacker.second}});
+    if (!victimChat.Got("connected", 5000) || !attackChat.Got("connected", 5000)) return 1;
+    victimChat.SetHandler([&](std::string_view text) {
+      if (text.find("\"privateMessage\"") != std::string_view::npos) ++delivered;
+    });
+    attackChat.SetHandler([&](std::string_view text) {
+      if (text.find("\"RateLimited\"") != std::string_view::npos || text.find("\"Busy\"") != std::string_view::npos)
+        ++refused;
+    });
+    attackChat.Send(json::object{{"op", "privateMessage"}, {"target", id}, {"message", "hello"}});
+    victim.first = id;
+  }
   auto floodEnd = Clock::now() + std::chrono::seconds(o.seconds);
-  if (o.kind == "signin") {
+  if (o.kind == "private") {
+    attackers.emplace_back([&] {
+      const std::string text = json::serialize(
+          json::object{{"op", "privateMessage"}, {"target", victim.first}, {"message", std::string(1000, 'x')}});
+      while (Clock::now() < floodEnd) {
+        attackChat.Send(text);
+        ++attempts;
+        // Both loops run on this thread only.
+        attackIo.Poll();
+        victimIo.Poll();
+      }
+      attackIo.RunFor(200);
+      victimIo.RunFor(200);
+    });
+  } else if (o.kind == "sockets") {
+    attackers.emplace_back([&] {
+      while (Clock::now() < floodEnd && static_cast<int>(authed.size()) < o.attackers) {
+        auto c = std::make_unique<testclient::WsClient>(attackIo);
+        ++attempts;
+        // From an address of its own, like the sign-in and connection floods.
+        if (!c->Connect(o.host, o.port, "/realtime", nullptr, 5000, {}, "127.0.0.2")) {
+          ++refused;
+          continue;
+        }
+        c->Send(json::object{{"op", "auth"}, {"Token", attacker.second}});
+        if (c->Got("authOk", 1000))
+          authed.push_back(std::move(c));
+        else
+          ++refused;
+      }
+      std::this_thread::sleep_until(floodEnd);
+    });
+  } else if (o.kind == "hashing") {
+    for (int t = 0; t < o.attackers; ++t)
+      attackers.emplace_back([&, t] {
+        // Each thread its own address of 127.0.0.0/8.
+        const std::string from = "127.0." + std::to_string(1 + t / 250) + "." + std::to_string(2 + t % 250);
+        for (int i = 0; Clock::now() < floodEnd; ++i) {
+          std::string body = json::serialize(json::object{
+              {"Email", "nobody-" + std::to_string(t) + "-" + std::to_string(i) + "@example.test"}, {"Password", "x"}});
+          auto r = testclient::HttpCall(o.host, o.port, "POST", "/Client/LoginWithEmailAddress", body, {}, 10000, from);
+          ++attempts;
+          if (r.status == 429 || r.status == 503) ++refused;
+          if (r.status == 401) ++answered;
+        }
+      });
+  } else if (o.kind == "signin") {
     for (int t = 0; t < o.attackers; ++t)
       attackers.emplace_back([&, t] {
         for (int i = 0; Clock::now() < floodEnd; ++i) {
@@ -171,7 +285,13 @@ int RunFlood(const FloodOptions& o) {
       ::close(fd);
     }
   }
+  authed.clear();
   measure(after, nullptr);
+  if (o.kind == "private") std::printf("{\"private_messages_delivered\":%ld}\n", delivered.load());
+  if (o.kind == "sockets") std::printf("{\"sockets_authenticated\":%ld}\n", attempts.load() - refused.load());
+  std::printf("{\"flood\":\"%s\",\"signin_ms_median\":[%.2f,%.2f,%.2f],\"signin_ms_p99\":[%.2f,%.2f,%.2f]}\n",
+              o.kind.c_str(), Median(before.signInMs), Median(during.signInMs), Median(after.signInMs),
+              P99(before.signInMs), P99(during.signInMs), P99(after.signInMs));
   std::printf(
       "{\"flood\":\"%s\",\"attackers\":%d,\"seconds\":%d,\"attack_attempts\":%ld,\"attack_refused\":%ld,"
       "\"attack_answered_401\":%ld,\"attack_sockets_held\":%ld,"

@@ -32,7 +32,8 @@ int Usage() {
                "       ludo-load --soak --spawn-server PATH | --server HOST:PORT (loopback; its limits exempting it)\n"
                "                 [--clients N] [--minutes M] [--sample-seconds S] [--events-per-room-per-sec E]\n"
                "                 [--threads T] [--server-pid PID]\n"
-               "       ludo-load --flood signin|connections --spawn-server PATH | --server HOST:PORT\n"
+               "       ludo-load --flood signin|connections|private|sockets|hashing --spawn-server PATH | --server "
+               "HOST:PORT\n"
                "                 [--attackers N] [--seconds S]   (the attack comes from 127.0.0.2)\n";
   return 2;
 }
@@ -104,8 +105,9 @@ int main(int argc, char** argv) {
       return Usage();
   }
   if (floodMode) {
-    if ((flood.kind != "signin" && flood.kind != "connections") || flood.attackers < 1 || flood.attackers > 20000 ||
-        options.seconds < 1 || options.seconds > 120)
+    if ((flood.kind != "signin" && flood.kind != "connections" && flood.kind != "private" && flood.kind != "sockets" &&
+         flood.kind != "hashing") ||
+        flood.attackers < 1 || flood.attackers > 20000 || options.seconds < 1 || options.seconds > 120)
       return Usage();
     flood.seconds = options.seconds;
     options.rooms = 1;

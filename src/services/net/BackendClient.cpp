@@ -245,7 +245,7 @@ void BackendClient::SendWallet(std::string operation, std::string text,
       [this, operation, text, read, ok, fail, retries](const BackendError& e) {
         // A lost answer is asked again with the same body, so the same request id: the server
         // answers what it answered the first time and pays nothing twice.
-        if (e.code == ErrorCode::ServiceUnavailable && retries > 0) {
+        if ((e.code == ErrorCode::ServiceUnavailable || e.code == ErrorCode::Busy) && retries > 0) {
           SendWallet(operation, text, read, ok, fail, retries - 1);
           return;
         }
