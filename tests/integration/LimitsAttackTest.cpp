@@ -404,9 +404,10 @@ TEST_F(LimitsAttackTest, APrivateMessageFloodIsRefusedWithoutLookupsAndOtherCall
   auto strangers = answers(100);
   EXPECT_EQ(strangers["RateLimited"], 95) << "a pair gets five at once";
   EXPECT_EQ(strangers["Forbidden"], 5);
-  // A one-sided friendship lets messages through, at the pair's rate; the cached refusal is
-  // forgotten when the friends change.
+  // Friends (both ways) get messages through, at the pair's rate; the cached refusal is forgotten
+  // when the friends change.
   CallOk("AddFriend", {{"FriendPlayFabId", victim.id}}, attacker.ticket);
+  CallOk("AddFriend", {{"FriendPlayFabId", attacker.id}}, victim.ticket);
   clock_.AdvanceBy(milliseconds(10000));
   flood(100);
   auto friends = answers(100);

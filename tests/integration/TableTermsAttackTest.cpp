@@ -6,6 +6,7 @@
 #include <random>
 
 #include "protocol/TableList.h"
+#include "server/core/Scheduler.h"
 #include "server/store/OpenStore.h"
 #include "server/store/postgres/PgConnection.h"
 #include "tests/integration/support/ServerFixture.h"
@@ -39,7 +40,9 @@ class TableTermsAttackTest : public ServerFixture, public ::testing::WithParamIn
   }
   void Configure(server::ServerOptions& options) override {
     if (!pgDb_.empty()) options.db = pgDb_;
+    options.clock = [this] { return clock_.Now(); };  // the private messages' rate limits
   }
+  server::ManualScheduler clock_;
   void TearDown() override {
     store_.reset();
     ServerFixture::TearDown();
@@ -205,6 +208,7 @@ TEST_P(TableTermsAttackTest, OnlyFriendsBothWaysInviteAndTheInvitationSaysTheRoo
       {"INVITE_TO_PLAY_PRIVATE;x;1", ErrorCode::InvalidRequest},
   };
   for (const Case& c : cases) {
+    clock_.AdvanceBy(std::chrono::milliseconds(2000));  // within the pair's rate of private messages
     invite(*ch, target, c.text);
     if (c.refused != ErrorCode::Ok) {
       EXPECT_EQ(ErrorOf(ch->ReceiveOp("error", kWaitMs)), c.refused) << c.text;
@@ -217,6 +221,7 @@ TEST_P(TableTermsAttackTest, OnlyFriendsBothWaysInviteAndTheInvitationSaysTheRoo
   Barrier(*ct);
   EXPECT_FALSE(ct->Got("privateMessage", 0)) << "a refused invitation arrived";
   // Other private messages between friends both ways still pass as written.
+  clock_.AdvanceBy(std::chrono::milliseconds(2000));
   invite(*ch, target, "see you at the table");
   auto plain = ct->ReceiveOp("privateMessage", kWaitMs);
   ASSERT_TRUE(plain);
