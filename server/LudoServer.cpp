@@ -4,6 +4,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "protocol/ChatMessages.h"
 #include "protocol/RealtimeMessages.h"
@@ -18,6 +21,7 @@
 #include "server/net/AsioScheduler.h"
 #include "server/net/NetServer.h"
 #include "server/realtime/RealtimeService.h"
+#include "server/settlement/SettlementOutbox.h"
 #include "server/store/AbandonedMatches.h"
 #include "server/store/OpenStore.h"
 #include "server/store/Store.h"
@@ -44,6 +48,8 @@ struct LudoServer::Impl {
   std::unique_ptr<ServerAssembly> services;
   std::unique_ptr<NetServer> net;
   bool running = false;
+  std::mutex readyMutex;
+  std::string unready;  ///< why no new table is taken ("draining"...); empty: ready
 };
 
 LudoServer::LudoServer(ServerOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
@@ -95,12 +101,8 @@ bool LudoServer::Start(std::string& error) {
   if (!ResolveSecret(s.options.secret, s.options.secretFile, s.options.dataDir, secret, error)) return false;
   s.store = OpenStore(db, error);
   if (!s.store) return false;
-  // Matches this server refereed when it last stopped without ending them (a crash, kill -9) give
-  // their stakes back before anyone plays; "" holds records written before the referee was kept.
   const std::string self = s.options.cluster.empty() ? std::string(kSingleNode) : s.options.nodeId;
   s.abandoned = std::make_unique<AbandonedMatches>(*s.store);
-  s.abandoned->AbandonNode(self, WallMs());
-  if (s.options.cluster.empty()) s.abandoned->AbandonNode("", WallMs());
   s.signer = std::make_unique<TokenSigner>(secret);
   ClockFn clock = s.options.clock ? ClockFn(s.options.clock) : SteadyClock();
 
@@ -143,8 +145,25 @@ bool LudoServer::Start(std::string& error) {
     rs.node = self;
     settings.refereeClock = s.scheduler.get();
   }
+  settings.outbox.firstRetry = std::chrono::milliseconds(std::max(1, s.options.outboxRetryMs));
+  settings.outbox.maxRetry = std::chrono::milliseconds(std::max(s.options.outboxRetryMs, s.options.outboxRetryMaxMs));
+  settings.unready = [impl = impl_.get()] {
+    std::lock_guard lock(impl->readyMutex);
+    return impl->unready;
+  };
   s.services = ServerAssembly::Build(*s.store, *s.signer, s.router, s.net->tasks(), settings, error);
   if (!s.services) return false;
+  // Before anyone plays: the results a previous run kept and the store had not taken are applied,
+  // then the matches it refereed and left open (a crash, kill -9) give their stakes back; "" holds
+  // records written before the referee was kept.
+  std::set<std::string> keptResults;
+  if (SettlementOutbox* outbox = s.services->outbox()) {
+    int applied = outbox->ApplyPending();
+    if (applied > 0) LogInfo(std::to_string(applied) + " match results kept by the last run applied");
+    for (auto& id : outbox->PendingMatches()) keptResults.insert(id);
+  }
+  s.abandoned->AbandonNode(self, WallMs(), keptResults);
+  if (s.options.cluster.empty()) s.abandoned->AbandonNode("", WallMs(), keptResults);
   if (s.options.identityStandIn)
     LogWarning("the identity stand-in is on: test identities sign in with their secrets from identities.json");
   s.net->AddWsService(std::string(protocol::realtime::kPath), &s.services->realtime());
@@ -225,6 +244,42 @@ int LudoServer::SweepAbandonedMatches() {
     return r->integer == 0;
   };
   return s.abandoned->SweepGoneNodes(s.options.nodeId, isGone, WallMs());
+}
+
+int LudoServer::Drain(std::chrono::milliseconds limit) {
+  Impl& s = *impl_;
+  if (!s.running) return 0;
+  {
+    std::lock_guard lock(s.readyMutex);
+    s.unready = "draining";
+  }
+  RealtimeService& realtime = s.services->realtime();
+  realtime.RefuseNewTables("this server is restarting and takes no new table: try again to be seated on another",
+                           "This server is restarting: your match will finish first");
+  LogInfo("draining: " + std::to_string(realtime.RunningMatches()) + " matches running, waiting up to " +
+          std::to_string(limit.count() / 1000) + " s for them to end");
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (realtime.RunningMatches() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int stopped = realtime.StopRunningMatches("the server's drain limit passed before the match ended",
+                                            "This server is restarting and your match ran past its limit: "
+                                            "the stakes are being returned");
+  if (stopped > 0) LogInfo("drain limit reached: " + std::to_string(stopped) + " matches refunded");
+  // The results just handed over get their first try before the connections close (bounded: what
+  // the store has not taken stays in the outbox for the next start).
+  const auto settleBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (PendingSettlements() > 0 && std::chrono::steady_clock::now() < settleBy)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return stopped;
+}
+
+std::size_t LudoServer::RunningMatches() const {
+  return impl_->services ? impl_->services->realtime().RunningMatches() : 0;
+}
+
+std::size_t LudoServer::PendingSettlements() const {
+  SettlementOutbox* outbox = impl_->services ? impl_->services->outbox() : nullptr;
+  return outbox ? outbox->Pending() : 0;
 }
 
 int LudoServer::port() const { return impl_->net ? impl_->net->port() : 0; }

@@ -21,8 +21,13 @@ class NullRoom final : public RefereeRoom {
 
 class NullSettlement final : public MatchSettlement {
  public:
-  void MatchStarted(const SettledMatch&) override {}
-  void MatchEnded(const SettledMatch&) override {}
+  protocol::Result<StakeHold> HoldStakes(const StoredMatch&, const SettledMatch&) override { return StakeHold{true, {}}; }
+  protocol::Result<SettleOutcome> Settle(const StoredMatch&, const SettledMatch&) override {
+    return SettleOutcome{SettleStatus::Settled, {}, {}};
+  }
+  protocol::Result<std::vector<StakeRefund>> Refund(const std::string&, std::string_view) override {
+    return std::vector<StakeRefund>{};
+  }
 };
 
 void BM_RefereeValidatedEvents(benchmark::State& state) {

@@ -10,8 +10,9 @@ namespace ludo::server {
 class WalletSettlement final : public MatchSettlement {
  public:
   explicit WalletSettlement(Store& store) : store_(store) {}
-  void MatchStarted(const SettledMatch& match) override;
-  void MatchEnded(const SettledMatch& match) override;
+  protocol::Result<StakeHold> HoldStakes(const StoredMatch& record, const SettledMatch& match) override;
+  protocol::Result<SettleOutcome> Settle(const StoredMatch& record, const SettledMatch& match) override;
+  protocol::Result<std::vector<StakeRefund>> Refund(const std::string& matchId, std::string_view why) override;
 
  private:
   Store& store_;

@@ -39,6 +39,19 @@ class RealtimeService final : public WsService {
   /// connections closing from here on leave their rooms for good.
   void OnShutdown() override;
 
+  /// Takes no new table from now on (creating a room, joining one, a random table answer
+  /// `Draining` with `why`); every connection hears `notice`. The matches running play on.
+  void RefuseNewTables(const std::string& why, const std::string& notice);
+  /// Takes new tables again (a node that took a new cluster lease).
+  void AcceptNewTables();
+  /// Matches seated and not yet over.
+  std::size_t RunningMatches();
+  /// Ends every running match without a result: the players hear `notice` and the stakes go back
+  /// (the drain's limit, a lost lease). The number of matches stopped.
+  int StopRunningMatches(const std::string& why, const std::string& notice);
+  /// The cluster lease's epoch that matches seated from now on carry.
+  void SetEpoch(std::int64_t epoch);
+
   /// Open connections (for the health page and tests).
   std::size_t ConnectionCount() const { return connections_.load(); }
   /// Takes part in a cluster: rooms of other nodes are found in the directory, this node's are
@@ -73,6 +86,7 @@ class RealtimeService final : public WsService {
   RoomDirectory* directory_ = nullptr;
   std::atomic<std::size_t> connections_{0};
   bool shuttingDown_ = false;  ///< guarded by mutex_
+  std::string refusingTables_;  ///< guarded by mutex_: why no new table is taken; empty: taken
 };
 
 }  // namespace ludo::server

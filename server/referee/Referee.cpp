@@ -163,6 +163,8 @@ SettledMatch Referee::Settled() const {
   settled.isPrivate = terms_.isPrivate;
   settled.stake = terms_.stake;
   for (const auto& s : record_.seats) settled.seats.push_back({s.userId, s.isBot, s.place});
+  settled.node = record_.refereeNode;
+  settled.epoch = settings_.epoch;
   return settled;
 }
 
@@ -178,14 +180,12 @@ void Referee::Start() {
   SendAll(rt::ServerMessage{announced_});
   SettledMatch settled = Settled();
   // The database and the wallet work on a worker thread, never under the rooms' lock.
-  Blocking([order = order_, store = store_, record = record_, &settlement = settlement_, settled] {
+  Blocking([order = order_, record = record_, &settlement = settlement_, settled] {
     std::lock_guard guard(order->mutex);
     if (order->started) return;  // the end's task got here first and did it
     order->started = true;
-    if (store != nullptr)
-      if (auto saved = store->SaveMatchStart(record); !saved)
-        LogWarning("referee: match " + record.id + " not recorded: " + saved.error().message);
-    settlement.MatchStarted(settled);
+    if (auto held = settlement.HoldStakes(record, settled); !held)
+      LogWarning("referee: the stakes of match " + record.id + " are not held: " + held.error().message);
   });
   startTask_ = Later(settings_.startWait, &Referee::BeginNow);
   MaybeBegin();
@@ -597,13 +597,12 @@ void Referee::EndMatch() {
   scheduler_.Cancel(stepTask_);
   scheduler_.Cancel(startTask_);
   std::vector<int> order = match_.Places();
-  // The one seat still playing when the others have finished takes the last place. Its finish is
-  // announced, so the devices place it even when its own device is silent (a second 178 from that
-  // device later changes nothing: a seat holds one place).
+  // The one seat still playing when the others have finished takes the last place.
+  std::vector<int> lastSeats;
   for (int s = 0; s < match_.SeatCount(); ++s) {
     if (!match_.Playing(s)) continue;
     order.push_back(s);
-    Announce(kFinishedGame, FromMatch(protocol::FinishedGameEvent{match_.SeatId(s)}.Format()));
+    lastSeats.push_back(s);
   }
   rt::MatchReveal reveal;
   reveal.matchId = announced_.matchId;
@@ -612,27 +611,114 @@ void Referee::EndMatch() {
     reveal.places.push_back(match_.SeatId(order[place]));
     record_.seats[order[place]].place = static_cast<int>(place) + 1;
   }
-  SendAll(rt::ServerMessage{reveal});
   record_.serverSeed = reveal.serverSeed;
   record_.endedAtMs = WallMs();
   SettledMatch settled = Settled();
   SettledMatch atStart = settled;
   for (auto& s : atStart.seats) s.place = 0;
-  Blocking([order = order_, store = store_, record = record_, &settlement = settlement_, settled, atStart] {
-    // The two tasks may run on different workers: the start always comes first, once.
+  StoredMatch start = record_;
+  start.serverSeed.clear();
+  start.endedAtMs = 0;
+  for (auto& s : start.seats) s.place = 0;
+  if (!settings_.outbox && !ownOutbox_) {
+    OutboxSettings memoryOnly;
+    memoryOnly.runBlocking = settings_.runBlocking;
+    ownOutbox_ = std::make_shared<SettlementOutbox>(settlement_, scheduler_, memoryOnly);
+  }
+  std::shared_ptr<SettlementOutbox> own = ownOutbox_;
+  SettlementOutbox* outbox = settings_.outbox ? settings_.outbox : own.get();
+  const bool inline_ = !settings_.runBlocking;
+  // The result is kept (on the worker, off the rooms' lock) before anyone hears of the end; then
+  // the players are told, under the lock again, what the store answered or that it is pending.
+  auto keep = [order = order_, record = record_, start, &settlement = settlement_, settled, atStart, outbox, own,
+               alive = std::weak_ptr<Alive>(alive_), &lock = lock_, this]() -> std::optional<SettleOutcome> {
+    {
+      // The two tasks may run on different workers: the start always comes first, once.
+      std::lock_guard guard(order->mutex);
+      if (!order->started) {
+        order->started = true;
+        (void)settlement.HoldStakes(start, atStart);
+      }
+    }
+    auto later = [alive, &lock, this](const SettleOutcome& outcome) {
+      std::lock_guard guard(lock);
+      auto still = alive.lock();
+      if (!still || !still->alive) return;
+      TellSettled(outcome);
+    };
+    auto answer = outbox->Submit(record, settled, later);
+    if (!answer) return std::nullopt;
+    return *answer;
+  };
+  if (inline_) return TellEnd(reveal, lastSeats, keep());
+  Blocking([keep, reveal, lastSeats, alive = std::weak_ptr<Alive>(alive_), &lock = lock_, this] {
+    std::optional<SettleOutcome> answer = keep();
+    std::lock_guard guard(lock);
+    auto still = alive.lock();
+    if (!still || !still->alive) return;
+    TellEnd(reveal, lastSeats, answer);
+  });
+}
+
+void Referee::TellEnd(const rt::MatchReveal& reveal, const std::vector<int>& lastSeats,
+                      const std::optional<SettleOutcome>& answer) {
+  // Its finish is announced, so the devices place it even when its own device is silent (a second
+  // 178 from that device later changes nothing: a seat holds one place).
+  for (int s : lastSeats) Announce(kFinishedGame, FromMatch(protocol::FinishedGameEvent{match_.SeatId(s)}.Format()));
+  rt::MatchReveal told = reveal;
+  told.prizes = !answer                                     ? std::string(rt::kPrizesPending)
+                : answer->status == SettleStatus::Refused ? std::string(rt::kPrizesRefused)
+                                                            : std::string(rt::kPrizesPaid);
+  SendAll(rt::ServerMessage{told});
+  if (answer) TellSettled(*answer);
+}
+
+void Referee::TellSettled(const SettleOutcome& outcome) {
+  const bool refused = outcome.status == SettleStatus::Refused;
+  for (const auto& seat : announced_.seats) {
+    if (seat.isBot) continue;
+    rt::MatchSettled m{announced_.matchId, std::string(refused ? rt::kPrizesRefused : rt::kPrizesPaid), 0, -1,
+                       refused ? outcome.reason : std::string()};
+    for (const auto& prize : outcome.prizes)
+      if (prize.userId == seat.id) {
+        m.coins += prize.amount;
+        m.balance = prize.balanceAfter;
+      }
+    SendTo(seat.actor, rt::ServerMessage{m});
+  }
+}
+
+void Referee::Abort(const std::string& why, const std::string& notice) {
+  if (ended_) return;
+  ended_ = true;
+  LogInfo("referee: match " + record_.id + " stopped: " + why);
+  for (int s = 0; s < static_cast<int>(announced_.seats.size()); ++s) rejoin_.Forget(s);
+  scheduler_.Cancel(stepTask_);
+  scheduler_.Cancel(startTask_);
+  SendAll(rt::ServerMessage{rt::ServerNotice{std::string(rt::kNoticeTableStopped), notice}});
+  auto refund = [order = order_, id = record_.id, why, &settlement = settlement_]() -> bool {
     std::lock_guard guard(order->mutex);
     if (!order->started) {
-      order->started = true;
-      if (store != nullptr) (void)store->SaveMatchStart(record);
-      settlement.MatchStarted(atStart);
+      order->started = true;  // nothing was held, and nothing will be
+      return true;
     }
-    if (store != nullptr)
-      if (auto saved = store->SaveMatchEnd(record); !saved) {
-        LogWarning("referee: end of match " + record.id + " not recorded: " + saved.error().message);
-        // Taken for abandoned (this node was thought gone): the stakes went back, no prizes follow.
-        if (saved.error().code == protocol::ErrorCode::WrongState) return;
-      }
-    settlement.MatchEnded(settled);
+    auto refunds = settlement.Refund(id, why);
+    if (!refunds)
+      LogWarning("referee: the stakes of match " + id + " could not go back now (" + refunds.error().message +
+                 "); the sweep of abandoned matches returns them");
+    return static_cast<bool>(refunds);
+  };
+  const SettleOutcome refused{SettleStatus::Refused, {}, notice};
+  if (!settings_.runBlocking) {
+    if (refund()) TellSettled(refused);
+    return;
+  }
+  Blocking([refund, refused, alive = std::weak_ptr<Alive>(alive_), &lock = lock_, this] {
+    if (!refund()) return;
+    std::lock_guard guard(lock);
+    auto still = alive.lock();
+    if (!still || !still->alive) return;
+    TellSettled(refused);
   });
 }
 

@@ -46,6 +46,8 @@ std::string_view ErrorName(ErrorCode code) {
       return "EventRefused";
     case ErrorCode::NotSeated:
       return "NotSeated";
+    case ErrorCode::Draining:
+      return "Draining";
     case ErrorCode::UserOffline:
       return "UserOffline";
     case ErrorCode::AccountNotFound:
@@ -106,6 +108,7 @@ int HttpStatusFor(ErrorCode code) {
     case ErrorCode::Internal:
       return 500;
     case ErrorCode::ServiceUnavailable:
+    case ErrorCode::Draining:
       return 503;
     case ErrorCode::RateLimited:
       return 429;

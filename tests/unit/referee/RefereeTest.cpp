@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "core/StepLog.h"
 #include "fairness/RecordVerifier.h"
@@ -39,11 +40,35 @@ class RecordingRoom final : public RefereeRoom {
   Referee* referee = nullptr;  ///< told of an expelled member, as the room tells it
 };
 
+/// Records what the referee hands over; with `store` it keeps the match record there too. The
+/// first `unreachable` settlements fail as a store that cannot be reached does.
 class RecordingSettlement final : public MatchSettlement {
  public:
-  void MatchStarted(const SettledMatch& m) override { started.push_back(m); }
-  void MatchEnded(const SettledMatch& m) override { ended.push_back(m); }
+  protocol::Result<StakeHold> HoldStakes(const StoredMatch& record, const SettledMatch& m) override {
+    started.push_back(m);
+    if (store != nullptr) (void)store->SaveMatchStart(record);
+    return StakeHold{true, {}};
+  }
+  protocol::Result<SettleOutcome> Settle(const StoredMatch& record, const SettledMatch& m) override {
+    if (unreachable > 0) {
+      --unreachable;
+      return protocol::Error{protocol::ErrorCode::ServiceUnavailable, "the database is not reachable"};
+    }
+    ended.push_back(m);
+    if (store != nullptr) (void)store->SaveMatchEnd(record);
+    SettleOutcome out{SettleStatus::Settled, {}, {}};
+    for (const auto& seat : m.seats)
+      if (!seat.isBot) out.prizes.push_back({seat.userId, seat.place == 1 ? 200 : 0, seat.place == 1 ? 1100 : 900});
+    return out;
+  }
+  protocol::Result<std::vector<StakeRefund>> Refund(const std::string& id, std::string_view) override {
+    refunded.push_back(id);
+    return std::vector<StakeRefund>{};
+  }
   std::vector<SettledMatch> started, ended;
+  std::vector<std::string> refunded;
+  Store* store = nullptr;
+  int unreachable = 0;
 };
 
 rt::FixedSeat Human(int actor, std::string id) { return rt::FixedSeat{actor, std::move(id), "", -1, false}; }
@@ -281,6 +306,7 @@ TEST_F(RefereeTest, BotsAndASilentPlayerArePlayedToTheEndWithDiceAnyoneCanVerify
   std::filesystem::create_directories(dir);
   auto store = OpenStore("sqlite:" + (dir / "t.db").string(), error);
   ASSERT_TRUE(store) << error;
+  settlement.store = store.get();
   Make({Human(1, "A1"), Bot(0), Bot(1), Bot(2)}, /*Quick*/ 2, store.get());
   referee->Start();  // the player never answers: the start waits, then its clock plays it
   RunToEnd();
@@ -306,6 +332,7 @@ TEST_F(RefereeTest, BotsAndASilentPlayerArePlayedToTheEndWithDiceAnyoneCanVerify
   EXPECT_EQ((*saved)->rolls.size(), Events(50).size());
   EXPECT_EQ((*saved)->serverSeed, reveal->serverSeed);
   EXPECT_NE((*saved)->endedAtMs, 0);
+  settlement.store = nullptr;
   store.reset();
   std::filesystem::remove_all(dir);
 }
@@ -526,6 +553,52 @@ TEST_F(RefereeTest, TheSnapshotAndTheStreamAfterItKeepTheReturningBoardEqualToTh
     EXPECT_TRUE(referee->Over());
     EXPECT_EQ(device.Places(), referee->match().Places());
   }
+}
+
+TEST_F(RefereeTest, AnEndTheStoreCannotTakeYetIsPendingThenEachSeatHearsItsOwnPrize) {
+  settlement.unreachable = 2;
+  Make({Human(1, "A1"), Human(2, "B2")});
+  StartAll();
+  referee->OnLeft(1, false);
+  ASSERT_TRUE(referee->Over());
+  ASSERT_NE(Last<rt::MatchReveal>(), nullptr);
+  EXPECT_EQ(Last<rt::MatchReveal>()->prizes, rt::kPrizesPending);
+  EXPECT_EQ(Last<rt::MatchSettled>(), nullptr) << "nothing is paid while the store is away";
+
+  clock.AdvanceBy(Millis(500));  // the first retry fails too
+  EXPECT_TRUE(settlement.ended.empty());
+  EXPECT_EQ(Last<rt::MatchSettled>(), nullptr);
+  clock.AdvanceBy(Millis(1000));  // the backoff doubled: the second retry lands
+  ASSERT_EQ(settlement.ended.size(), 1u);
+  std::map<int, rt::MatchSettled> heard;
+  for (const auto& sent : room.sent)
+    if (const auto* m = std::get_if<rt::MatchSettled>(&sent.message)) heard[sent.to] = *m;
+  ASSERT_EQ(heard.size(), 2u) << "each seat is told, on its own";
+  EXPECT_EQ(heard[2].status, rt::kPrizesPaid);
+  EXPECT_EQ(heard[2].coins, 200);
+  EXPECT_EQ(heard[2].balance, 1100);
+  EXPECT_EQ(heard[1].coins, 0);
+  EXPECT_EQ(heard[1].balance, 900);
+  clock.AdvanceBy(Millis(60000));
+  EXPECT_EQ(settlement.ended.size(), 1u) << "a landed result is not applied again";
+}
+
+TEST_F(RefereeTest, AStoppedMatchIsRefundedAndNobodyWinsIt) {
+  Make({Human(1, "A1"), Human(2, "B2"), Bot(0), Bot(1)});
+  StartAll();
+  referee->Abort("drain limit", "This server is restarting: the stakes are being returned");
+  EXPECT_TRUE(referee->Over());
+  EXPECT_EQ(settlement.refunded, std::vector<std::string>{referee->Seats().matchId});
+  EXPECT_TRUE(settlement.ended.empty());
+  EXPECT_EQ(Last<rt::MatchReveal>(), nullptr) << "no places are given out";
+  ASSERT_NE(Last<rt::ServerNotice>(), nullptr);
+  ASSERT_NE(Last<rt::MatchSettled>(), nullptr);
+  EXPECT_EQ(Last<rt::MatchSettled>()->status, rt::kPrizesRefused);
+  std::size_t mark = room.sent.size();
+  referee->Close();  // the room goes away afterwards: nothing more
+  clock.AdvanceBy(Millis(60000));
+  EXPECT_EQ(room.sent.size(), mark);
+  EXPECT_TRUE(settlement.ended.empty());
 }
 
 }  // namespace

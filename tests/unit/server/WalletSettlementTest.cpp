@@ -11,6 +11,26 @@
 namespace ludo::server {
 namespace {
 
+/// The match record the referee keeps, for the settlement's own writes.
+StoredMatch Record(const SettledMatch& m, bool ended) {
+  StoredMatch r;
+  r.id = m.matchId;
+  r.room = m.room;
+  r.mode = m.mode;
+  r.tableType = m.tableType;
+  r.isPrivate = m.isPrivate;
+  r.stake = m.stake;
+  for (const auto& s : m.seats) r.seats.push_back({s.userId, s.userId, s.isBot, ended ? s.place : 0});
+  r.commitment = std::string(64, '0');
+  r.startedAtMs = 1;
+  if (ended) {
+    r.serverSeed = std::string(64, '1');
+    r.endedAtMs = 2;
+  }
+  r.refereeNode = std::string(kSingleNode);
+  return r;
+}
+
 class WalletSettlementTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,15 +80,15 @@ TEST_F(WalletSettlementTest, AFourSeatMatchChargesHumansOnceAndPaysThePlacesOnce
   WalletSettlement settlement(*store_);
   SettledMatch m{
       "m-1", "room", 0, 1, false, 100, {{ann, false, 0}, {"_BOT1", true, 0}, {bob, false, 0}, {"_BOT2", true, 0}}};
-  settlement.MatchStarted(m);
-  settlement.MatchStarted(m);  // a repeated call charges nothing more
+  ASSERT_TRUE(settlement.HoldStakes(Record(m, false), m).ok());
+  ASSERT_TRUE(settlement.HoldStakes(Record(m, false), m).ok());  // a repeated call charges nothing more
   EXPECT_EQ(Coins(ann), 400);
   EXPECT_EQ(Coins(bob), 400);
   EXPECT_EQ(Value(ann, "GamesPlayed"), "1");
 
   m.seats = {{ann, false, 2}, {"_BOT1", true, 1}, {bob, false, 3}, {"_BOT2", true, 4}};
-  settlement.MatchEnded(m);
-  settlement.MatchEnded(m);
+  ASSERT_TRUE(settlement.Settle(Record(m, true), m).ok());
+  ASSERT_TRUE(settlement.Settle(Record(m, true), m).ok());
   EXPECT_EQ(Coins(ann), 500) << "second of four: 1x the stake";
   EXPECT_EQ(Value(ann, "TotalEarnings"), "100");
   EXPECT_EQ(Value(ann, "FourPlayerWins"), "0");
@@ -76,8 +96,8 @@ TEST_F(WalletSettlementTest, AFourSeatMatchChargesHumansOnceAndPaysThePlacesOnce
 
   SettledMatch next{
       "m-2", "room", 0, 1, false, 100, {{ann, false, 1}, {bob, false, 2}, {"_BOT1", true, 3}, {"_BOT2", true, 4}}};
-  settlement.MatchStarted(next);
-  settlement.MatchEnded(next);
+  ASSERT_TRUE(settlement.HoldStakes(Record(next, false), next).ok());
+  ASSERT_TRUE(settlement.Settle(Record(next, true), next).ok());
   EXPECT_EQ(Coins(ann), 700) << "first of four: 3x the stake";
   EXPECT_EQ(Value(ann, "FourPlayerWins"), "1");
   EXPECT_EQ(Value(ann, "TotalEarnings"), "400");
@@ -89,10 +109,10 @@ TEST_F(WalletSettlementTest, APrivateTableCountsNoWinAndAShortWalletPaysWhatItHo
   std::string ann = Player(1000), poor = Player(30);
   WalletSettlement settlement(*store_);
   SettledMatch m{"p-1", "12345678", 0, 2, true, 50, {{ann, false, 0}, {poor, false, 0}}};
-  settlement.MatchStarted(m);
+  ASSERT_TRUE(settlement.HoldStakes(Record(m, false), m).ok());
   EXPECT_EQ(Coins(poor), 0);
   m.seats = {{ann, false, 1}, {poor, false, 2}};
-  settlement.MatchEnded(m);
+  ASSERT_TRUE(settlement.Settle(Record(m, true), m).ok());
   EXPECT_EQ(Coins(ann), 1050) << "two seats: the winner takes 2x, second place nothing";
   EXPECT_EQ(Value(ann, "TwoPlayerWins"), "0");
   EXPECT_EQ(Value(ann, "FourPlayerWins"), "0");
