@@ -265,10 +265,11 @@ int LudoServer::Drain(std::chrono::milliseconds limit) {
                                             "This server is restarting and your match ran past its limit: "
                                             "the stakes are being returned");
   if (stopped > 0) LogInfo("drain limit reached: " + std::to_string(stopped) + " matches refunded");
-  // The results just handed over get their first try before the connections close (bounded: what
-  // the store has not taken stays in the outbox for the next start).
+  // The refunds just asked for (and the results just handed over) get their first try and their
+  // players are told before the connections close (bounded: what the store has not taken stays in
+  // the outbox for the next start, and the start refunds what is still seated).
   const auto settleBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (PendingSettlements() > 0 && std::chrono::steady_clock::now() < settleBy)
+  while ((PendingSettlements() > 0 || realtime.RunningMatches() > 0) && std::chrono::steady_clock::now() < settleBy)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return stopped;
 }

@@ -39,7 +39,7 @@ std::size_t RealtimeService::RunningMatches() {
   std::lock_guard lock(mutex_);
   std::size_t running = 0;
   rooms_.ForEach([&running](Room& room) {
-    if (Referee* referee = room.referee(); referee != nullptr && !referee->Over()) ++running;
+    if (Referee* referee = room.referee(); referee != nullptr && !referee->Finished()) ++running;
   });
   return running;
 }

@@ -44,7 +44,7 @@ class RealtimeService final : public WsService {
   void RefuseNewTables(const std::string& why, const std::string& notice);
   /// Takes new tables again (a node that took a new cluster lease).
   void AcceptNewTables();
-  /// Matches seated and not yet over.
+  /// Matches seated whose players have not yet heard how they ended.
   std::size_t RunningMatches();
   /// Ends every running match without a result: the players hear `notice` and the stakes go back
   /// (the drain's limit, a lost lease). The number of matches stopped.

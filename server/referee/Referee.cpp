@@ -665,6 +665,7 @@ void Referee::TellEnd(const rt::MatchReveal& reveal, const std::vector<int>& las
   // Its finish is announced, so the devices place it even when its own device is silent (a second
   // 178 from that device later changes nothing: a seat holds one place).
   for (int s : lastSeats) Announce(kFinishedGame, FromMatch(protocol::FinishedGameEvent{match_.SeatId(s)}.Format()));
+  told_ = true;
   rt::MatchReveal told = reveal;
   told.prizes = !answer                                     ? std::string(rt::kPrizesPending)
                 : answer->status == SettleStatus::Refused ? std::string(rt::kPrizesRefused)
@@ -710,15 +711,17 @@ void Referee::Abort(const std::string& why, const std::string& notice) {
   };
   const SettleOutcome refused{SettleStatus::Refused, {}, notice};
   if (!settings_.runBlocking) {
+    told_ = true;
     if (refund()) TellSettled(refused);
     return;
   }
   Blocking([refund, refused, alive = std::weak_ptr<Alive>(alive_), &lock = lock_, this] {
-    if (!refund()) return;
+    const bool refunded = refund();
     std::lock_guard guard(lock);
     auto still = alive.lock();
     if (!still || !still->alive) return;
-    TellSettled(refused);
+    told_ = true;
+    if (refunded) TellSettled(refused);
   });
 }
 

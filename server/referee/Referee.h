@@ -113,6 +113,8 @@ class Referee {
   const core::Match& match() const { return match_; }
   bool Started() const { return playing_; }
   bool Over() const { return ended_; }
+  /// Over, and its players told how it ended (after the result was kept, or the refund made).
+  bool Finished() const { return ended_ && told_; }
   /// The seat of a member, or -1.
   int SeatOfActor(int actor) const;
 
@@ -198,6 +200,7 @@ class Referee {
   std::vector<std::string> steps_;
   bool playing_ = false;
   bool ended_ = false;
+  bool told_ = false;
 };
 
 }  // namespace ludo::server
