@@ -21,11 +21,11 @@ class NullRoom final : public RefereeRoom {
 
 class NullSettlement final : public MatchSettlement {
  public:
-  protocol::Result<StakeHold> HoldStakes(const StoredMatch&, const SettledMatch&) override { return StakeHold{true, {}}; }
-  protocol::Result<SettleOutcome> Settle(const StoredMatch&, const SettledMatch&) override {
+  ludo::protocol::Result<StakeHold> HoldStakes(const StoredMatch&, const SettledMatch&) override { return StakeHold{true, {}}; }
+  ludo::protocol::Result<SettleOutcome> Settle(const StoredMatch&, const SettledMatch&) override {
     return SettleOutcome{SettleStatus::Settled, {}, {}};
   }
-  protocol::Result<std::vector<StakeRefund>> Refund(const std::string&, std::string_view) override {
+  ludo::protocol::Result<std::vector<StakeRefund>> Refund(const std::string&, std::string_view) override {
     return std::vector<StakeRefund>{};
   }
 };
