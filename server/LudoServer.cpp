@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "server/ServerAssembly.h"
 #include "server/chat/ChatService.h"
 #include "server/cluster/ClusterChatRelay.h"
+#include "server/cluster/ClusterLease.h"
 #include "server/cluster/ClusterNode.h"
 #include "server/core/Crypto.h"
 #include "server/core/Log.h"
@@ -48,8 +50,9 @@ struct LudoServer::Impl {
   std::unique_ptr<ServerAssembly> services;
   std::unique_ptr<NetServer> net;
   bool running = false;
-  std::mutex readyMutex;
-  std::string unready;  ///< why no new table is taken ("draining"...); empty: ready
+  std::mutex readyMutex;  ///< guards draining and leaseLost
+  bool draining = false;
+  bool leaseLost = false;
 };
 
 LudoServer::LudoServer(ServerOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
@@ -149,7 +152,9 @@ bool LudoServer::Start(std::string& error) {
   settings.outbox.maxRetry = std::chrono::milliseconds(std::max(s.options.outboxRetryMs, s.options.outboxRetryMaxMs));
   settings.unready = [impl = impl_.get()] {
     std::lock_guard lock(impl->readyMutex);
-    return impl->unready;
+    return impl->draining    ? std::string("draining")
+           : impl->leaseLost ? std::string("lost the cluster lease: taking a new one")
+                             : std::string();
   };
   s.services = ServerAssembly::Build(*s.store, *s.signer, s.router, s.net->tasks(), settings, error);
   if (!s.services) return false;
@@ -206,6 +211,31 @@ bool LudoServer::JoinCluster(std::string& error) {
   cs.expiry = std::chrono::milliseconds(std::max(s.options.clusterExpiryMs, 2 * s.options.clusterHeartbeatMs));
   cs.reservation = std::chrono::milliseconds(std::max(100, s.options.clusterReservationMs));
   s.cluster = std::make_unique<ClusterNode>(cs, *s.signer, *s.scheduler);
+  s.cluster->OnLease([this, realtime = &s.services->realtime()](std::int64_t epoch) {
+    Impl& i = *impl_;
+    if (epoch > 0) {
+      realtime->SetEpoch(epoch);
+      bool wasLost;
+      {
+        std::lock_guard lock(i.readyMutex);
+        wasLost = i.leaseLost;
+        i.leaseLost = false;
+      }
+      if (wasLost && !Draining()) realtime->AcceptNewTables();
+      return;
+    }
+    {
+      std::lock_guard lock(i.readyMutex);
+      i.leaseLost = true;
+    }
+    realtime->RefuseNewTables("this server lost its connection to the cluster and takes no new table now: try again "
+                              "to be seated on another",
+                              "");
+    int stopped = realtime->StopRunningMatches(
+        "its node lost the cluster lease",
+        "This table's server lost its connection to the cluster; the stakes are being returned");
+    if (stopped > 0) LogWarning("cluster: " + std::to_string(stopped) + " matches stopped with the lease");
+  });
   s.chatRelay = std::make_unique<ClusterChatRelay>(*s.cluster);
   RealtimeService* realtime = &s.services->realtime();
   ChatService* chat = &s.services->chat();
@@ -238,12 +268,26 @@ int LudoServer::SweepAbandonedMatches() {
   if (!s.cluster || !s.abandoned) return 0;
   ClusterNode* node = s.cluster.get();
   auto isGone = [node](const std::string& id) -> std::optional<bool> {
-    // A node that never joined a cluster ("", kSingleNode) has no key and counts as gone.
-    auto r = node->redis().Run({"EXISTS", std::string(kClusterPrefix) + "node:" + id});
+    // A node whose lease is gone (or that never joined a cluster: "", kSingleNode) counts as gone.
+    auto r = node->redis().Run({"EXISTS", ClusterLease::LeaseKey(id)});
     if (!r) return std::nullopt;  // Redis away: nobody is taken for dead
     return r->integer == 0;
   };
-  return s.abandoned->SweepGoneNodes(s.options.nodeId, isGone, WallMs());
+  Store* store = s.store.get();
+  auto fence = [node, store](const std::string& id) {
+    // Every epoch the gone node has taken is fenced before its matches are refunded, so a result
+    // it still sends is refused; its next run takes a higher one.
+    auto seen = node->redis().Run({"GET", ClusterLease::EpochKey(id)});
+    if (!seen) return false;
+    std::int64_t epoch = 0;
+    if (!seen->IsNil()) epoch = std::atoll(seen->text.c_str());
+    if (auto fenced = store->FenceNode(id, epoch + 1); !fenced) {
+      LogWarning("cluster: node " + id + " could not be fenced (" + fenced.error().message + "); its matches wait");
+      return false;
+    }
+    return true;
+  };
+  return s.abandoned->SweepGoneNodes(s.options.nodeId, isGone, WallMs(), fence);
 }
 
 int LudoServer::Drain(std::chrono::milliseconds limit) {
@@ -251,7 +295,7 @@ int LudoServer::Drain(std::chrono::milliseconds limit) {
   if (!s.running) return 0;
   {
     std::lock_guard lock(s.readyMutex);
-    s.unready = "draining";
+    s.draining = true;
   }
   RealtimeService& realtime = s.services->realtime();
   realtime.RefuseNewTables("this server is restarting and takes no new table: try again to be seated on another",
@@ -272,6 +316,11 @@ int LudoServer::Drain(std::chrono::milliseconds limit) {
   while ((PendingSettlements() > 0 || realtime.RunningMatches() > 0) && std::chrono::steady_clock::now() < settleBy)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return stopped;
+}
+
+bool LudoServer::Draining() const {
+  std::lock_guard lock(impl_->readyMutex);
+  return impl_->draining;
 }
 
 std::size_t LudoServer::RunningMatches() const {

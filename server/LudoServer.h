@@ -78,6 +78,7 @@ class LudoServer {
   /// running matches end for up to `limit`; those still running then are refunded. Returns the
   /// number refunded. Stop follows.
   int Drain(std::chrono::milliseconds limit);
+  bool Draining() const;
   /// Matches seated here and not over.
   std::size_t RunningMatches() const;
   /// Match results not yet taken by the store.

@@ -24,6 +24,7 @@ void RealtimeService::EnableReferee(Scheduler& scheduler, MatchSettlement& settl
 void RealtimeService::RefuseNewTables(const std::string& why, const std::string& notice) {
   std::lock_guard lock(mutex_);
   refusingTables_ = why;
+  if (notice.empty()) return;
   auto text = std::make_shared<const std::string>(
       protocol::realtime::Encode(protocol::realtime::ServerNotice{std::string(protocol::realtime::kNoticeDraining), notice}));
   for (auto& [user, session] : sessions_)

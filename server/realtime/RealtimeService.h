@@ -40,7 +40,8 @@ class RealtimeService final : public WsService {
   void OnShutdown() override;
 
   /// Takes no new table from now on (creating a room, joining one, a random table answer
-  /// `Draining` with `why`); every connection hears `notice`. The matches running play on.
+  /// `Draining` with `why`); every connection hears `notice` (unless empty). The matches running
+  /// play on.
   void RefuseNewTables(const std::string& why, const std::string& notice);
   /// Takes new tables again (a node that took a new cluster lease).
   void AcceptNewTables();

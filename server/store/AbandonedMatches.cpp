@@ -31,7 +31,7 @@ int AbandonedMatches::AbandonNode(const std::string& node, std::int64_t nowMs, c
 
 int AbandonedMatches::SweepGoneNodes(const std::string& self,
                                      const std::function<std::optional<bool>(const std::string&)>& isGone,
-                                     std::int64_t nowMs) {
+                                     std::int64_t nowMs, const std::function<bool(const std::string&)>& fence) {
   std::lock_guard lock(mutex_);
   auto nodes = store_.ListUnfinishedMatchNodes();
   if (!nodes) {
@@ -45,7 +45,9 @@ int AbandonedMatches::SweepGoneNodes(const std::string& self,
     std::optional<bool> g = isGone(node);
     if (!g || !*g) continue;
     gone.insert(node);
-    if (goneLastSweep_.contains(node)) ended += AbandonNode(node, nowMs);
+    if (!goneLastSweep_.contains(node)) continue;
+    if (fence && !fence(node)) continue;
+    ended += AbandonNode(node, nowMs);
   }
   goneLastSweep_ = std::move(gone);
   return ended;

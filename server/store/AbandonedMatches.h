@@ -24,9 +24,11 @@ class AbandonedMatches {
 
   /// Abandons the unfinished matches of every other node that `isGone` reports gone on this sweep
   /// and the one before (a node one heartbeat late is not taken for dead). `isGone` may fail
-  /// (nullopt: the cluster cannot tell now), which counts as alive. The number of matches ended.
+  /// (nullopt: the cluster cannot tell now), which counts as alive. `fence`, when given, fences a
+  /// gone node first (its late settlements are refused); a node it cannot fence keeps its matches
+  /// for the next sweep. The number of matches ended.
   int SweepGoneNodes(const std::string& self, const std::function<std::optional<bool>(const std::string&)>& isGone,
-                     std::int64_t nowMs);
+                     std::int64_t nowMs, const std::function<bool(const std::string&)>& fence = {});
 
  private:
   Store& store_;

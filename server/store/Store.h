@@ -142,6 +142,16 @@ class Store {
   /// every human seat back what its stake took ("stake refund"). Empty when the match has already
   /// ended (or been abandoned) or does not exist, so a second call, from any server, refunds nothing.
   virtual Result<std::vector<StakeRefund>> AbandonMatch(const std::string& id, std::int64_t nowMs) = 0;
+  /// Fences a node of the cluster: from now on holding stakes for or settling a match of `node`
+  /// whose epoch is below `minEpoch` is refused (the node lost its lease and its matches are
+  /// refunded elsewhere). Raising a fence again to a lower epoch changes nothing.
+  /// NOTE for the merge: this default keeps no fence (a late settlement of a refunded match is
+  /// still refused by the match's own state); the store's settlement claim implements it.
+  virtual Result<Done> FenceNode(const std::string& node, std::int64_t minEpoch) {
+    (void)node;
+    (void)minEpoch;
+    return Done{};
+  }
   virtual Result<std::optional<StoredMatch>> GetMatch(const std::string& id) = 0;
   /// The latest matches first, without their rolls and moves.
   virtual Result<std::vector<StoredMatch>> ListMatches(int limit) = 0;
