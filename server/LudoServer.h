@@ -50,9 +50,10 @@ struct ServerOptions {
   int clusterExpiryMs = 5000;        ///< a node silent this long leaves the directory with its rooms
   int clusterReservationMs = 15000;  ///< a seat held for a player moving here from another node
   int clusterSweepMs = 5000;         ///< how often a node looks for matches of gone nodes to refund
-  /// How long a drain (SIGTERM) lets the running matches end before it refunds the rest; a
-  /// four-seat match with bots at the real pace takes a few minutes (docs/OPERATIONS.md).
-  int drainSeconds = 900;
+  /// How long a drain (SIGTERM) lets the running matches end before it refunds the rest: two
+  /// hours, three times the longest four-seat match with bots at the real pace (about 40
+  /// minutes; docs/OPERATIONS.md).
+  int drainSeconds = 7200;
   /// The outbox's first retry and its bound (the backoff doubles between them).
   int outboxRetryMs = 500;
   int outboxRetryMaxMs = 10000;

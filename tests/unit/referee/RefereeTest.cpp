@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <map>
 
 #include "core/StepLog.h"
 #include "fairness/RecordVerifier.h"
 #include "protocol/MatchEvents.h"
+#include "server/LudoServer.h"
 #include "server/referee/Referee.h"
 #include "server/store/OpenStore.h"
 
@@ -599,6 +601,28 @@ TEST_F(RefereeTest, AStoppedMatchIsRefundedAndNobodyWinsIt) {
   clock.AdvanceBy(Millis(60000));
   EXPECT_EQ(room.sent.size(), mark);
   EXPECT_TRUE(settlement.ended.empty());
+}
+
+// The drain's default must let a running match end: four-seat matches of every mode, one quick
+// player and three bots at the real pace, over several seeds (the longest about 40 minutes), end
+// within half of it (people play slower than the quick player here).
+TEST_F(RefereeTest, AFourSeatMatchWithBotsEndsWellWithinTheDefaultDrain) {
+  Millis longest{0};
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    Make({Human(1, "A1"), Bot(0), Bot(1), Bot(2)}, static_cast<int>(seed % 3), nullptr, seed);
+    StartAll();
+    const Millis start = clock.Now();
+    for (int i = 0; i < 100000 && !referee->Over(); ++i) {
+      if (!referee->match().IsBot(referee->match().TurnSeat()) && PlayHonestStep() != EventVerdict::Refused) continue;
+      Millis due;
+      if (!clock.NextDue(due)) break;
+      clock.AdvanceTo(due);
+    }
+    ASSERT_TRUE(referee->Over()) << "seed " << seed;
+    longest = std::max(longest, clock.Now() - start);
+  }
+  std::cout << "longest four-seat match: " << longest.count() / 1000 << " s\n";
+  EXPECT_LT(2 * longest.count(), ServerOptions{}.drainSeconds * 1000);
 }
 
 }  // namespace
