@@ -228,9 +228,10 @@ bool LudoServer::JoinCluster(std::string& error) {
       std::lock_guard lock(i.readyMutex);
       i.leaseLost = true;
     }
-    realtime->RefuseNewTables("this server lost its connection to the cluster and takes no new table now: try again "
-                              "to be seated on another",
-                              "");
+    realtime->RefuseNewTables(
+        "this server lost its connection to the cluster and takes no new table now: try again "
+        "to be seated on another",
+        "");
     int stopped = realtime->StopRunningMatches(
         "its node lost the cluster lease",
         "This table's server lost its connection to the cluster; the stakes are being returned");

@@ -21,7 +21,9 @@ class NullRoom final : public RefereeRoom {
 
 class NullSettlement final : public MatchSettlement {
  public:
-  ludo::protocol::Result<StakeHold> HoldStakes(const StoredMatch&, const SettledMatch&) override { return StakeHold{true, {}}; }
+  ludo::protocol::Result<StakeHold> HoldStakes(const StoredMatch&, const SettledMatch&) override {
+    return StakeHold{true, {}};
+  }
   ludo::protocol::Result<SettleOutcome> Settle(const StoredMatch&, const SettledMatch&) override {
     return SettleOutcome{SettleStatus::Settled, {}, {}};
   }

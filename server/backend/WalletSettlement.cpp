@@ -25,7 +25,8 @@ std::string Counter(const WalletState& s, const std::string& key, std::int64_t a
 
 Result<StakeHold> WalletSettlement::HoldStakes(const StoredMatch& record, const SettledMatch& match) {
   // A second call finds the record written already; the stakes below are keyed and taken once.
-  if (auto saved = store_.SaveMatchStart(record); !saved && saved.error().code == protocol::ErrorCode::ServiceUnavailable)
+  if (auto saved = store_.SaveMatchStart(record);
+      !saved && saved.error().code == protocol::ErrorCode::ServiceUnavailable)
     return saved.error();
   for (const auto& seat : match.seats) {
     if (seat.isBot) continue;

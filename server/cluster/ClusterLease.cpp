@@ -49,8 +49,8 @@ ClusterLease::Renewal ClusterLease::Renew() {
   const bool gone = r.ok();
   if (!gone && clock_.Now() - renewedAt_ < settings_.expiry) return Renewal::Unsure;
   LogWarning("cluster: node " + settings_.nodeId + " lost its lease (epoch " + std::to_string(epoch_) + "): " +
-             (gone ? std::string("its key is gone or taken") : "no renewal worked for " +
-                                                                   std::to_string(settings_.expiry.count()) + " ms"));
+             (gone ? std::string("its key is gone or taken")
+                   : "no renewal worked for " + std::to_string(settings_.expiry.count()) + " ms"));
   epoch_ = 0;
   return Renewal::Lost;
 }

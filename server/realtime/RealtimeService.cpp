@@ -25,8 +25,8 @@ void RealtimeService::RefuseNewTables(const std::string& why, const std::string&
   std::lock_guard lock(mutex_);
   refusingTables_ = why;
   if (notice.empty()) return;
-  auto text = std::make_shared<const std::string>(
-      protocol::realtime::Encode(protocol::realtime::ServerNotice{std::string(protocol::realtime::kNoticeDraining), notice}));
+  auto text = std::make_shared<const std::string>(protocol::realtime::Encode(
+      protocol::realtime::ServerNotice{std::string(protocol::realtime::kNoticeDraining), notice}));
   for (auto& [user, session] : sessions_)
     if (session->connection_) session->connection_->Send(text);
 }

@@ -667,9 +667,9 @@ void Referee::TellEnd(const rt::MatchReveal& reveal, const std::vector<int>& las
   for (int s : lastSeats) Announce(kFinishedGame, FromMatch(protocol::FinishedGameEvent{match_.SeatId(s)}.Format()));
   told_ = true;
   rt::MatchReveal told = reveal;
-  told.prizes = !answer                                     ? std::string(rt::kPrizesPending)
+  told.prizes = !answer                                   ? std::string(rt::kPrizesPending)
                 : answer->status == SettleStatus::Refused ? std::string(rt::kPrizesRefused)
-                                                            : std::string(rt::kPrizesPaid);
+                                                          : std::string(rt::kPrizesPaid);
   SendAll(rt::ServerMessage{told});
   if (answer) TellSettled(*answer);
 }

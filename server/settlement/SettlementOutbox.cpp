@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <boost/json.hpp>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -121,10 +121,15 @@ std::string OutboxEntryText(const OutboxEntry& e) {
                       {"endedAtMs", r.endedAtMs},
                       {"refereeNode", r.refereeNode}};
   const SettledMatch& m = e.match;
-  json::object match{{"matchId", m.matchId},         {"room", m.room},   {"mode", m.mode},
-                     {"tableType", m.tableType},     {"isPrivate", m.isPrivate},
-                     {"stake", m.stake},             {"seats", std::move(settledSeats)},
-                     {"node", m.node},               {"epoch", m.epoch}};
+  json::object match{{"matchId", m.matchId},
+                     {"room", m.room},
+                     {"mode", m.mode},
+                     {"tableType", m.tableType},
+                     {"isPrivate", m.isPrivate},
+                     {"stake", m.stake},
+                     {"seats", std::move(settledSeats)},
+                     {"node", m.node},
+                     {"epoch", m.epoch}};
   return json::serialize(json::object{{"version", 1}, {"record", std::move(record)}, {"match", std::move(match)}});
 }
 
@@ -311,8 +316,8 @@ Result<std::optional<SettleOutcome>> SettlementOutbox::Submit(const StoredMatch&
   std::optional<protocol::Error> unwritten;
   if (!c.settings.folder.empty())
     if (auto written = WriteDurably(c.FileOf(match.matchId), OutboxEntryText(entry)); !written) {
-      LogWarning("the result of match " + match.matchId + " could not be kept on disk (" +
-                 written.error().message + "): it is applied from memory only; mend the data folder");
+      LogWarning("the result of match " + match.matchId + " could not be kept on disk (" + written.error().message +
+                 "): it is applied from memory only; mend the data folder");
       unwritten = written.error();
     }
   {

@@ -44,7 +44,8 @@ void GameFinishWindowController::showWindow(const Seats& playersFinished, const 
   auto& gm = state::GameManager::Instance();
   if (!gm.diceVerdict.empty())
     ShowDiceVerdict(gm.diceVerdict, gm.diceVerified);
-  if ((gm.diceVerdict.empty() && gm.realtime && gm.realtime->Refereed()) || gm.prize == state::GameManager::Prize::Pending)
+  if ((gm.diceVerdict.empty() && gm.realtime && gm.realtime->Refereed()) ||
+      gm.prize == state::GameManager::Prize::Pending)
     SetUpdating(true);  // the reveal, or the server's word on the prizes, is on its way
   size_t row = 0;
   for (; row < playersFinished.size() && row < AvatarsMain.size(); ++row) FillRow(row, *playersFinished[row]);

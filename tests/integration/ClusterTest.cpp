@@ -459,8 +459,8 @@ TEST_F(ClusterTest, ANodeCutOffFromRedisStopsItsTablesIsNotReadyAndServesAgainUn
   // The match's result, were it still sent, is refused: its stakes went back.
   server::WalletSettlement settlement(*store);
   auto record = **store->GetMatch(match);
-  server::SettledMatch late{match, record.room, record.mode, record.tableType, record.isPrivate, record.stake, {},
-                            "n1", 1};
+  server::SettledMatch late{match, record.room, record.mode, record.tableType, record.isPrivate, record.stake, {}, "n1",
+                            1};
   for (auto& seat : record.seats) {
     seat.place = seat.userId == p.id ? 1 : 2;
     late.seats.push_back({seat.userId, seat.isBot, seat.place});
@@ -471,8 +471,10 @@ TEST_F(ClusterTest, ANodeCutOffFromRedisStopsItsTablesIsNotReadyAndServesAgainUn
   ASSERT_TRUE(answer.ok()) << answer.error().message;
   EXPECT_EQ(answer->status, server::SettleStatus::Refused);
   EXPECT_EQ(**store->GetBalance(p.id), 2);
+  auto ledger = store->ListLedger(p.id);
+  ASSERT_TRUE(ledger.ok());
   int refunds = 0;
-  for (const auto& row : *store->ListLedger(p.id)) refunds += row.reason == server::ledger::kStakeRefund ? 1 : 0;
+  for (const auto& row : *ledger) refunds += row.reason == server::ledger::kStakeRefund ? 1 : 0;
   EXPECT_EQ(refunds, 1);
 
   // Redis back (empty): a new lease, a higher epoch than the lost one, and new tables again.

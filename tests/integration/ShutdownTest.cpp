@@ -149,10 +149,9 @@ class Guests {
 };
 
 json::object TwoSeatTable(const std::string& name) {
-  return json::object{
-      {"op", "createRoom"},
-      {"name", name},
-      {"options", {{"maxPlayers", 2}, {"props", {{"m", "ClassicTwoPlayer1"}}}, {"lobbyProps", {"m"}}}}};
+  return json::object{{"op", "createRoom"},
+                      {"name", name},
+                      {"options", {{"maxPlayers", 2}, {"props", {{"m", "ClassicTwoPlayer1"}}}, {"lobbyProps", {"m"}}}}};
 }
 
 TEST(ShutdownTest, SigtermDrainsRefundsAMatchStillRunningAtTheLimitAndExitsZero) {

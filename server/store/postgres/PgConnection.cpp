@@ -102,8 +102,8 @@ SqlResult PgConnection::Execute(std::string_view sql, const std::vector<SqlValue
   }
   std::string text(sql);
   return Run([&] {
-    return PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), nullptr, values.data(), nullptr,
-                        nullptr, 0);
+    return PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), nullptr, values.data(), nullptr, nullptr,
+                        0);
   });
 }
 

@@ -54,7 +54,7 @@ class RefereedMatchTest : public ::testing::Test {
       match->Event(50, std::string("0;0"), 1);
     }
   }
-  void Reveal() { match->Reveal({"r-1-abc", fairness::ToHex(server.serverSeed), {"A", "_BOT0"}}); }
+  void Reveal() { match->Reveal({"r-1-abc", fairness::ToHex(server.serverSeed), {"A", "_BOT0"}, "paid"}); }
 
   ServerSide server;
   std::filesystem::path dir;
@@ -94,7 +94,7 @@ TEST_F(RefereedMatchTest, ARollTheSeedsDoNotGiveIsReportedLoudly) {
 
 TEST_F(RefereedMatchTest, SeedsWithoutThisDevicesOwnFailAndAnotherMatchsRevealIsIgnored) {
   match->Seeds({"r-1-abc", {std::string(64, '0')}});
-  match->Reveal({"other-match", fairness::ToHex(server.serverSeed), {}});
+  match->Reveal({"other-match", fairness::ToHex(server.serverSeed), {}, "paid"});
   EXPECT_FALSE(match->Checked());
   Reveal();
   EXPECT_FALSE(match->Verified());

@@ -79,7 +79,8 @@ TEST_F(WalletSettlementTest, AFourSeatMatchChargesHumansOnceAndPaysThePlacesOnce
   std::string ann = Player(500), bob = Player(500);
   WalletSettlement settlement(*store_);
   SettledMatch m{
-      "m-1", "room", 0, 1, false, 100, {{ann, false, 0}, {"_BOT1", true, 0}, {bob, false, 0}, {"_BOT2", true, 0}}};
+      "m-1",    "room", 0, 1, false, 100, {{ann, false, 0}, {"_BOT1", true, 0}, {bob, false, 0}, {"_BOT2", true, 0}},
+      "single", 0};
   ASSERT_TRUE(settlement.HoldStakes(Record(m, false), m).ok());
   ASSERT_TRUE(settlement.HoldStakes(Record(m, false), m).ok());  // a repeated call charges nothing more
   EXPECT_EQ(Coins(ann), 400);
@@ -95,7 +96,8 @@ TEST_F(WalletSettlementTest, AFourSeatMatchChargesHumansOnceAndPaysThePlacesOnce
   EXPECT_EQ(Coins(bob), 400);
 
   SettledMatch next{
-      "m-2", "room", 0, 1, false, 100, {{ann, false, 1}, {bob, false, 2}, {"_BOT1", true, 3}, {"_BOT2", true, 4}}};
+      "m-2",    "room", 0, 1, false, 100, {{ann, false, 1}, {bob, false, 2}, {"_BOT1", true, 3}, {"_BOT2", true, 4}},
+      "single", 0};
   ASSERT_TRUE(settlement.HoldStakes(Record(next, false), next).ok());
   ASSERT_TRUE(settlement.Settle(Record(next, true), next).ok());
   EXPECT_EQ(Coins(ann), 700) << "first of four: 3x the stake";
@@ -108,7 +110,7 @@ TEST_F(WalletSettlementTest, AFourSeatMatchChargesHumansOnceAndPaysThePlacesOnce
 TEST_F(WalletSettlementTest, APrivateTableCountsNoWinAndAShortWalletPaysWhatItHolds) {
   std::string ann = Player(1000), poor = Player(30);
   WalletSettlement settlement(*store_);
-  SettledMatch m{"p-1", "12345678", 0, 2, true, 50, {{ann, false, 0}, {poor, false, 0}}};
+  SettledMatch m{"p-1", "12345678", 0, 2, true, 50, {{ann, false, 0}, {poor, false, 0}}, "single", 0};
   ASSERT_TRUE(settlement.HoldStakes(Record(m, false), m).ok());
   EXPECT_EQ(Coins(poor), 0);
   m.seats = {{ann, false, 1}, {poor, false, 2}};

@@ -19,7 +19,9 @@ using Millis = Scheduler::Millis;
 /// every call and which entries it was handed.
 class ScriptedSettlement final : public MatchSettlement {
  public:
-  protocol::Result<StakeHold> HoldStakes(const StoredMatch&, const SettledMatch&) override { return StakeHold{true, {}}; }
+  protocol::Result<StakeHold> HoldStakes(const StoredMatch&, const SettledMatch&) override {
+    return StakeHold{true, {}};
+  }
   protocol::Result<SettleOutcome> Settle(const StoredMatch& record, const SettledMatch& match) override {
     calls.push_back(match.matchId);
     records.push_back(record);
@@ -90,7 +92,7 @@ TEST_F(SettlementOutboxTest, AResultIsWrittenBeforeItIsAppliedAndRetriedWithABac
   ASSERT_TRUE(first.ok());
   EXPECT_FALSE(first->has_value()) << "the store is away: pending";
   ASSERT_EQ(Files(), 1u);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat((*fs::directory_iterator(folder)).path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(outbox.Pending(), 1u);
