@@ -117,7 +117,9 @@ LocalCluster::LocalCluster(const std::string& dir, int nodes, ClusterTiming timi
                                   std::to_string(timing.expiryMs),
                                   "--referee-time-scale",
                                   std::to_string(timing.timeScale),
-                                  "--identity-stand-in"};
+                                  "--identity-stand-in",
+                                  "--drain-seconds",  // a journey's end stops its nodes at once
+                                  "2"};
     Node node{std::make_unique<Process>(args, dir + "/" + Id(i) + ".err"), ""};
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (auto line = node.process->NextLine(deadline))
