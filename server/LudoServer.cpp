@@ -1,5 +1,6 @@
 #include "server/LudoServer.h"
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <chrono>
 #include <cstdlib>
@@ -167,8 +168,9 @@ bool LudoServer::Start(std::string& error) {
     if (applied > 0) LogInfo(std::to_string(applied) + " match results kept by the last run applied");
     for (auto& id : outbox->PendingMatches()) keptResults.insert(id);
   }
-  s.abandoned->AbandonNode(self, WallMs(), keptResults);
-  if (s.options.cluster.empty()) s.abandoned->AbandonNode("", WallMs(), keptResults);
+  auto kept = [&keptResults](const std::string& id) { return keptResults.contains(id); };
+  s.abandoned->AbandonNode(self, WallMs(), kept);
+  if (s.options.cluster.empty()) s.abandoned->AbandonNode("", WallMs(), kept);
   if (s.options.identityStandIn)
     LogWarning("the identity stand-in is on: test identities sign in with their secrets from identities.json");
   s.net->AddWsService(std::string(protocol::realtime::kPath), &s.services->realtime());
@@ -288,7 +290,18 @@ int LudoServer::SweepAbandonedMatches() {
     }
     return true;
   };
-  return s.abandoned->SweepGoneNodes(s.options.nodeId, isGone, WallMs(), fence);
+  int ended = s.abandoned->SweepGoneNodes(s.options.nodeId, isGone, WallMs(), fence);
+  // This node's own matches that no one plays here any more and whose result is not on its way
+  // (a refund that failed when the node stopped them) give their stakes back too.
+  RealtimeService* realtime = &s.services->realtime();
+  SettlementOutbox* outbox = s.services->outbox();
+  auto kept = [realtime, outbox](const std::string& id) {
+    if (realtime->InPlay(id)) return true;
+    if (outbox == nullptr) return false;
+    auto pending = outbox->PendingMatches();
+    return std::find(pending.begin(), pending.end(), id) != pending.end();
+  };
+  return ended + s.abandoned->AbandonNode(s.options.nodeId, WallMs(), kept);
 }
 
 int LudoServer::Drain(std::chrono::milliseconds limit) {

@@ -45,6 +45,16 @@ std::size_t RealtimeService::RunningMatches() {
   return running;
 }
 
+bool RealtimeService::InPlay(const std::string& matchId) {
+  std::lock_guard lock(mutex_);
+  bool found = false;
+  rooms_.ForEach([&](Room& room) {
+    if (Referee* referee = room.referee(); referee != nullptr && !referee->Finished())
+      found = found || referee->Seats().matchId == matchId;
+  });
+  return found;
+}
+
 int RealtimeService::StopRunningMatches(const std::string& why, const std::string& notice) {
   std::lock_guard lock(mutex_);
   int stopped = 0;

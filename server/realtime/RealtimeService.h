@@ -47,6 +47,8 @@ class RealtimeService final : public WsService {
   void AcceptNewTables();
   /// Matches seated whose players have not yet heard how they ended.
   std::size_t RunningMatches();
+  /// True while this service referees the match and its players have not heard how it ended.
+  bool InPlay(const std::string& matchId);
   /// Ends every running match without a result: the players hear `notice` and the stakes go back
   /// (the drain's limit, a lost lease). The number of matches stopped.
   int StopRunningMatches(const std::string& why, const std::string& notice);

@@ -627,6 +627,7 @@ void Referee::EndMatch() {
   }
   std::shared_ptr<SettlementOutbox> own = ownOutbox_;
   SettlementOutbox* outbox = settings_.outbox ? settings_.outbox : own.get();
+  outbox->Expect(record_.id);
   const bool inline_ = !settings_.runBlocking;
   // The result is kept (on the worker, off the rooms' lock) before anyone hears of the end; then
   // the players are told, under the lock again, what the store answered or that it is pending.

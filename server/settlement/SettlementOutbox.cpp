@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "server/core/Log.h"
@@ -217,6 +218,7 @@ struct SettlementOutbox::Core : std::enable_shared_from_this<Core> {
   OutboxSettings settings;
   mutable std::mutex mutex;  ///< guards items and stopped
   std::map<std::string, Item> items;
+  std::set<std::string> expected;  ///< results announced by Expect, not yet submitted
   bool stopped = false;
   std::mutex attempt;  ///< held while the store is asked; the outbox's end waits for it
 
@@ -323,6 +325,7 @@ Result<std::optional<SettleOutcome>> SettlementOutbox::Submit(const StoredMatch&
   {
     std::lock_guard lock(c.mutex);
     if (c.stopped) return protocol::Error{ErrorCode::ServiceUnavailable, "the server is stopping"};
+    c.expected.erase(match.matchId);
     c.items[match.matchId] = Core::Item{std::move(entry), {}, {}, false};
     if (later) c.landing[match.matchId] = std::move(later);
   }
@@ -373,15 +376,21 @@ int SettlementOutbox::ApplyPending() {
   return applied;
 }
 
+void SettlementOutbox::Expect(const std::string& matchId) {
+  std::lock_guard lock(core_->mutex);
+  if (!core_->items.contains(matchId)) core_->expected.insert(matchId);
+}
+
 std::size_t SettlementOutbox::Pending() const {
   std::lock_guard lock(core_->mutex);
-  return core_->items.size();
+  return core_->items.size() + core_->expected.size();
 }
 
 std::vector<std::string> SettlementOutbox::PendingMatches() const {
   std::lock_guard lock(core_->mutex);
   std::vector<std::string> out;
   for (const auto& [id, item] : core_->items) out.push_back(id);
+  out.insert(out.end(), core_->expected.begin(), core_->expected.end());
   return out;
 }
 

@@ -56,6 +56,9 @@ class SettlementOutbox {
   SettlementOutbox(const SettlementOutbox&) = delete;
   SettlementOutbox& operator=(const SettlementOutbox&) = delete;
 
+  /// A result of this match is on its way (Submit follows on a worker): it counts as pending from
+  /// now on, so nobody takes the match for abandoned meanwhile.
+  void Expect(const std::string& matchId);
   /// Keeps the result durably, then tries it once. The store's answer when it gave one (the entry
   /// is gone); nothing when it could not be reached: the entry is kept and tried again, and
   /// `later` hears the answer. An error when the result could not be written to the folder (it is

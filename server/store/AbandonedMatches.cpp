@@ -4,7 +4,8 @@
 
 namespace ludo::server {
 
-int AbandonedMatches::AbandonNode(const std::string& node, std::int64_t nowMs, const std::set<std::string>& keep) {
+int AbandonedMatches::AbandonNode(const std::string& node, std::int64_t nowMs,
+                                  const std::function<bool(const std::string&)>& kept) {
   auto ids = store_.ListUnfinishedMatches(node);
   if (!ids) {
     LogWarning("the unfinished matches of node '" + node + "' could not be read (" + ids.error().message +
@@ -13,7 +14,7 @@ int AbandonedMatches::AbandonNode(const std::string& node, std::int64_t nowMs, c
   }
   int ended = 0;
   for (const auto& id : *ids) {
-    if (keep.contains(id)) continue;
+    if (kept && kept(id)) continue;
     auto refunds = store_.AbandonMatch(id, nowMs);
     if (!refunds) {
       LogWarning("match " + id + " could not be abandoned (" + refunds.error().message +

@@ -18,9 +18,11 @@ class AbandonedMatches {
  public:
   explicit AbandonedMatches(Store& store) : store_(store) {}
 
-  /// Abandons every unfinished match refereed by `node` but those in `keep` (results on their way
-  /// to the store); the number of matches it ended.
-  int AbandonNode(const std::string& node, std::int64_t nowMs, const std::set<std::string>& keep = {});
+  /// Abandons every unfinished match refereed by `node` but those `kept` answers true for (asked
+  /// after the store was read: matches still played here, results on their way to the store);
+  /// the number of matches it ended.
+  int AbandonNode(const std::string& node, std::int64_t nowMs,
+                  const std::function<bool(const std::string& matchId)>& kept = {});
 
   /// Abandons the unfinished matches of every other node that `isGone` reports gone on this sweep
   /// and the one before (a node one heartbeat late is not taken for dead). `isGone` may fail

@@ -496,6 +496,44 @@ TEST_F(ClusterTest, ANodeCutOffFromRedisStopsItsTablesIsNotReadyAndServesAgainUn
   EXPECT_TRUE(store->CheckLedger()->empty());
 }
 
+TEST_F(ClusterTest, ANodesSweepRefundsItsOwnMatchesItNoLongerPlaysButNotTheOnesItPlays) {
+  clusterSweepMs_ = 3600000;
+  auto& a = AddNode();
+  std::string error;
+  auto store = server::OpenStore(db_, error);
+  ASSERT_TRUE(store) << error;
+  Player p = NewGuest(a.port());
+  auto c = Realtime(a.port(), p.token);
+  ASSERT_EQ(Ask(c, {{"op", "createRoom"},
+                    {"name", "played-here"},
+                    {"options", {{"maxPlayers", 2}, {"props", {{"m", "ClassicTwoPlayer1"}}}, {"lobbyProps", {"m"}}}}})
+                .at("op")
+                .as_string(),
+            "joinedRoom");
+  c->Send(json::object{{"op", "setRoomFlags"}, {"isOpen", false}, {"isVisible", false}});
+  auto seats = c->ReceiveOp("seats", kWaitMs);
+  ASSERT_TRUE(seats);
+  const std::string played(seats->at("matchId").as_string());
+  ASSERT_TRUE(Eventually([&] { return **store->GetBalance(p.id) == 1; }));
+  // A match of this node that nothing here plays any more (its stop's refund did not reach the store).
+  server::StoredMatch orphan;
+  orphan.id = "n1-orphan";
+  orphan.room = "gone";
+  orphan.refereeNode = "n1";
+  orphan.commitment = std::string(64, '0');
+  orphan.startedAtMs = 1;
+  orphan.seats = {{p.id, "p", false, 0}, {"_BOT0", "bot", true, 0}};
+  ASSERT_TRUE(store->SaveMatchStart(orphan).ok());
+
+  EXPECT_EQ(a.SweepAbandonedMatches(), 1);
+  EXPECT_TRUE((**store->GetMatch("n1-orphan")).abandoned);
+  auto still = **store->GetMatch(played);
+  EXPECT_FALSE(still.abandoned);
+  EXPECT_EQ(still.endedAtMs, 0);
+  EXPECT_EQ(**store->GetBalance(p.id), 1) << "the stake of the match played here stays held";
+  EXPECT_EQ(a.SweepAbandonedMatches(), 0);
+}
+
 TEST_F(ClusterTest, WithRedisAwayRoomsGoOnAndEntriesComeBackWithIt) {
   auto& a = AddNode();
   auto& b = AddNode();
