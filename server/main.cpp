@@ -15,25 +15,24 @@
 namespace {
 
 int Usage() {
-  std::cerr
-      << "usage: ludo-server --port P --db sqlite:PATH|postgresql://... [--data-dir DIR] [--bind ADDR]\n"
-         "                   [--secret-file FILE] [--public-url URL] [--idle-timeout-ms N] [--workers N] "
-         "[--io-threads N] [--video-rewards-per-day N] [--quiet]\n"
-         "                   [--web-root DIR (the game for the browser, served at /)]\n"
-         "                   [--player-time-ms N] [--referee-time-scale K] [--no-referee]\n"
-         "                   [--rejoin-grace-seconds N] [--drain-seconds N (SIGTERM lets matches end this long)]\n"
-         "                   [--outbox-retry-ms N] [--outbox-retry-max-ms N]\n"
-         "                   [--cluster redis://HOST:PORT --node-id ID [--public-url http://HOST:PORT]\n"
-         "                    [--cluster-heartbeat-ms N] [--cluster-expiry-ms N] [--cluster-sweep-ms N] (with "
-         "--db postgresql://...)]\n"
-         "                   [--identity-stand-in [--identity-stand-in-beyond-loopback]]\n"
-         "                   [--max-connections N] [--max-connections-per-address N] [--auth-deadline-ms N]\n"
-         "                   [--hash-threads N] [--address-limit-exempt ADDR]...\n"
-         "       ludo-server admin redemptions list|approve ID|reject ID --db DB\n"
-         "       ludo-server admin users find NAME --db DB\n"
-         "       ludo-server admin matches list|show ID --db DB\n"
-         "       ludo-server admin ledger show ACCOUNT|check --db DB\n"
-         "       ludo-server admin coins adjust ACCOUNT AMOUNT REASON --db DB\n";
+  std::cerr << "usage: ludo-server --port P --db sqlite:PATH|postgresql://... [--data-dir DIR] [--bind ADDR]\n"
+               "                   [--secret-file FILE] [--public-url URL] [--idle-timeout-ms N] [--workers N] "
+               "[--io-threads N] [--video-rewards-per-day N] [--quiet]\n"
+               "                   [--web-root DIR (the game for the browser, served at /)]\n"
+               "                   [--player-time-ms N] [--referee-time-scale K] [--no-referee]\n"
+               "                   [--rejoin-grace-seconds N] [--drain-seconds N]\n"
+               "                   [--outbox-retry-ms N] [--outbox-retry-max-ms N]\n"
+               "                   [--cluster redis://HOST:PORT --node-id ID [--public-url http://HOST:PORT]\n"
+               "                    [--cluster-heartbeat-ms N] [--cluster-expiry-ms N] [--cluster-sweep-ms N] (with "
+               "--db postgresql://...)]\n"
+               "                   [--identity-stand-in [--identity-stand-in-beyond-loopback]]\n"
+               "                   [--max-connections N] [--max-connections-per-address N] [--auth-deadline-ms N]\n"
+               "                   [--hash-threads N] [--address-limit-exempt ADDR]...\n"
+               "       ludo-server admin redemptions list|approve ID|reject ID --db DB\n"
+               "       ludo-server admin users find NAME --db DB\n"
+               "       ludo-server admin matches list|show ID --db DB\n"
+               "       ludo-server admin ledger show ACCOUNT|check --db DB\n"
+               "       ludo-server admin coins adjust ACCOUNT AMOUNT REASON --db DB\n";
   return 2;
 }
 
