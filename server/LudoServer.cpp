@@ -1,15 +1,21 @@
 #include "server/LudoServer.h"
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "protocol/ChatMessages.h"
 #include "protocol/RealtimeMessages.h"
 #include "server/ServerAssembly.h"
 #include "server/chat/ChatService.h"
 #include "server/cluster/ClusterChatRelay.h"
+#include "server/cluster/ClusterLease.h"
 #include "server/cluster/ClusterNode.h"
 #include "server/core/Crypto.h"
 #include "server/core/Log.h"
@@ -18,6 +24,7 @@
 #include "server/net/AsioScheduler.h"
 #include "server/net/NetServer.h"
 #include "server/realtime/RealtimeService.h"
+#include "server/settlement/SettlementOutbox.h"
 #include "server/store/AbandonedMatches.h"
 #include "server/store/OpenStore.h"
 #include "server/store/Store.h"
@@ -44,6 +51,9 @@ struct LudoServer::Impl {
   std::unique_ptr<ServerAssembly> services;
   std::unique_ptr<NetServer> net;
   bool running = false;
+  std::mutex readyMutex;  ///< guards draining and leaseLost
+  bool draining = false;
+  bool leaseLost = false;
 };
 
 LudoServer::LudoServer(ServerOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
@@ -95,12 +105,8 @@ bool LudoServer::Start(std::string& error) {
   if (!ResolveSecret(s.options.secret, s.options.secretFile, s.options.dataDir, secret, error)) return false;
   s.store = OpenStore(db, error);
   if (!s.store) return false;
-  // Matches this server refereed when it last stopped without ending them (a crash, kill -9) give
-  // their stakes back before anyone plays; "" holds records written before the referee was kept.
   const std::string self = s.options.cluster.empty() ? std::string(kSingleNode) : s.options.nodeId;
   s.abandoned = std::make_unique<AbandonedMatches>(*s.store);
-  s.abandoned->AbandonNode(self, WallMs());
-  if (s.options.cluster.empty()) s.abandoned->AbandonNode("", WallMs());
   s.signer = std::make_unique<TokenSigner>(secret);
   ClockFn clock = s.options.clock ? ClockFn(s.options.clock) : SteadyClock();
 
@@ -154,9 +160,29 @@ bool LudoServer::Start(std::string& error) {
     rs.node = self;
     settings.refereeClock = s.scheduler.get();
   }
+  settings.outbox.firstRetry = std::chrono::milliseconds(std::max(1, s.options.outboxRetryMs));
+  settings.outbox.maxRetry = std::chrono::milliseconds(std::max(s.options.outboxRetryMs, s.options.outboxRetryMaxMs));
+  settings.unready = [impl = impl_.get()] {
+    std::lock_guard lock(impl->readyMutex);
+    return impl->draining    ? std::string("draining")
+           : impl->leaseLost ? std::string("lost the cluster lease: taking a new one")
+                             : std::string();
+  };
   s.services = ServerAssembly::Build(*s.store, *s.signer, s.router, s.net->tasks(), settings, error);
   if (!s.services) return false;
   if (s.options.storeStandIn) LogWarning("the store stand-in is on: anyone signed in gets coins for nothing");
+  // Before anyone plays: the results a previous run kept and the store had not taken are applied,
+  // then the matches it refereed and left open (a crash, kill -9) give their stakes back; "" holds
+  // records written before the referee was kept.
+  std::set<std::string> keptResults;
+  if (SettlementOutbox* outbox = s.services->outbox()) {
+    int applied = outbox->ApplyPending();
+    if (applied > 0) LogInfo(std::to_string(applied) + " match results kept by the last run applied");
+    for (auto& id : outbox->PendingMatches()) keptResults.insert(id);
+  }
+  auto kept = [&keptResults](const std::string& id) { return keptResults.contains(id); };
+  s.abandoned->AbandonNode(self, WallMs(), kept);
+  if (s.options.cluster.empty()) s.abandoned->AbandonNode("", WallMs(), kept);
   if (s.options.identityStandIn)
     LogWarning("the identity stand-in is on: test identities sign in with their secrets from identities.json");
   s.net->AddWsService(std::string(protocol::realtime::kPath), &s.services->realtime());
@@ -199,6 +225,32 @@ bool LudoServer::JoinCluster(std::string& error) {
   cs.expiry = std::chrono::milliseconds(std::max(s.options.clusterExpiryMs, 2 * s.options.clusterHeartbeatMs));
   cs.reservation = std::chrono::milliseconds(std::max(100, s.options.clusterReservationMs));
   s.cluster = std::make_unique<ClusterNode>(cs, *s.signer, *s.scheduler);
+  s.cluster->OnLease([this, realtime = &s.services->realtime()](std::int64_t epoch) {
+    Impl& i = *impl_;
+    if (epoch > 0) {
+      realtime->SetEpoch(epoch);
+      bool wasLost;
+      {
+        std::lock_guard lock(i.readyMutex);
+        wasLost = i.leaseLost;
+        i.leaseLost = false;
+      }
+      if (wasLost && !Draining()) realtime->AcceptNewTables();
+      return;
+    }
+    {
+      std::lock_guard lock(i.readyMutex);
+      i.leaseLost = true;
+    }
+    realtime->RefuseNewTables(
+        "this server lost its connection to the cluster and takes no new table now: try again "
+        "to be seated on another",
+        "");
+    int stopped = realtime->StopRunningMatches(
+        "its node lost the cluster lease",
+        "This table's server lost its connection to the cluster; the stakes are being returned");
+    if (stopped > 0) LogWarning("cluster: " + std::to_string(stopped) + " matches stopped with the lease");
+  });
   s.chatRelay = std::make_unique<ClusterChatRelay>(*s.cluster);
   RealtimeService* realtime = &s.services->realtime();
   ChatService* chat = &s.services->chat();
@@ -231,12 +283,79 @@ int LudoServer::SweepAbandonedMatches() {
   if (!s.cluster || !s.abandoned) return 0;
   ClusterNode* node = s.cluster.get();
   auto isGone = [node](const std::string& id) -> std::optional<bool> {
-    // A node that never joined a cluster ("", kSingleNode) has no key and counts as gone.
-    auto r = node->redis().Run({"EXISTS", std::string(kClusterPrefix) + "node:" + id});
+    // A node whose lease is gone (or that never joined a cluster: "", kSingleNode) counts as gone.
+    auto r = node->redis().Run({"EXISTS", ClusterLease::LeaseKey(id)});
     if (!r) return std::nullopt;  // Redis away: nobody is taken for dead
     return r->integer == 0;
   };
-  return s.abandoned->SweepGoneNodes(s.options.nodeId, isGone, WallMs());
+  Store* store = s.store.get();
+  auto fence = [node, store](const std::string& id) {
+    // Every epoch the gone node has taken is fenced before its matches are refunded, so a result
+    // it still sends is refused; its next run takes a higher one.
+    auto seen = node->redis().Run({"GET", ClusterLease::EpochKey(id)});
+    if (!seen) return false;
+    std::int64_t epoch = 0;
+    if (!seen->IsNil()) epoch = std::atoll(seen->text.c_str());
+    if (auto fenced = store->FenceNode(id, epoch + 1); !fenced) {
+      LogWarning("cluster: node " + id + " could not be fenced (" + fenced.error().message + "); its matches wait");
+      return false;
+    }
+    return true;
+  };
+  int ended = s.abandoned->SweepGoneNodes(s.options.nodeId, isGone, WallMs(), fence);
+  // This node's own matches that no one plays here any more and whose result is not on its way
+  // (a refund that failed when the node stopped them) give their stakes back too.
+  RealtimeService* realtime = &s.services->realtime();
+  SettlementOutbox* outbox = s.services->outbox();
+  auto kept = [realtime, outbox](const std::string& id) {
+    if (realtime->InPlay(id)) return true;
+    if (outbox == nullptr) return false;
+    auto pending = outbox->PendingMatches();
+    return std::find(pending.begin(), pending.end(), id) != pending.end();
+  };
+  return ended + s.abandoned->AbandonNode(s.options.nodeId, WallMs(), kept);
+}
+
+int LudoServer::Drain(std::chrono::milliseconds limit) {
+  Impl& s = *impl_;
+  if (!s.running) return 0;
+  {
+    std::lock_guard lock(s.readyMutex);
+    s.draining = true;
+  }
+  RealtimeService& realtime = s.services->realtime();
+  realtime.RefuseNewTables("this server is restarting and takes no new table: try again to be seated on another",
+                           "This server is restarting: your match will finish first");
+  LogInfo("draining: " + std::to_string(realtime.RunningMatches()) + " matches running, waiting up to " +
+          std::to_string(limit.count() / 1000) + " s for them to end");
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (realtime.RunningMatches() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int stopped = realtime.StopRunningMatches("the server's drain limit passed before the match ended",
+                                            "This server is restarting and your match ran past its limit: "
+                                            "the stakes are being returned");
+  if (stopped > 0) LogInfo("drain limit reached: " + std::to_string(stopped) + " matches refunded");
+  // The refunds just asked for (and the results just handed over) get their first try and their
+  // players are told before the connections close (bounded: what the store has not taken stays in
+  // the outbox for the next start, and the start refunds what is still seated).
+  const auto settleBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((PendingSettlements() > 0 || realtime.RunningMatches() > 0) && std::chrono::steady_clock::now() < settleBy)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return stopped;
+}
+
+bool LudoServer::Draining() const {
+  std::lock_guard lock(impl_->readyMutex);
+  return impl_->draining;
+}
+
+std::size_t LudoServer::RunningMatches() const {
+  return impl_->services ? impl_->services->realtime().RunningMatches() : 0;
+}
+
+std::size_t LudoServer::PendingSettlements() const {
+  SettlementOutbox* outbox = impl_->services ? impl_->services->outbox() : nullptr;
+  return outbox ? outbox->Pending() : 0;
 }
 
 int LudoServer::port() const { return impl_->net ? impl_->net->port() : 0; }

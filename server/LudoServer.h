@@ -61,6 +61,13 @@ struct ServerOptions {
   int clusterExpiryMs = 5000;        ///< a node silent this long leaves the directory with its rooms
   int clusterReservationMs = 15000;  ///< a seat held for a player moving here from another node
   int clusterSweepMs = 5000;         ///< how often a node looks for matches of gone nodes to refund
+  /// How long a drain (SIGTERM) lets the running matches end before it refunds the rest: two
+  /// hours, three times the longest four-seat match with bots at the real pace (about 40
+  /// minutes; docs/OPERATIONS.md).
+  int drainSeconds = 7200;
+  /// The outbox's first retry and its bound (the backoff doubles between them).
+  int outboxRetryMs = 500;
+  int outboxRetryMaxMs = 10000;
 };
 
 class LudoServer {
@@ -79,6 +86,15 @@ class LudoServer {
   /// One sweep now for the unfinished matches of nodes gone since the sweep before (their stakes
   /// go back); the heartbeat runs one every clusterSweepMs. The number of matches ended.
   int SweepAbandonedMatches();
+  /// Drains: takes no new table, tells the players the server is restarting, and lets the
+  /// running matches end for up to `limit`; those still running then are refunded. Returns the
+  /// number refunded. Stop follows.
+  int Drain(std::chrono::milliseconds limit);
+  bool Draining() const;
+  /// Matches seated here and not over.
+  std::size_t RunningMatches() const;
+  /// Match results not yet taken by the store.
+  std::size_t PendingSettlements() const;
   /// Tells every connection the server shuts down, closes them, and closes the database.
   void Stop();
 

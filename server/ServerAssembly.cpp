@@ -1,5 +1,6 @@
 #include "server/ServerAssembly.h"
 
+#include <boost/json.hpp>
 #include <filesystem>
 
 #include "server/backend/BackendApi.h"
@@ -12,6 +13,7 @@
 #include "server/identity/IdentityProvider.h"
 #include "server/net/Connection.h"
 #include "server/net/HttpRouter.h"
+#include "server/settlement/SettlementOutbox.h"
 #include "server/store/Store.h"
 #include "server/webapi/WebApi.h"
 #include "server/webroot/WebRoot.h"
@@ -64,7 +66,9 @@ std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenS
     s->webRoot_->Register(router);
   }
   Store* probe = &store;
-  router.Add("/healthz", [probe](const HttpRequest&) {
+  router.Add("/healthz", [probe, unready = settings.unready](const HttpRequest&) {
+    if (std::string why = unready ? unready() : std::string(); !why.empty())
+      return HttpResponse::Json(503, boost::json::serialize(boost::json::object{{"status", why}}));
     if (!probe->GetAccount("")) return HttpResponse::Json(503, R"({"status":"database unavailable"})");
     return HttpResponse::Json(200, R"({"status":"ok"})");
   });
@@ -78,6 +82,12 @@ std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenS
       TaskRunner* workers = &tasks;
       referee.runBlocking = [workers](std::function<void()> fn) { workers->RunBlocking(std::move(fn)); };
     }
+    OutboxSettings outbox = settings.outbox;
+    if (outbox.folder.empty() && !settings.dataDir.empty())
+      outbox.folder = std::filesystem::path(settings.dataDir) / "outbox";
+    if (!outbox.runBlocking) outbox.runBlocking = referee.runBlocking;
+    s->outbox_ = std::make_unique<SettlementOutbox>(*s->settlement_, *settings.refereeClock, outbox);
+    referee.outbox = s->outbox_.get();
     s->realtime_->EnableReferee(*settings.refereeClock, *s->settlement_, &store, referee);
   }
   ChatLimits chat;
@@ -94,6 +104,8 @@ std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenS
 }
 
 ServerAssembly::~ServerAssembly() = default;
+
+MatchSettlement& ServerAssembly::settlement() { return *settlement_; }
 
 void ServerAssembly::SetBaseUrl(const std::string& url) { context_->SetBaseUrl(url); }
 

@@ -22,6 +22,7 @@ class SignInThrottle;
 class RecoveryThrottle;
 class BackendApi;
 class WalletSettlement;
+class SettlementOutbox;
 class WebApi;
 class WebRoot;
 class ChatService;
@@ -49,6 +50,12 @@ struct AssemblySettings {
   Scheduler* refereeClock = nullptr;
   /// The referee's clocks; database work goes to the worker tasks unless `runBlocking` is set.
   RefereeSettings referee;
+  /// The results' outbox (with a referee): its folder is DATA/outbox unless set; its tries run on
+  /// the worker tasks unless `runBlocking` is set.
+  OutboxSettings outbox;
+  /// Why this server takes no new table now ("draining", a lost cluster lease); empty: ready.
+  /// /healthz answers 503 with it.
+  std::function<std::string()> unready;
 };
 
 class ServerAssembly {
@@ -66,6 +73,9 @@ class ServerAssembly {
   void SetBaseUrl(const std::string& url);
   RealtimeService& realtime() { return *realtime_; }
   ChatService& chat() { return *chat_; }
+  /// The results on their way to the store (null without a referee).
+  SettlementOutbox* outbox() { return outbox_.get(); }
+  MatchSettlement& settlement();
   /// The server stops: the rooms and chat are told before their connections close.
   void OnShutdown();
 
@@ -79,6 +89,7 @@ class ServerAssembly {
   std::unique_ptr<RecoveryThrottle> recoveryLimits_;
   std::unique_ptr<BackendApi> backend_;
   std::unique_ptr<WalletSettlement> settlement_;
+  std::unique_ptr<SettlementOutbox> outbox_;
   std::unique_ptr<WebApi> web_;
   std::unique_ptr<WebRoot> webRoot_;
   std::unique_ptr<RealtimeService> realtime_;

@@ -1,6 +1,7 @@
 // ludo-server: every online service of the game in one process.
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,8 @@ int Usage() {
                "[--io-threads N] [--video-rewards-per-day N] [--quiet]\n"
                "                   [--web-root DIR (the game for the browser, served at /)]\n"
                "                   [--player-time-ms N] [--referee-time-scale K] [--no-referee]\n"
-               "                   [--rejoin-grace-seconds N] [--idle-turns N]\n"
+               "                   [--rejoin-grace-seconds N] [--idle-turns N] [--drain-seconds N]\n"
+               "                   [--outbox-retry-ms N] [--outbox-retry-max-ms N]\n"
                "                   [--cluster redis://HOST:PORT --node-id ID [--public-url http://HOST:PORT]\n"
                "                    [--cluster-heartbeat-ms N] [--cluster-expiry-ms N] [--cluster-sweep-ms N] (with "
                "--db postgresql://...)]\n"
@@ -91,6 +93,12 @@ int main(int argc, char** argv) {
       continue;
     if (a == "--idle-turns" && value(v) && ParseInt(v, options.idleTurns) && options.idleTurns >= 0 &&
         options.idleTurns <= 100)
+      continue;
+    if (a == "--drain-seconds" && value(v) && ParseInt(v, options.drainSeconds) && options.drainSeconds >= 0) continue;
+    if (a == "--outbox-retry-ms" && value(v) && ParseInt(v, options.outboxRetryMs) && options.outboxRetryMs > 0)
+      continue;
+    if (a == "--outbox-retry-max-ms" && value(v) && ParseInt(v, options.outboxRetryMaxMs) &&
+        options.outboxRetryMaxMs > 0)
       continue;
     if (a == "--cluster" && value(options.cluster)) continue;
     if (a == "--node-id" && value(options.nodeId) && !options.nodeId.empty()) continue;
@@ -178,6 +186,11 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   int sig = 0;
   sigwait(&set, &sig);
+  if (sig == SIGTERM) {
+    // A stop asked for by the system (a deploy, a restart): the matches end first.
+    std::cerr << "ludo-server: draining (up to " << options.drainSeconds << " s)\n";
+    server.Drain(std::chrono::seconds(options.drainSeconds));
+  }
   std::cerr << "ludo-server: shutting down\n";
   server.Stop();
   return 0;

@@ -1,5 +1,7 @@
 #include "server/cluster/ClusterNode.h"
 
+#include <optional>
+
 #include "server/core/Log.h"
 
 namespace ludo::server {
@@ -11,7 +13,8 @@ ClusterNode::ClusterNode(ClusterSettings settings, const TokenSigner& signer, Sc
     : settings_(std::move(settings)),
       scheduler_(scheduler),
       redis_(settings_.redis, settings_.timeout),
-      directory_(redis_, settings_, signer) {}
+      directory_(redis_, settings_, signer),
+      lease_(redis_, settings_, scheduler) {}
 
 ClusterNode::~ClusterNode() { Stop(); }
 
@@ -19,6 +22,8 @@ std::string ClusterNode::BusChannel() const { return std::string(kClusterPrefix)
 
 Result<Done> ClusterNode::Start() {
   if (auto connected = redis_.Reconnect(); !connected) return connected.error();
+  if (auto taken = lease_.Take(); !taken) return taken.error();
+  if (leaseChanged_) leaseChanged_(lease_.epoch());
   if (auto joined = directory_.Join(); !joined) return joined.error();
   // Bus messages carry the sender's node id first, so a node skips its own.
   const std::string self = settings_.nodeId + "\n";
@@ -48,12 +53,18 @@ void ClusterNode::Schedule() {
 void ClusterNode::Beat() {
   std::lock_guard lock(beatMutex_);
   if (stopped_) return;
-  if (!redis_.connected()) {
-    if (auto back = redis_.Reconnect(); !back) {
-      if (!wasDown_) LogWarning("cluster: " + back.error().message);
-      wasDown_ = true;
-      return;
-    }
+  std::optional<protocol::Error> down;
+  if (!redis_.connected())
+    if (auto back = redis_.Reconnect(); !back) down = back.error();
+  // The lease first: a node that lost it stops its tables; one without it takes a new epoch.
+  if (lease_.held() && lease_.Renew() == ClusterLease::Renewal::Lost && leaseChanged_) leaseChanged_(0);
+  if (!lease_.held() && !down) {
+    if (auto taken = lease_.Take(); taken && leaseChanged_) leaseChanged_(*taken);
+  }
+  if (down) {
+    if (!wasDown_) LogWarning("cluster: " + down->message);
+    wasDown_ = true;
+    return;
   }
   if (auto beat = directory_.Beat(); !beat) {
     if (!wasDown_) LogWarning("cluster: heartbeat not written: " + beat.error().message);
@@ -73,7 +84,10 @@ void ClusterNode::Stop() {
     if (timer_ != 0) scheduler_.Cancel(timer_);
   }
   if (subscriber_) subscriber_->Stop();
-  if (redis_.connected()) directory_.Leave();
+  if (redis_.connected()) {
+    directory_.Leave();
+    if (lease_.held()) redis_.Run({"DEL", ClusterLease::LeaseKey(settings_.nodeId)});
+  }
 }
 
 Result<Done> ClusterNode::Broadcast(const std::string& payload) {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "server/cluster/ClusterDirectory.h"
+#include "server/cluster/ClusterLease.h"
 #include "server/cluster/ClusterSettings.h"
 #include "server/cluster/RedisClient.h"
 #include "server/cluster/RedisSubscriber.h"
@@ -27,10 +28,12 @@ class ClusterNode {
 
   /// Calls refresh on every heartbeat to write the rooms' entries (set before Start).
   void OnHeartbeat(std::function<void()> refresh) { refresh_ = std::move(refresh); }
+  /// Called on a heartbeat when the lease is taken (its new epoch) or lost (0); set before Start.
+  void OnLease(std::function<void(std::int64_t epoch)> changed) { leaseChanged_ = std::move(changed); }
   /// Hands every bus message of the other nodes to handler, on the subscriber's thread (set before Start).
   void OnBusMessage(BusHandler handler) { bus_ = std::move(handler); }
-  /// Connects, writes the first heartbeat and starts the timer. ServiceUnavailable when Redis
-  /// cannot be reached at all (a node does not start blind).
+  /// Connects, takes the lease, writes the first heartbeat and starts the timer.
+  /// ServiceUnavailable when Redis cannot be reached at all (a node does not start blind).
   protocol::Result<protocol::Done> Start();
   /// Leaves the directory and stops the heartbeat and the subscriber.
   void Stop();
@@ -40,6 +43,8 @@ class ClusterNode {
   protocol::Result<protocol::Done> Broadcast(const std::string& payload);
 
   RoomDirectory& directory() { return directory_; }
+  /// The epoch of the lease this run holds, 0 while it holds none.
+  std::int64_t epoch() const { return lease_.epoch(); }
   RedisClient& redis() { return redis_; }
   const ClusterSettings& settings() const { return settings_; }
   /// True while both Redis connections work.
@@ -53,6 +58,8 @@ class ClusterNode {
   Scheduler& scheduler_;
   RedisClient redis_;
   ClusterDirectory directory_;
+  ClusterLease lease_;
+  std::function<void(std::int64_t)> leaseChanged_;
   std::unique_ptr<RedisSubscriber> subscriber_;
   std::function<void()> refresh_;
   BusHandler bus_;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "server/realtime/RealtimeSession.h"
+#include "server/referee/Referee.h"
 
 namespace ludo::server {
 
@@ -42,9 +43,67 @@ void RealtimeService::EnableReferee(Scheduler& scheduler, MatchSettlement& settl
   };
 }
 
+void RealtimeService::RefuseNewTables(const std::string& why, const std::string& notice) {
+  std::lock_guard lock(mutex_);
+  refusingTables_ = why;
+  if (notice.empty()) return;
+  auto text = std::make_shared<const std::string>(protocol::realtime::Encode(
+      protocol::realtime::ServerNotice{std::string(protocol::realtime::kNoticeDraining), notice}));
+  for (auto& [user, session] : sessions_)
+    if (session->connection_) session->connection_->Send(text);
+}
+
+void RealtimeService::AcceptNewTables() {
+  std::lock_guard lock(mutex_);
+  refusingTables_.clear();
+}
+
+std::size_t RealtimeService::RunningMatches() {
+  std::lock_guard lock(mutex_);
+  std::size_t running = 0;
+  rooms_.ForEach([&running](Room& room) {
+    if (Referee* referee = room.referee(); referee != nullptr && !referee->Finished()) ++running;
+  });
+  return running;
+}
+
+bool RealtimeService::InPlay(const std::string& matchId) {
+  std::lock_guard lock(mutex_);
+  bool found = false;
+  rooms_.ForEach([&](Room& room) {
+    if (Referee* referee = room.referee(); referee != nullptr && !referee->Finished())
+      found = found || referee->Seats().matchId == matchId;
+  });
+  return found;
+}
+
+int RealtimeService::StopRunningMatches(const std::string& why, const std::string& notice) {
+  std::lock_guard lock(mutex_);
+  int stopped = 0;
+  rooms_.ForEach([&](Room& room) {
+    if (Referee* referee = room.referee(); referee != nullptr && !referee->Over()) {
+      referee->Abort(why, notice);
+      ++stopped;
+    }
+  });
+  return stopped;
+}
+
+void RealtimeService::SetEpoch(std::int64_t epoch) {
+  std::lock_guard lock(mutex_);
+  if (referee_) referee_->settings.epoch = epoch;
+}
+
 void RealtimeService::OnShutdown() {
   std::lock_guard lock(mutex_);
   shuttingDown_ = true;
+  // A match still running when the server stops is not played out, and no one wins it by staying
+  // connected: its stakes go back (a drain lets the matches end first).
+  rooms_.ForEach([](Room& room) {
+    if (Referee* referee = room.referee(); referee != nullptr && !referee->Over())
+      referee->Abort("the server stopped before the match ended",
+                     "This server stopped before your match ended: the stakes are being returned");
+  });
   // Rooms that only hold seats for dropped players have no connection pointing at them.
   std::vector<std::string> held;
   rooms_.ForEach([&held](Room& room) {

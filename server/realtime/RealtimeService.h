@@ -46,6 +46,22 @@ class RealtimeService final : public WsService {
   /// connections closing from here on leave their rooms for good.
   void OnShutdown() override;
 
+  /// Takes no new table from now on (creating a room, joining one, a random table answer
+  /// `Draining` with `why`); every connection hears `notice` (unless empty). The matches running
+  /// play on.
+  void RefuseNewTables(const std::string& why, const std::string& notice);
+  /// Takes new tables again (a node that took a new cluster lease).
+  void AcceptNewTables();
+  /// Matches seated whose players have not yet heard how they ended.
+  std::size_t RunningMatches();
+  /// True while this service referees the match and its players have not heard how it ended.
+  bool InPlay(const std::string& matchId);
+  /// Ends every running match without a result: the players hear `notice` and the stakes go back
+  /// (the drain's limit, a lost lease). The number of matches stopped.
+  int StopRunningMatches(const std::string& why, const std::string& notice);
+  /// The cluster lease's epoch that matches seated from now on carry.
+  void SetEpoch(std::int64_t epoch);
+
   /// Open connections (for the health page and tests).
   std::size_t ConnectionCount() const { return connections_.load(); }
   /// Takes part in a cluster: rooms of other nodes are found in the directory, this node's are
@@ -92,6 +108,7 @@ class RealtimeService final : public WsService {
   bool shuttingDown_ = false;  ///< guarded by mutex_
   SessionLimits sessionLimits_;
   std::unique_ptr<KeyedRateLimiter> resyncs_;
+  std::string refusingTables_;  ///< guarded by mutex_: why no new table is taken; empty: taken
 };
 
 }  // namespace ludo::server

@@ -95,15 +95,13 @@ void RealtimeSession::DropFromRoom() {
     // A dropped connection, not a leave: a refereed seat is kept for its player's return.
     Room* room = room_;
     room_ = nullptr;
-    if (service_.shuttingDown_) {
-      room->Leave(actor_, false);
-    } else {
-      room->Drop(actor_);
-      // A player who signs in again through another node learns of the kept seat there too.
-      if (Referee* referee = room->referee(); referee != nullptr && service_.directory_ != nullptr)
-        if (auto held = referee->HeldFor(userId_, room->name()))
-          service_.directory_->SeatKept(userId_, {held->room, held->matchId, held->seat, held->graceMs});
-    }
+    // Whoever closed it (the device, the network, this server stopping or replacing it), a
+    // closed connection is never a departure: only a leave gives a seat up.
+    room->Drop(actor_);
+    // A player who signs in again through another node learns of the kept seat there too.
+    if (Referee* referee = room->referee(); referee != nullptr && service_.directory_ != nullptr)
+      if (auto held = referee->HeldFor(userId_, room->name()))
+        service_.directory_->SeatKept(userId_, {held->room, held->matchId, held->seat, held->graceMs});
     actor_ = 0;
     if (room->Deserted() || (service_.shuttingDown_ && room->ActiveCount() == 0))
       service_.rooms_.Remove(room->name());
@@ -196,8 +194,14 @@ void RealtimeSession::Enter(Room& room, bool created) {
   if (Referee* referee = room.referee()) referee->Rejoined(actor_);
 }
 
+bool RealtimeSession::TakesNewTables(std::string_view op) {
+  if (service_.refusingTables_.empty()) return true;
+  Fail(ErrorCode::Draining, service_.refusingTables_, op);
+  return false;
+}
+
 void RealtimeSession::Handle(const rt::JoinRandomOrCreate& m) {
-  if (!CanUseRooms(m.kOp)) return;
+  if (!CanUseRooms(m.kOp) || !TakesNewTables(m.kOp)) return;
   if (Room* room = service_.rooms_.FindRandom(m.expected, m.expectedMaxPlayers, m.matchMode);
       room != nullptr && room->FindByUser(userId_) == nullptr && TakeSeat(*room)) {
     return Enter(*room, false);
@@ -280,7 +284,7 @@ bool RealtimeSession::FoundElsewhere(const std::string& name, bool reserve, std:
 }
 
 void RealtimeSession::Handle(const rt::CreateRoom& m) {
-  if (!CanUseRooms(m.kOp)) return;
+  if (!CanUseRooms(m.kOp) || !TakesNewTables(m.kOp)) return;
   if (auto valid = RoomPermissions::CheckNewRoom(m.options.props, m.options.maxPlayers); !valid)
     return Fail(valid.error().code, valid.error().message, m.kOp);
   Room* room = service_.rooms_.Create(m.name, m.options);
@@ -298,6 +302,7 @@ void RealtimeSession::Handle(const rt::JoinRoom& m) {
   RoomMember* member = room->FindByUser(userId_);
   if (member != nullptr && !member->inactive)
     return Fail(ErrorCode::AlreadyInRoom, "this account is already in the room", m.kOp);
+  if (member == nullptr && !TakesNewTables(m.kOp)) return;
   if (member == nullptr) {
     if (!room->isOpen()) return Fail(ErrorCode::RoomClosed, "the room is closed", m.kOp);
     if (room->IsFull()) return Fail(ErrorCode::RoomFull, "the room is full", m.kOp);

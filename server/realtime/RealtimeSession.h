@@ -64,6 +64,8 @@ class RealtimeSession final : public ConnectionHandler {
   bool FoundElsewhere(const std::string& name, bool reserve, std::string_view op);
   bool CanUseRooms(std::string_view op);
   void Fail(protocol::ErrorCode code, std::string message, std::string_view op);
+  /// False, after answering `Draining`, while the service takes no new table.
+  bool TakesNewTables(std::string_view op);
   void Reply(const protocol::realtime::ServerMessage& message);
   /// The sender's side of the event rate: false when this event is not relayed.
   bool AdmitEvent(const protocol::realtime::RaiseEvent& m);

@@ -171,6 +171,7 @@ SettledMatch Referee::Settled() const {
     settled.seats.push_back({s.userId, s.isBot, s.place, refused_[i]});
   }
   settled.node = record_.refereeNode;
+  settled.epoch = settings_.epoch;
   return settled;
 }
 
@@ -777,13 +778,12 @@ void Referee::EndMatch() {
   scheduler_.Cancel(stepTask_);
   scheduler_.Cancel(startTask_);
   std::vector<int> order = match_.Places();
-  // The one seat still playing when the others have finished takes the last place. Its finish is
-  // announced, so the devices place it even when its own device is silent (a second 178 from that
-  // device later changes nothing: a seat holds one place).
+  // The one seat still playing when the others have finished takes the last place.
+  std::vector<int> lastSeats;
   for (int s = 0; s < match_.SeatCount(); ++s) {
     if (!match_.Playing(s)) continue;
     order.push_back(s);
-    Announce(kFinishedGame, FromMatch(protocol::FinishedGameEvent{match_.SeatId(s)}.Format()));
+    lastSeats.push_back(s);
   }
   rt::MatchReveal reveal;
   reveal.matchId = announced_.matchId;
@@ -793,17 +793,109 @@ void Referee::EndMatch() {
     reveal.places.push_back(match_.SeatId(order[place]));
     record_.seats[order[place]].place = static_cast<int>(place) + 1;
   }
-  SendAll(rt::ServerMessage{reveal});
   record_.serverSeed = reveal.serverSeed;
   record_.endedAtMs = WallMs();
-  // Before the hold is in there is nothing to settle: a hold that lands later goes back (HoldSeats).
-  if (!held_) return;
-  Blocking([&settlement = settlement_, record = record_, settled = Settled()] {
-    auto outcome = settlement.Settle(record, settled);
-    if (!outcome)
-      LogWarning("referee: match " + record.id + " not settled: " + outcome.error().message);
-    else if (outcome->status == SettleStatus::Refused)
-      LogWarning("referee: match " + record.id + " pays no prize: " + outcome->reason);
+  // Before the hold is in there is nothing to settle: a hold that lands later goes back
+  // (HoldSeats), and the players are told the table stopped.
+  if (!held_) {
+    told_ = true;
+    SendAll(rt::ServerMessage{rt::ServerNotice{std::string(rt::kNoticeTableStopped),
+                                               "This table stopped before its first roll: no coins were taken"}});
+    return;
+  }
+  SettledMatch settled = Settled();
+  if (!settings_.outbox && !ownOutbox_) {
+    OutboxSettings memoryOnly;
+    memoryOnly.runBlocking = settings_.runBlocking;
+    ownOutbox_ = std::make_shared<SettlementOutbox>(settlement_, scheduler_, memoryOnly);
+  }
+  std::shared_ptr<SettlementOutbox> own = ownOutbox_;
+  SettlementOutbox* outbox = settings_.outbox ? settings_.outbox : own.get();
+  outbox->Expect(record_.id);
+  const bool inline_ = !settings_.runBlocking;
+  // The result is kept (on the worker, off the rooms' lock) before anyone hears of the end; then
+  // the players are told, under the lock again, what the store answered or that it is pending.
+  auto keep = [record = record_, settled, outbox, own, alive = std::weak_ptr<Alive>(alive_), &lock = lock_,
+               this]() -> std::optional<SettleOutcome> {
+    auto later = [alive, &lock, this](const SettleOutcome& outcome) {
+      std::lock_guard guard(lock);
+      auto still = alive.lock();
+      if (!still || !still->alive) return;
+      TellSettled(outcome);
+    };
+    auto answer = outbox->Submit(record, settled, later);
+    if (!answer) return std::nullopt;
+    return *answer;
+  };
+  if (inline_) return TellEnd(reveal, lastSeats, keep());
+  Blocking([keep, reveal, lastSeats, alive = std::weak_ptr<Alive>(alive_), &lock = lock_, this] {
+    std::optional<SettleOutcome> answer = keep();
+    std::lock_guard guard(lock);
+    auto still = alive.lock();
+    if (!still || !still->alive) return;
+    TellEnd(reveal, lastSeats, answer);
+  });
+}
+
+void Referee::TellEnd(const rt::MatchReveal& reveal, const std::vector<int>& lastSeats,
+                      const std::optional<SettleOutcome>& answer) {
+  // Its finish is announced, so the devices place it even when its own device is silent (a second
+  // 178 from that device later changes nothing: a seat holds one place).
+  for (int s : lastSeats) Announce(kFinishedGame, FromMatch(protocol::FinishedGameEvent{match_.SeatId(s)}.Format()));
+  told_ = true;
+  rt::MatchReveal told = reveal;
+  told.prizes = !answer                                   ? std::string(rt::kPrizesPending)
+                : answer->status == SettleStatus::Refused ? std::string(rt::kPrizesRefused)
+                                                          : std::string(rt::kPrizesPaid);
+  SendAll(rt::ServerMessage{told});
+  if (answer) TellSettled(*answer);
+}
+
+void Referee::TellSettled(const SettleOutcome& outcome) {
+  const bool refused = outcome.status == SettleStatus::Refused;
+  for (const auto& seat : announced_.seats) {
+    if (seat.isBot) continue;
+    rt::MatchSettled m{announced_.matchId, std::string(refused ? rt::kPrizesRefused : rt::kPrizesPaid), 0, -1,
+                       refused ? outcome.reason : std::string()};
+    for (const auto& prize : outcome.prizes)
+      if (prize.userId == seat.id) {
+        m.coins += prize.amount;
+        m.balance = prize.balanceAfter;
+      }
+    SendTo(seat.actor, rt::ServerMessage{m});
+  }
+}
+
+void Referee::Abort(const std::string& why, const std::string& notice) {
+  if (ended_) return;
+  ended_ = true;
+  LogInfo("referee: match " + record_.id + " stopped: " + why);
+  for (int s = 0; s < static_cast<int>(announced_.seats.size()); ++s) rejoin_.Forget(s);
+  scheduler_.Cancel(stepTask_);
+  scheduler_.Cancel(startTask_);
+  SendAll(rt::ServerMessage{rt::ServerNotice{std::string(rt::kNoticeTableStopped), notice}});
+  // Before the hold is in, nothing is held here (a hold on its way goes back by itself, HoldSeats).
+  auto refund = [held = held_, id = record_.id, why, &settlement = settlement_]() -> bool {
+    if (!held) return true;
+    auto refunds = settlement.Refund(id, why);
+    if (!refunds)
+      LogWarning("referee: the stakes of match " + id + " could not go back now (" + refunds.error().message +
+                 "); the sweep of abandoned matches returns them");
+    return static_cast<bool>(refunds);
+  };
+  const SettleOutcome refused{SettleStatus::Refused, {}, notice};
+  if (!settings_.runBlocking) {
+    told_ = true;
+    if (refund()) TellSettled(refused);
+    return;
+  }
+  Blocking([refund, refused, alive = std::weak_ptr<Alive>(alive_), &lock = lock_, this] {
+    const bool refunded = refund();
+    std::lock_guard guard(lock);
+    auto still = alive.lock();
+    if (!still || !still->alive) return;
+    told_ = true;
+    if (refunded) TellSettled(refused);
   });
 }
 

@@ -26,6 +26,7 @@
 #include "server/referee/RefereeRoom.h"
 #include "server/referee/RejoinSeats.h"
 #include "server/referee/TableTerms.h"
+#include "server/settlement/SettlementOutbox.h"
 #include "server/store/Store.h"
 
 namespace ludo::server {
@@ -62,6 +63,11 @@ struct RefereeSettings {
   /// The server that referees, kept in the match record: the cluster's node id; empty means
   /// kSingleNode (a server without a cluster). Unfinished matches of a gone node are refunded.
   std::string node;
+  /// The epoch of the node's cluster lease when the match is seated (0 without a cluster).
+  std::int64_t epoch = 0;
+  /// Where the results go on their way to the store (kept on disk until it answers); empty: a
+  /// memory-only outbox of the referee's own (tests, benchmarks).
+  SettlementOutbox* outbox = nullptr;
 };
 
 /// What the referee made of one event: relayed (as raised, to the others), answered by the
@@ -89,6 +95,10 @@ class Referee {
   /// The room goes away: a match not yet over ends with the places decided so far (the seats
   /// still playing follow them in turn order).
   void Close();
+  /// The match will not be played out (the server stops past its drain, or lost its cluster lease):
+  /// the players are told `notice`, nothing more is played, and every held stake goes back through
+  /// the settlement's refund. Nothing when the match is over already.
+  void Abort(const std::string& why, const std::string& notice);
   /// A member came back: it is sent the seats and, once drawn, the seeds and the match's snapshot;
   /// a seat that was away is its own again, and the others are told.
   void Rejoined(int actor);
@@ -118,6 +128,8 @@ class Referee {
   /// Called off before the first turn (too few seats could hold the stake, or no wallet).
   bool CalledOff() const { return calledOff_; }
   bool Over() const { return ended_; }
+  /// Over, and its players told how it ended (after the result was kept, or the refund made).
+  bool Finished() const { return ended_ && told_; }
   /// The seat of a member, or -1.
   int SeatOfActor(int actor) const;
 
@@ -160,6 +172,12 @@ class Referee {
   /// After any accepted step: the next timed work of the turn.
   void AfterStep();
   void EndMatch();
+  /// The end, once its result is kept: the last seats' finishes, the places and where the prizes
+  /// stand (answer: the store's, or nothing while pending).
+  void TellEnd(const protocol::realtime::MatchReveal& reveal, const std::vector<int>& lastSeats,
+               const std::optional<SettleOutcome>& answer);
+  /// Each seated member hears its own prize and balance (or the refusal).
+  void TellSettled(const SettleOutcome& outcome);
   void Blocking(std::function<void()> fn);
   /// Sends the hold of the seats not refused to the settlement (off the lock).
   void HoldSeats();
@@ -220,10 +238,12 @@ class Referee {
   /// A device's own clock runs out this much before the server's (the game's turn time against the
   /// server's playerTime + grace); a step within this of the playerTime counts as the device's clock.
   static constexpr Scheduler::Millis kDeviceClockMargin{1500};
+  std::shared_ptr<SettlementOutbox> ownOutbox_;  ///< without settings_.outbox
   /// Every accepted step in order, as the snapshot sends it (core/StepLog.h).
   std::vector<std::string> steps_;
   bool playing_ = false;
   bool ended_ = false;
+  bool told_ = false;
 };
 
 }  // namespace ludo::server

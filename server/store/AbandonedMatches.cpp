@@ -4,7 +4,8 @@
 
 namespace ludo::server {
 
-int AbandonedMatches::AbandonNode(const std::string& node, std::int64_t nowMs) {
+int AbandonedMatches::AbandonNode(const std::string& node, std::int64_t nowMs,
+                                  const std::function<bool(const std::string&)>& kept) {
   auto ids = store_.ListUnfinishedMatches(node);
   if (!ids) {
     LogWarning("the unfinished matches of node '" + node + "' could not be read (" + ids.error().message +
@@ -13,6 +14,7 @@ int AbandonedMatches::AbandonNode(const std::string& node, std::int64_t nowMs) {
   }
   int ended = 0;
   for (const auto& id : *ids) {
+    if (kept && kept(id)) continue;
     auto refunds = store_.RefundMatch(id, nowMs);
     if (!refunds) {
       LogWarning("match " + id + " could not be refunded (" + refunds.error().message +
@@ -30,7 +32,7 @@ int AbandonedMatches::AbandonNode(const std::string& node, std::int64_t nowMs) {
 
 int AbandonedMatches::SweepGoneNodes(const std::string& self,
                                      const std::function<std::optional<bool>(const std::string&)>& isGone,
-                                     std::int64_t nowMs) {
+                                     std::int64_t nowMs, const std::function<bool(const std::string&)>& fence) {
   std::lock_guard lock(mutex_);
   auto nodes = store_.ListUnfinishedMatchNodes();
   if (!nodes) {
@@ -44,7 +46,9 @@ int AbandonedMatches::SweepGoneNodes(const std::string& self,
     std::optional<bool> g = isGone(node);
     if (!g || !*g) continue;
     gone.insert(node);
-    if (goneLastSweep_.contains(node)) ended += AbandonNode(node, nowMs);
+    if (!goneLastSweep_.contains(node)) continue;
+    if (fence && !fence(node)) continue;
+    ended += AbandonNode(node, nowMs);
   }
   goneLastSweep_ = std::move(gone);
   return ended;

@@ -18,14 +18,19 @@ class AbandonedMatches {
  public:
   explicit AbandonedMatches(Store& store) : store_(store) {}
 
-  /// Refunds every seated match refereed by `node`; the number of matches it refunded.
-  int AbandonNode(const std::string& node, std::int64_t nowMs);
+  /// Refunds every seated match refereed by `node` but those `kept` answers true for (asked
+  /// after the store was read: matches still played here, results on their way to the store);
+  /// the number of matches it refunded.
+  int AbandonNode(const std::string& node, std::int64_t nowMs,
+                  const std::function<bool(const std::string& matchId)>& kept = {});
 
   /// Abandons the unfinished matches of every other node that `isGone` reports gone on this sweep
   /// and the one before (a node one heartbeat late is not taken for dead). `isGone` may fail
-  /// (nullopt: the cluster cannot tell now), which counts as alive. The number of matches ended.
+  /// (nullopt: the cluster cannot tell now), which counts as alive. `fence`, when given, fences a
+  /// gone node first (its late settlements are refused); a node it cannot fence keeps its matches
+  /// for the next sweep. The number of matches ended.
   int SweepGoneNodes(const std::string& self, const std::function<std::optional<bool>(const std::string&)>& isGone,
-                     std::int64_t nowMs);
+                     std::int64_t nowMs, const std::function<bool(const std::string&)>& fence = {});
 
  private:
   Store& store_;

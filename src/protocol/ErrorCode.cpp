@@ -48,6 +48,8 @@ std::string_view ErrorName(ErrorCode code) {
       return "EventRefused";
     case ErrorCode::NotSeated:
       return "NotSeated";
+    case ErrorCode::Draining:
+      return "Draining";
     case ErrorCode::UserOffline:
       return "UserOffline";
     case ErrorCode::AccountNotFound:
@@ -109,6 +111,7 @@ int HttpStatusFor(ErrorCode code) {
       return 500;
     case ErrorCode::ServiceUnavailable:
     case ErrorCode::Busy:
+    case ErrorCode::Draining:
       return 503;
     case ErrorCode::RateLimited:
       return 429;

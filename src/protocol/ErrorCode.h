@@ -31,6 +31,7 @@ enum class ErrorCode : int {
   AlreadyInRoom = 37,
   EventRefused = 38,  ///< the referee refused a match event: not relayed, nothing changed
   NotSeated = 39,     ///< the account has no seat at the table the server fixed
+  Draining = 40,      ///< the server is restarting: it finishes its matches but takes no new table (go elsewhere)
   UserOffline = 64,
   AccountNotFound = 96,
   InvalidCredentials = 97,

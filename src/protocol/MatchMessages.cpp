@@ -80,12 +80,38 @@ void Read(ObjectReader& r, MatchReveal& m) {
   m.serverSeed = r.String("serverSeed", kSeedHexLength);
   m.places = r.StringList("places", kMaxIdLength, kSeatsMax);
   m.steps = r.StringList("steps", kStepLength, kStepsMax, false);
+  m.prizes = r.String("prizes", 16, false);
 }
 void Write(json::object& o, const MatchReveal& m) {
   o["matchId"] = m.matchId;
   o["serverSeed"] = m.serverSeed;
   o["places"] = Texts(m.places);
   o["steps"] = Texts(m.steps);
+  if (!m.prizes.empty()) o["prizes"] = m.prizes;
+}
+
+void Read(ObjectReader& r, MatchSettled& m) {
+  m.matchId = r.String("matchId", kMatchIdLength);
+  m.status = r.String("status", 16);
+  m.coins = r.Int("coins", 0, std::int64_t{1} << 50, false, 0);
+  m.balance = r.Int("balance", -1, std::int64_t{1} << 50, false, -1);
+  m.reason = r.String("reason", 400, false);
+}
+void Write(json::object& o, const MatchSettled& m) {
+  o["matchId"] = m.matchId;
+  o["status"] = m.status;
+  o["coins"] = m.coins;
+  o["balance"] = m.balance;
+  if (!m.reason.empty()) o["reason"] = m.reason;
+}
+
+void Read(ObjectReader& r, ServerNotice& m) {
+  m.kind = r.String("kind", 32);
+  m.text = r.String("text", 400, false);
+}
+void Write(json::object& o, const ServerNotice& m) {
+  o["kind"] = m.kind;
+  o["text"] = m.text;
 }
 
 void Read(ObjectReader& r, SeatAway& m) {

@@ -73,7 +73,35 @@ struct MatchReveal {
   /// Every step of the match in order (core/StepLog.h), so that each device keeps a record that can
   /// be replayed whole.
   std::vector<std::string> steps;
+  /// Where the prizes stand: kPrizesPaid, kPrizesPending (a matchSettled follows) or kPrizesRefused.
+  std::string prizes;
 };
+
+/// The prizes' states in matchReveal and matchSettled.
+inline constexpr std::string_view kPrizesPaid = "paid";
+inline constexpr std::string_view kPrizesPending = "pending";
+inline constexpr std::string_view kPrizesRefused = "refused";
+
+/// The match's money as the store took it, to each seated member for its own seat: `coins` won
+/// (0 for no prize) and the wallet's `balance` after it (-1 when not known). Sent when the
+/// prizes land; "refused" when the match was refunded instead (the stakes went back).
+struct MatchSettled {
+  static constexpr std::string_view kOp = "matchSettled";
+  std::string matchId;
+  std::string status;  ///< kPrizesPaid or kPrizesRefused
+  std::int64_t coins = 0;
+  std::int64_t balance = -1;
+  std::string reason;  ///< with "refused": why, for people
+};
+
+/// A notice from the server for the player to read (the server is restarting, a table is stopped).
+struct ServerNotice {
+  static constexpr std::string_view kOp = "serverNotice";
+  std::string kind;  ///< kNoticeDraining or kNoticeTableStopped
+  std::string text;
+};
+inline constexpr std::string_view kNoticeDraining = "draining";
+inline constexpr std::string_view kNoticeTableStopped = "tableStopped";
 
 /// A seat's connection dropped (`away`, kept for `graceMs` more) or it came back (to every member).
 struct SeatAway {
@@ -117,6 +145,10 @@ void Read(ObjectReader& r, MatchSeeds& m);
 void Write(boost::json::object& o, const MatchSeeds& m);
 void Read(ObjectReader& r, MatchReveal& m);
 void Write(boost::json::object& o, const MatchReveal& m);
+void Read(ObjectReader& r, MatchSettled& m);
+void Write(boost::json::object& o, const MatchSettled& m);
+void Read(ObjectReader& r, ServerNotice& m);
+void Write(boost::json::object& o, const ServerNotice& m);
 void Read(ObjectReader& r, SeatAway& m);
 void Write(boost::json::object& o, const SeatAway& m);
 void Read(ObjectReader& r, SeatHeld& m);

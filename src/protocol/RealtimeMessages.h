@@ -228,9 +228,10 @@ struct MoveToNode {
   std::string op;  ///< the request this answers (wire name "for")
 };
 
-using ServerMessage = std::variant<AuthOk, ErrorMessage, JoinedLobby, LeftLobby, CreatedRoom, JoinedRoom, PlayerEntered,
-                                   PlayerLeft, MasterChanged, RoomFlags, RoomProps, Event, LeftRoom, Pong, Disconnected,
-                                   SeatsFixed, MatchSeeds, MatchReveal, SeatAway, SeatHeld, MatchSnapshot, MoveToNode>;
+using ServerMessage =
+    std::variant<AuthOk, ErrorMessage, JoinedLobby, LeftLobby, CreatedRoom, JoinedRoom, PlayerEntered, PlayerLeft,
+                 MasterChanged, RoomFlags, RoomProps, Event, LeftRoom, Pong, Disconnected, SeatsFixed, MatchSeeds,
+                 MatchReveal, MatchSettled, ServerNotice, SeatAway, SeatHeld, MatchSnapshot, MoveToNode>;
 
 Result<ServerMessage> DecodeServerMessage(std::string_view text);
 std::string Encode(const ServerMessage& message);

@@ -184,6 +184,12 @@ void PlayFabManager::OnMatchSeeds(const ludo::protocol::realtime::MatchSeeds& se
 void PlayFabManager::OnMatchReveal(const ludo::protocol::realtime::MatchReveal& reveal) {
   roomFlow->OnMatchReveal(reveal);
 }
+void PlayFabManager::OnMatchSettled(const ludo::protocol::realtime::MatchSettled& settled) {
+  roomFlow->OnMatchSettled(settled);
+}
+void PlayFabManager::OnServerNotice(const ludo::protocol::realtime::ServerNotice& notice) {
+  roomFlow->OnServerNotice(notice);
+}
 void PlayFabManager::OnOwnEvent(int code, const services::EventContent& content) { roomFlow->OnOwnEvent(code, content); }
 void PlayFabManager::OnRequestRefused(const std::string& op, int code, const std::string& message) {
   roomFlow->OnRequestRefused(op, code, message);

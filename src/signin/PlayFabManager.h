@@ -142,6 +142,8 @@ class PlayFabManager : public engine::Component, public services::net::RealtimeL
   void OnSeatsFixed(const ludo::protocol::realtime::SeatsFixed& seats) override;
   void OnMatchSeeds(const ludo::protocol::realtime::MatchSeeds& seeds) override;
   void OnMatchReveal(const ludo::protocol::realtime::MatchReveal& reveal) override;
+  void OnMatchSettled(const ludo::protocol::realtime::MatchSettled& settled) override;
+  void OnServerNotice(const ludo::protocol::realtime::ServerNotice& notice) override;
   void OnOwnEvent(int code, const services::EventContent& content) override;
   void OnRequestRefused(const std::string& op, int code, const std::string& message) override;
   void OnSeatHeld(const ludo::protocol::realtime::SeatHeld& held) override;

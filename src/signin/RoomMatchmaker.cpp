@@ -453,6 +453,8 @@ void RoomMatchmaker::OnSeatsFixed(const ludo::protocol::realtime::SeatsFixed& se
   gm.firstPlayerInGame = seats.firstSeat;
   gm.diceVerdict.clear();
   gm.diceVerified = false;
+  gm.prize = state::GameManager::Prize::Pending;
+  gm.prizeCoins = 0;
   if (gm.matchRecordDir.empty()) gm.matchRecordDir = engine::DefaultDataDir() + "/matches";
   if (!refereed)
     refereed = std::make_unique<matchmaking::RefereedMatch>(
@@ -533,6 +535,24 @@ void RoomMatchmaker::OnMatchReveal(const ludo::protocol::realtime::MatchReveal& 
   auto& gm = state::GameManager::Instance();
   gm.diceVerdict = refereed->Verdict();
   gm.diceVerified = refereed->Verified();  // an open results window picks it up
+}
+
+void RoomMatchmaker::OnMatchSettled(const ludo::protocol::realtime::MatchSettled& settled) {
+  namespace rt = ludo::protocol::realtime;
+  auto& gm = state::GameManager::Instance();
+  if (!refereed) return;
+  gm.prize = settled.status == rt::kPrizesPaid ? state::GameManager::Prize::Paid : state::GameManager::Prize::Refused;
+  gm.prizeCoins = settled.coins;
+  if (gm.prize == state::GameManager::Prize::Refused)
+    engine::Log::Info("The match was refunded, no prize: " + settled.reason);
+  // The coin counter shows the server's balance, never a prize worked out here.
+  if (settled.balance >= 0 && gm.myPlayerData)
+    gm.myPlayerData->TakeServerValues({{MyPlayerData::CoinsKey, std::to_string(settled.balance)}});
+}
+
+void RoomMatchmaker::OnServerNotice(const ludo::protocol::realtime::ServerNotice& notice) {
+  engine::Log::Info("Server notice (" + notice.kind + "): " + notice.text);
+  state::GameManager::Instance().serverNotice = notice.text;
 }
 
 void RoomMatchmaker::OnRequestRefused(const std::string& op, int code, const std::string& message) {

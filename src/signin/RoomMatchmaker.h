@@ -61,6 +61,9 @@ class RoomMatchmaker {
   void OnSeatsFixed(const ludo::protocol::realtime::SeatsFixed& seats);
   void OnMatchSeeds(const ludo::protocol::realtime::MatchSeeds& seeds);
   void OnMatchReveal(const ludo::protocol::realtime::MatchReveal& reveal);
+  /// This device's prize landed (or the match was refunded): the results and the coins follow the server.
+  void OnMatchSettled(const ludo::protocol::realtime::MatchSettled& settled);
+  void OnServerNotice(const ludo::protocol::realtime::ServerNotice& notice);
   void OnOwnEvent(int code, const services::EventContent& content);
   /// A refused match event goes to the board, which gives a refused roll back to the player.
   void OnRequestRefused(const std::string& op, int code, const std::string& message);

@@ -115,6 +115,13 @@ class GameManager {
   /// the stake, or too few could): the menu shows it once, in its not-enough-coins dialog.
   std::string tableRefusal;
   bool diceVerified = false;
+  /// A refereed match's prizes as the server took them: Pending from the seats until the server
+  /// says (matchSettled), then Paid with this device's `prizeCoins`, or Refused (stakes back).
+  enum class Prize { Shown, Pending, Paid, Refused };
+  Prize prize = Prize::Shown;  ///< Shown: the table's own figures (offline, no referee)
+  long long prizeCoins = 0;
+  /// The last notice of the server for the player ("This server is restarting..."), "" for none.
+  std::string serverNotice;
   int firstPlayerInGame = 0;
   float playerTime = 20.0f;
   bool stopTimer = false;

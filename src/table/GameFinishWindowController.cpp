@@ -38,16 +38,15 @@ void GameFinishWindowController::showWindow(const Seats& playersFinished, const 
   if (secondPlacePrize == 0) Show(At(PrizeMainObjects, 1), false);
   if (firstPlacePrize == 0) Show(At(PrizeMainObjects, 0), false);  // a free table pays nothing
   Show(playAgainButton, state::GameManager::Instance().type != state::MyGameType::Private);
-  for (size_t i = 0; i < 2; ++i)
-    if (auto* prize = At(prizeText, i))
-      if (auto* text = prize->GetComponent<engine::Text>())
-        text->text = std::to_string(i == 0 ? firstPlacePrize : secondPlacePrize);
+  prizes = {firstPlacePrize, secondPlacePrize};
+  ShowPrizes();
   Show(Window, true);
   auto& gm = state::GameManager::Instance();
   if (!gm.diceVerdict.empty())
     ShowDiceVerdict(gm.diceVerdict, gm.diceVerified);
-  else if (gm.realtime && gm.realtime->Refereed())
-    SetUpdating(true);  // the reveal is on its way
+  if ((gm.diceVerdict.empty() && gm.realtime && gm.realtime->Refereed()) ||
+      gm.prize == state::GameManager::Prize::Pending)
+    SetUpdating(true);  // the reveal, or the server's word on the prizes, is on its way
   size_t row = 0;
   for (; row < playersFinished.size() && row < AvatarsMain.size(); ++row) FillRow(row, *playersFinished[row]);
   const size_t placed = row;
@@ -62,9 +61,32 @@ void GameFinishWindowController::showWindow(const Seats& playersFinished, const 
 
 void GameFinishWindowController::Update() {
   auto& gm = state::GameManager::Instance();
-  if (gm.diceVerdict.empty()) return;
-  ShowDiceVerdict(gm.diceVerdict, gm.diceVerified);
-  SetUpdating(false);
+  if (gm.prize != shownPrize) ShowPrizes();
+  if (!gm.diceVerdict.empty() && gm.diceVerdict != shownVerdict) ShowDiceVerdict(gm.diceVerdict, gm.diceVerified);
+  if (!gm.diceVerdict.empty() && gm.prize != state::GameManager::Prize::Pending) SetUpdating(false);
+}
+
+std::string GameFinishWindowController::PrizeText(state::GameManager::Prize prize, int coins) {
+  using Prize = state::GameManager::Prize;
+  switch (prize) {
+    case Prize::Pending:
+      return "Prize pending";
+    case Prize::Refused:
+      return "Refunded";
+    case Prize::Shown:
+    case Prize::Paid:
+      break;
+  }
+  return std::to_string(coins);
+}
+
+void GameFinishWindowController::ShowPrizes() {
+  auto& gm = state::GameManager::Instance();
+  shownPrize = gm.prize;
+  // Until the server says the prizes are paid, the window shows no coins it has not paid.
+  for (size_t i = 0; i < 2; ++i)
+    if (auto* prize = At(prizeText, i))
+      if (auto* text = prize->GetComponent<engine::Text>()) text->text = PrizeText(gm.prize, prizes[i]);
 }
 
 void GameFinishWindowController::ShowDiceVerdict(const std::string& text, bool verified) {

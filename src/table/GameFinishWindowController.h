@@ -1,8 +1,11 @@
 #pragma once
+#include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/Component.h"
+#include "state/GameManager.h"
 #include "state/PlayerObject.h"
 
 namespace engine {
@@ -40,11 +43,17 @@ class GameFinishWindowController : public engine::Component {
   void Update() override;
   /// Shows the dice verdict.
   void ShowDiceVerdict(const std::string& text, bool verified);
+  /// What a prize's line says: its coins once paid (or at a table without a referee), "Prize
+  /// pending" until the server says, "Refunded" when the match was refunded instead.
+  static std::string PrizeText(state::GameManager::Prize prize, int coins);
   engine::GameObject* playAgainButton = nullptr;
 
  private:
   void FillRow(size_t row, const state::PlayerObject& seat);
+  void ShowPrizes();
   std::string shownVerdict;
+  state::GameManager::Prize shownPrize = state::GameManager::Prize::Shown;
+  std::array<int, 2> prizes{};
 };
 
 }  // namespace table

@@ -603,8 +603,10 @@ void GameGUIController::PayPlace(int place) {
   auto& gm = GameManager::Instance();
   auto& data = gm.myPlayerData;
   if (!data || place > 2) return;
+  if (place == 1) engine().audio().Play(WinSound);
+  // A refereed match is paid by the server: the coins follow its balance when it says so.
+  if (gm.prize != GameManager::Prize::Shown) return;
   if (place == 1) {
-    engine().audio().Play(WinSound);
     services::UserData update{
         {MyPlayerData::CoinsKey, std::to_string(data->GetCoins() + firstPlacePrize)},
         {MyPlayerData::TotalEarningsKey, std::to_string(data->GetTotalEarnings() + firstPlacePrize)}};
@@ -724,6 +726,7 @@ void GameGUIController::LeaveGame(bool finishWindow) {
     return;
   }
   auto& gm = GameManager::Instance();
+  gm.prize = GameManager::Prize::Shown;  // the next table shows its own until its seats are fixed
   auto& prefs = engine().prefs();
   prefs.SetInt("GamesPlayed", prefs.GetInt("GamesPlayed", 1) + 1);
   engine().scenes().LoadScene("MenuScene");

@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "server/backend/WalletSettlement.h"
 #include "server/cluster/RedisClient.h"
 #include "server/store/OpenStore.h"
 #include "server/store/postgres/PgConnection.h"
@@ -415,6 +416,123 @@ TEST_F(ClusterTest, ADeadNodesMatchIsAbandonedByAnotherNodeAndItsStakeRefundedOn
   for (const auto& row : *ledger) refunds += row.reason == server::ledger::kStakeRefund ? 1 : 0;
   EXPECT_EQ(refunds, 1);
   EXPECT_TRUE(store->CheckLedger()->empty());
+}
+
+TEST_F(ClusterTest, ANodeCutOffFromRedisStopsItsTablesIsNotReadyAndServesAgainUnderANewEpoch) {
+  clusterSweepMs_ = 3600000;
+  auto& a = AddNode();
+  std::string error;
+  auto store = server::OpenStore(db_, error);
+  ASSERT_TRUE(store) << error;
+  Player p = NewGuest(a.port());
+  auto c = Realtime(a.port(), p.token);
+  ASSERT_EQ(Ask(c, {{"op", "createRoom"},
+                    {"name", "cut-off-table"},
+                    {"options", {{"maxPlayers", 2}, {"props", {{"m", "ClassicTwoPlayer1"}}}, {"lobbyProps", {"m"}}}}})
+                .at("op")
+                .as_string(),
+            "joinedRoom");
+  c->Send(json::object{{"op", "setRoomFlags"}, {"isOpen", false}, {"isVisible", false}});
+  auto seats = c->ReceiveOp("seats", kWaitMs);
+  ASSERT_TRUE(seats);
+  const std::string match(seats->at("matchId").as_string());
+  ASSERT_TRUE(Eventually([&] { return **store->GetBalance(p.id) == 1; })) << "the stake was never charged";
+  auto health = [&] { return HttpCall("127.0.0.1", a.port(), "GET", "/healthz", "", {}, 2000); };
+  EXPECT_EQ(health().status, 200);
+
+  // Redis goes away: once no renewal has worked for the expiry, the node takes itself for cut off.
+  redisProcess_.Kill(SIGKILL);
+  auto notice = c->ReceiveOp("serverNotice", 4 * kExpiryMs);
+  ASSERT_TRUE(notice);
+  HttpResult unready = health();
+  EXPECT_EQ(unready.status, 503);
+  EXPECT_NE(unready.body.find("lease"), std::string::npos) << unready.body;
+  EXPECT_EQ(notice->at("kind").as_string(), "tableStopped");
+  EXPECT_NE(std::string(notice->at("text").as_string()).find("stakes are being returned"), std::string::npos);
+  auto settled = c->ReceiveOp("matchSettled", kWaitMs);
+  ASSERT_TRUE(settled);
+  EXPECT_EQ(settled->at("status").as_string(), "refused");
+  EXPECT_TRUE(Eventually([&] { return **store->GetBalance(p.id) == 2; })) << "the stake is back";
+  auto other = Realtime(a.port(), NewGuest(a.port()).token);
+  json::object refused = Ask(other, {{"op", "createRoom"}, {"name", "while-cut-off"}, {"options", json::object{}}});
+  EXPECT_EQ(ErrorOf(refused), protocol::ErrorCode::Draining) << json::serialize(refused);
+
+  // The match's result, were it still sent, is refused: its stakes went back.
+  server::WalletSettlement settlement(*store);
+  auto record = **store->GetMatch(match);
+  server::SettledMatch late{match, record.room, record.mode, record.tableType, record.isPrivate, record.stake, {}, "n1",
+                            1};
+  for (auto& seat : record.seats) {
+    seat.place = seat.userId == p.id ? 1 : 2;
+    late.seats.push_back({seat.userId, seat.isBot, seat.place});
+  }
+  record.serverSeed = std::string(64, '5');
+  record.endedAtMs = 2;
+  auto answer = settlement.Settle(record, late);
+  ASSERT_TRUE(answer.ok()) << answer.error().message;
+  EXPECT_EQ(answer->status, server::SettleStatus::Refused);
+  EXPECT_EQ(**store->GetBalance(p.id), 2);
+  auto ledger = store->ListLedger(p.id);
+  ASSERT_TRUE(ledger.ok());
+  int refunds = 0;
+  for (const auto& row : *ledger) refunds += row.reason == server::ledger::kStakeRefund ? 1 : 0;
+  EXPECT_EQ(refunds, 1);
+
+  // Redis back (empty): a new lease, a higher epoch than the lost one, and new tables again.
+  ASSERT_TRUE(StartRedis(redisPort_));
+  json::object created;
+  ASSERT_TRUE(Eventually(
+      [&] {
+        created = Ask(other, {{"op", "createRoom"}, {"name", "after-the-cut"}, {"options", json::object{}}});
+        return !created.empty() && created.at("op").as_string() == "joinedRoom";
+      },
+      4 * kExpiryMs))
+      << json::serialize(created);
+  EXPECT_EQ(health().status, 200);
+  RedisClient redis({"127.0.0.1", redisPort_}, std::chrono::milliseconds(500));
+  ASSERT_TRUE(redis.Reconnect());
+  auto epoch = redis.Run({"GET", "ludo:epoch:n1"});
+  ASSERT_TRUE(epoch && !epoch->IsNil());
+  EXPECT_GE(std::stoll(epoch->text), 2);
+  EXPECT_TRUE(store->CheckLedger()->empty());
+}
+
+TEST_F(ClusterTest, ANodesSweepRefundsItsOwnMatchesItNoLongerPlaysButNotTheOnesItPlays) {
+  clusterSweepMs_ = 3600000;
+  auto& a = AddNode();
+  std::string error;
+  auto store = server::OpenStore(db_, error);
+  ASSERT_TRUE(store) << error;
+  Player p = NewGuest(a.port());
+  auto c = Realtime(a.port(), p.token);
+  ASSERT_EQ(Ask(c, {{"op", "createRoom"},
+                    {"name", "played-here"},
+                    {"options", {{"maxPlayers", 2}, {"props", {{"m", "ClassicTwoPlayer1"}}}, {"lobbyProps", {"m"}}}}})
+                .at("op")
+                .as_string(),
+            "joinedRoom");
+  c->Send(json::object{{"op", "setRoomFlags"}, {"isOpen", false}, {"isVisible", false}});
+  auto seats = c->ReceiveOp("seats", kWaitMs);
+  ASSERT_TRUE(seats);
+  const std::string played(seats->at("matchId").as_string());
+  ASSERT_TRUE(Eventually([&] { return **store->GetBalance(p.id) == 1; }));
+  // A match of this node that nothing here plays any more (its stop's refund did not reach the store).
+  server::StoredMatch orphan;
+  orphan.id = "n1-orphan";
+  orphan.room = "gone";
+  orphan.refereeNode = "n1";
+  orphan.commitment = std::string(64, '0');
+  orphan.startedAtMs = 1;
+  orphan.seats = {{p.id, "p", false, 0}, {"_BOT0", "bot", true, 0}};
+  ASSERT_TRUE(store->HoldMatch(orphan, 1).ok());
+
+  EXPECT_EQ(a.SweepAbandonedMatches(), 1);
+  EXPECT_TRUE((**store->GetMatch("n1-orphan")).abandoned);
+  auto still = **store->GetMatch(played);
+  EXPECT_FALSE(still.abandoned);
+  EXPECT_EQ(still.endedAtMs, 0);
+  EXPECT_EQ(**store->GetBalance(p.id), 1) << "the stake of the match played here stays held";
+  EXPECT_EQ(a.SweepAbandonedMatches(), 0);
 }
 
 TEST_F(ClusterTest, WithRedisAwayRoomsGoOnAndEntriesComeBackWithIt) {

@@ -151,6 +151,8 @@ int main(int argc, char** argv) {
     std::string db = "sqlite:" + (dir / "ludo.db").string(), data = dir.string();
     std::vector<std::string> args = {spawn, "--port", "0", "--db", db, "--data-dir", data, "--secret-file", secretFile,
                                      "--quiet", "--idle-timeout-ms", "60000", "--io-threads", serverIoThreads,
+                                     // At the end of a run the matches still running are refunded at once.
+                                     "--drain-seconds", "0",
                                      // The load comes from this machine: its address is exempt
                                      // from the per-address limits (the caps in all stay).
                                      "--address-limit-exempt", "127.0.0.1"};

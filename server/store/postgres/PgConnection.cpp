@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <functional>
 
 namespace ludo::server {
 
@@ -37,7 +38,13 @@ SqlResult FromPg(PGresult* res, PGconn* conn) {
 }  // namespace
 
 std::unique_ptr<PgConnection> PgConnection::Open(const std::string& url, std::string& error) {
-  PGconn* conn = PQconnectdb(url.c_str());
+  // A database that does not answer is given up on soon (the store then answers
+  // ServiceUnavailable), unless the address says otherwise.
+  std::string address = url;
+  if (address.find("connect_timeout") == std::string::npos)
+    address += (address.find('?') == std::string::npos ? "?" : "&") + std::string("connect_timeout=") +
+               std::to_string(kConnectTimeoutSeconds);
+  PGconn* conn = PQconnectdb(address.c_str());
   if (conn == nullptr || PQstatus(conn) != CONNECTION_OK) {
     error = std::string("cannot connect to PostgreSQL: ") + (conn ? PQerrorMessage(conn) : "out of memory");
     if (conn) PQfinish(conn);
@@ -60,20 +67,30 @@ void PgConnection::Close() {
 bool PgConnection::EnsureConnected() {
   if (conn_ == nullptr) return false;
   if (PQstatus(conn_) == CONNECTION_OK) return true;
-  // A dropped connection is retried once per call outside a transaction; inside one, the
-  // transaction is lost anyway and the caller answers ServiceUnavailable.
+  // Inside a transaction the work so far is lost with the connection: the caller answers
+  // ServiceUnavailable and may run the whole transaction again.
   if (inTransaction_) return false;
   PQreset(conn_);
   return PQstatus(conn_) == CONNECTION_OK;
 }
 
-SqlResult PgConnection::Execute(std::string_view sql, const std::vector<SqlValue>& params) {
-  if (!EnsureConnected()) {
-    SqlResult r;
-    r.connectionLost = true;
-    r.error = "not connected";
-    return r;
+SqlResult PgConnection::Run(const std::function<PGresult*()>& statement) {
+  // A connection the server ended (a restart, a terminated backend, a failover) is seen only when
+  // a statement fails on it: outside a transaction nothing was done, so it runs once more on a
+  // fresh connection.
+  for (int attempt = 0;; ++attempt) {
+    if (!EnsureConnected()) {
+      SqlResult r;
+      r.connectionLost = true;
+      r.error = "the database is not reachable";
+      return r;
+    }
+    SqlResult r = FromPg(statement(), conn_);
+    if (r.ok || !r.connectionLost || inTransaction_ || attempt > 0) return r;
   }
+}
+
+SqlResult PgConnection::Execute(std::string_view sql, const std::vector<SqlValue>& params) {
   std::vector<std::string> texts(params.size());
   std::vector<const char*> values(params.size(), nullptr);
   for (std::size_t i = 0; i < params.size(); ++i) {
@@ -84,19 +101,15 @@ SqlResult PgConnection::Execute(std::string_view sql, const std::vector<SqlValue
     if (!std::holds_alternative<std::monostate>(params[i])) values[i] = texts[i].c_str();
   }
   std::string text(sql);
-  PGresult* res =
-      PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), nullptr, values.data(), nullptr, nullptr, 0);
-  return FromPg(res, conn_);
+  return Run([&] {
+    return PQexecParams(conn_, text.c_str(), static_cast<int>(params.size()), nullptr, values.data(), nullptr, nullptr,
+                        0);
+  });
 }
 
 SqlResult PgConnection::ExecuteScript(std::string_view sql) {
-  if (!EnsureConnected()) {
-    SqlResult r;
-    r.connectionLost = true;
-    return r;
-  }
   std::string text(sql);
-  return FromPg(PQexec(conn_, text.c_str()), conn_);
+  return Run([&] { return PQexec(conn_, text.c_str()); });
 }
 
 SqlResult PgConnection::Begin() {

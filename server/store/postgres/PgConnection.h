@@ -1,11 +1,13 @@
 #pragma once
 // PostgreSQL connection through libpq; parameters travel separately from the statement text.
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "server/store/SqlConnection.h"
 
 struct pg_conn;
+struct pg_result;
 
 namespace ludo::server {
 
@@ -26,6 +28,10 @@ class PgConnection final : public SqlConnection {
  private:
   explicit PgConnection(pg_conn* conn) : conn_(conn) {}
   bool EnsureConnected();
+  /// Runs one statement; a connection found dead by it is renewed and the statement run once
+  /// more, outside a transaction only.
+  SqlResult Run(const std::function<pg_result*()>& statement);
+  static constexpr int kConnectTimeoutSeconds = 3;
   pg_conn* conn_;
   bool inTransaction_ = false;
 };

@@ -425,6 +425,10 @@ void RealtimeNetClient::HandleText(const std::string& text) {
           Notify([&](RealtimeListener& l) { l.OnMatchSeeds(m); });
         } else if constexpr (std::is_same_v<T, rt::MatchReveal>) {
           Notify([&](RealtimeListener& l) { l.OnMatchReveal(m); });
+        } else if constexpr (std::is_same_v<T, rt::MatchSettled>) {
+          Notify([&](RealtimeListener& l) { l.OnMatchSettled(m); });
+        } else if constexpr (std::is_same_v<T, rt::ServerNotice>) {
+          Notify([&](RealtimeListener& l) { l.OnServerNotice(m); });
         } else if constexpr (std::is_same_v<T, rt::SeatAway>) {
           Notify([&](RealtimeListener& l) { l.OnSeatAway(m); });
         } else if constexpr (std::is_same_v<T, rt::SeatHeld>) {

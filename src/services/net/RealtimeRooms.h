@@ -81,6 +81,10 @@ class RealtimeListener {
   virtual void OnSeatsFixed(const ludo::protocol::realtime::SeatsFixed& seats) {}
   virtual void OnMatchSeeds(const ludo::protocol::realtime::MatchSeeds& seeds) {}
   virtual void OnMatchReveal(const ludo::protocol::realtime::MatchReveal& reveal) {}
+  /// This device's prize landed in its wallet (or the match was refunded): the server's coins and balance.
+  virtual void OnMatchSettled(const ludo::protocol::realtime::MatchSettled& settled) {}
+  /// A notice from the server for the player (it restarts; this table is stopped).
+  virtual void OnServerNotice(const ludo::protocol::realtime::ServerNotice& notice) {}
   /// A seat whose connection dropped is kept for its return (`away`), or came back.
   virtual void OnSeatAway(const ludo::protocol::realtime::SeatAway& away) {}
   /// Right after sign-in: this account's dropped seat is still kept in that room (RejoinRoom it).

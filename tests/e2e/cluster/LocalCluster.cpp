@@ -120,7 +120,9 @@ LocalCluster::LocalCluster(const std::string& dir, int nodes, ClusterTiming timi
                  std::to_string(timing.expiryMs),
                  "--referee-time-scale",
                  std::to_string(timing.timeScale),
-                 "--identity-stand-in"};
+                 "--identity-stand-in",
+                 "--drain-seconds",  // a journey's end stops its nodes at once (a test may give more)
+                 "2"};
     node.args.insert(node.args.end(), timing.extraArgs.begin(), timing.extraArgs.end());
     Launch(node, i);
     nodes_.push_back(std::move(node));

@@ -128,7 +128,9 @@ Server::Server(const std::string& dir, int port, double timeScale, const std::ve
   std::vector<std::string> args{LUDO_SERVER_BIN, "--port", std::to_string(port), "--db", "sqlite:" + dir + "/ludo.db",
                                 "--data-dir", dir + "/data", "--bind", "127.0.0.1", "--identity-stand-in",
                                 // The referee's clocks and the bots' pauses run as fast as the clients do.
-                                "--referee-time-scale", std::to_string(timeScale)};
+                                "--referee-time-scale", std::to_string(timeScale),
+                                // A journey's stop does not wait for matches (a drain is its own test).
+                                "--drain-seconds", "2"};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   proc.emplace(args, dir + "/server.err");
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -71,7 +71,7 @@ class RefereedMatchTest : public ::testing::Test {
     }
   }
   void Reveal(const fairness::MatchRecord& honest) {
-    match->Reveal({"r-1-abc", fairness::ToHex(server.serverSeed), honest.places, honest.steps});
+    match->Reveal({"r-1-abc", fairness::ToHex(server.serverSeed), honest.places, honest.steps, "paid"});
   }
 
   ServerSide server;
@@ -113,7 +113,7 @@ TEST_F(RefereedMatchTest, ARollTheSeedsDoNotGiveIsReportedLoudly) {
 
 TEST_F(RefereedMatchTest, SeedsWithoutThisDevicesOwnFailAndAnotherMatchsRevealIsIgnored) {
   match->Seeds({"r-1-abc", {std::string(64, '0')}});
-  match->Reveal({"other-match", fairness::ToHex(server.serverSeed), {}, {}});
+  match->Reveal({"other-match", fairness::ToHex(server.serverSeed), {}, {}, "paid"});
   EXPECT_FALSE(match->Checked());
   Reveal(Honest());
   EXPECT_FALSE(match->Verified());

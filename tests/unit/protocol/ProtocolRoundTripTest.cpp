@@ -84,7 +84,11 @@ void Fill(rt::SeatsFixed& m) {
   m = {"r-1-abc", {{1, "AAAA", "", -1, false}, {0, "_BOT0", "Guest123456", 14, true}}, 1, std::string(64, 'c')};
 }
 void Fill(rt::MatchSeeds& m) { m = {"r-1-abc", {std::string(64, '1'), std::string(64, '2')}}; }
-void Fill(rt::MatchReveal& m) { m = {"r-1-abc", std::string(64, 's'), {"_BOT0", "AAAA"}, {"r:0:6", "m:0:1:6"}}; }
+void Fill(rt::MatchReveal& m) {
+  m = {"r-1-abc", std::string(64, 's'), {"_BOT0", "AAAA"}, {"r:0:6", "m:0:1:6"}, "pending"};
+}
+void Fill(rt::MatchSettled& m) { m = {"r-1-abc", "refused", 0, 1200, "the server stopped"}; }
+void Fill(rt::ServerNotice& m) { m = {"draining", "This server is restarting: your match will finish first"}; }
 void Fill(rt::SeatAway& m) { m = {"r1-abc", 1, true, 59000}; }
 void Fill(rt::SeatHeld& m) { m = {"04711234", "r1-abc", 1, 42000}; }
 void Fill(rt::MoveToNode& m) { m = {"04711234", "10.0.0.2:7350", "tok", true, "rejoinRoom"}; }
@@ -197,7 +201,7 @@ TEST(ProtocolRoundTripTest, EveryRealtimeMessageKindComesBackAsSent) {
                                                  [](const std::string& t) { return rt::DecodeRequest(t); });
   int answers = RoundTripEveryKind<rt::ServerMessage>([](const rt::ServerMessage& m) { return rt::Encode(m); },
                                                       [](const std::string& t) { return rt::DecodeServerMessage(t); });
-  EXPECT_EQ(requests + answers, 36);  // the kinds the protocol document lists
+  EXPECT_EQ(requests + answers, 38);  // the kinds the protocol document lists
 }
 
 TEST(ProtocolRoundTripTest, EveryChatMessageKindComesBackAsSent) {

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <map>
 
 #include "core/StepLog.h"
 #include "fairness/RecordVerifier.h"
 #include "protocol/events/MatchEvents.h"
+#include "server/LudoServer.h"
 #include "server/referee/Referee.h"
 #include "server/store/OpenStore.h"
 
@@ -43,13 +45,14 @@ class RecordingRoom final : public RefereeRoom {
 };
 
 /// Holds what the wallets of `balances` can (an account not listed holds any stake) and records
-/// every call; `unreachable` answers the next holds ServiceUnavailable.
+/// every call; `unreachableHolds` answers the next holds ServiceUnavailable, and the first
+/// `unreachable` settlements fail as a store that cannot be reached does.
 class RecordingSettlement final : public MatchSettlement {
  public:
   protocol::Result<StakeHold> HoldStakes(const StoredMatch& record, const SettledMatch& m) override {
     started.push_back(m);
-    if (unreachable > 0) {
-      --unreachable;
+    if (unreachableHolds > 0) {
+      --unreachableHolds;
       return protocol::MakeError(protocol::ErrorCode::ServiceUnavailable, "the database is not reachable");
     }
     StakeHold hold;
@@ -65,15 +68,23 @@ class RecordingSettlement final : public MatchSettlement {
     return hold;
   }
   protocol::Result<SettleOutcome> Settle(const StoredMatch& record, const SettledMatch& m) override {
+    if (unreachable > 0) {
+      --unreachable;
+      return protocol::Error{protocol::ErrorCode::ServiceUnavailable, "the database is not reachable"};
+    }
     ended.push_back(m);
     endRecord = record;
-    return SettleOutcome{SettleStatus::Settled, {}, {}};
+    SettleOutcome out{SettleStatus::Settled, {}, {}};
+    for (const auto& seat : m.seats)
+      if (!seat.isBot) out.prizes.push_back({seat.userId, seat.place == 1 ? 200 : 0, seat.place == 1 ? 1100 : 900});
+    return out;
   }
   protocol::Result<std::vector<StakeRefund>> Refund(const std::string& id, std::string_view) override {
     refunded.push_back(id);
     return std::vector<StakeRefund>{};
   }
   std::map<std::string, std::int64_t> balances;
+  int unreachableHolds = 0;
   int unreachable = 0;
   std::int64_t held = 0;  ///< every stake held, over every successful hold
   std::vector<SettledMatch> started, ended;
@@ -534,7 +545,7 @@ TEST_F(RefereeTest, WithFewerThanTwoSeatsThatCanHoldTheStakeNothingIsPlayedOrHel
 }
 
 TEST_F(RefereeTest, TheFirstRollWaitsForTheHoldAndAnUnreachableWalletIsTriedAgain) {
-  settlement.unreachable = 1;
+  settlement.unreachableHolds = 1;
   Make({Human(1, "A1"), Bot(0)});
   referee->Start();
   referee->OnSeed(1, {referee->Seats().matchId, SeedOf(1)});
@@ -547,7 +558,7 @@ TEST_F(RefereeTest, TheFirstRollWaitsForTheHoldAndAnUnreachableWalletIsTriedAgai
 
   // A wallet that stays unreachable calls the match off; nothing is held.
   settlement = RecordingSettlement{};
-  settlement.unreachable = 100;
+  settlement.unreachableHolds = 100;
   room.sent.clear();
   Make({Human(1, "A1"), Bot(0)});
   referee->Start();
@@ -774,6 +785,74 @@ TEST_F(RefereeTest, TheSnapshotAndTheStreamAfterItKeepTheReturningBoardEqualToTh
     EXPECT_TRUE(referee->Over());
     EXPECT_EQ(device.Places(), referee->match().Places());
   }
+}
+
+TEST_F(RefereeTest, AnEndTheStoreCannotTakeYetIsPendingThenEachSeatHearsItsOwnPrize) {
+  settlement.unreachable = 2;
+  Make({Human(1, "A1"), Human(2, "B2")});
+  StartAll();
+  referee->OnLeft(1, false);
+  ASSERT_TRUE(referee->Over());
+  ASSERT_NE(Last<rt::MatchReveal>(), nullptr);
+  EXPECT_EQ(Last<rt::MatchReveal>()->prizes, rt::kPrizesPending);
+  EXPECT_EQ(Last<rt::MatchSettled>(), nullptr) << "nothing is paid while the store is away";
+
+  clock.AdvanceBy(Millis(500));  // the first retry fails too
+  EXPECT_TRUE(settlement.ended.empty());
+  EXPECT_EQ(Last<rt::MatchSettled>(), nullptr);
+  clock.AdvanceBy(Millis(1000));  // the backoff doubled: the second retry lands
+  ASSERT_EQ(settlement.ended.size(), 1u);
+  std::map<int, rt::MatchSettled> heard;
+  for (const auto& sent : room.sent)
+    if (const auto* m = std::get_if<rt::MatchSettled>(&sent.message)) heard[sent.to] = *m;
+  ASSERT_EQ(heard.size(), 2u) << "each seat is told, on its own";
+  EXPECT_EQ(heard[2].status, rt::kPrizesPaid);
+  EXPECT_EQ(heard[2].coins, 200);
+  EXPECT_EQ(heard[2].balance, 1100);
+  EXPECT_EQ(heard[1].coins, 0);
+  EXPECT_EQ(heard[1].balance, 900);
+  clock.AdvanceBy(Millis(60000));
+  EXPECT_EQ(settlement.ended.size(), 1u) << "a landed result is not applied again";
+}
+
+TEST_F(RefereeTest, AStoppedMatchIsRefundedAndNobodyWinsIt) {
+  Make({Human(1, "A1"), Human(2, "B2"), Bot(0), Bot(1)});
+  StartAll();
+  referee->Abort("drain limit", "This server is restarting: the stakes are being returned");
+  EXPECT_TRUE(referee->Over());
+  EXPECT_EQ(settlement.refunded, std::vector<std::string>{referee->Seats().matchId});
+  EXPECT_TRUE(settlement.ended.empty());
+  EXPECT_EQ(Last<rt::MatchReveal>(), nullptr) << "no places are given out";
+  ASSERT_NE(Last<rt::ServerNotice>(), nullptr);
+  ASSERT_NE(Last<rt::MatchSettled>(), nullptr);
+  EXPECT_EQ(Last<rt::MatchSettled>()->status, rt::kPrizesRefused);
+  std::size_t mark = room.sent.size();
+  referee->Close();  // the room goes away afterwards: nothing more
+  clock.AdvanceBy(Millis(60000));
+  EXPECT_EQ(room.sent.size(), mark);
+  EXPECT_TRUE(settlement.ended.empty());
+}
+
+// The drain's default must let a running match end: four-seat matches of every mode, one quick
+// player and three bots at the real pace, over several seeds (the longest about 40 minutes), end
+// within half of it (people play slower than the quick player here).
+TEST_F(RefereeTest, AFourSeatMatchWithBotsEndsWellWithinTheDefaultDrain) {
+  Millis longest{0};
+  for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+    Make({Human(1, "A1"), Bot(0), Bot(1), Bot(2)}, static_cast<int>(seed % 3), nullptr, seed);
+    StartAll();
+    const Millis start = clock.Now();
+    for (int i = 0; i < 100000 && !referee->Over(); ++i) {
+      if (!referee->match().IsBot(referee->match().TurnSeat()) && PlayHonestStep() != EventVerdict::Refused) continue;
+      Millis due;
+      if (!clock.NextDue(due)) break;
+      clock.AdvanceTo(due);
+    }
+    ASSERT_TRUE(referee->Over()) << "seed " << seed;
+    longest = std::max(longest, clock.Now() - start);
+  }
+  std::cout << "longest four-seat match: " << longest.count() / 1000 << " s\n";
+  EXPECT_LT(2 * longest.count(), ServerOptions{}.drainSeconds * 1000);
 }
 
 }  // namespace

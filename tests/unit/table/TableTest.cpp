@@ -205,6 +205,28 @@ TEST(TableTest, ResultsWindowRows) {
   EXPECT_FALSE(window->PrizeMainObjects[1]->activeSelf());
 }
 
+TEST(TableTest, ARefereedMatchShowsThePrizePendingUntilTheServerPaysAndAddsNoCoinsOfItsOwn) {
+  Match m(2);
+  m.gm().prize = state::GameManager::Prize::Pending;  // as the seats the server fixed set it
+  m.clock.Advance(0.2);
+  const auto before = m.gm().myPlayerData->GetCoins();
+  m.BringHome(0);
+  m.table->SetFinishGame("LOCAL", true);
+  ASSERT_TRUE(m.table->FinishWindowActive);
+  EXPECT_EQ(m.gm().myPlayerData->GetCoins(), before) << "the device adds no prize it worked out";
+  auto* window = m.table->GameFinishWindow->GetComponent<table::GameFinishWindowController>();
+  auto prizeShown = [&] { return window->prizeText[0]->GetComponent<engine::Text>()->text; };
+  EXPECT_EQ(prizeShown(), "Prize pending");
+  m.clock.Frames(3);
+  EXPECT_EQ(prizeShown(), "Prize pending") << "still nothing from the server";
+  m.gm().prize = state::GameManager::Prize::Paid;
+  m.clock.Frames(1);
+  EXPECT_EQ(prizeShown(), "200");
+  m.gm().prize = state::GameManager::Prize::Refused;
+  m.clock.Frames(1);
+  EXPECT_EQ(prizeShown(), "Refunded");
+}
+
 TEST(TableTest, BotsRollFromTheRoomsScriptInOrder) {
   Match m(4, MyGameMode::Classic, true);
   m.gm().botDiceValues = {4, 1, 6};
