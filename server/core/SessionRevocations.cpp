@@ -24,7 +24,8 @@ protocol::Result<protocol::Done> SessionRevocations::EndSessionsBefore(const std
 bool SessionRevocations::Ended(const std::string& account, std::int64_t issuedMs) const {
   std::lock_guard lock(mutex_);
   auto it = cutoffs_.find(account);
-  return it != cutoffs_.end() && issuedMs < it->second;
+  // A token of the very millisecond of the reset may have been signed with the old password.
+  return it != cutoffs_.end() && issuedMs <= it->second;
 }
 
 protocol::Result<std::string> SessionRevocations::Check(const TokenSigner& signer, TokenKind kind,

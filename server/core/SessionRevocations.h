@@ -1,5 +1,5 @@
 #pragma once
-// Which session tickets and tokens a password reset ended: per account, everything issued before
+// Which session tickets, realtime tokens and web tokens a password reset ended: per account, everything issued up to
 // its cutoff stops counting. Kept in the store (so a restart does not revive them) and in memory
 // (so the realtime and chat services check a token without a database call). Thread-safe.
 #include <cstdint>
@@ -20,7 +20,7 @@ class SessionRevocations {
   protocol::Result<protocol::Done> Load();
   /// Ends every ticket and token of the account issued before cutoffMs.
   protocol::Result<protocol::Done> EndSessionsBefore(const std::string& account, std::int64_t cutoffMs);
-  /// True when a token of account issued at issuedMs was ended by a reset.
+  /// True when a token of account issued at issuedMs (at or before its cutoff) was ended by a reset.
   bool Ended(const std::string& account, std::int64_t issuedMs) const;
   /// A token's subject if it is valid and not ended; the error for the client otherwise.
   protocol::Result<std::string> Check(const TokenSigner& signer, TokenKind kind, std::string_view token,
