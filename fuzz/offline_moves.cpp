@@ -26,11 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint64_t seed = 1;
   if (auto s = object->find("Seed"); s != object->end() && s->value().is_int64())
     seed = static_cast<std::uint64_t>(s->value().as_int64());
+  // Mode and seats come from the server's own signed ticket: the tables it deals, 0..2 and 2 or 4.
   int mode = 0, seats = 2;
   if (auto m = object->find("Mode"); m != object->end() && m->value().is_int64())
-    mode = static_cast<int>(m->value().as_int64() % 4);
+    mode = static_cast<int>(static_cast<std::uint64_t>(m->value().as_int64()) % 3);
   if (auto n = object->find("Seats"); n != object->end() && n->value().is_int64())
-    seats = static_cast<int>(n->value().as_int64() % 6);
+    seats = n->value().as_int64() % 2 == 0 ? 2 : 4;
   core::OfflineReplay first = core::ReplayOfflineMatch(mode, seats, seed, moves);
   core::OfflineReplay again = core::ReplayOfflineMatch(mode, seats, seed, moves);
   if (first.valid != again.valid || first.places != again.places) std::abort();

@@ -1,7 +1,10 @@
 #pragma once
 // Plain HTTP request and response records, so handlers never see the networking library.
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,19 +32,35 @@ struct HttpRequest {
   std::string Bearer() const;
 };
 
+/// A body sent in pieces (a large file) instead of held whole: the connection asks for the next
+/// piece only once the last one is written, so a slow reader keeps one piece in memory.
+class HttpBodySource {
+ public:
+  virtual ~HttpBodySource() = default;
+  /// The whole body's length (the Content-Length).
+  virtual std::uint64_t Size() const = 0;
+  /// The next piece, valid until the next call; empty at the end or when the rest cannot be read
+  /// (the connection then ends short of Size and the client sees a cut answer, never a wrong one).
+  virtual std::string_view Next() = 0;
+};
+
 /// What a handler answers.
 struct HttpResponse {
   int status = 200;
   std::string contentType = "application/json";
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  /// Set instead of body for an answer sent in pieces.
+  std::shared_ptr<HttpBodySource> source;
 
-  static HttpResponse Json(int status, std::string body) { return {status, "application/json", std::move(body), {}}; }
+  static HttpResponse Json(int status, std::string body) {
+    return {status, "application/json", std::move(body), {}, {}};
+  }
   static HttpResponse Html(int status, std::string body) {
-    return {status, "text/html; charset=utf-8", std::move(body), {}};
+    return {status, "text/html; charset=utf-8", std::move(body), {}, {}};
   }
   static HttpResponse Text(int status, std::string body) {
-    return {status, "text/plain; charset=utf-8", std::move(body), {}};
+    return {status, "text/plain; charset=utf-8", std::move(body), {}, {}};
   }
 };
 
