@@ -189,6 +189,11 @@ bool LudoServer::JoinCluster(std::string& error) {
     error = redis.error().message;
     return false;
   }
+  if (!s.options.redisPasswordFile.empty())
+    if (auto read = redis->ReadPasswordFile(s.options.redisPasswordFile); !read) {
+      error = read.error().message;
+      return false;
+    }
   ClusterSettings cs;
   cs.redis = *redis;
   cs.nodeId = s.options.nodeId;

@@ -21,6 +21,7 @@ int Usage() {
                "                   [--player-time-ms N] [--referee-time-scale K] [--no-referee]\n"
                "                   [--rejoin-grace-seconds N]\n"
                "                   [--cluster redis://HOST:PORT --node-id ID [--public-url http://HOST:PORT]\n"
+               "                    [--redis-password-file PATH (the password, or \"USER PASSWORD\")]\n"
                "                    [--cluster-heartbeat-ms N] [--cluster-expiry-ms N] [--cluster-sweep-ms N] (with "
                "--db postgresql://...)]\n"
                "                   [--identity-stand-in [--identity-stand-in-beyond-loopback]]\n"
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
         options.rejoinGraceSeconds >= 0 && options.rejoinGraceSeconds <= 3600)
       continue;
     if (a == "--cluster" && value(options.cluster)) continue;
+    if (a == "--redis-password-file" && value(options.redisPasswordFile) && !options.redisPasswordFile.empty())
+      continue;
     if (a == "--node-id" && value(options.nodeId) && !options.nodeId.empty()) continue;
     if (a == "--cluster-heartbeat-ms" && value(v) && ParseInt(v, options.clusterHeartbeatMs) &&
         options.clusterHeartbeatMs > 0)

@@ -225,7 +225,7 @@ HttpResponse IdentityProvider::Picture(const HttpRequest& request) const {
   std::string id = file.substr(0, file.size() - 4);
   const Identity* identity = Find(id);
   if (identity == nullptr) return HttpResponse::Text(404, "not found");
-  HttpResponse response{200, "image/png", {}, {}, {}};
+  HttpResponse response{200, "image/png", {}, {}};
   if (!identity->picture.empty() && !context_.settings.dataDir.empty() &&
       identity->picture.find('/') == std::string::npos && identity->picture.find("..") == std::string::npos) {
     std::ifstream in(fs::path(context_.settings.dataDir) / "pictures" / identity->picture, std::ios::binary);

@@ -51,16 +51,16 @@ struct HttpResponse {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
   /// Set instead of body for an answer sent in pieces.
-  std::shared_ptr<HttpBodySource> source;
+  std::shared_ptr<HttpBodySource> source = {};
 
   static HttpResponse Json(int status, std::string body) {
-    return {status, "application/json", std::move(body), {}, {}};
+    return {status, "application/json", std::move(body), {}};
   }
   static HttpResponse Html(int status, std::string body) {
-    return {status, "text/html; charset=utf-8", std::move(body), {}, {}};
+    return {status, "text/html; charset=utf-8", std::move(body), {}};
   }
   static HttpResponse Text(int status, std::string body) {
-    return {status, "text/plain; charset=utf-8", std::move(body), {}, {}};
+    return {status, "text/plain; charset=utf-8", std::move(body), {}};
   }
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../online/Processes.h"
+#include "server/cluster/RedisClient.h"
 
 namespace e2e {
 
@@ -49,8 +50,11 @@ class LocalCluster {
   };
   std::string dir_;
   ClusterTiming timing_;
+  /// Redis on port, signed in with the cluster's password.
+  ludo::server::RedisAddress RedisAt(int port) const;
   std::unique_ptr<Process> redis_;
   int redisPort_ = 0;
+  std::string redisPassword_;
   std::vector<Node> nodes_;
 };
 
