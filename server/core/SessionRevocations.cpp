@@ -21,6 +21,17 @@ protocol::Result<protocol::Done> SessionRevocations::EndSessionsBefore(const std
   return store_.EndSessionsBefore(account, cutoffMs);
 }
 
+protocol::Result<protocol::Done> SessionRevocations::Refresh(const std::string& account) {
+  auto stored = store_.SessionCutoff(account);
+  if (!stored) return stored.error();
+  if (*stored > 0) {
+    std::lock_guard lock(mutex_);
+    std::int64_t& c = cutoffs_[account];
+    if (*stored > c) c = *stored;
+  }
+  return protocol::Done{};
+}
+
 bool SessionRevocations::Ended(const std::string& account, std::int64_t issuedMs) const {
   std::lock_guard lock(mutex_);
   auto it = cutoffs_.find(account);

@@ -20,6 +20,9 @@ class SessionRevocations {
   protocol::Result<protocol::Done> Load();
   /// Ends every ticket and token of the account issued before cutoffMs.
   protocol::Result<protocol::Done> EndSessionsBefore(const std::string& account, std::int64_t cutoffMs);
+  /// Reads the account's cutoff from the store into memory: a reset made through another server
+  /// on the same store (a node of a cluster) counts from here on.
+  protocol::Result<protocol::Done> Refresh(const std::string& account);
   /// True when a token of account issued at issuedMs (at or before its cutoff) was ended by a reset.
   bool Ended(const std::string& account, std::int64_t issuedMs) const;
   /// A token's subject if it is valid and not ended; the error for the client otherwise.

@@ -87,6 +87,9 @@ protocol::Result<WebUser> WebApi::Bearer(const HttpRequest& request) const {
   if (!user->has_value()) return protocol::MakeError(ErrorCode::InvalidToken, "token not accepted");
   // The token was handed out to whoever held the game account's password then: a reset of that
   // password ends it like every ticket of the account.
+  // The store's cutoff, not only this server's memory: the reset may have gone through another node.
+  if (!(*user)->accountId.empty())
+    if (auto fresh = context_.revocations.Refresh((*user)->accountId); !fresh) return fresh.error();
   if (context_.revocations.Ended(token->subject, token->issuedMs) ||
       (!(*user)->accountId.empty() && context_.revocations.Ended((*user)->accountId, token->issuedMs)))
     return protocol::MakeError(ErrorCode::TokenExpired,

@@ -106,6 +106,14 @@ TEST_F(WebApiTest, APasswordResetEndsTheWebTokenTheTicketAndTheRealtimeTokenHand
   ASSERT_EQ(before.status, 200) << before.body;
   std::string request = std::to_string(before.Json().at("id").to_number<std::int64_t>());
 
+  // A second server on the same store (another node), started before the reset.
+  TempDir otherDir;
+  server::ServerOptions otherOptions = options_;
+  otherOptions.dataDir = otherDir.path().string();
+  server::LudoServer other(otherOptions);
+  std::string error;
+  ASSERT_TRUE(other.Start(error)) << error;
+
   CallOk("SendAccountRecoveryEmail", {{"Email", "eve@example.test"}});
   std::stringstream mail;
   for (const auto& e : std::filesystem::directory_iterator(dir_.path() / "outbox"))
@@ -120,6 +128,11 @@ TEST_F(WebApiTest, APasswordResetEndsTheWebTokenTheTicketAndTheRealtimeTokenHand
 
   EXPECT_EQ(Redeem(web, 2500).status, 401) << "the old web token redeems nothing";
   EXPECT_EQ(Status(web, request).status, 401);
+  EXPECT_EQ(HttpCall("127.0.0.1", other.port(), "GET", "/api/coins/checkStatus?id=" + request, "",
+                     {{"Authorization", "Bearer " + web}})
+                .status,
+            401)
+      << "the other server sees the reset too";
   EXPECT_EQ(BackendErrorOf(Call("GetUserData", {}, ticket)), ErrorCode::TokenExpired);
   auto c = Connect("/realtime");
   c->Send(json::object{{"op", "auth"}, {"Token", realtime}});
@@ -131,6 +144,7 @@ TEST_F(WebApiTest, APasswordResetEndsTheWebTokenTheTicketAndTheRealtimeTokenHand
                         .at("token")
                         .as_string());
   EXPECT_EQ(Status(fresh, request).status, 200);
+  other.Stop();
 }
 
 }  // namespace
