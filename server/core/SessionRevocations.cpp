@@ -21,7 +21,7 @@ protocol::Result<protocol::Done> SessionRevocations::EndSessionsBefore(const std
   return store_.EndSessionsBefore(account, cutoffMs);
 }
 
-protocol::Result<protocol::Done> SessionRevocations::Refresh(const std::string& account) {
+protocol::Result<protocol::Done> SessionRevocations::Refresh(const std::string& account) const {
   auto stored = store_.SessionCutoff(account);
   if (!stored) return stored.error();
   if (*stored > 0) {
@@ -43,6 +43,11 @@ protocol::Result<std::string> SessionRevocations::Check(const TokenSigner& signe
                                                         std::string_view token, std::int64_t nowUnix) const {
   auto v = signer.VerifyIssued(kind, token, nowUnix);
   if (!v) return v.error();
+  // A ticket comes with an HTTP request that runs on a worker and reads the store anyway: it sees a
+  // reset made through another node at once. Realtime and chat tokens are checked on the services'
+  // own threads, under their locks, against this server's copy only.
+  if (kind == TokenKind::SessionTicket)
+    if (auto fresh = Refresh(v->subject); !fresh) return fresh.error();
   if (Ended(v->subject, v->issuedMs))
     return protocol::MakeError(protocol::ErrorCode::TokenExpired,
                                "signed out by a password reset: sign in again with the new password");

@@ -22,17 +22,18 @@ class SessionRevocations {
   protocol::Result<protocol::Done> EndSessionsBefore(const std::string& account, std::int64_t cutoffMs);
   /// Reads the account's cutoff from the store into memory: a reset made through another server
   /// on the same store (a node of a cluster) counts from here on.
-  protocol::Result<protocol::Done> Refresh(const std::string& account);
+  protocol::Result<protocol::Done> Refresh(const std::string& account) const;
   /// True when a token of account issued at issuedMs (at or before its cutoff) was ended by a reset.
   bool Ended(const std::string& account, std::int64_t issuedMs) const;
-  /// A token's subject if it is valid and not ended; the error for the client otherwise.
+  /// A token's subject if it is valid and not ended; the error for the client otherwise. A session
+  /// ticket is checked against the store's cutoff (Refresh), every other kind against memory.
   protocol::Result<std::string> Check(const TokenSigner& signer, TokenKind kind, std::string_view token,
                                       std::int64_t nowUnix) const;
 
  private:
   Store& store_;
   mutable std::mutex mutex_;
-  std::unordered_map<std::string, std::int64_t> cutoffs_;
+  mutable std::unordered_map<std::string, std::int64_t> cutoffs_;  ///< a cache of the store's
 };
 
 }  // namespace ludo::server

@@ -133,6 +133,9 @@ TEST_F(WebApiTest, APasswordResetEndsTheWebTokenTheTicketAndTheRealtimeTokenHand
                 .status,
             401)
       << "the other server sees the reset too";
+  EXPECT_EQ(BackendErrorOf(HttpCall("127.0.0.1", other.port(), "POST", "/Client/GetUserData", "{}",
+                                    {{"X-Authorization", ticket}})),
+            ErrorCode::TokenExpired);
   EXPECT_EQ(BackendErrorOf(Call("GetUserData", {}, ticket)), ErrorCode::TokenExpired);
   auto c = Connect("/realtime");
   c->Send(json::object{{"op", "auth"}, {"Token", realtime}});
