@@ -61,6 +61,8 @@ std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenS
 
   s->realtime_ = std::make_unique<RealtimeService>(signer, settings.idleTimeoutMs, settings.events, clock);
   s->realtime_->UseRevocations(s->context_->revocations);
+  s->context_->revocations.OnEnded(
+      [realtime = s->realtime_.get()](const std::string& account) { realtime->EndSessionsOf(account); });
   if (settings.refereeClock) {
     RefereeSettings referee = settings.referee;
     if (!referee.runBlocking) {
@@ -73,7 +75,10 @@ std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenS
   return s;
 }
 
-ServerAssembly::~ServerAssembly() = default;
+ServerAssembly::~ServerAssembly() {
+  // The realtime service goes before the context that would call it.
+  if (context_) context_->revocations.OnEnded(nullptr);
+}
 
 void ServerAssembly::SetBaseUrl(const std::string& url) { context_->SetBaseUrl(url); }
 

@@ -10,15 +10,25 @@ protocol::Result<protocol::Done> SessionRevocations::Load() {
   return protocol::Done{};
 }
 
+void SessionRevocations::OnEnded(std::function<void(const std::string& account)> listener) {
+  std::lock_guard lock(mutex_);
+  onEnded_ = std::move(listener);
+}
+
 protocol::Result<protocol::Done> SessionRevocations::EndSessionsBefore(const std::string& account,
                                                                        std::int64_t cutoffMs) {
+  std::function<void(const std::string&)> listener;
   {
     // In memory first: from this moment no service takes an old token, even if the write fails.
     std::lock_guard lock(mutex_);
     std::int64_t& c = cutoffs_[account];
     if (cutoffMs > c) c = cutoffMs;
+    listener = onEnded_;
   }
-  return store_.EndSessionsBefore(account, cutoffMs);
+  auto stored = store_.EndSessionsBefore(account, cutoffMs);
+  // Connections already signed in with an ended token end too.
+  if (listener) listener(account);
+  return stored;
 }
 
 protocol::Result<protocol::Done> SessionRevocations::Refresh(const std::string& account) const {

@@ -3,6 +3,7 @@
 // its cutoff stops counting. Kept in the store (so a restart does not revive them) and in memory
 // (so the realtime and chat services check a token without a database call). Thread-safe.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,10 @@ class SessionRevocations {
   explicit SessionRevocations(Store& store) : store_(store) {}
   /// Reads the cutoffs of the store (at start).
   protocol::Result<protocol::Done> Load();
+  /// Called with the account after each reset, outside this object's lock: the live services end
+  /// the account's open connections. One listener; nullptr removes it. Set it before the server
+  /// serves and remove it before the listener's owner goes.
+  void OnEnded(std::function<void(const std::string& account)> listener);
   /// Ends every ticket and token of the account issued before cutoffMs.
   protocol::Result<protocol::Done> EndSessionsBefore(const std::string& account, std::int64_t cutoffMs);
   /// Reads the account's cutoff from the store into memory: a reset made through another server
@@ -33,6 +38,7 @@ class SessionRevocations {
  private:
   Store& store_;
   mutable std::mutex mutex_;
+  std::function<void(const std::string&)> onEnded_;                ///< guarded by mutex_
   mutable std::unordered_map<std::string, std::int64_t> cutoffs_;  ///< a cache of the store's
 };
 

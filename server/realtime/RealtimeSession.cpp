@@ -85,6 +85,14 @@ void RealtimeSession::Replace() {
   connection_->Close("Replaced");
 }
 
+void RealtimeSession::SignedOut() {
+  LogInfo("realtime: a password reset ends an open connection of account " + userId_);
+  service_.RemoveSession(*this);
+  DropFromRoom();
+  state_ = RealtimeState::Connected;  // whatever still arrives on it is refused
+  connection_->Close("SignedOut");
+}
+
 void RealtimeSession::DropFromRoom() {
   if (room_ != nullptr) {
     // A dropped connection, not a leave: a refereed seat is kept for its player's return.

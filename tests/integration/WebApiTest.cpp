@@ -92,7 +92,7 @@ TEST_F(WebApiTest, RefusedRequestsCreateNothing) {
   EXPECT_EQ(Status(ann, "1;DROP").status, 400);
 }
 
-TEST_F(WebApiTest, APasswordResetEndsTheWebTokenTheTicketAndTheRealtimeTokenHandedOutBefore) {
+TEST_F(WebApiTest, APasswordResetEndsEveryTicketTokenAndOpenConnectionOfTheAccount) {
   CallOk("RegisterPlayFabUser", {{"Email", "eve@example.test"}, {"Password", "oldpass"}});
   json::object login = CallOk("LoginWithEmailAddress", {{"Email", "eve@example.test"}, {"Password", "oldpass"}});
   std::string id(login.at("PlayFabId").as_string());
@@ -102,6 +102,7 @@ TEST_F(WebApiTest, APasswordResetEndsTheWebTokenTheTicketAndTheRealtimeTokenHand
   std::string realtime(CallOk("GetPhotonAuthenticationToken", {{"PhotonApplicationId", "app"}}, ticket)
                            .at("PhotonCustomAuthenticationToken")
                            .as_string());
+  auto open = InLobby(Player{id, ticket, realtime});
   HttpResult before = Redeem(web, 2500);
   ASSERT_EQ(before.status, 200) << before.body;
   std::string request = std::to_string(before.Json().at("id").to_number<std::int64_t>());
@@ -126,6 +127,9 @@ TEST_F(WebApiTest, APasswordResetEndsTheWebTokenTheTicketAndTheRealtimeTokenHand
                 .status,
             200);
 
+  auto closed = open->ReceiveOp("disconnected", kWaitMs);
+  ASSERT_TRUE(closed) << "the open realtime connection is ended";
+  EXPECT_EQ(closed->at("cause").as_string(), "SignedOut");
   EXPECT_EQ(Redeem(web, 2500).status, 401) << "the old web token redeems nothing";
   EXPECT_EQ(Status(web, request).status, 401);
   EXPECT_EQ(HttpCall("127.0.0.1", other.port(), "GET", "/api/coins/checkStatus?id=" + request, "",
