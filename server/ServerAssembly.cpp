@@ -61,8 +61,6 @@ std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenS
 
   s->realtime_ = std::make_unique<RealtimeService>(signer, settings.idleTimeoutMs, settings.events, clock);
   s->realtime_->UseRevocations(s->context_->revocations);
-  s->context_->revocations.OnEnded(
-      [realtime = s->realtime_.get()](const std::string& account) { realtime->EndSessionsOf(account); });
   if (settings.refereeClock) {
     RefereeSettings referee = settings.referee;
     if (!referee.runBlocking) {
@@ -72,11 +70,16 @@ std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenS
     s->realtime_->EnableReferee(*settings.refereeClock, *s->settlement_, &store, referee);
   }
   s->chat_ = std::make_unique<ChatService>(*s->context_, *s->identities_, tasks, settings.idleTimeoutMs);
+  // A password reset closes the account's open connections too.
+  s->context_->revocations.OnEnded([realtime = s->realtime_.get(), chat = s->chat_.get()](const std::string& account) {
+    realtime->EndSessionsOf(account);
+    chat->EndSessionsOf(account);
+  });
   return s;
 }
 
 ServerAssembly::~ServerAssembly() {
-  // The realtime service goes before the context that would call it.
+  // The realtime and chat services go before the context that would call them.
   if (context_) context_->revocations.OnEnded(nullptr);
 }
 

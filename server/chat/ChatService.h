@@ -29,6 +29,8 @@ class ChatService final : public WsService, public ChatRelay::Listener {
   void UseRelay(ChatRelay& relay);
   /// Writes this node's statuses to the relay again (the cluster's heartbeat calls it).
   void RefreshPresence();
+  /// A password reset of the account: its open chat connections are closed ("SignedOut").
+  void EndSessionsOf(const std::string& account);
   // ChatRelay::Listener
   void OnRelayedStatus(const RelayedStatus& status) override;
   void OnRelayedPrivate(const std::string& sender, const std::string& target, const std::string& message) override;

@@ -103,6 +103,7 @@ TEST_F(WebApiTest, APasswordResetEndsEveryTicketTokenAndOpenConnectionOfTheAccou
                            .at("PhotonCustomAuthenticationToken")
                            .as_string());
   auto open = InLobby(Player{id, ticket, realtime});
+  auto chat = Connect("/chat", realtime);
   HttpResult before = Redeem(web, 2500);
   ASSERT_EQ(before.status, 200) << before.body;
   std::string request = std::to_string(before.Json().at("id").to_number<std::int64_t>());
@@ -130,6 +131,9 @@ TEST_F(WebApiTest, APasswordResetEndsEveryTicketTokenAndOpenConnectionOfTheAccou
   auto closed = open->ReceiveOp("disconnected", kWaitMs);
   ASSERT_TRUE(closed) << "the open realtime connection is ended";
   EXPECT_EQ(closed->at("cause").as_string(), "SignedOut");
+  auto chatClosed = chat->ReceiveOp("disconnected", kWaitMs);
+  ASSERT_TRUE(chatClosed) << "the open chat connection is ended";
+  EXPECT_EQ(chatClosed->at("cause").as_string(), "SignedOut");
   EXPECT_EQ(Redeem(web, 2500).status, 401) << "the old web token redeems nothing";
   EXPECT_EQ(Status(web, request).status, 401);
   EXPECT_EQ(HttpCall("127.0.0.1", other.port(), "GET", "/api/coins/checkStatus?id=" + request, "",
