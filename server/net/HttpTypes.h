@@ -53,9 +53,7 @@ struct HttpResponse {
   /// Set instead of body for an answer sent in pieces.
   std::shared_ptr<HttpBodySource> source = {};
 
-  static HttpResponse Json(int status, std::string body) {
-    return {status, "application/json", std::move(body), {}};
-  }
+  static HttpResponse Json(int status, std::string body) { return {status, "application/json", std::move(body), {}}; }
   static HttpResponse Html(int status, std::string body) {
     return {status, "text/html; charset=utf-8", std::move(body), {}};
   }
