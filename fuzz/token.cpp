@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const ludo::server::TokenSigner signer("fuzzing-secret-0123456789abcdef");
   if (!ready) std::abort();
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  for (TokenKind kind : {TokenKind::SessionTicket, TokenKind::Realtime, TokenKind::IdentityAccess, TokenKind::WebBearer})
+  for (TokenKind kind :
+       {TokenKind::SessionTicket, TokenKind::Realtime, TokenKind::IdentityAccess, TokenKind::WebBearer})
     (void)signer.VerifyIssued(kind, text, 1000);
   // The input as a subject: signed, it verifies to itself and as no other kind.
   std::string subject(text.substr(0, 64));

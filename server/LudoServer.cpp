@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "protocol/ChatMessages.h"
 #include "protocol/RealtimeMessages.h"
@@ -19,6 +20,7 @@
 #include "server/cluster/ClusterNode.h"
 #include "server/core/Crypto.h"
 #include "server/core/Log.h"
+#include "server/core/PrivateFile.h"
 #include "server/core/Secret.h"
 #include "server/core/TokenSigner.h"
 #include "server/net/AsioScheduler.h"
@@ -28,6 +30,7 @@
 #include "server/store/AbandonedMatches.h"
 #include "server/store/OpenStore.h"
 #include "server/store/Store.h"
+#include "server/webroot/WebRoot.h"
 
 namespace ludo::server {
 
@@ -80,10 +83,20 @@ bool LudoServer::Start(std::string& error) {
     s.options.dataDir = std::filesystem::path(db.substr(7)).parent_path().string();
     if (s.options.dataDir.empty()) s.options.dataDir = ".";
   }
-  if (!s.options.dataDir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(s.options.dataDir, ec);
+  if (!s.options.webRoot.empty()) {
+    // Checked before anything is created: a secret written there would be served to anyone.
+    const std::pair<std::string, std::string> kept[] = {
+        {"the data directory", s.options.dataDir},
+        {"the database", db.rfind("sqlite:", 0) == 0 ? db.substr(7) : std::string()},
+        {"the secret file", s.options.secretFile}};
+    for (const auto& [what, path] : kept)
+      if (!path.empty() && WebRoot::Contains(s.options.webRoot, path)) {
+        error = what + " " + path + " lies inside --web-root " + s.options.webRoot +
+                ", which would serve it to anyone: keep the server's files apart from the page's";
+        return false;
+      }
   }
+  if (!s.options.dataDir.empty() && !MakePrivateFolder(s.options.dataDir, error)) return false;
   if (s.options.identityStandIn && !IsLoopback(s.options.bind) && !s.options.identityStandInBeyondLoopback) {
     error =
         "the identity stand-in gives every test identity's account to whoever holds its secret, so it serves "
@@ -198,8 +211,10 @@ bool LudoServer::Start(std::string& error) {
   s.running = true;
   if (!s.options.dataDir.empty()) {
     // Lets a second game on this machine find the running server (see docs/OPERATIONS.md).
-    std::ofstream(std::filesystem::path(s.options.dataDir) / "server.address")
-        << s.options.bind << ":" << s.net->port() << "\n";
+    std::string unwritten;
+    if (!WritePrivateFile(std::filesystem::path(s.options.dataDir) / "server.address",
+                          s.options.bind + ":" + std::to_string(s.net->port()) + "\n", unwritten))
+      LogWarning(unwritten);
   }
   LogInfo("started on " + s.options.bind + ":" + std::to_string(s.net->port()));
   return true;
@@ -212,6 +227,11 @@ bool LudoServer::JoinCluster(std::string& error) {
     error = redis.error().message;
     return false;
   }
+  if (!s.options.redisPasswordFile.empty())
+    if (auto read = redis->ReadPasswordFile(s.options.redisPasswordFile); !read) {
+      error = read.error().message;
+      return false;
+    }
   ClusterSettings cs;
   cs.redis = *redis;
   cs.nodeId = s.options.nodeId;

@@ -57,6 +57,7 @@ struct ServerOptions {
   // A node of a cluster (docs/CLUSTER.md): needs a postgresql:// store shared by all nodes.
   std::string cluster;               ///< "redis://HOST:PORT"; empty: a single server
   std::string nodeId;                ///< unique in the cluster
+  std::string redisPasswordFile;     ///< the Redis password (or "USER PASSWORD") on its first line; empty: none
   int clusterHeartbeatMs = 1000;     ///< how often the node renews its directory entries
   int clusterExpiryMs = 5000;        ///< a node silent this long leaves the directory with its rooms
   int clusterReservationMs = 15000;  ///< a seat held for a player moving here from another node

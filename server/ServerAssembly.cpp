@@ -100,10 +100,18 @@ std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenS
   ChatService* chatService = s->chat_.get();
   s->backend_->OnFriendsChanged(
       [chatService](const std::string& a, const std::string& b) { chatService->FriendsChanged(a, b); });
+  // A password reset closes the account's open connections too.
+  s->context_->revocations.OnEnded([realtime = s->realtime_.get(), chat = s->chat_.get()](const std::string& account) {
+    realtime->EndSessionsOf(account);
+    chat->EndSessionsOf(account);
+  });
   return s;
 }
 
-ServerAssembly::~ServerAssembly() = default;
+ServerAssembly::~ServerAssembly() {
+  // The realtime and chat services go before the context that would call them.
+  if (context_) context_->revocations.OnEnded(nullptr);
+}
 
 MatchSettlement& ServerAssembly::settlement() { return *settlement_; }
 

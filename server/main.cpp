@@ -23,6 +23,7 @@ int Usage() {
                "                   [--rejoin-grace-seconds N] [--idle-turns N] [--drain-seconds N]\n"
                "                   [--outbox-retry-ms N] [--outbox-retry-max-ms N]\n"
                "                   [--cluster redis://HOST:PORT --node-id ID [--public-url http://HOST:PORT]\n"
+               "                    [--redis-password-file PATH (the password, or \"USER PASSWORD\")]\n"
                "                    [--cluster-heartbeat-ms N] [--cluster-expiry-ms N] [--cluster-sweep-ms N] (with "
                "--db postgresql://...)]\n"
                "                   [--identity-stand-in [--identity-stand-in-beyond-loopback]] [--store-stand-in]\n"
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
         options.outboxRetryMaxMs > 0)
       continue;
     if (a == "--cluster" && value(options.cluster)) continue;
+    if (a == "--redis-password-file" && value(options.redisPasswordFile) && !options.redisPasswordFile.empty())
+      continue;
     if (a == "--node-id" && value(options.nodeId) && !options.nodeId.empty()) continue;
     if (a == "--cluster-heartbeat-ms" && value(v) && ParseInt(v, options.clusterHeartbeatMs) &&
         options.clusterHeartbeatMs > 0)

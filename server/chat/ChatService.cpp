@@ -43,6 +43,14 @@ void ChatService::UseRelay(ChatRelay& relay) {
   relay.Listen(this);
 }
 
+void ChatService::EndSessionsOf(const std::string& account) {
+  std::lock_guard lock(mutex_);
+  auto it = sessionsByUser_.find(account);
+  if (it == sessionsByUser_.end()) return;
+  // The close comes back through each session's OnClosed, which takes it offline.
+  for (ChatSession* session : it->second) session->connection_->Close("SignedOut");
+}
+
 void ChatService::RefreshPresence() {
   std::lock_guard lock(mutex_);
   if (relay_ == nullptr) return;

@@ -46,6 +46,8 @@ class ChatService final : public WsService, public ChatRelay::Listener {
   void RefreshPresence();
   /// a added or removed b as a friend: the cached answer for the two is forgotten.
   void FriendsChanged(const std::string& a, const std::string& b);
+  /// A password reset of the account: its open chat connections are closed ("SignedOut").
+  void EndSessionsOf(const std::string& account);
   // ChatRelay::Listener
   void OnRelayedStatus(const RelayedStatus& status) override;
   void OnRelayedPrivate(const std::string& sender, const std::string& target, const std::string& message) override;

@@ -3,6 +3,7 @@
 #include <hiredis/hiredis.h>
 
 #include <charconv>
+#include <fstream>
 
 namespace ludo::server {
 
@@ -56,7 +57,46 @@ redisContext* OpenRedisContext(const RedisAddress& address, std::chrono::millise
     redisFree(c);
     return nullptr;
   }
+  if (!address.password.empty()) {
+    RedisCommand auth = {"AUTH"};
+    if (!address.user.empty()) auth.push_back(address.user);
+    auth.push_back(address.password);
+    void* raw = nullptr;
+    if (AppendRedisCommand(c, auth) != REDIS_OK || redisGetReply(c, &raw) != REDIS_OK || raw == nullptr) {
+      error = c->err != 0 ? c->errstr : "no answer to AUTH";
+      if (raw != nullptr) freeReplyObject(raw);
+      redisFree(c);
+      return nullptr;
+    }
+    std::string refused;
+    CopyRedisReply(raw, &refused);
+    freeReplyObject(raw);
+    if (!refused.empty()) {
+      // Redis's own text ("WRONGPASS ...") names no secret.
+      error = "Redis refused the node's password (" + refused + "): check --redis-password-file";
+      redisFree(c);
+      return nullptr;
+    }
+  }
   return c;
+}
+
+Result<Done> RedisAddress::ReadPasswordFile(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  if (!in || !std::getline(in, line))
+    return MakeError(ErrorCode::InvalidRequest, "cannot read the Redis password from " + path);
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  std::size_t space = line.find(' ');
+  if (space != std::string::npos) {
+    user = line.substr(0, space);
+    line.erase(0, line.find_first_not_of(' ', space));
+  }
+  if (line.empty() || line.find(' ') != std::string::npos)
+    return MakeError(ErrorCode::InvalidRequest,
+                     "the first line of " + path + " must be the Redis password, or an ACL user and its password");
+  password = line;
+  return Done{};
 }
 
 int AppendRedisCommand(redisContext* context, const RedisCommand& command) {

@@ -16,12 +16,20 @@ struct redisContext;
 
 namespace ludo::server {
 
-/// Where Redis listens, from "redis://HOST:PORT".
+/// Where Redis listens, from "redis://HOST:PORT", and how a node signs in to it.
 struct RedisAddress {
   std::string host;
   int port = 6379;
+  /// An ACL user ("AUTH user password"); empty: the default user ("AUTH password").
+  std::string user = {};
+  /// Sent with AUTH on every new connection when not empty. Read from a file, never from the
+  /// command line; never logged (ToString leaves it out).
+  std::string password = {};
   /// Parses a redis:// address; InvalidRequest with what is wrong otherwise.
   static protocol::Result<RedisAddress> Parse(const std::string& url);
+  /// Reads the password from the file's first line (user and password from "USER PASSWORD");
+  /// InvalidRequest saying what is wrong otherwise.
+  protocol::Result<protocol::Done> ReadPasswordFile(const std::string& path);
   std::string ToString() const { return "redis://" + host + ":" + std::to_string(port); }
 };
 
@@ -65,7 +73,8 @@ class RedisClient {
   redisContext* context_ = nullptr;
 };
 
-/// Opens a hiredis context with the timeout on connect and on every read and write.
+/// Opens a hiredis context with the timeout on connect and on every read and write, signed in
+/// with the address's password when it has one.
 redisContext* OpenRedisContext(const RedisAddress& address, std::chrono::milliseconds timeout, std::string& error);
 /// Sends a command given as arguments.
 int AppendRedisCommand(redisContext* context, const RedisCommand& command);

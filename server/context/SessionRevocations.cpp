@@ -10,27 +10,54 @@ protocol::Result<protocol::Done> SessionRevocations::Load() {
   return protocol::Done{};
 }
 
+void SessionRevocations::OnEnded(std::function<void(const std::string& account)> listener) {
+  std::lock_guard lock(mutex_);
+  onEnded_ = std::move(listener);
+}
+
 protocol::Result<protocol::Done> SessionRevocations::EndSessionsBefore(const std::string& account,
                                                                        std::int64_t cutoffMs) {
+  std::function<void(const std::string&)> listener;
   {
     // In memory first: from this moment no service takes an old token, even if the write fails.
     std::lock_guard lock(mutex_);
     std::int64_t& c = cutoffs_[account];
     if (cutoffMs > c) c = cutoffMs;
+    listener = onEnded_;
   }
-  return store_.EndSessionsBefore(account, cutoffMs);
+  auto stored = store_.EndSessionsBefore(account, cutoffMs);
+  // Connections already signed in with an ended token end too.
+  if (listener) listener(account);
+  return stored;
+}
+
+protocol::Result<protocol::Done> SessionRevocations::Refresh(const std::string& account) const {
+  auto stored = store_.SessionCutoff(account);
+  if (!stored) return stored.error();
+  if (*stored > 0) {
+    std::lock_guard lock(mutex_);
+    std::int64_t& c = cutoffs_[account];
+    if (*stored > c) c = *stored;
+  }
+  return protocol::Done{};
 }
 
 bool SessionRevocations::Ended(const std::string& account, std::int64_t issuedMs) const {
   std::lock_guard lock(mutex_);
   auto it = cutoffs_.find(account);
-  return it != cutoffs_.end() && issuedMs < it->second;
+  // A token of the very millisecond of the reset may have been signed with the old password.
+  return it != cutoffs_.end() && issuedMs <= it->second;
 }
 
 protocol::Result<std::string> SessionRevocations::Check(const TokenSigner& signer, TokenKind kind,
                                                         std::string_view token, std::int64_t nowUnix) const {
   auto v = signer.VerifyIssued(kind, token, nowUnix);
   if (!v) return v.error();
+  // A ticket comes with an HTTP request that runs on a worker and reads the store anyway: it sees a
+  // reset made through another node at once. Realtime and chat tokens are checked on the services'
+  // own threads, under their locks, against this server's copy only.
+  if (kind == TokenKind::SessionTicket)
+    if (auto fresh = Refresh(v->subject); !fresh) return fresh.error();
   if (Ended(v->subject, v->issuedMs))
     return protocol::MakeError(protocol::ErrorCode::TokenExpired,
                                "signed out by a password reset: sign in again with the new password");

@@ -1,8 +1,9 @@
 #pragma once
-// Which session tickets and tokens a password reset ended: per account, everything issued before
+// Which session tickets, realtime tokens and web tokens a password reset ended: per account, everything issued up to
 // its cutoff stops counting. Kept in the store (so a restart does not revive them) and in memory
 // (so the realtime and chat services check a token without a database call). Thread-safe.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -18,18 +19,27 @@ class SessionRevocations {
   explicit SessionRevocations(Store& store) : store_(store) {}
   /// Reads the cutoffs of the store (at start).
   protocol::Result<protocol::Done> Load();
+  /// Called with the account after each reset, outside this object's lock: the live services end
+  /// the account's open connections. One listener; nullptr removes it. Set it before the server
+  /// serves and remove it before the listener's owner goes.
+  void OnEnded(std::function<void(const std::string& account)> listener);
   /// Ends every ticket and token of the account issued before cutoffMs.
   protocol::Result<protocol::Done> EndSessionsBefore(const std::string& account, std::int64_t cutoffMs);
-  /// True when a token of account issued at issuedMs was ended by a reset.
+  /// Reads the account's cutoff from the store into memory: a reset made through another server
+  /// on the same store (a node of a cluster) counts from here on.
+  protocol::Result<protocol::Done> Refresh(const std::string& account) const;
+  /// True when a token of account issued at issuedMs (at or before its cutoff) was ended by a reset.
   bool Ended(const std::string& account, std::int64_t issuedMs) const;
-  /// A token's subject if it is valid and not ended; the error for the client otherwise.
+  /// A token's subject if it is valid and not ended; the error for the client otherwise. A session
+  /// ticket is checked against the store's cutoff (Refresh), every other kind against memory.
   protocol::Result<std::string> Check(const TokenSigner& signer, TokenKind kind, std::string_view token,
                                       std::int64_t nowUnix) const;
 
  private:
   Store& store_;
   mutable std::mutex mutex_;
-  std::unordered_map<std::string, std::int64_t> cutoffs_;
+  std::function<void(const std::string&)> onEnded_;                ///< guarded by mutex_
+  mutable std::unordered_map<std::string, std::int64_t> cutoffs_;  ///< a cache of the store's
 };
 
 }  // namespace ludo::server

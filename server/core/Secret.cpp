@@ -11,6 +11,7 @@
 
 #include "server/core/Crypto.h"
 #include "server/core/Log.h"
+#include "server/core/PrivateFile.h"
 
 namespace ludo::server {
 
@@ -49,13 +50,18 @@ bool ResolveSecret(const std::string& explicitValue, const std::string& secretFi
     return true;
   }
   std::string path = (std::filesystem::path(dataDir) / "server.secret").string();
-  if (ReadFile(path, secret) && secret.size() >= 16) return true;
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
+  if (ReadFile(path, secret) && secret.size() >= 16) {
+    // A secret an older server left readable to others is narrowed to the server's user.
+    std::error_code ignored;
+    std::filesystem::permissions(path, kPrivateFileMode, ignored);
+    return true;
+  }
+  if (!MakePrivateFolder(dataDir, error)) return false;
   secret = RandomHex(32);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  // O_EXCL: never through a link someone placed there, never over another server's new secret.
+  int fd = OpenPrivateFile(path, O_WRONLY | O_EXCL, error);
   if (fd < 0) {
-    error = "cannot create the secret file " + path;
+    error = "cannot create the secret file: " + error;
     return false;
   }
   bool ok = ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size()) && ::fsync(fd) == 0;

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,18 @@ struct HttpRequest {
   std::string Bearer() const;
 };
 
+/// A body sent in pieces (a large file) instead of held whole: the connection asks for the next
+/// piece only once the last one is written, so a slow reader keeps one piece in memory.
+class HttpBodySource {
+ public:
+  virtual ~HttpBodySource() = default;
+  /// The whole body's length (the Content-Length).
+  virtual std::uint64_t Size() const = 0;
+  /// The next piece, valid until the next call; empty at the end or when the rest cannot be read
+  /// (the connection then ends short of Size and the client sees a cut answer, never a wrong one).
+  virtual std::string_view Next() = 0;
+};
+
 struct HttpResponse;
 
 /// The rest of a request's work that hashes a password: it runs on the hashing lane, whose
@@ -54,6 +67,8 @@ struct HttpResponse {
   /// The answer is written this much later, holding no thread (an answer that must take as long
   /// as a password check without doing one).
   std::int64_t delayMs = 0;
+  /// Set instead of body for an answer sent in pieces.
+  std::shared_ptr<HttpBodySource> source = {};
 
   static HttpResponse Later(HashingStep step) {
     HttpResponse r;

@@ -523,6 +523,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
   }
 
   void Write(const HttpResponse& r, bool keepAlive, unsigned version) {
+    if (r.source) return WriteInPieces(r, keepAlive, version);
     auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(r.status), version);
     res->set(http::field::server, "ludo-server");
     res->set(http::field::content_type, r.contentType);
@@ -541,6 +542,56 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
       }
       self->DoRead();
     });
+  }
+
+  /// The head, then one piece of the body at a time: the next is read only once the last is
+  /// written, so a slow reader holds one piece of the server's memory, whatever the body's size.
+  void WriteInPieces(const HttpResponse& r, bool keepAlive, unsigned version) {
+    struct Head {
+      http::response<http::empty_body> message;
+      http::response_serializer<http::empty_body> serializer{message};
+    };
+    auto head = std::make_shared<Head>();
+    head->message.result(static_cast<http::status>(r.status));
+    head->message.version(version);
+    head->message.set(http::field::server, "ludo-server");
+    head->message.set(http::field::content_type, r.contentType);
+    head->message.set(http::field::cache_control, "no-store");
+    for (const auto& [k, v] : r.headers) head->message.set(k, v);
+    head->message.keep_alive(keepAlive);
+    head->message.content_length(r.source->Size());
+    stream_.expires_after(std::chrono::seconds(30));
+    http::async_write_header(
+        stream_, head->serializer,
+        [self = shared_from_this(), head, source = r.source, keepAlive](beast::error_code ec, std::size_t) {
+          if (ec) return;
+          self->WritePiece(source, 0, keepAlive);
+        });
+  }
+
+  void WritePiece(std::shared_ptr<HttpBodySource> source, std::uint64_t sent, bool keepAlive) {
+    if (sent >= source->Size()) {
+      if (!keepAlive) {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        return;
+      }
+      return DoRead();
+    }
+    std::string_view piece = source->Next();
+    if (piece.empty() || piece.size() > source->Size() - sent) {
+      // The file could not be read to its announced length: end the connection, so the client
+      // sees a cut answer and never takes it for a whole one.
+      beast::error_code ignored;
+      stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+      return;
+    }
+    stream_.expires_after(std::chrono::seconds(30));
+    asio::async_write(stream_, asio::buffer(piece.data(), piece.size()),
+                      [self = shared_from_this(), source, sent, keepAlive](beast::error_code ec, std::size_t n) {
+                        if (ec) return;
+                        self->WritePiece(source, sent + n, keepAlive);
+                      });
   }
 
   NetServer::Impl& impl_;

@@ -165,6 +165,14 @@ void RealtimeService::AddSession(RealtimeSession& session) {
   session.listed_ = true;
 }
 
+void RealtimeService::EndSessionsOf(const std::string& account) {
+  std::lock_guard lock(mutex_);
+  auto [first, last] = sessions_.equal_range(account);
+  std::vector<RealtimeSession*> open;
+  for (auto it = first; it != last; ++it) open.push_back(it->second);
+  for (RealtimeSession* session : open) session->SignedOut();
+}
+
 bool RealtimeService::Returned(const std::string& userId, const std::string& deviceKeyHash,
                                const std::string& resumeId) const {
   auto [first, last] = sessions_.equal_range(userId);

@@ -76,6 +76,8 @@ class RealtimeService final : public WsService {
   void UseSessionLimits(const SessionLimits& limits);
   /// Tokens ended by a password reset are refused (none are without this).
   void UseRevocations(const SessionRevocations& revocations) { revocations_ = &revocations; }
+  /// A password reset of the account: its open connections are closed ("SignedOut").
+  void EndSessionsOf(const std::string& account);
 
  private:
   friend class RealtimeSession;

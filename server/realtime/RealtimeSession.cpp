@@ -61,17 +61,12 @@ void RealtimeSession::OnMessage(std::string_view text) {
 }
 
 void RealtimeSession::ResumeFromHandshake() {
-  using Resume = rt::HandshakeResume;
-  std::string authorization = connection_->Header(Resume::kAuthorization);
-  if (authorization.rfind(Resume::kBearer, 0) != 0) return;
-  rt::Auth auth;
-  auth.token = authorization.substr(Resume::kBearer.size());
-  if (std::string key = connection_->Header(Resume::kDeviceKey); !key.empty()) auth.deviceKey = key;
-  if (std::string id = connection_->Header(Resume::kResume); id.size() <= Resume::kMaxResumeId) resumeId_ = id;
+  auto resume = rt::ReadHandshakeResume([this](std::string_view name) { return connection_->Header(name); });
+  if (!resume) return;
+  resumeId_ = resume->resumeId;
   std::lock_guard lock(service_.mutex_);
-  Handle(auth);
-  if (std::string room = connection_->Header(Resume::kRejoinRoom); !room.empty() && state_ != RealtimeState::Connected)
-    Handle(rt::RejoinRoom{room});
+  Handle(resume->auth);
+  if (!resume->rejoinRoom.empty() && state_ != RealtimeState::Connected) Handle(rt::RejoinRoom{resume->rejoinRoom});
 }
 
 void RealtimeSession::OnClosed() {
@@ -88,6 +83,14 @@ void RealtimeSession::Replace() {
   DropFromRoom();
   state_ = RealtimeState::Connected;  // whatever still arrives on it is refused
   connection_->Close("Replaced");
+}
+
+void RealtimeSession::SignedOut() {
+  LogInfo("realtime: a password reset ends an open connection of account " + userId_);
+  service_.RemoveSession(*this);
+  DropFromRoom();
+  state_ = RealtimeState::Connected;  // whatever still arrives on it is refused
+  connection_->Close("SignedOut");
 }
 
 void RealtimeSession::DropFromRoom() {

@@ -31,6 +31,10 @@ class RealtimeSession final : public ConnectionHandler {
   /// had closed (a refereed seat is kept), stops taking requests and is closed with "Replaced".
   /// Under the rooms' lock.
   void Replace();
+  /// A password reset ended the token this connection signed in with: it drops out of its room
+  /// like Replace (the seat is kept for the player's new sign-in) and is closed with "SignedOut".
+  /// Under the rooms' lock.
+  void SignedOut();
   /// Leaves the current room as a dropped connection (under the rooms' lock).
   void DropFromRoom();
   void Handle(const protocol::realtime::Auth& m);

@@ -343,6 +343,13 @@ Result<std::vector<std::pair<std::string, std::int64_t>>> SqlStore::ListSessionC
   return out;
 }
 
+Result<std::int64_t> SqlStore::SessionCutoff(const std::string& accountId) {
+  std::lock_guard lock(mutex_);
+  SqlResult r = db_->Execute("SELECT sessions_valid_after_ms FROM accounts WHERE id = $1", {accountId});
+  if (!r.ok) return DbError(r);
+  return r.rows.empty() ? std::int64_t{0} : ColInt(r.rows[0], 0);
+}
+
 Result<std::optional<std::string>> SqlStore::TakeRecoveryToken(const std::string& tokenHash, std::int64_t nowUnix) {
   std::lock_guard lock(mutex_);
   SqlResult r =

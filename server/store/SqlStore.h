@@ -26,6 +26,7 @@ class SqlStore final : public Store {
   Result<Done> SetPasswordHash(const std::string& id, const std::string& hash) override;
   Result<Done> EndSessionsBefore(const std::string& accountId, std::int64_t cutoffMs) override;
   Result<std::vector<std::pair<std::string, std::int64_t>>> ListSessionCutoffs() override;
+  Result<std::int64_t> SessionCutoff(const std::string& accountId) override;
   Result<Done> LinkIdentity(const std::string& id, const std::string& identityId, bool force) override;
   Result<std::vector<UserDataEntry>> GetUserData(const std::string& accountId) override;
   Result<Done> UpdateUserData(const std::string& accountId, const std::vector<UserDataEntry>& entries,

@@ -108,6 +108,9 @@ class Store {
   virtual Result<Done> EndSessionsBefore(const std::string& accountId, std::int64_t cutoffMs) = 0;
   /// Every account with such a cutoff, for the services' in-memory check.
   virtual Result<std::vector<std::pair<std::string, std::int64_t>>> ListSessionCutoffs() = 0;
+  /// The account's cutoff as stored now (0 for none), for a check that must see a reset made
+  /// through another server on the same store.
+  virtual Result<std::int64_t> SessionCutoff(const std::string& accountId) = 0;
   /// Deletes the token and returns its account, if it exists and has not expired.
   virtual Result<std::optional<std::string>> TakeRecoveryToken(const std::string& tokenHash, std::int64_t nowUnix) = 0;
 

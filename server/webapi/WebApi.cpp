@@ -79,20 +79,36 @@ HttpResponse WebApi::Login(const HttpRequest& request) {
   return HttpResponse::Json(200, web::EncodeBody(answer));
 }
 
+protocol::Result<WebUser> WebApi::Bearer(const HttpRequest& request) const {
+  auto token = context_.signer.VerifyIssued(TokenKind::WebBearer, request.Bearer(), NowUnix());
+  if (!token) return token.error();
+  auto user = context_.store.GetWebUser(token->subject);
+  if (!user) return user.error();
+  if (!user->has_value()) return protocol::MakeError(ErrorCode::InvalidToken, "token not accepted");
+  // The token was handed out to whoever held the game account's password then: a reset of that
+  // password ends it like every ticket of the account.
+  // The store's cutoff, not only this server's memory: the reset may have gone through another node.
+  if (!(*user)->accountId.empty())
+    if (auto fresh = context_.revocations.Refresh((*user)->accountId); !fresh) return fresh.error();
+  if (context_.revocations.Ended(token->subject, token->issuedMs) ||
+      (!(*user)->accountId.empty() && context_.revocations.Ended((*user)->accountId, token->issuedMs)))
+    return protocol::MakeError(ErrorCode::TokenExpired,
+                               "signed out by a password reset: sign in again with the new password");
+  return std::move(**user);
+}
+
 HttpResponse WebApi::Redeem(const HttpRequest& request) {
   if (request.method != "POST") return Fail(ErrorCode::InvalidRequest, "use POST");
-  auto owner = context_.signer.Verify(TokenKind::WebBearer, request.Bearer(), NowUnix());
-  if (!owner) return Fail(owner.error());
+  auto user = Bearer(request);
+  if (!user) return Fail(user.error());
   auto req = web::DecodeBody<web::ReedeemData>(request.body);
   if (!req) return Fail(req.error());
   // The coins are the game account's: only a web account made from its game session may ask.
-  auto user = context_.store.GetWebUser(*owner);
-  if (!user) return Fail(user.error());
-  if (!user->has_value() || (*user)->accountId.empty())
+  if (user->accountId.empty())
     return Fail(
         ErrorCode::Forbidden,
         "this web account belongs to no game account; open the redemption screen in the game to send a request");
-  const std::string& account = (*user)->accountId;
+  const std::string& account = user->accountId;
   if (!req->playerID.empty() && req->playerID != account)
     return Fail(ErrorCode::NotOwner, "a request can redeem only the coins of the signed-in player");
   if (req->coins < protocol::kMinRedeemCoins)
@@ -102,7 +118,7 @@ HttpResponse WebApi::Redeem(const HttpRequest& request) {
   if (req->accountNumber.empty() || req->accountTitle.empty())
     return Fail(ErrorCode::InvalidRequest, "account number and title are needed");
   Redemption r;
-  r.ownerId = *owner;
+  r.ownerId = user->id;
   r.accountId = account;
   r.playerId = account;
   r.playerName = req->playerName;
@@ -122,7 +138,7 @@ HttpResponse WebApi::Redeem(const HttpRequest& request) {
 
 HttpResponse WebApi::CheckStatus(const HttpRequest& request) {
   if (request.method != "GET") return Fail(ErrorCode::InvalidRequest, "use GET");
-  auto owner = context_.signer.Verify(TokenKind::WebBearer, request.Bearer(), NowUnix());
+  auto owner = Bearer(request);
   if (!owner) return Fail(owner.error());
   std::int64_t id = 0;
   auto it = request.query.find("id");
@@ -137,7 +153,7 @@ HttpResponse WebApi::CheckStatus(const HttpRequest& request) {
   auto found = context_.store.GetRedemption(id);
   if (!found) return Fail(found.error());
   // Someone else's request answers exactly like a missing one.
-  if (!found->has_value() || (*found)->ownerId != *owner) return Fail(ErrorCode::NotFound, "no such request");
+  if (!found->has_value() || (*found)->ownerId != owner->id) return Fail(ErrorCode::NotFound, "no such request");
   const Redemption& r = **found;
   return HttpResponse::Json(200, web::EncodeBody(web::RedemptionAnswer{r.id, r.status, r.coins, r.detail}));
 }

@@ -19,6 +19,9 @@ class WebApi {
   HttpResponse Login(const HttpRequest& request);
   HttpResponse Redeem(const HttpRequest& request);
   HttpResponse CheckStatus(const HttpRequest& request);
+  /// The web account a request's bearer token names, if the token is valid and no password reset
+  /// of that web account or of the game account it belongs to ended it.
+  protocol::Result<WebUser> Bearer(const HttpRequest& request) const;
   ServerContext& context_;
   SignInThrottle* signIn_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "fairness/MatchRecord.h"
 
 #include <boost/json.hpp>
+#include <cstdint>
 
 namespace fairness {
 
@@ -41,6 +42,20 @@ std::string ToJson(const MatchRecord& r) {
 
 namespace {
 
+/// A JSON number that is a whole number of 64 bits with a sign; false for anything else (a number
+/// past the range included, which the library would otherwise throw for).
+bool WholeNumber(const json::value& v, std::int64_t& out) {
+  if (v.is_int64()) {
+    out = v.get_int64();
+    return true;
+  }
+  if (v.is_uint64() && v.get_uint64() <= static_cast<std::uint64_t>(INT64_MAX)) {
+    out = static_cast<std::int64_t>(v.get_uint64());
+    return true;
+  }
+  return false;
+}
+
 struct Reader {
   const json::object& o;
   std::string& error;
@@ -72,11 +87,9 @@ struct Reader {
   std::int64_t Int(std::string_view key) {
     const json::value* v = Field(key);
     if (v == nullptr) return 0;
-    if (!v->is_int64() && !v->is_uint64()) {
-      Fail(key, "a whole number");
-      return 0;
-    }
-    return v->to_number<std::int64_t>();
+    std::int64_t out = 0;
+    if (!WholeNumber(*v, out)) Fail(key, "a whole number");
+    return out;
   }
   const json::array* Array(std::string_view key) {
     const json::value* v = Field(key);
@@ -111,11 +124,12 @@ struct Reader {
         }
         std::vector<std::int64_t> t;
         for (const auto& x : v.get_array()) {
-          if (!x.is_int64() && !x.is_uint64()) {
+          std::int64_t number = 0;
+          if (!WholeNumber(x, number)) {
             Fail(key, "a list of lists of " + std::to_string(n) + " numbers");
             return {};
           }
-          t.push_back(x.to_number<std::int64_t>());
+          t.push_back(number);
         }
         out.push_back(std::move(t));
       }
@@ -163,8 +177,13 @@ std::optional<MatchRecord> FromJson(std::string_view text, std::string& error) {
   r.commitment = in.Text("commitment");
   r.clientSeeds = in.Texts("clientSeeds");
   r.ownSeed = in.Text("ownSeed", true);
-  for (const auto& t : in.Tuples("rolls", 3))
+  for (const auto& t : in.Tuples("rolls", 3)) {
+    if (t[0] < 0) {
+      in.Fail("rolls", "a list of lists of 3 numbers, the roll's number first (0 or more)");
+      break;
+    }
     r.rolls.push_back({static_cast<std::uint64_t>(t[0]), static_cast<int>(t[1]), static_cast<int>(t[2])});
+  }
   for (const auto& t : in.Tuples("moves", 3))
     r.moves.push_back({static_cast<int>(t[0]), static_cast<int>(t[1]), static_cast<int>(t[2])});
   r.serverSeed = in.Text("serverSeed");

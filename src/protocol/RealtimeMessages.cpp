@@ -113,6 +113,23 @@ void Write(json::object& o, const CreateRoom& m) {
 }
 void Read(ObjectReader& r, JoinRoom& m) { m.name = r.String("name", kMaxRoomNameLength); }
 void Write(json::object& o, const JoinRoom& m) { o["name"] = m.name; }
+std::optional<ResumeRequest> ReadHandshakeResume(const std::function<std::string(std::string_view)>& header) {
+  using Resume = HandshakeResume;
+  std::string authorization = header(Resume::kAuthorization);
+  if (authorization.rfind(Resume::kBearer, 0) != 0) return std::nullopt;
+  ResumeRequest out;
+  out.auth.token = authorization.substr(Resume::kBearer.size());
+  std::string key = header(Resume::kDeviceKey);
+  std::string room = header(Resume::kRejoinRoom);
+  out.resumeId = header(Resume::kResume);
+  if (out.auth.token.empty() || out.auth.token.size() > kMaxTokenLength || key.size() > kMaxIdLength ||
+      room.size() > kMaxRoomNameLength || out.resumeId.size() > Resume::kMaxResumeId)
+    return std::nullopt;
+  if (!key.empty()) out.auth.deviceKey = std::move(key);
+  out.rejoinRoom = std::move(room);
+  return out;
+}
+
 void Read(ObjectReader& r, RejoinRoom& m) { m.name = r.String("name", kMaxRoomNameLength); }
 void Write(json::object& o, const RejoinRoom& m) { o["name"] = m.name; }
 void Read(ObjectReader& r, LeaveRoom& m) { m.inactive = r.Bool("inactive", false, false); }

@@ -2,6 +2,7 @@
 // The realtime rooms service, spoken over a WebSocket at kPath with one JSON object a text frame.
 // Every message has "op"; see docs/PROTOCOL.md for the flow and the error codes.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -84,6 +85,18 @@ struct RejoinRoom {
   static constexpr std::string_view kOp = "rejoinRoom";
   std::string name;
 };
+
+/// What an opening handshake's headers ask for (HandshakeResume): the sign-in, the return's name
+/// (empty for an ordinary sign-in) and the room whose seat it takes back (empty for none).
+struct ResumeRequest {
+  Auth auth;
+  std::string resumeId;
+  std::string rejoinRoom;
+};
+/// Reads the handshake's headers (header(name) gives a header by its lower-case name, empty when
+/// not sent) with the limits of the frames they stand for. Nothing without an "authorization:
+/// Bearer" header, or when a value is over its limit.
+std::optional<ResumeRequest> ReadHandshakeResume(const std::function<std::string(std::string_view)>& header);
 struct LeaveRoom {
   static constexpr std::string_view kOp = "leaveRoom";
   bool inactive = false;  ///< stay in the player list as inactive (may rejoin)

@@ -1,4 +1,8 @@
 // The web backend: bearer tokens and redemption requests visible only to their sender.
+#include <fstream>
+#include <regex>
+#include <sstream>
+
 #include "server/admin/AdminCommands.h"
 #include "tests/integration/support/ServerFixture.h"
 
@@ -86,6 +90,72 @@ TEST_F(WebApiTest, RefusedRequestsCreateNothing) {
   EXPECT_FALSE(again.Json().contains("token"));
   EXPECT_EQ(Status(ann, "1").status, 404);
   EXPECT_EQ(Status(ann, "1;DROP").status, 400);
+}
+
+TEST_F(WebApiTest, APasswordResetEndsEveryTicketTokenAndOpenConnectionOfTheAccount) {
+  CallOk("RegisterPlayFabUser", {{"Email", "eve@example.test"}, {"Password", "oldpass"}});
+  json::object login = CallOk("LoginWithEmailAddress", {{"Email", "eve@example.test"}, {"Password", "oldpass"}});
+  std::string id(login.at("PlayFabId").as_string());
+  std::string ticket(login.at("SessionTicket").as_string());
+  ASSERT_EQ(ludo::server::RunAdminCommand({"coins", "adjust", id, "9000", "test", "--db", options_.db}), 0);
+  std::string web(CallOk("GetWebApiToken", {{"Name", "Eve"}}, ticket).at("token").as_string());
+  std::string realtime(CallOk("GetPhotonAuthenticationToken", {{"PhotonApplicationId", "app"}}, ticket)
+                           .at("PhotonCustomAuthenticationToken")
+                           .as_string());
+  auto open = InLobby(Player{id, ticket, realtime});
+  auto chat = Connect("/chat", realtime);
+  HttpResult before = Redeem(web, 2500);
+  ASSERT_EQ(before.status, 200) << before.body;
+  std::string request = std::to_string(before.Json().at("id").to_number<std::int64_t>());
+
+  // A second server on the same store (another node), started before the reset.
+  TempDir otherDir;
+  server::ServerOptions otherOptions = options_;
+  otherOptions.dataDir = otherDir.path().string();
+  server::LudoServer other(otherOptions);
+  std::string error;
+  ASSERT_TRUE(other.Start(error)) << error;
+
+  CallOk("SendAccountRecoveryEmail", {{"Email", "eve@example.test"}});
+  std::stringstream mail;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path() / "outbox"))
+    mail << std::ifstream(e.path()).rdbuf();
+  std::smatch m;
+  std::string text = mail.str();
+  ASSERT_TRUE(std::regex_search(text, m, std::regex("/recover\\?token=([0-9a-f]{64})")));
+  ASSERT_EQ(HttpCall("127.0.0.1", port(), "POST", "/recover", "token=" + std::string(m[1]) + "&password=newpass1",
+                     {{"Content-Type", "application/x-www-form-urlencoded"}})
+                .status,
+            200);
+
+  auto closed = open->ReceiveOp("disconnected", kWaitMs);
+  ASSERT_TRUE(closed) << "the open realtime connection is ended";
+  EXPECT_EQ(closed->at("cause").as_string(), "SignedOut");
+  auto chatClosed = chat->ReceiveOp("disconnected", kWaitMs);
+  ASSERT_TRUE(chatClosed) << "the open chat connection is ended";
+  EXPECT_EQ(chatClosed->at("cause").as_string(), "SignedOut");
+  EXPECT_EQ(Redeem(web, 2500).status, 401) << "the old web token redeems nothing";
+  EXPECT_EQ(Status(web, request).status, 401);
+  EXPECT_EQ(HttpCall("127.0.0.1", other.port(), "GET", "/api/coins/checkStatus?id=" + request, "",
+                     {{"Authorization", "Bearer " + web}})
+                .status,
+            401)
+      << "the other server sees the reset too";
+  EXPECT_EQ(BackendErrorOf(HttpCall("127.0.0.1", other.port(), "POST", "/Client/GetUserData", "{}",
+                                    {{"X-Authorization", ticket}})),
+            ErrorCode::TokenExpired);
+  EXPECT_EQ(BackendErrorOf(Call("GetUserData", {}, ticket)), ErrorCode::TokenExpired);
+  auto c = Connect("/realtime");
+  c->Send(json::object{{"op", "auth"}, {"Token", realtime}});
+  EXPECT_EQ(ErrorOf(c->ReceiveOp("error", kWaitMs)), ErrorCode::TokenExpired);
+
+  // The new password's sign-in hands out tokens that work.
+  json::object again = CallOk("LoginWithEmailAddress", {{"Email", "eve@example.test"}, {"Password", "newpass1"}});
+  std::string fresh(CallOk("GetWebApiToken", {{"Name", "Eve"}}, std::string(again.at("SessionTicket").as_string()))
+                        .at("token")
+                        .as_string());
+  EXPECT_EQ(Status(fresh, request).status, 200);
+  other.Stop();
 }
 
 }  // namespace

@@ -2,9 +2,15 @@
 
 #include <sqlite3.h>
 
+#include "server/core/PrivateFile.h"
+
 namespace ludo::server {
 
 std::unique_ptr<SqliteConnection> SqliteConnection::Open(const std::string& path, std::string& error) {
+  // The file holds e-mails, wallet numbers and password hashes: the server's user only. SQLite
+  // gives its -wal and -shm files the database file's mode.
+  if (!path.empty() && path != ":memory:" && path.rfind("file:", 0) != 0 && !MakePrivateFile(path, error))
+    return nullptr;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
       SQLITE_OK) {

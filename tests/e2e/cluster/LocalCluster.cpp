@@ -68,14 +68,33 @@ std::string LocalCluster::Missing() {
   return {};
 }
 
+ludo::server::RedisAddress LocalCluster::RedisAt(int port) const { return {"127.0.0.1", port, "", redisPassword_}; }
+
 LocalCluster::LocalCluster(const std::string& dir, int nodes, ClusterTiming timing) : dir_(dir), timing_(timing) {
   const std::string redisBin = FindProgram("redis-server");
+  // Redis asks every client for a password, as in production; it is kept in files only (Redis's
+  // configuration, the nodes' --redis-password-file), never on a command line.
+  {
+    std::random_device rd;
+    const char* hex = "0123456789abcdef";
+    for (int i = 0; i < 32; ++i) redisPassword_ += hex[rd() % 16];
+  }
+  const std::string passwordFile = dir + "/redis.password";
+  {
+    std::ofstream(passwordFile) << redisPassword_ << "\n";
+    std::filesystem::permissions(passwordFile,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  }
   for (int attempt = 0; attempt < 5 && redisPort_ == 0; ++attempt) {
     int port = FreePort();
-    redis_ = std::make_unique<Process>(std::vector<std::string>{redisBin, "--port", std::to_string(port), "--bind",
-                                                                "127.0.0.1", "--save", "", "--appendonly", "no"},
-                                       dir + "/redis.err");
-    RedisClient probe({"127.0.0.1", port}, std::chrono::milliseconds(200));
+    const std::string config = dir + "/redis.conf";
+    {
+      std::ofstream out(config);
+      out << "port " << port << "\nbind 127.0.0.1\nsave \"\"\nappendonly no\nrequirepass " << redisPassword_ << "\n";
+    }
+    std::filesystem::permissions(config, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    redis_ = std::make_unique<Process>(std::vector<std::string>{redisBin, config}, dir + "/redis.err");
+    RedisClient probe(RedisAt(port), std::chrono::milliseconds(200));
     for (int i = 0; i < 100; ++i, Pause(50))
       if (probe.Reconnect() && probe.Run({"PING"})) {
         redisPort_ = port;
@@ -83,6 +102,9 @@ LocalCluster::LocalCluster(const std::string& dir, int nodes, ClusterTiming timi
       }
   }
   if (redisPort_ == 0) throw std::runtime_error("redis-server did not start; see " + dir + "/redis.err");
+  RedisClient stranger({"127.0.0.1", redisPort_}, std::chrono::milliseconds(500));
+  if (stranger.Reconnect() && stranger.Run({"PING"}))
+    throw std::runtime_error("Redis answers a client without its password");
 
   const std::string secret = dir + "/server.secret";
   {
@@ -112,6 +134,8 @@ LocalCluster::LocalCluster(const std::string& dir, int nodes, ClusterTiming timi
                  secret,
                  "--cluster",
                  "redis://" + redis,
+                 "--redis-password-file",
+                 passwordFile,
                  "--node-id",
                  Id(i),
                  "--cluster-heartbeat-ms",
@@ -210,7 +234,7 @@ void LocalCluster::Kill(int node) {
 }
 
 std::optional<std::string> LocalCluster::RoomNode(const std::string& room) const {
-  RedisClient redis({"127.0.0.1", redisPort_}, std::chrono::milliseconds(500));
+  RedisClient redis(RedisAt(redisPort_), std::chrono::milliseconds(500));
   if (!redis.Reconnect()) return std::nullopt;
   auto owner = redis.Run({"HGET", "ludo:room:" + room, "node"});
   if (!owner || owner->IsNil()) return std::nullopt;
@@ -218,7 +242,7 @@ std::optional<std::string> LocalCluster::RoomNode(const std::string& room) const
 }
 
 std::vector<std::string> LocalCluster::RoomsOf(const std::string& nodeId) const {
-  RedisClient redis({"127.0.0.1", redisPort_}, std::chrono::milliseconds(500));
+  RedisClient redis(RedisAt(redisPort_), std::chrono::milliseconds(500));
   std::vector<std::string> rooms;
   if (!redis.Reconnect()) return rooms;
   auto keys = redis.Run({"KEYS", "ludo:room:*"});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../online/Processes.h"
+#include "server/cluster/RedisClient.h"
 
 namespace e2e {
 
@@ -64,8 +65,11 @@ class LocalCluster {
   void Launch(Node& node, int i);
   std::string dir_;
   ClusterTiming timing_;
+  /// Redis on port, signed in with the cluster's password.
+  ludo::server::RedisAddress RedisAt(int port) const;
   std::unique_ptr<Process> redis_;
   int redisPort_ = 0;
+  std::string redisPassword_;
   std::vector<Node> nodes_;
 };
 

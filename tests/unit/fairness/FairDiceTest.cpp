@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "fairness/DiceDerivation.h"
 #include "fairness/MatchRecord.h"
@@ -168,6 +171,23 @@ TEST(FairDice, UnreadableRecordsSayWhy) {
   EXPECT_NE(error.find("not a match record"), std::string::npos);
   EXPECT_FALSE(FromJson(R"({"version":1})", error));
   EXPECT_NE(error.find("matchId"), std::string::npos);
+  // Numbers past a signed 64-bit whole number (and a roll number below 0, which would be written
+  // back as one) are refused with the field's name, not thrown.
+  for (const auto& [text, field] : std::vector<std::pair<std::string, std::string>>{
+           {R"({"version":18446744073709551615})", "version"},
+           {R"({"version":1,"matchId":"m","room":"r","mode":0,"seats":[],"commitment":"","clientSeeds":[],)"
+            R"("rolls":[[18446744073709551615,0,1]],"moves":[],"serverSeed":"","places":[]})",
+            "rolls"},
+           {R"({"version":1,"matchId":"m","room":"r","mode":0,"seats":[],"commitment":"","clientSeeds":[],)"
+            R"("rolls":[[-2,0,1]],"moves":[],"serverSeed":"","places":[]})",
+            "rolls"},
+           {R"({"version":1,"matchId":"m","room":"r","mode":0,"seats":[],"commitment":"","clientSeeds":[],)"
+            R"("rolls":[],"moves":[[0,0,1.5]],"serverSeed":"","places":[]})",
+            "moves"}}) {
+    error.clear();
+    EXPECT_FALSE(FromJson(text, error)) << text;
+    EXPECT_NE(error.find(field), std::string::npos) << error;
+  }
   EXPECT_FALSE(SeedFromHex("abc"));
   EXPECT_FALSE(SeedFromHex(std::string(64, 'g')));
 }

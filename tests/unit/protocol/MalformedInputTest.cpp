@@ -1,6 +1,9 @@
 // A table of malformed inputs: each decodes to its typed error, never a crash.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "protocol/BackendMessages.h"
 #include "protocol/ChatMessages.h"
 #include "protocol/Limits.h"
@@ -88,6 +91,43 @@ TEST(MalformedInputTest, ChatAndBackendBodiesAreRefusedWithTypedErrors) {
   }
   EXPECT_EQ(backend::DecodeBody<backend::LoginWithCustomIDRequest>("{\"CustomId\":\"short\"}").error().code,
             ErrorCode::InvalidRequest);
+}
+
+TEST(MalformedInputTest, ResumeHeadersOverTheFramesLimitsOrWithoutABearerAreIgnoredWhole) {
+  using Resume = realtime::HandshakeResume;
+  using Headers = std::map<std::string, std::string, std::less<>>;
+  const Headers good = {{std::string(Resume::kAuthorization), "Bearer tok.mac"},
+                        {std::string(Resume::kDeviceKey), "key-1"},
+                        {std::string(Resume::kResume), "r-1"},
+                        {std::string(Resume::kRejoinRoom), "room-1"}};
+  auto read = [](const Headers& h) {
+    return realtime::ReadHandshakeResume([&](std::string_view name) {
+      auto it = h.find(name);
+      return it == h.end() ? std::string() : it->second;
+    });
+  };
+  auto resume = read(good);
+  ASSERT_TRUE(resume);
+  EXPECT_EQ(resume->auth.token, "tok.mac");
+  EXPECT_EQ(resume->auth.deviceKey.value_or(""), "key-1");
+  EXPECT_EQ(resume->resumeId, "r-1");
+  EXPECT_EQ(resume->rejoinRoom, "room-1");
+  struct Case {
+    const char* what;
+    std::string_view header;
+    std::string value;
+  };
+  for (const Case& c :
+       {Case{"no bearer", Resume::kAuthorization, "Basic dG9r"},
+        Case{"an empty token", Resume::kAuthorization, "Bearer "},
+        Case{"a token over its limit", Resume::kAuthorization, "Bearer " + std::string(kMaxTokenLength + 1, 't')},
+        Case{"a device key over its limit", Resume::kDeviceKey, std::string(kMaxIdLength + 1, 'k')},
+        Case{"a room over its limit", Resume::kRejoinRoom, std::string(kMaxRoomNameLength + 1, 'r')},
+        Case{"a return over its limit", Resume::kResume, std::string(Resume::kMaxResumeId + 1, 'i')}}) {
+    Headers h = good;
+    h[std::string(c.header)] = c.value;
+    EXPECT_FALSE(read(h)) << c.what;
+  }
 }
 
 }  // namespace

@@ -201,6 +201,9 @@ TEST_P(StoreTest, SessionCutoffsAreKeptPerAccount) {
   auto cutoffs = store_->ListSessionCutoffs();
   ASSERT_TRUE(cutoffs.ok());
   EXPECT_EQ(*cutoffs, (std::vector<std::pair<std::string, std::int64_t>>{{a.id, 1234567}}));
+  EXPECT_EQ(*store_->SessionCutoff(a.id), 1234567);
+  EXPECT_EQ(*store_->SessionCutoff(b.id), 0);
+  EXPECT_EQ(*store_->SessionCutoff("no-such-account"), 0);
 }
 
 TEST_P(StoreTest, RedemptionsHoldCoinsOneAtATimeAndARejectionRefunds) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "server/webroot/WebRoot.h"
 
@@ -103,6 +105,88 @@ TEST_F(WebRootTest, OnlyGetIsAnswered) {
   HttpResponse res = WebRoot(dir.string()).Serve(r);
   EXPECT_EQ(res.status, 405);
   EXPECT_EQ(HeaderOf(res, "Allow"), "GET");
+}
+
+TEST_F(WebRootTest, LinksAreFollowedOnlyToFilesInsideTheFolder) {
+  fs::create_directories(dir.parent_path() / "outside" / "deep");
+  Write("../outside/deep/db.sqlite", "accounts");
+  fs::create_symlink(dir.parent_path() / "outside" / "x.txt", dir / "passwd.txt");
+  fs::create_directory_symlink(dir.parent_path() / "outside", dir / "linked");
+  fs::create_symlink(dir / "assets" / "pic.png", dir / "same.png");
+  fs::create_directory_symlink(dir / "assets", dir / "pictures");
+  fs::create_symlink(dir / ".env", dir / "env.txt");
+  fs::create_symlink("../../outside/x.txt", dir / "assets" / "up.txt");
+  struct Case {
+    const char* path;
+    int status;
+    const char* body;
+  };
+  for (const Case& c :
+       {Case{"/passwd.txt", 404, nullptr}, Case{"/linked/x.txt", 404, nullptr},
+        Case{"/linked/deep/db.sqlite", 404, nullptr}, Case{"/assets/up.txt", 404, nullptr},
+        Case{"/env.txt", 404, nullptr}, Case{"/same.png", 200, "png"}, Case{"/pictures/pic.png", 200, "png"}}) {
+    HttpResponse r = Get(c.path);
+    EXPECT_EQ(r.status, c.status) << c.path;
+    if (c.body != nullptr) {
+      EXPECT_EQ(r.body, c.body) << c.path;
+    }
+  }
+  // The folder itself reached through a link serves as the folder.
+  fs::create_directory_symlink(dir, dir.parent_path() / (dir.filename().string() + "-link"));
+  HttpRequest r;
+  r.method = "GET";
+  r.path = "/assets/pic.png";
+  EXPECT_EQ(WebRoot((dir.parent_path() / (dir.filename().string() + "-link")).string()).Serve(r).body, "png");
+  fs::remove(dir.parent_path() / (dir.filename().string() + "-link"));
+}
+
+TEST_F(WebRootTest, AFileLargerThanAPieceIsSentWholeInPiecesHoldingOnePieceAtATime) {
+  constexpr std::size_t kPiece = 4096;
+  std::string big(10 * kPiece + 123, '\0');
+  std::mt19937 random(7);
+  std::generate(big.begin(), big.end(), [&] { return static_cast<char>(random()); });
+  Write("ludo.data", big);
+  Write("small.txt", std::string(kPiece, 's'));
+  HttpRequest request;
+  request.method = "GET";
+  request.path = "/ludo.data";
+  WebRoot root(dir.string(), kPiece);
+  const std::uint64_t before = WebRoot::BytesHeld();
+  {
+    HttpResponse r = root.Serve(request);
+    ASSERT_EQ(r.status, 200);
+    ASSERT_NE(r.source, nullptr);
+    EXPECT_TRUE(r.body.empty());
+    EXPECT_EQ(r.source->Size(), big.size());
+    std::string received;
+    std::uint64_t mostHeld = 0;
+    for (std::string_view piece = r.source->Next(); !piece.empty(); piece = r.source->Next()) {
+      EXPECT_LE(piece.size(), kPiece);
+      mostHeld = std::max(mostHeld, WebRoot::BytesHeld() - before);
+      received += piece;
+    }
+    EXPECT_EQ(received, big);
+    EXPECT_LE(mostHeld, kPiece) << "an answer holds one piece, not the file";
+  }
+  EXPECT_EQ(WebRoot::BytesHeld(), before) << "a finished answer holds nothing";
+  // A file of one piece or less goes whole in the body.
+  request.path = "/small.txt";
+  HttpResponse small = root.Serve(request);
+  EXPECT_EQ(small.source, nullptr);
+  EXPECT_EQ(small.body.size(), kPiece);
+}
+
+TEST_F(WebRootTest, AFolderInsideTheWebRootOrTheRootItselfIsInsideIt) {
+  fs::create_directory_symlink(dir / "assets", dir.parent_path() / "assets-link");
+  struct Case {
+    fs::path path;
+    bool inside;
+  };
+  for (const Case& c : {Case{dir, true}, Case{dir / "data", true}, Case{dir / "assets" / ".." / "data", true},
+                        Case{dir.parent_path() / "assets-link" / "data", true},
+                        Case{dir.parent_path() / "outside", false}, Case{fs::path(dir.string() + "-data"), false}})
+    EXPECT_EQ(WebRoot::Contains(dir, c.path), c.inside) << c.path;
+  fs::remove(dir.parent_path() / "assets-link");
 }
 
 }  // namespace
