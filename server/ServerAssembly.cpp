@@ -66,12 +66,18 @@ std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenS
     s->webRoot_->Register(router);
   }
   Store* probe = &store;
-  router.Add("/healthz", [probe, unready = settings.unready](const HttpRequest&) {
+  // Readiness: the node takes new players (not draining, its cluster lease held, the database
+  // answering); the body says why not. /healthz answers the same, for balancers that ask it.
+  auto ready = [probe, unready = settings.unready](const HttpRequest&) {
     if (std::string why = unready ? unready() : std::string(); !why.empty())
       return HttpResponse::Json(503, boost::json::serialize(boost::json::object{{"status", why}}));
     if (!probe->GetAccount("")) return HttpResponse::Json(503, R"({"status":"database unavailable"})");
     return HttpResponse::Json(200, R"({"status":"ok"})");
-  });
+  };
+  router.Add("/readyz", ready);
+  router.Add("/healthz", ready);
+  // Liveness: the process serves HTTP (running rooms go on while it is not ready).
+  router.Add("/livez", [](const HttpRequest&) { return HttpResponse::Json(200, R"({"status":"serving"})"); });
 
   s->realtime_ = std::make_unique<RealtimeService>(signer, settings.idleTimeoutMs, settings.events, clock);
   s->realtime_->UseRevocations(s->context_->revocations);
