@@ -187,6 +187,24 @@ Table SeatTwoGuests(const std::string& dir, const std::string& tag, const std::s
 
 int Uniform(std::mt19937_64& random, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
 
+/// Reads the client's lines until its table is over for it: the match ended, or its board went
+/// back to the menu (a table called off, a seat refused), or it gave up. False at the deadline.
+bool TableOver(Client& c, double seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  bool atTable = false;
+  while (auto line = c.process().NextLine(deadline)) {
+    boost::system::error_code ec;
+    auto value = boost::json::parse(*line, ec);
+    if (ec || !value.is_object()) continue;
+    const auto& o = value.as_object();
+    const std::string event = Str(o, "event");
+    if (event == "match_end" || event == "error") return true;
+    if (event == "scene" && Str(o, "name") == "GameScene") atTable = true;
+    if (event == "scene" && Str(o, "name") == "MenuScene" && atTable) return true;
+  }
+  return false;
+}
+
 class Faults : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -396,9 +414,10 @@ TEST_F(Faults, TwoDevicesOfOneAccountWithCoinsForOneTableHoldOneStake) {
     auto q = quick.WaitFor("signed_in", kSignIn);
     auto c = classic.WaitFor("signed_in", kSignIn);
     ASSERT_TRUE(q && c);
-    // Both opponents' matches end (one with the account, one against a bot or the account).
-    EXPECT_TRUE(quick.WaitFor("match_end", kMatch)) << quick.Dump();
-    EXPECT_TRUE(classic.WaitFor("match_end", kMatch)) << classic.Dump();
+    // Both opponents' tables end for them: one played out with the account, the other called off
+    // when the account's second seat could not hold the stake (or played against a bot).
+    EXPECT_TRUE(TableOver(quick, kMatch)) << quick.Dump();
+    EXPECT_TRUE(TableOver(classic, kMatch)) << classic.Dump();
     EXPECT_TRUE(books.WaitAllEnded(std::chrono::seconds(60)));
     auto rows = books.Reasons(id);
     EXPECT_EQ(rows["stake"] - rows["stake refund"], 1) << "the account's one coin held for one table only";
