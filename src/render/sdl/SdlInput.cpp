@@ -142,8 +142,9 @@ void SdlInput::Key(engine::Engine& engine, int keycode, bool ctrl) {
       // The first press leaves the field; the next one is the back control.
       engine.SetFocus(nullptr);
       field->EndEdit();
-    } else if (!BackControl::Fire(engine)) {
-      open = false;
+    } else {
+      // A screen that takes no back control stays as it is: only a question ends the game.
+      BackControl::Fire(engine);
     }
     return;
   }

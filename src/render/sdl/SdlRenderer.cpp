@@ -271,7 +271,8 @@ void SdlRenderer::DrawText(const DrawItem& item, double time) {
   int pixelSize = int(std::lround(fontSize * box.scale * item.object->WorldScale().y));
   if (!item.field && wrap > 0 && pixelSize > 0) {
     // A label keeps inside its box: wrapped, shrunk or, at the last, cut with an ellipsis.
-    const TextFitResult& fit = texts.Fit(shown, pixelSize, bold, wrap, int(item.size.y * box.scale));
+    const TextFitResult& fit =
+        texts.Fit(shown, pixelSize, bold, wrap, int(item.size.y * box.scale), TextMinimum::Pixels(box.scale));
     pixelSize = fit.pixelSize;
     shown = fit.text;
   }

@@ -78,10 +78,12 @@ TextTexture TextPainter::Text(const std::string& text, int pixelSize, bool bold,
   return out;
 }
 
-const TextFitResult& TextPainter::Fit(const std::string& text, int pixelSize, bool bold, int boxWidth, int boxHeight) {
+const TextFitResult& TextPainter::Fit(const std::string& text, int pixelSize, bool bold, int boxWidth, int boxHeight,
+                                      int minimumPixels) {
   std::string id = text;
   id += '\x1f';
-  id += std::to_string(pixelSize) + (bold ? "b" : "r") + std::to_string(boxWidth) + "x" + std::to_string(boxHeight);
+  id += std::to_string(pixelSize) + (bold ? "b" : "r") + std::to_string(boxWidth) + "x" + std::to_string(boxHeight) +
+        "m" + std::to_string(minimumPixels);
   if (auto it = fits.find(id); it != fits.end()) return it->second;
   if (fits.size() >= 4 * kSoftLimit) fits.clear();  // labels whose text changes often (clocks, counters)
   TextFitResult result;
@@ -96,7 +98,7 @@ const TextFitResult& TextPainter::Fit(const std::string& text, int pixelSize, bo
     };
     TTF_Font* font = Font(std::clamp(pixelSize, 4, 400), bold, 0);
     float lineHeight = font && pixelSize > 0 ? float(TTF_FontLineSkip(font)) / float(pixelSize) : 1.2f;
-    result = TextFit::Fit(text, pixelSize, boxWidth, boxHeight, measure, lineHeight);
+    result = TextFit::Fit(text, pixelSize, boxWidth, boxHeight, measure, lineHeight, minimumPixels);
   }
   return fits.emplace(id, std::move(result)).first->second;
 }

@@ -109,9 +109,9 @@ void EmailDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen* s)
   MakeButton(e, "LoginForgot", "Forgot your password?", {0, 250}, {520, 70}, panel, kNeutral, [] {
     if (Fb()) Fb()->showForgetPasswordDialog();
   });
-  MakeButton(e, "LoginClose", "Back", {0, 320}, {200, 60}, panel, kNeutral, [] {
-    if (Fb()) Fb()->CloseLoginDialog();
-  });
+  BackPresses(s->idLoginDialog, {MakeButton(e, "LoginClose", "Back", {0, 320}, {200, 60}, panel, kNeutral, [] {
+                if (Fb()) Fb()->CloseLoginDialog();
+              })});
   s->idLoginDialog->SetActive(false);
 }
 
@@ -129,9 +129,9 @@ void RegisterDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen*
   MakeButton(e, "RegisterSubmit", "Create account", {0, 180}, {520, 96}, panel, kPrimary, [] {
     if (auto* m = accounts::PlayFabManager::Current()) m->RegisterNewAccountWithID();
   });
-  MakeButton(e, "RegisterClose", "Back", {0, 300}, {200, 60}, panel, kNeutral, [] {
-    if (Fb()) Fb()->CloseRegisterDialog();
-  });
+  BackPresses(s->idRegisterDialog, {MakeButton(e, "RegisterClose", "Back", {0, 300}, {200, 60}, panel, kNeutral, [] {
+                if (Fb()) Fb()->CloseRegisterDialog();
+              })});
   s->idRegisterDialog->SetActive(false);
 }
 
@@ -145,9 +145,9 @@ void ResetDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen* s)
   MakeButton(e, "ResetSubmit", "Send reset e-mail", {0, 80}, {520, 96}, panel, kPrimary, [] {
     if (auto* m = accounts::PlayFabManager::Current()) m->resetPassword();
   });
-  MakeButton(e, "ResetClose", "Back", {0, 190}, {200, 60}, panel, kNeutral, [] {
-    if (Fb()) Fb()->CloseForgetPasswordDialog();
-  });
+  BackPresses(s->forgetPasswordDialog, {MakeButton(e, "ResetClose", "Back", {0, 190}, {200, 60}, panel, kNeutral, [] {
+                if (Fb()) Fb()->CloseForgetPasswordDialog();
+              })});
   s->forgetPasswordDialog->SetActive(false);
 }
 

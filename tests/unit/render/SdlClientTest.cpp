@@ -133,7 +133,7 @@ TEST_F(SdlClient, TypingGoesToTheFocusedFieldAndEnterEndsTheEdit) {
   EXPECT_EQ(engine.focusedField(), nullptr);
 }
 
-TEST_F(SdlClient, EscapeIsTheBackControlAndClosesTheWindowWhenNoScreenTakesIt) {
+TEST_F(SdlClient, EscapeIsTheBackControlAndNeverClosesTheWindowByItself) {
   GameObject* screen = engine.CreateObject("screen");
   int backs = 0;
   screen->AddComponent<engine::BackHandler>()->onBack.AddListener([&] { ++backs; });
@@ -148,8 +148,10 @@ TEST_F(SdlClient, EscapeIsTheBackControlAndClosesTheWindowWhenNoScreenTakesIt) {
   EXPECT_EQ(backs, 1);
   engine.Destroy(screen);
   engine.Step(0.01);
-  Key(SDLK_ESCAPE);
-  EXPECT_FALSE(renderer->PumpEvents(engine));
+  Key(SDLK_ESCAPE);  // no screen takes it: nothing happens (only a question ends the game)
+  EXPECT_TRUE(renderer->PumpEvents(engine));
+  EXPECT_FALSE(engine.platform().quitRequested);
+  EXPECT_EQ(backs, 1);
 }
 
 TEST_F(SdlClient, DrawsTintsFillsTextsAndEmojiWhereTheCanvasPutsThem) {
