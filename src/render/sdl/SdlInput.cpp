@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -113,7 +114,8 @@ bool SdlInput::Pump(engine::Engine& engine) {
         if (auto* field = engine.focusedField()) field->AppendText(e.text.text);
         break;
       case SDL_KEYDOWN:
-        Key(engine, e.key.keysym.sym, (e.key.keysym.mod & KMOD_CTRL) != 0);
+        Key(engine, e.key.keysym.sym, (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0,
+            (e.key.keysym.mod & KMOD_SHIFT) != 0);
         break;
       default:
         if (e.type == wakeType.load()) wakePending.store(false);
@@ -135,7 +137,7 @@ void SdlInput::PushClick(engine::Vec2 canvasPoint) {
   SDL_PushEvent(&e);
 }
 
-void SdlInput::Key(engine::Engine& engine, int keycode, bool ctrl) {
+void SdlInput::Key(engine::Engine& engine, int keycode, bool ctrl, bool shift) {
   engine::InputField* field = engine.focusedField();
   if (keycode == SDLK_ESCAPE) {
     if (field) {
@@ -148,16 +150,52 @@ void SdlInput::Key(engine::Engine& engine, int keycode, bool ctrl) {
     }
     return;
   }
+  if (keycode == SDLK_TAB) {
+    engine.FocusNextField(shift);
+    return;
+  }
   if (!field) return;
-  if (keycode == SDLK_BACKSPACE) {
-    field->Backspace();
-  } else if (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER) {
-    engine.SetFocus(nullptr);
-    field->EndEdit();
-  } else if (ctrl && keycode == SDLK_v && SDL_HasClipboardText()) {
-    char* pasted = SDL_GetClipboardText();
-    field->AppendText(pasted);
-    SDL_free(pasted);
+  switch (keycode) {
+    case SDLK_BACKSPACE:
+      field->Backspace();
+      break;
+    case SDLK_DELETE:
+      field->Delete();
+      break;
+    case SDLK_LEFT:
+      field->MoveCaret(-1, shift);
+      break;
+    case SDLK_RIGHT:
+      field->MoveCaret(1, shift);
+      break;
+    case SDLK_HOME:
+    case SDLK_UP:
+      field->MoveCaretTo(false, shift);
+      break;
+    case SDLK_END:
+    case SDLK_DOWN:
+      field->MoveCaretTo(true, shift);
+      break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      engine.SetFocus(nullptr);
+      field->EndEdit();
+      break;
+    default:
+      if (!ctrl) break;
+      if (keycode == SDLK_a) {
+        field->SelectAll();
+      } else if ((keycode == SDLK_c || keycode == SDLK_x) && field->HasSelection() &&
+                 field->contentType != engine::InputContentType::Password) {
+        // A password is never copied out of its field.
+        SDL_SetClipboardText(field->SelectedText().c_str());
+        if (keycode == SDLK_x) field->Backspace();
+      } else if (keycode == SDLK_v && SDL_HasClipboardText()) {
+        char* pasted = SDL_GetClipboardText();
+        field->Paste(pasted);
+        SDL_free(pasted);
+      }
+      break;
   }
 }
 

@@ -39,7 +39,7 @@ class SdlInput {
   static void WakeFromAnyThread();
 
  private:
-  void Key(engine::Engine& engine, int keycode, bool ctrl);
+  void Key(engine::Engine& engine, int keycode, bool ctrl, bool shift);
   void SyncTextInput(const engine::Engine& engine);
   void WindowEvent(engine::Engine& engine, int event);
 

@@ -76,6 +76,7 @@ GameObject* Dialog(engine::Engine& e, const std::string& name, Vec2 panelSize, G
   GameObject* panel = Panel(e, name + "Panel", {0, 0}, panelSize, backdrop, titled ? kPanel : Color{44, 54, 96, 255},
                             titled ? "window" : "panel");
   if (panelOut) *panelOut = panel;
+  backdrop->AddComponent<FocusOnOpen>();
   backdrop->AddComponent<engine::BackHandler>()->onBack.AddListener([backdrop] { backdrop->SetActive(false); });
   return backdrop;
 }

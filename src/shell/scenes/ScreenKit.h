@@ -48,6 +48,12 @@ class SwitchLook : public engine::Component {
   engine::Text* text;
 };
 
+/// Gives the first field of its dialog the focus each time the dialog opens, so typing goes there.
+class FocusOnOpen : public engine::Component {
+ public:
+  void OnEnable() override { engine().FocusFirstFieldIn(gameObject()); }
+};
+
 /// A full-screen dimmed backdrop that takes taps, with a centred panel on it; returns the backdrop.
 /// The back control (Escape, a phone's back key) closes it while it is the top-most dialog; a
 /// dialog whose way out does more than hide it names that way with BackPresses.

@@ -58,10 +58,11 @@ class SdlClient : public ::testing::Test {
     e.button.y = y;
     Push(e);
   }
-  static void Key(SDL_Keycode key) {
+  static void Key(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
     Push(e);
   }
   static void Type(const char* text) {
@@ -131,6 +132,43 @@ TEST_F(SdlClient, TypingGoesToTheFocusedFieldAndEnterEndsTheEdit) {
   EXPECT_EQ(field->text(), "ac");
   EXPECT_EQ(ended, "ac");
   EXPECT_EQ(engine.focusedField(), nullptr);
+}
+
+TEST_F(SdlClient, TheKeysOfAnyTextBoxEditAtTheCaretAndTabMovesToTheNextField) {
+  auto* email = engine.CreateObject("email")->AddComponent<engine::InputField>();
+  auto* password = engine.CreateObject("password")->AddComponent<engine::InputField>();
+  password->contentType = engine::InputContentType::Password;
+  password->characterLimit = 6;
+  Key(SDLK_TAB);  // nothing focused: the first field
+  Type("ac");
+  Key(SDLK_LEFT);
+  Type("b");
+  Key(SDLK_HOME);
+  Type(">");
+  Key(SDLK_END);
+  Key(SDLK_LEFT, KMOD_LSHIFT);
+  Key(SDLK_DELETE);
+  renderer->PumpEvents(engine);
+  EXPECT_EQ(email->text(), ">ab");
+  Key(SDLK_a, KMOD_LCTRL);
+  Key(SDLK_c, KMOD_LCTRL);
+  Key(SDLK_TAB);
+  Key(SDLK_v, KMOD_LCTRL);  // the e-mail's copy pasted into the password
+  Key(SDLK_v, KMOD_LCTRL);
+  Key(SDLK_v, KMOD_LCTRL);  // the limit cuts it, and the field says so
+  renderer->PumpEvents(engine);
+  EXPECT_EQ(engine.focusedField(), password);
+  EXPECT_EQ(password->text(), ">ab>ab");
+  EXPECT_EQ(password->notice(), "Pasted text cut to 6 characters");
+  Key(SDLK_a, KMOD_LCTRL);
+  Key(SDLK_x, KMOD_LCTRL);  // a password is never copied out, nor cut
+  Key(SDLK_TAB, KMOD_LSHIFT);
+  renderer->PumpEvents(engine);
+  EXPECT_EQ(password->text(), ">ab>ab");
+  EXPECT_EQ(engine.focusedField(), email);
+  char* clip = SDL_GetClipboardText();
+  EXPECT_STREQ(clip, ">ab");
+  SDL_free(clip);
 }
 
 TEST_F(SdlClient, EscapeIsTheBackControlAndNeverClosesTheWindowByItself) {
