@@ -123,9 +123,9 @@ void RegisterDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen*
   s->registerPassword =
       Field(e, "RegisterPasswordField", "password (6 characters or more)", {0, -130}, panel, engine::InputContentType::Password, 128);
   s->registerNickname = Field(e, "RegisterNicknameField", "nickname", {0, -40}, panel, engine::InputContentType::Standard, 20);
-  s->registerInvalidInput = Label(e, "RegisterError", "", {0, 40}, {600, 40}, 22, panel, kError);
+  s->registerInvalidInput = Label(e, "RegisterError", "", {0, 38}, {600, 60}, 22, panel, kError);
   s->registerInvalidInput->gameObject()->SetActive(false);
-  Label(e, "RegisterHint", "Use a lower-case e-mail address.", {0, 90}, {600, 36}, 20, panel, kMuted);
+  Label(e, "RegisterHint", "Capitals in the e-mail address count as lower case.", {0, 90}, {600, 36}, 20, panel, kMuted);
   MakeButton(e, "RegisterSubmit", "Create account", {0, 180}, {520, 96}, panel, kPrimary, [] {
     if (auto* m = accounts::PlayFabManager::Current()) m->RegisterNewAccountWithID();
   });
