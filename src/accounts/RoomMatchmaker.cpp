@@ -172,6 +172,8 @@ void RoomMatchmaker::LoadGameScene() {
   if (gm.gameSceneStarted) return;
   gm.gameSceneStarted = true;
   gm.offlineMode = false;
+  // In the match the player drops out at once when the app leaves, and takes the kept seat back.
+  owner.SetKeepAliveInBackground(state::StaticStrings::photonDisconnectTimeout);
   owner.engine().scenes().LoadScene(gm.GameScene);
 }
 

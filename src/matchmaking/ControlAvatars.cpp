@@ -45,7 +45,7 @@ void ControlAvatars::reset() {
   SetPrivateStartUsable(false);
   if (host)
     host->SetKeepAliveInBackground(CreatesPrivateRoom() ? state::StaticStrings::photonDisconnectTimeoutLong
-                                                        : state::StaticStrings::photonDisconnectTimeout);
+                                                        : state::StaticStrings::searchKeepAliveInBackground);
   GameSceneLoaded = false;
   // The player's setting is read as the screen opens, so a change since the menu was built counts.
   foundPlayer = engine().prefs().GetInt(state::StaticStrings::TwoSeatShowKey, foundPlayer ? 1 : 0) != 0;

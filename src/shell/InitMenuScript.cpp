@@ -69,6 +69,12 @@ void InitMenuScript::Start() {
     }
   Show(privateHint, engine().prefs().GetString("LoggedType") == "Guest");
   MaybeAskForRating();
+  if (!gm.menuNotice.empty() && noticeDialog) {
+    if (noticeText) noticeText->text = gm.menuNotice;
+    Show(noticeDialog, true);
+    noticeDialog->SetAsLastSibling();
+  }
+  gm.menuNotice.clear();
   if (gm.adsController) gm.adsController->loadAd(economy::AdLocation::GameStart);
   PlayAgainIfAsked();
 }

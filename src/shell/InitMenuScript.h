@@ -85,6 +85,9 @@ class InitMenuScript : public engine::Component {
   engine::Image* playerAvatar = nullptr;
   engine::GameObject* menuCanvas = nullptr;
   engine::GameObject* gameTitle = nullptr;
+  /// The dialog that tells, once, why the last search ended (GameManager::menuNotice).
+  engine::GameObject* noticeDialog = nullptr;
+  engine::Text* noticeText = nullptr;
   engine::GameObject* tablesCanvas = nullptr;
   engine::GameObject* GameConfigurationScreen = nullptr;
   engine::GameObject* FourPlayerMenuButton = nullptr;

@@ -314,6 +314,15 @@ void ExitDialog(engine::Engine& e, GameObject* root) {
   });
 }
 
+void NoticeDialog(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
+  GameObject* panel = nullptr;
+  menu->noticeDialog = Dialog(e, "MenuNoticeDialog", {600, 380}, root, &panel, false);
+  menu->noticeText = Label(e, "MenuNoticeText", "", {0, -50}, {540, 180}, 28, panel, kInk);
+  GameObject* dialog = menu->noticeDialog;
+  MakeButton(e, "MenuNoticeOk", "OK", {0, 110}, {200, 80}, panel, kPrimary, [dialog] { dialog->SetActive(false); });
+  dialog->SetActive(false);
+}
+
 void RateWindow(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   GameObject* panel = nullptr;
   menu->rateWindow = Dialog(e, "RateWindow", {600, 400}, root, &panel, false);
@@ -361,6 +370,7 @@ void BuildMenuScene(engine::Engine& e) {
   BuildFriends(e, root, menu);
   BuildInvitationDialog(e, root, menu);
   RateWindow(e, root, menu);
+  NoticeDialog(e, root, menu);
   ExitDialog(e, root);
   BuildShop(e, root, menu);
   BuildRedeem(e, root, menu);
