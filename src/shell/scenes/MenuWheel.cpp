@@ -99,10 +99,8 @@ void SpinControls(engine::Engine& e, GameObject* panel, economy::FortuneWheelMan
                               {0, 428}, {640, 30}, 20, panel, kMuted)
                             ->gameObject();
   wheel->paidTurnHint->SetActive(false);
-  GameObject* timer = Panel(e, "NextTurnTimerWrapper", {0, 486}, {420, 64}, panel, {24, 30, 50, 255}, "panel");
-  wheel->NextTurnTimerWrapper = timer;
-  Label(e, "NextFreeTurnCaption", "Next free spin", {-90, 0}, {220, 40}, 22, timer, kMuted);
-  wheel->NextFreeTurnTimerText = Label(e, "NextFreeTurnTimerText", "", {105, 0}, {190, 44}, 30, timer, kGold, true);
+  // The one countdown is the badge on the spin button ("free in 00:59:59", then "FREE"): a second
+  // line under the wheel with the same time said nothing more.
 }
 
 }  // namespace
