@@ -1,6 +1,9 @@
 #include "render/sdl/SdlInput.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +38,56 @@ engine::LayoutGroup* ScrollListAt(const std::vector<std::unique_ptr<engine::Game
 // of network answers queues one event, not one each).
 std::atomic<Uint32> wakeType{0};
 std::atomic<bool> wakePending{false};
+
+#ifdef __EMSCRIPTEN__
+// The page's keyboard field (WebShell.html, Module.ludoKeyboard): a phone's on-screen keyboard
+// types there, and what it typed since the last frame ("\b" a Backspace) goes to the focused field.
+void TakePageTyping(engine::Engine& engine) {
+  char text[512] = {};
+  int length = EM_ASM_INT(
+      {
+        var k = Module.ludoKeyboard;
+        if (!k || !k.typed) return 0;
+        var t = k.typed;
+        while (lengthBytesUTF8(t) >= $1) t = t.slice(0, -1);
+        k.typed = k.typed.slice(t.length);
+        stringToUTF8(t, $0, $1);
+        return lengthBytesUTF8(t);
+      },
+      text, int(sizeof text));
+  engine::InputField* field = engine.focusedField();
+  if (length <= 0 || !field) return;
+  std::string run;
+  for (int i = 0; i < length; ++i) {
+    if (text[i] != '\b') {
+      run += text[i];
+      continue;
+    }
+    field->AppendText(run);
+    run.clear();
+    field->Backspace();
+  }
+  field->AppendText(run);
+}
+
+// Raises the on-screen keyboard for the focused field's kind (0: none, lowers it).
+void ShowPageKeyboard(const engine::InputField* field) {
+  int kind = 0;
+  if (field) {
+    switch (field->contentType) {
+      case engine::InputContentType::Email: kind = 2; break;
+      case engine::InputContentType::IntegerNumber: kind = 3; break;
+      case engine::InputContentType::Password: kind = 4; break;
+      default: kind = 1; break;
+    }
+  }
+  EM_ASM(
+      {
+        if (Module.ludoKeyboard) Module.ludoKeyboard.show($0);
+      },
+      kind);
+}
+#endif
 
 }  // namespace
 
@@ -122,6 +175,9 @@ bool SdlInput::Pump(engine::Engine& engine) {
         break;
     }
   }
+#ifdef __EMSCRIPTEN__
+  TakePageTyping(engine);
+#endif
   SyncTextInput(engine);
   return open;
 }
@@ -200,13 +256,17 @@ void SdlInput::Key(engine::Engine& engine, int keycode, bool ctrl, bool shift) {
 }
 
 void SdlInput::SyncTextInput(const engine::Engine& engine) {
-  bool want = engine.focusedField() != nullptr;
-  if (want == textInputOn) return;
-  textInputOn = want;
-  if (want)
+  const engine::InputField* field = engine.focusedField();
+  if (field == textInputField) return;
+  const bool was = textInputField != nullptr;
+  textInputField = field;  // compared only, never followed: the field may be gone by the next call
+  if (field && !was)
     SDL_StartTextInput();
-  else
+  else if (!field && was)
     SDL_StopTextInput();
+#ifdef __EMSCRIPTEN__
+  ShowPageKeyboard(field);  // each field its own keyboard: e-mail, digits, plain text
+#endif
 }
 
 }  // namespace render

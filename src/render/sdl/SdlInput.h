@@ -5,6 +5,7 @@
 
 namespace engine {
 class Engine;
+class InputField;
 }
 
 namespace render {
@@ -46,7 +47,7 @@ class SdlInput {
   SdlWindow& window;
   Letterbox box;
   bool open = true;
-  bool textInputOn = false;
+  const engine::InputField* textInputField = nullptr;  ///< the field text input was started for
   bool isHidden = false;
   bool exposed = true;
 };
