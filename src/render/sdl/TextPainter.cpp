@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/Log.h"
+#include "render/TextFit.h"
 #include "render/sdl/FontFiles.h"
 
 namespace render {
@@ -59,16 +60,27 @@ TextTexture TextPainter::Text(const std::string& text, int pixelSize, bool bold,
   if (!font) return {};
   SDL_Color white{255, 255, 255, 255};
   SDL_Surface* surface = nullptr;
-  int lineWidth = 0;
-  TTF_SizeUTF8(font, text.c_str(), &lineWidth, nullptr);
-  bool multiLine = text.find('\n') != std::string::npos;
-  if (multiLine || (wrapWidth > 0 && lineWidth > wrapWidth)) {
+  // The lines are broken where the plain font breaks them, for the outline too: an outlined
+  // font is wider, and wrapping it on its own would draw its copy with other lines under the text.
+  std::string shown = text;
+  if (wrapWidth > 0) {
+    TTF_Font* plain = Font(pixelSize, bold, 0);
+    auto measure = [plain](const std::string& line, int) {
+      int w = 0;
+      if (plain && !line.empty()) TTF_SizeUTF8(plain, line.c_str(), &w, nullptr);
+      return w;
+    };
+    const auto lines = TextFit::Wrap(text, pixelSize, wrapWidth, measure);
+    shown.clear();
+    for (size_t i = 0; i < lines.size(); ++i) shown += (i ? "\n" : "") + lines[i];
+  }
+  if (shown.find('\n') != std::string::npos) {
     TTF_SetFontWrappedAlign(font, align == 0   ? TTF_WRAPPED_ALIGN_LEFT
                                   : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
                                                : TTF_WRAPPED_ALIGN_CENTER);
-    surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, Uint32(std::max(wrapWidth, 0)));
+    surface = TTF_RenderUTF8_Blended_Wrapped(font, shown.c_str(), white, 0);  // at its line breaks only
   } else {
-    surface = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+    surface = TTF_RenderUTF8_Blended(font, shown.c_str(), white);
   }
   if (!surface) return {};
   TextTexture out{SDL_CreateTextureFromSurface(renderer, surface), surface->w, surface->h};

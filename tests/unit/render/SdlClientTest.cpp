@@ -18,6 +18,7 @@
 #include "render/sdl/DesktopPlatform.h"
 #include "render/sdl/SdlAudioBackend.h"
 #include "render/sdl/SdlRenderer.h"
+#include "render/sdl/TextPainter.h"
 
 using engine::Color;
 using engine::Engine;
@@ -381,3 +382,23 @@ TEST(SdlAudio, PlaysSynthesisedClipsAtTheMasterVolume) {
 }
 
 }  // namespace
+
+TEST(TextPainter, AnOutlinedTextBreaksItsLinesWhereThePlainTextDoes) {
+  // The outline is drawn under the text: with lines of its own it would show as a shifted copy.
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  {
+    render::TextPainter painter(r);
+    ASSERT_TRUE(painter.ready());
+    const std::string text = "You play as a guest: signing out loses this account and its coins for good.";
+    for (int width = 150; width <= 420; width += 3) {
+      const int outline = 2;
+      render::TextTexture plain = painter.Text(text, 26, false, width, 1);
+      render::TextTexture outlined = painter.Text(text, 26, false, width, 1, outline);
+      ASSERT_TRUE(plain.texture && outlined.texture);
+      EXPECT_NEAR(outlined.height - plain.height, 2 * outline, 2) << "other lines at a width of " << width;
+    }
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(target);
+}
