@@ -69,11 +69,7 @@ void InitMenuScript::Start() {
     }
   Show(privateHint, engine().prefs().GetString("LoggedType") == "Guest");
   MaybeAskForRating();
-  if (!gm.menuNotice.empty() && noticeDialog) {
-    if (noticeText) noticeText->text = gm.menuNotice;
-    Show(noticeDialog, true);
-    noticeDialog->SetAsLastSibling();
-  }
+  if (!gm.menuNotice.empty()) ShowNotice(gm.menuNotice);
   gm.menuNotice.clear();
   if (gm.adsController) gm.adsController->loadAd(economy::AdLocation::GameStart);
   PlayAgainIfAsked();
@@ -285,8 +281,19 @@ void InitMenuScript::playOffline() {
 }
 
 void InitMenuScript::OnClickRedeem() {
-  if (engine().prefs().GetString("LoggedType") == "Guest") return;
+  if (engine().prefs().GetString("LoggedType") == "Guest") {
+    // A guest's coins cannot be redeemed: the tap says why and what to do, instead of nothing.
+    ShowNotice(kRedeemNeedsAccount);
+    return;
+  }
   Show(reedeemCanvas, true);
+}
+
+void InitMenuScript::ShowNotice(const std::string& text) {
+  if (!noticeDialog) return;
+  if (noticeText) noticeText->text = text;
+  Show(noticeDialog, true);
+  noticeDialog->SetAsLastSibling();
 }
 
 void InitMenuScript::backToMenuFromTableSelect() {

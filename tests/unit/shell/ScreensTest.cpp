@@ -11,7 +11,9 @@
 #include "engine/Widgets.h"
 #include "render/BackControl.h"
 #include "render/TextFit.h"
+#include "engine/PlayerPrefs.h"
 #include "scenes/GameScene.h"
+#include "shell/InitMenuScript.h"
 #include "shell/scenes/OnlineScenes.h"
 #include "state/GameManager.h"
 
@@ -147,6 +149,22 @@ TEST(ScreenBack, TheWaitingScreenCancelsItsSearchAsItsCancelButtonDoes) {
   Find(e, "CancelMatch")->GetComponent<engine::Button>()->onClick.AddListener([&] { ++cancels; });
   EXPECT_TRUE(render::BackControl::Fire(e));
   EXPECT_EQ(cancels, 1);
+}
+
+TEST(ScreenButtons, RedeemTellsAGuestWhyInsteadOfDoingNothing) {
+  state::GameManager::Instance().resetAllData();
+  engine::Engine e;
+  e.prefs().SetString("LoggedType", "Guest");
+  shell::BuildMenuScene(e);
+  Tap(e, "RedeemButton");
+  EXPECT_FALSE(Shown(e, "ReedeemCanvas"));
+  ASSERT_TRUE(Shown(e, "MenuNoticeDialog"));
+  EXPECT_EQ(Find(e, "MenuNoticeText")->GetComponent<engine::Text>()->text, shell::InitMenuScript::kRedeemNeedsAccount);
+  EXPECT_TRUE(render::BackControl::Fire(e));
+  EXPECT_FALSE(Shown(e, "MenuNoticeDialog"));
+  e.prefs().SetString("LoggedType", "EmailAccount");
+  Tap(e, "RedeemButton");
+  EXPECT_TRUE(Shown(e, "ReedeemCanvas"));
 }
 
 TEST(ScreenBack, OnTheBoardTheBackControlAsksBeforeLeavingAndStaysOnASecondPress) {
