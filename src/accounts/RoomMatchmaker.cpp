@@ -254,6 +254,7 @@ void RoomMatchmaker::OnJoinedRoom() {
     auto pc = room.customProperties.find(matchmaking::kStakeProperty);
     if (pc != room.customProperties.end())
       if (auto* stake = std::get_if<int32_t>(&pc->second)) gm.payoutCoins = *stake;
+    if (screen) screen->ShowStake();
     // ... and by the room's rules: every device of a room must play the same mode.
     auto md = room.customProperties.find(matchmaking::kModeProperty);
     if (md != room.customProperties.end())

@@ -224,7 +224,8 @@ void MatchUp(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
     GameObject* face = Panel(e, "SearchFace" + std::to_string(i), {0, 0}, {120, 120}, searching, {255, 255, 255, 110}, "avatar:0");
     GameObject* ring = Panel(e, "SearchRing" + std::to_string(i), {0, 0}, {150, 150}, searching, {120, 190, 255, 255}, "timer_ring");
     ring->GetComponent<engine::Image>()->fillMethod = engine::FillMethod::Radial360;
-    Label(e, "SearchText" + std::to_string(i), "Searching...", {0, 100}, {190, 40}, 22, searching, kMuted);
+    control->emptySeatText[size_t(i)] =
+        Label(e, "SearchText" + std::to_string(i), "Searching...", {0, 104}, {200, 56}, 22, searching, kMuted);
     auto* indicator = searching->AddComponent<matchmaking::SearchIndicator>();
     indicator->ring = ring->GetComponent<engine::Image>();
     indicator->face = face->GetComponent<engine::Image>();
@@ -236,7 +237,7 @@ void MatchUp(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
     control->OppoAvatar[i] = avatar;
     control->OppoAvatarImage[i] = avatar->GetComponent<engine::Image>();
     control->OppoName[i] = Label(e, "OppoName" + std::to_string(i), "", {0, 100}, {200, 40}, 22, avatar, kInk);
-    control->InviteToJoinButtons[i] = Label(e, "InviteSeat" + std::to_string(i), "Share the code", {0, 136}, {190, 36}, 20, seat, kMuted)->gameObject();
+    control->InviteToJoinButtons[i] = Label(e, "InviteSeat" + std::to_string(i), "Share the code", {0, 148}, {190, 36}, 20, seat, kMuted)->gameObject();
   }
   control->statusText = Label(e, "MatchStatus", "", {0, 190}, {640, 40}, 26, panel, kInk);
   TwoSeatShow(e, panel, control);
