@@ -275,7 +275,6 @@ void RoomMatchmaker::OnJoinedRoom() {
     CloseRoom();
   }
   if (owner.roomOwner) return;
-  if (screen && screen->backButton) screen->backButton->SetActive(false);
   for (const auto& player : room.players) {
     if (player.actorNumber == realtime().LocalActorNumber()) continue;
     int slot = GetFirstFreeSlot();

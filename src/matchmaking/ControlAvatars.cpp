@@ -218,7 +218,14 @@ void ControlAvatars::cancelMatching() {
 }
 
 void ControlAvatars::cancelGameInvoke() {
-  if (foundPlayer || (host && host->RoomPlayerCount() > 1)) return;
+  // The grace is for an opponent who may just have arrived: a full table starts, so the Cancel
+  // comes back and the line says why; a table still short of players is left.
+  const int required = state::GameManager::Instance().requiredPlayers;
+  if (host && host->RoomPlayerCount() >= required) {
+    Show(cancelGameButton, true);
+    if (statusText) statusText->text = kCancelTooLate;
+    return;
+  }
   if (host) {
     host->LeaveRoom();
     host->SetKeepAliveInBackground(state::StaticStrings::photonDisconnectTimeoutLong);

@@ -63,6 +63,7 @@ class ControlAvatars : public engine::Component {
   static std::string ShareText(const std::string& code);
   /// The screen's title: a private room is no search.
   static std::string TitleFor(state::MyGameType type);
+  static constexpr const char* kCancelTooLate = "Too late to cancel: the table is full and the match starts";
   /// The stake line: what every seat pays ("Stake: 5 coins each"), said for a friend's room too,
   /// whose stake the joiner learns from the room ("A friend's room: stake 5 coins each").
   static std::string StakeLineFor(state::MyGameType type, bool joinedByCode, int stake);

@@ -223,6 +223,34 @@ TEST_F(RoomFilling, APrivateRoomIsTitledAsSuchSaysWhyItCannotStartYetAndItsJoine
             "A friend's room: stake 50 coins each");
 }
 
+TEST_F(RoomFilling, EveryWaitingSeatCanCancelUntilTheTableIsFull) {
+  struct Case {
+    state::MyGameType type;
+    int others;  ///< players already in the room this device joins
+    bool leaves;
+  };
+  for (const auto& c : {Case{state::MyGameType::FourPlayer, 1, true}, Case{state::MyGameType::TwoPlayer, 1, false}}) {
+    SCOPED_TRACE(c.type == state::MyGameType::TwoPlayer ? "a full table of two" : "two of four");
+    SetUpTable(c.type);
+    screen->cancelGameButton = e.CreateObject("CancelMatch");
+    screen->backButton = screen->cancelGameButton;
+    screen->statusText = e.CreateObject("Status")->AddComponent<engine::Text>();
+    rt.EnterRoom("r1", false, {{1, "HOST", "HOST", false}});
+    EXPECT_TRUE(screen->cancelGameButton->activeSelf()) << "a joiner has a Cancel too";
+    int leaves = rt.leaveCalls;
+    screen->cancelMatching();
+    EXPECT_FALSE(screen->cancelGameButton->activeSelf());
+    clock.Advance(3.1);
+    EXPECT_EQ(rt.leaveCalls - leaves, c.leaves ? 1 : 0);
+    if (!c.leaves) {
+      EXPECT_TRUE(screen->cancelGameButton->activeSelf()) << "the Cancel comes back";
+      EXPECT_EQ(screen->statusText->text, matchmaking::ControlAvatars::kCancelTooLate);
+    }
+    e.DestroyAllNow();
+    loads.clear();
+  }
+}
+
 TEST_F(RoomFilling, LosingTheConnectionReturnsToTheSignInScene) {
   SetUpTable(state::MyGameType::TwoPlayer);
   rt.EnterRoom("r1", true);
