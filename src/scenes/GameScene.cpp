@@ -278,7 +278,7 @@ void BuildResultsWindow(Builder& b, GameObject* root, table::GameGUIController& 
       results->PrizeMainObjects.push_back(prize);
     }
   }
-  results->diceVerdict = b.Hidden(b.Label("DiceVerdict", frame, {0, 250}, {580, 44}, "", 20));
+  results->diceVerdict = b.Hidden(b.Label("DiceVerdict", frame, {0, 250}, {580, 56}, "", 20));
   GameObject* again = b.Picture("PlayAgain", frame, {-140, 320}, {260, 80}, "button", {40, 170, 70, 255});
   b.Label("Text", again, {0, 0}, {240, 60}, "Play again", 30);
   again->AddComponent<engine::Button>()->onClick.AddListener([&table] {

@@ -141,7 +141,9 @@ void InitMenuScript::TakeScreenshot() {
   auto& platform = engine().platform();
   const std::string path = platform.StorageDir() + "/" + kScreenshotName;
   const bool saved = platform.CaptureScreenshot(path);
-  const std::string notice = saved ? "Screenshot saved to " + path
+  // The file's name and its folder apart: a label wraps between words, and a whole path is one
+  // word too long for a line at a readable size.
+  const std::string notice = saved ? std::string("Screenshot saved as ") + kScreenshotName + " in " + platform.StorageDir()
                                    : std::string("Could not save a screenshot: this screen cannot be captured here.");
   engine::Log::Info(notice);
   if (screenshotNotice) {
