@@ -45,7 +45,9 @@ Result<Done> AccountGrants::EnsureInitialRecord(const std::string& accountId, bo
     absent("Chats", "");
     absent("Emoji", "");
     absent("AvatarIndex", social ? "fb" : "0");
-    absent("FortuneWheelLastFreeTime", std::to_string(TicksFromUnixMs(s.nowMs)));
+    // A new player's first free spin is due at once: the last one counts as a whole interval ago.
+    absent("FortuneWheelLastFreeTime",
+           std::to_string(TicksFromUnixMs(s.nowMs - eco::kFreeSpinIntervalSeconds * 1000)));
     c.userData["TitleFirstLogin"] = "1";
     WalletChange::Delta grant;
     grant.amount = social ? eco::kInitialCoinsSocial : eco::kInitialCoinsGuest;

@@ -38,6 +38,12 @@ struct StaticStrings {
   static constexpr std::string_view offlineModePlayer2Name = "Player 2";
   static constexpr float photonDisconnectTimeout = 0.2f;
   static constexpr float photonDisconnectTimeoutLong = 3000.0f;
+  /// A search for a table survives a switch-away as long as a running match keeps an away
+  /// player's seat (the server's rejoin grace): a glance at another app does not cancel it.
+  static constexpr float searchKeepAliveInBackground = 60.0f;
+  /// What the menu says when the search ended because the game stayed in the background longer.
+  static constexpr std::string_view searchCancelledInBackground =
+      "Your search for a table was cancelled: the game was in the background for more than a minute.";
   static constexpr std::array<int, 8> bidValues = ludo::protocol::tables::kStakeLadder;
   static constexpr std::array<std::string_view, 8> bidValuesStrings{"1", "5", "10", "15", "50", "100", "500", "1000"};
   static constexpr bool isFourPlayerModeEnabled = true;

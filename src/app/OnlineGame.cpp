@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "accounts/StaticStrings.h"
+#include "app/ClientAssembly.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
@@ -52,7 +53,8 @@ bool OnlineGame::Start(engine::Engine& engine, const AppOptions& options, render
     plan = std::move(*parsed);
   }
   embedded = std::make_unique<shell::EmbeddedServer>();
-  dataDir = shell::EmbeddedServer::DataDir();
+  // One home for everything of the game: the built-in server's store lives beside the preferences.
+  dataDir = ClientAssembly::HomeDir(options);
   if (!options.server.empty()) {
     address = *services::net::ServerAddress::Parse(options.server);
   } else if (auto found = embedded->FindOrStart(dataDir, error)) {

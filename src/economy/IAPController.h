@@ -50,12 +50,13 @@ class IAPController : public engine::Component, public services::StoreListener {
   std::string SKU_IOS_12 = "coin_12";
   std::string SKU_IOS_60 = "coin_60";
   std::string SKU_IOS_120 = "coin_120";
-  /// The products whose prices label coin buttons 1..5: each button shows its own product's price.
+  /// The products whose prices label coin buttons 1..6: each button shows its own product's price.
   std::string SKU_1_COINS = "coin_100";
   std::string SKU_5_COINS = "coin_500";
   std::string SKU_12_COINS = "coin_1000";
   std::string SKU_60_COINS = "coin_5000";
   std::string SKU_120_COINS = "coin_25000";
+  std::string SKU_250_COINS = "coin_50000";
 
  private:
   std::shared_ptr<services::StoreService> store;

@@ -232,6 +232,51 @@ void HitWalk(const std::vector<std::unique_ptr<GameObject>>& list, Vec2 p, GameO
 
 }  // namespace
 
+namespace {
+
+void FieldWalk(const std::vector<std::unique_ptr<GameObject>>& list, std::vector<InputField*>& out) {
+  for (auto& o : list) {
+    if (!o->activeSelf() || o->destroyed()) continue;
+    if (auto* f = o->GetComponent<InputField>(); f && f->interactable) out.push_back(f);
+    FieldWalk(o->children(), out);
+  }
+}
+
+}  // namespace
+
+bool Engine::FocusNextField(bool backwards) {
+  std::vector<InputField*> fields;
+  FieldWalk(roots, fields);
+  FieldWalk(keptRoots, fields);
+  if (fields.empty()) return false;
+  auto at = std::find(fields.begin(), fields.end(), focus);
+  size_t next;
+  if (at == fields.end())
+    next = backwards ? fields.size() - 1 : 0;
+  else {
+    size_t i = size_t(at - fields.begin());
+    next = backwards ? (i + fields.size() - 1) % fields.size() : (i + 1) % fields.size();
+  }
+  InputField* previous = focus;
+  focus = fields[next];
+  focus->SelectAll();
+  if (previous && previous != focus) previous->EndEdit();
+  return true;
+}
+
+bool Engine::FocusFirstFieldIn(GameObject* o) {
+  if (!o || !o->activeInHierarchy()) return false;
+  std::vector<InputField*> fields;
+  if (auto* f = o->GetComponent<InputField>(); f && f->interactable) fields.push_back(f);
+  FieldWalk(o->children(), fields);
+  if (fields.empty()) return false;
+  InputField* previous = focus;
+  focus = fields.front();
+  focus->MoveCaretTo(true);
+  if (previous && previous != focus) previous->EndEdit();
+  return true;
+}
+
 bool Engine::Tap(Vec2 canvasPoint) {
   DeviceContext::Scope device(context());
   GameObject* top = nullptr;
@@ -249,6 +294,7 @@ bool Engine::Tap(Vec2 canvasPoint) {
       taken = d->Click();
     else if (auto* f = top->GetComponent<InputField>(); f && f->interactable) {
       focus = f;
+      if (previous != f) f->MoveCaretTo(true);
       taken = true;
     }
   }

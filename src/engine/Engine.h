@@ -86,6 +86,13 @@ class Engine {
   bool Tap(Vec2 canvasPoint);
   InputField* focusedField() const { return focus; }
   void SetFocus(InputField* field) { focus = field; }
+  /// Tab (Shift+Tab): the focus moves to the next (previous) shown field that takes typing, in
+  /// draw order and round from the last to the first, with its text selected; with none focused,
+  /// to the first (last). The field it leaves ends its edit. False when no field is shown.
+  bool FocusNextField(bool backwards = false);
+  /// Focuses the first shown field under `o` that takes typing (a dialog that opens); false, and
+  /// the focus unchanged, when it has none.
+  bool FocusFirstFieldIn(GameObject* o);
 
   /// Destroys every object now, persistent ones included (used at shutdown and between sim games).
   void DestroyAllNow();

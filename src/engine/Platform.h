@@ -31,6 +31,9 @@ class Platform {
   virtual void ShareText(const std::string& text) { shared.push_back(text); }
   virtual void OpenURL(const std::string& url) { openedUrls.push_back(url); }
   virtual void Quit() { quitRequested = true; }
+  /// Whether the player can close the game from inside it: a window can, a page cannot (the
+  /// browser's tab is its way out), so a page offers no "Exit".
+  virtual bool CanQuit() const { return true; }
   virtual void Relaunch() { relaunchRequested = true; }
   /// Folder where the app may write its files (screenshots, logs).
   virtual std::string StorageDir() { return storageDir; }

@@ -31,6 +31,18 @@ std::string CutToChars(const std::string& s, size_t limit) {
   return s;
 }
 
+/// The byte where character `index` of `s` starts (the size of `s` past its end).
+size_t ByteOf(const std::string& s, size_t index) {
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (n == index) return i;
+      ++n;
+    }
+  }
+  return s.size();
+}
+
 }  // namespace
 
 bool Button::Click() {
@@ -53,31 +65,97 @@ bool Toggle::Click() {
 
 void InputField::SetText(const std::string& newText) {
   std::string cut = characterLimit > 0 ? CutToChars(newText, static_cast<size_t>(characterLimit)) : newText;
-  if (cut == value) return;
-  value = std::move(cut);
+  note.clear();
+  const size_t end = CharCount(cut);
+  Change(std::move(cut), end);
+}
+
+void InputField::Change(std::string newValue, size_t newCaret) {
+  caretAt = anchorAt = newCaret;
+  if (newValue == value) return;
+  value = std::move(newValue);
   onValueChanged.Invoke(value);
 }
 
-void InputField::AppendText(const std::string& typed) {
-  if (!interactable) return;
+size_t InputField::Replace(const std::string& accepted) {
+  const size_t from = std::min(caretAt, anchorAt), to = std::max(caretAt, anchorAt);
+  const size_t kept = CharCount(value) - (to - from);
+  std::string typed = accepted;
+  size_t dropped = 0;
+  if (characterLimit > 0) {
+    const size_t limit = static_cast<size_t>(characterLimit);
+    typed = CutToChars(accepted, kept >= limit ? 0 : limit - kept);
+    dropped = CharCount(accepted) - CharCount(typed);
+  }
+  const size_t start = ByteOf(value, from), stop = ByteOf(value, to);
+  Change(value.substr(0, start) + typed + value.substr(stop), from + CharCount(typed));
+  return dropped;
+}
+
+size_t InputField::AppendText(const std::string& typed) {
+  if (!interactable) return 0;
+  note.clear();
   std::string accepted;
+  const bool atStart = std::min(caretAt, anchorAt) == 0;
   for (char ch : typed) {
-    if (ch == '\n' || ch == '\r') continue;
+    if (ch == '\n' || ch == '\r' || ch == '\t') continue;
     if (contentType == InputContentType::IntegerNumber && !(ch >= '0' && ch <= '9') &&
-        !(ch == '-' && value.empty() && accepted.empty()))
+        !(ch == '-' && atStart && accepted.empty() && value.find('-') == std::string::npos))
       continue;
     accepted.push_back(ch);
   }
-  if (accepted.empty()) return;
-  if (characterLimit > 0 && CharCount(value) >= static_cast<size_t>(characterLimit)) return;
-  SetText(value + accepted);
+  if (accepted.empty()) return 0;
+  return Replace(accepted);
+}
+
+void InputField::Paste(const std::string& pasted) {
+  if (AppendText(pasted) > 0) note = "Pasted text cut to " + std::to_string(characterLimit) + " characters";
 }
 
 void InputField::Backspace() {
-  if (!interactable || value.empty()) return;
-  size_t i = value.size() - 1;
-  while (i > 0 && (static_cast<unsigned char>(value[i]) & 0xC0) == 0x80) --i;
-  SetText(value.substr(0, i));
+  if (!interactable) return;
+  note.clear();
+  if (!HasSelection()) {
+    if (caretAt == 0) return;
+    anchorAt = caretAt - 1;
+  }
+  Replace("");
+}
+
+void InputField::Delete() {
+  if (!interactable) return;
+  note.clear();
+  if (!HasSelection()) {
+    if (caretAt >= CharCount(value)) return;
+    anchorAt = caretAt + 1;
+  }
+  Replace("");
+}
+
+void InputField::MoveCaret(int by, bool extend) {
+  if (!extend && HasSelection() && by != 0) {
+    // An arrow over a selection lands on its side, as in any text box.
+    caretAt = anchorAt = by < 0 ? std::min(caretAt, anchorAt) : std::max(caretAt, anchorAt);
+    return;
+  }
+  const long length = static_cast<long>(CharCount(value));
+  caretAt = static_cast<size_t>(std::clamp(static_cast<long>(caretAt) + by, 0L, length));
+  if (!extend) anchorAt = caretAt;
+}
+
+void InputField::MoveCaretTo(bool end, bool extend) {
+  caretAt = end ? CharCount(value) : 0;
+  if (!extend) anchorAt = caretAt;
+}
+
+std::string InputField::SelectedText() const {
+  const size_t start = ByteOf(value, std::min(caretAt, anchorAt)), stop = ByteOf(value, std::max(caretAt, anchorAt));
+  return value.substr(start, stop - start);
+}
+
+void InputField::SelectAll() {
+  anchorAt = 0;
+  caretAt = CharCount(value);
 }
 
 void InputField::EndEdit() { onEndEdit.Invoke(value); }
@@ -85,6 +163,20 @@ void InputField::EndEdit() { onEndEdit.Invoke(value); }
 std::string InputField::DisplayText() const {
   if (contentType != InputContentType::Password) return value;
   return std::string(CharCount(value), '*');
+}
+
+std::string InputField::LimitText() const {
+  if (characterLimit <= 0) return "";
+  return std::to_string(CharCount(value)) + " of " + std::to_string(characterLimit);
+}
+
+bool InputField::Full() const {
+  return characterLimit > 0 && CharCount(value) >= static_cast<size_t>(characterLimit);
+}
+
+void InputField::OnDisable() {
+  // A hidden field takes no typing: its dialog closed.
+  if (engine().focusedField() == this) engine().SetFocus(nullptr);
 }
 
 void InputField::OnDestroy() {

@@ -48,7 +48,10 @@ class Text : public Component {
 
 enum class InputContentType { Standard = 0, Password = 1, Email = 2, IntegerNumber = 3 };
 
-/// A single-line editable text. Typing goes to the focused field (Engine::focusedField).
+/// A single-line editable text with a caret and a selection, edited as on any desktop: typing and
+/// pasting replace the selection, Backspace and Delete remove it or the character beside the
+/// caret, the arrows, Home and End move the caret (and, held with Shift, the selection's end).
+/// Typing goes to the focused field (Engine::focusedField). Positions count characters, not bytes.
 class InputField : public Component {
  public:
   bool interactable = true;
@@ -56,21 +59,53 @@ class InputField : public Component {
   InputContentType contentType = InputContentType::Standard;
   std::string placeholder;
   const std::string& text() const { return value; }
-  /// Sets the text (cut to the limit) and tells the value-changed listeners.
+  /// Sets the text (cut to the limit), puts the caret at its end and tells the value-changed
+  /// listeners when it changed.
   void SetText(const std::string& newText);
-  /// Appends typed text (cut to the limit; digits only for IntegerNumber).
-  void AppendText(const std::string& typed);
+  /// Types `typed` at the caret in place of the selection (digits only for IntegerNumber, no line
+  /// breaks), cut to the limit. Returns how many characters the limit left out (0: all of it went in).
+  size_t AppendText(const std::string& typed);
+  /// Pastes `pasted` like typing; when the limit cuts it, notice() says so until the next edit.
+  void Paste(const std::string& pasted);
+  /// Removes the selection, or the character before the caret.
   void Backspace();
+  /// Removes the selection, or the character after the caret.
+  void Delete();
+  /// Moves the caret by `by` characters (clamped); `extend` keeps the selection's other end.
+  void MoveCaret(int by, bool extend = false);
+  /// Moves the caret to the start (Home) or the end (End).
+  void MoveCaretTo(bool end, bool extend = false);
+  void SelectAll();
+  size_t caret() const { return caretAt; }
+  /// The selection's other end (the caret itself when nothing is selected).
+  size_t anchor() const { return anchorAt; }
+  bool HasSelection() const { return anchorAt != caretAt; }
+  std::string SelectedText() const;
   /// Ends editing (Enter or focus lost): tells the end-edit listeners.
   void EndEdit();
-  /// What a renderer shows: the text, or dots for a password.
+  /// What a renderer shows: the text, or dots for a password (one a character, so the caret's
+  /// position holds for both).
   std::string DisplayText() const;
+  /// The count against the limit ("5 of 20"), empty for a field without one.
+  std::string LimitText() const;
+  /// Whether the text has as many characters as the limit allows.
+  bool Full() const;
+  /// What the player must know of the last edit ("Pasted text cut to 20 characters"), or empty.
+  const std::string& notice() const { return note; }
   Event<const std::string&> onValueChanged;
   Event<const std::string&> onEndEdit;
+  void OnDisable() override;
   void OnDestroy() override;
 
  private:
+  /// Replaces the selection with `accepted` (already filtered), within the limit.
+  size_t Replace(const std::string& accepted);
+  void Change(std::string newValue, size_t newCaret);
+
   std::string value;
+  size_t caretAt = 0;
+  size_t anchorAt = 0;
+  std::string note;
 };
 
 enum class FillMethod { None = 0, Horizontal = 1, Vertical = 2, Radial360 = 3 };

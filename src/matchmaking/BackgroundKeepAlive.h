@@ -12,11 +12,15 @@ namespace matchmaking {
 /// the opening of a random match-up until the own match ends, 3000 otherwise and for the creator
 /// of a private room), then disconnects it, so the player drops out of the room at once; the
 /// disconnection handling then returns the game to the sign-in scene, which signs in again.
-/// Coming back in time keeps everything as it was. Lives on the session manager's object.
+/// Coming back in time keeps everything as it was. A search for a table keeps it as long as a
+/// running match keeps an away player's seat; a search it ends leaves the menu a line saying so.
+/// Lives on the session manager's object.
 class BackgroundKeepAlive : public engine::Component {
  public:
   explicit BackgroundKeepAlive(services::net::RealtimeRooms& realtime) : realtime(realtime) {}
   void OnApplicationPause(bool paused) override;
+  /// The keep-alive time changed: while the app is in the background, it counts anew from now.
+  void Rearm();
   /// Whether the disconnection is pending (the app is in the background, the connection still up).
   bool counting() const { return IsInvoking(kTimerName); }
 

@@ -45,7 +45,7 @@ void ControlAvatars::reset() {
   SetPrivateStartUsable(false);
   if (host)
     host->SetKeepAliveInBackground(CreatesPrivateRoom() ? state::StaticStrings::photonDisconnectTimeoutLong
-                                                        : state::StaticStrings::photonDisconnectTimeout);
+                                                        : state::StaticStrings::searchKeepAliveInBackground);
   GameSceneLoaded = false;
   // The player's setting is read as the screen opens, so a change since the menu was built counts.
   foundPlayer = engine().prefs().GetInt(state::StaticStrings::TwoSeatShowKey, foundPlayer ? 1 : 0) != 0;
@@ -70,10 +70,9 @@ void ControlAvatars::reset() {
   }
   if (myAvatarImage && !gm.avatarMy.empty()) myAvatarImage->sprite = gm.avatarMy;
   if (titleText) titleText->text = TitleFor(gm.type);
-  if (stakeText)
-    stakeText->text = gm.type == state::MyGameType::Private && gm.JoinedByID
-                          ? "You joined a friend's room"
-                          : "Stake: " + std::to_string(gm.payoutCoins) + (gm.payoutCoins == 1 ? " coin each" : " coins each");
+  ShowStake();
+  for (auto* text : emptySeatText)
+    if (text) text->text = EmptySeatText(gm.type);
   // Only the room's creator starts a private match; a random table starts by itself.
   if (startButtonPrivate) Show(startButtonPrivate->gameObject(), CreatesPrivateRoom());
   Show(cancelGameButton, gm.type != state::MyGameType::Private);
@@ -110,6 +109,22 @@ void ControlAvatars::CancelPrivateRoom() {
     host->SetImReady(false);
   }
   Hide();
+}
+
+std::string ControlAvatars::StakeLineFor(state::MyGameType type, bool joinedByCode, int stake) {
+  const bool friends = type == state::MyGameType::Private && joinedByCode;
+  if (stake <= 0) return friends ? "A friend's room: no stake, free to play" : "No stake: free to play";
+  const std::string each = std::to_string(stake) + (stake == 1 ? " coin each" : " coins each");
+  return friends ? "A friend's room: stake " + each : "Stake: " + each;
+}
+
+std::string ControlAvatars::EmptySeatText(state::MyGameType type) {
+  return type == state::MyGameType::Private ? "Waiting for a friend" : "Searching...";
+}
+
+void ControlAvatars::ShowStake() {
+  const auto& gm = state::GameManager::Instance();
+  if (stakeText) stakeText->text = StakeLineFor(gm.type, gm.JoinedByID, gm.payoutCoins);
 }
 
 std::string ControlAvatars::TitleFor(state::MyGameType type) {
@@ -203,7 +218,14 @@ void ControlAvatars::cancelMatching() {
 }
 
 void ControlAvatars::cancelGameInvoke() {
-  if (foundPlayer || (host && host->RoomPlayerCount() > 1)) return;
+  // The grace is for an opponent who may just have arrived: a full table starts, so the Cancel
+  // comes back and the line says why; a table still short of players is left.
+  const int required = state::GameManager::Instance().requiredPlayers;
+  if (host && host->RoomPlayerCount() >= required) {
+    Show(cancelGameButton, true);
+    if (statusText) statusText->text = kCancelTooLate;
+    return;
+  }
   if (host) {
     host->LeaveRoom();
     host->SetKeepAliveInBackground(state::StaticStrings::photonDisconnectTimeoutLong);

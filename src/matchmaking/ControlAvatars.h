@@ -63,6 +63,14 @@ class ControlAvatars : public engine::Component {
   static std::string ShareText(const std::string& code);
   /// The screen's title: a private room is no search.
   static std::string TitleFor(state::MyGameType type);
+  static constexpr const char* kCancelTooLate = "Too late to cancel: the table is full and the match starts";
+  /// The stake line: what every seat pays ("Stake: 5 coins each"), said for a friend's room too,
+  /// whose stake the joiner learns from the room ("A friend's room: stake 5 coins each").
+  static std::string StakeLineFor(state::MyGameType type, bool joinedByCode, int stake);
+  /// What an empty seat says: a random table searches, a private room waits for a friend.
+  static std::string EmptySeatText(state::MyGameType type);
+  /// Shows the stake line for the current table (again once a joined room told its stake).
+  void ShowStake();
   /// What the private room's start says while it cannot start yet (empty once it can), for the
   /// room's creator (who starts it) or a player who joined by code (who waits).
   static std::string StartHintFor(bool createsRoom, bool startUsable);
@@ -73,6 +81,8 @@ class ControlAvatars : public engine::Component {
   std::array<engine::Text*, 3> OppoName{};
   std::array<engine::GameObject*, 3> InviteToJoinButtons{};
   std::array<engine::GameObject*, 3> OppoProgressBar{};
+  /// The words under each empty seat.
+  std::array<engine::Text*, 3> emptySeatText{};
   std::array<engine::GameObject*, 3> seatRoot{};
   engine::GameObject* CancelButton = nullptr;
   engine::Button* startButtonPrivate = nullptr;

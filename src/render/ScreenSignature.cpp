@@ -75,6 +75,9 @@ ScreenSignature ScreenSignature::Of(const std::vector<DrawItem>& items) {
     }
     if (item.field) {
       h.Add(std::string_view(item.field->DisplayText()));
+      h.Add(std::string_view(item.field->notice()));
+      h.Add(int(item.field->caret()));
+      h.Add(int(item.field->anchor()));
       bool focused = item.object->engine().focusedField() == item.field;
       h.Add(focused);
       animating = animating || focused;  // the caret blinks

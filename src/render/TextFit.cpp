@@ -71,11 +71,16 @@ std::string TextFit::Ellipsize(const std::string& text, int pixelSize, int width
   return kEllipsis;
 }
 
+int TextMinimum::Pixels(float canvasScale) {
+  return static_cast<int>(std::ceil(kCanvasUnits * canvasScale - 1e-3f));
+}
+
 TextFitResult TextFit::Fit(const std::string& text, int pixelSize, int boxWidth, int boxHeight, const Measure& measure,
-                           float lineHeight) {
+                           float lineHeight, int minimumPixels) {
   TextFitResult out{pixelSize, text, {text}};
   if (text.empty() || boxWidth <= 0) return out;
-  const int floor = std::max(1, static_cast<int>(std::lround(static_cast<float>(pixelSize) * kFloor)));
+  const int shrunk = static_cast<int>(std::lround(static_cast<float>(pixelSize) * kFloor));
+  const int floor = std::max({1, shrunk, std::min(pixelSize, minimumPixels)});
   const bool multiLine = text.find('\n') != std::string::npos;
   if (!multiLine && measure(text, pixelSize) <= boxWidth) return out;
   // Shrink step by step; at each size the text may take as many lines as the box has room for.

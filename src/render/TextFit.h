@@ -16,6 +16,18 @@ struct TextFitResult {
   std::vector<std::string> lines;
 };
 
+/// The smallest text any screen shows: 11 pixels at the default window (414 x 736, the canvas at
+/// 0.575), and larger in step with a larger window. A label asks for at least kCanvasUnits (its
+/// font size times its object's scale), and fitting never shrinks it below Pixels().
+struct TextMinimum {
+  static constexpr float kDefaultScale = 414.0f / 720.0f;
+  static constexpr float kPixelsAtDefault = 11.0f;
+  /// About 19.1: a font size of 20 is the smallest a screen may ask for.
+  static constexpr float kCanvasUnits = kPixelsAtDefault / kDefaultScale;
+  /// The smallest pixel size for the canvas drawn at `canvasScale`.
+  static int Pixels(float canvasScale);
+};
+
 class TextFit {
  public:
   /// The width in pixels of one line of text at a pixel size.
@@ -24,9 +36,10 @@ class TextFit {
   static constexpr float kFloor = 0.62f;
 
   /// Fits `text` at `pixelSize` into `boxWidth` x `boxHeight` pixels (a height of 0: any number
-  /// of lines). A line's height is `lineHeight` x the pixel size.
+  /// of lines). A line's height is `lineHeight` x the pixel size. It shrinks to no less than
+  /// `minimumPixels` (TextMinimum::Pixels): a text that does not fit at that size wraps or is cut.
   static TextFitResult Fit(const std::string& text, int pixelSize, int boxWidth, int boxHeight, const Measure& measure,
-                           float lineHeight = 1.2f);
+                           float lineHeight = 1.2f, int minimumPixels = 0);
   /// Greedy word wrap at `width` pixels; a word wider than the width stands alone on its line.
   static std::vector<std::string> Wrap(const std::string& text, int pixelSize, int width, const Measure& measure);
   /// The longest start of `text` that, followed by "…", is at most `width` wide (whole UTF-8

@@ -6,6 +6,7 @@
 
 #include "accounts/StaticStrings.h"
 #include "engine/Animator.h"
+#include "engine/BackHandler.h"
 #include "engine/DeviceContext.h"
 #include "engine/Engine.h"
 #include "engine/GameObject.h"
@@ -47,6 +48,11 @@ constexpr engine::Color kPopUpTint{44, 54, 96, 255};
 constexpr float kRollLength = 0.5f;  // seconds of the die's roll animation
 
 /// Small helpers that keep the layout below readable.
+/// The back control on `o` (while it is the top-most taker) taps `button`, as the player would.
+void BackTaps(GameObject* o, engine::Button* button) {
+  o->AddComponent<engine::BackHandler>()->onBack.AddListener([button] { button->Click(); });
+}
+
 struct Builder {
   engine::Engine& e;
 
@@ -201,7 +207,7 @@ void BuildPanels(Builder& b, GameObject* root, table::GameGUIController& table, 
     GameObject* left = b.Hidden(b.Picture("LeftRoom", panel, {0, 0}, {size, size}, "left_room"));
     // A seat whose player's connection dropped: the avatar dimmed, and the word across it.
     GameObject* away = b.Hidden(b.Picture("Away", panel, {0, 0}, {size, size}, "dim", {0, 0, 0, 170}));
-    b.Label("Text", away, {0, 0}, {size + 24, 30}, "disconnected", 19);
+    b.Label("Text", away, {0, 0}, {size + 24, 30}, "disconnected", 20);
     auto* controller = panel->AddComponent<table::PlayerAvatarController>();
     controller->Name = name;
     controller->Avatar = avatar;
@@ -272,7 +278,7 @@ void BuildResultsWindow(Builder& b, GameObject* root, table::GameGUIController& 
       results->PrizeMainObjects.push_back(prize);
     }
   }
-  results->diceVerdict = b.Hidden(b.Label("DiceVerdict", frame, {0, 250}, {580, 44}, "", 20));
+  results->diceVerdict = b.Hidden(b.Label("DiceVerdict", frame, {0, 250}, {580, 56}, "", 20));
   GameObject* again = b.Picture("PlayAgain", frame, {-140, 320}, {260, 80}, "button", {40, 170, 70, 255});
   b.Label("Text", again, {0, 0}, {240, 60}, "Play again", 30);
   again->AddComponent<engine::Button>()->onClick.AddListener([&table] {
@@ -282,7 +288,9 @@ void BuildResultsWindow(Builder& b, GameObject* root, table::GameGUIController& 
   results->playAgainButton = again;
   GameObject* leave = b.Picture("Leave", frame, {140, 320}, {260, 80}, "button", {90, 90, 110, 255});
   b.Label("Text", leave, {0, 0}, {240, 60}, "Leave", 30);
-  leave->AddComponent<engine::Button>()->onClick.AddListener([&table] { table.LeaveGame(true); });
+  auto* leaveButton = leave->AddComponent<engine::Button>();
+  leaveButton->onClick.AddListener([&table] { table.LeaveGame(true); });
+  BackTaps(window, leaveButton);
   results->Window = window;
   table.GameFinishWindow = holder;
 }
@@ -328,7 +336,9 @@ void BuildInfoWindow(Builder& b, GameObject* root, table::GameGUIController& tab
   info->editProfileButton = edit;
   GameObject* close = b.Picture("Close", frame, {130, 300}, {220, 70}, "button", {220, 50, 50, 255});
   b.Label("Text", close, {0, 0}, {200, 50}, "Close", 26);
-  close->AddComponent<engine::Button>()->onClick.AddListener([window] { window->SetActive(false); });
+  auto* closeButton = close->AddComponent<engine::Button>();
+  closeButton->onClick.AddListener([window] { window->SetActive(false); });
+  BackTaps(window, closeButton);
   info->window = window;
   table.PlayerInfoWindow = holder;
 
@@ -337,7 +347,9 @@ void BuildInfoWindow(Builder& b, GameObject* root, table::GameGUIController& tab
   b.Label("Text", added, {0, -30}, {380, 50}, "Friend request sent", 28);
   GameObject* ok = b.Picture("Ok", added, {0, 50}, {160, 60}, "button", {88, 96, 120, 255});
   b.Label("Text", ok, {0, 0}, {140, 50}, "OK", 26);
-  ok->AddComponent<engine::Button>()->onClick.AddListener([added] { added->SetActive(false); });
+  auto* okButton = ok->AddComponent<engine::Button>();
+  okButton->onClick.AddListener([added] { added->SetActive(false); });
+  BackTaps(added, okButton);
   table.addedFriendWindow = added;
 }
 
@@ -387,7 +399,10 @@ void BuildControls(Builder& b, GameObject* root, table::GameGUIController& table
   b.Label("Text", leave, {0, 0}, {180, 44}, "Leave", 26);
   auto* leaving = leave->AddComponent<table::LeaveMatchDialog>();
   leaving->table = &table;
-  leave->AddComponent<engine::Button>()->onClick.AddListener([leaving] { leaving->Request(); });
+  auto* leaveButton = leave->AddComponent<engine::Button>();
+  leaveButton->onClick.AddListener([leaving] { leaving->Request(); });
+  // The back control on the board is the leave control: it asks first while the match runs.
+  BackTaps(root, leaveButton);
   GameObject* confirm = b.Hidden(b.Make("LeaveConfirm", root, GameSceneLayout::kCentre, {720, 1280}));
   auto* dim = confirm->AddComponent<engine::Image>();
   dim->sprite = "dim";
@@ -396,7 +411,9 @@ void BuildControls(Builder& b, GameObject* root, table::GameGUIController& table
   leaving->question = b.Label("Text", box, {0, -60}, {500, 120}, "", 28)->GetComponent<engine::Text>();
   GameObject* stay = b.Picture("Stay", box, {-130, 90}, {220, 76}, "button", {46, 160, 90, 255});
   b.Label("Text", stay, {0, 0}, {200, 56}, "Stay", 28);
-  stay->AddComponent<engine::Button>()->onClick.AddListener([leaving] { leaving->Stay(); });
+  auto* stayButton = stay->AddComponent<engine::Button>();
+  stayButton->onClick.AddListener([leaving] { leaving->Stay(); });
+  BackTaps(confirm, stayButton);
   GameObject* go = b.Picture("Leave", box, {130, 90}, {220, 76}, "button", {200, 60, 60, 255});
   b.Label("Text", go, {0, 0}, {200, 56}, "Leave", 28);
   go->AddComponent<engine::Button>()->onClick.AddListener([leaving] { leaving->Confirm(); });
@@ -444,6 +461,7 @@ void BuildChat(Builder& b, GameObject* root, table::GameGUIController& table) {
     chat->horizontalEmojiView = row;
     chat->chatWindow = window;
     table.ChatWindow = window;
+    window->AddComponent<engine::BackHandler>()->onBack.AddListener([chat] { chat->Hide(); });
   };
   chat->makePhraseButton = [b](GameObject* container, const std::string& phrase) mutable {
     GameObject* o = b.Picture("Phrase", container, {0, 0}, {212, 52}, "button", {60, 70, 100, 255});

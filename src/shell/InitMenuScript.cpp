@@ -69,6 +69,8 @@ void InitMenuScript::Start() {
     }
   Show(privateHint, engine().prefs().GetString("LoggedType") == "Guest");
   MaybeAskForRating();
+  if (!gm.menuNotice.empty()) ShowNotice(gm.menuNotice);
+  gm.menuNotice.clear();
   if (gm.adsController) gm.adsController->loadAd(economy::AdLocation::GameStart);
   PlayAgainIfAsked();
 }
@@ -139,7 +141,9 @@ void InitMenuScript::TakeScreenshot() {
   auto& platform = engine().platform();
   const std::string path = platform.StorageDir() + "/" + kScreenshotName;
   const bool saved = platform.CaptureScreenshot(path);
-  const std::string notice = saved ? "Screenshot saved to " + path
+  // The file's name and its folder apart: a label wraps between words, and a whole path is one
+  // word too long for a line at a readable size.
+  const std::string notice = saved ? std::string("Screenshot saved as ") + kScreenshotName + " in " + platform.StorageDir()
                                    : std::string("Could not save a screenshot: this screen cannot be captured here.");
   engine::Log::Info(notice);
   if (screenshotNotice) {
@@ -279,8 +283,19 @@ void InitMenuScript::playOffline() {
 }
 
 void InitMenuScript::OnClickRedeem() {
-  if (engine().prefs().GetString("LoggedType") == "Guest") return;
+  if (engine().prefs().GetString("LoggedType") == "Guest") {
+    // A guest's coins cannot be redeemed: the tap says why and what to do, instead of nothing.
+    ShowNotice(kRedeemNeedsAccount);
+    return;
+  }
   Show(reedeemCanvas, true);
+}
+
+void InitMenuScript::ShowNotice(const std::string& text) {
+  if (!noticeDialog) return;
+  if (noticeText) noticeText->text = text;
+  Show(noticeDialog, true);
+  noticeDialog->SetAsLastSibling();
 }
 
 void InitMenuScript::backToMenuFromTableSelect() {

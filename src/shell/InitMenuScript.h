@@ -34,7 +34,12 @@ class InitMenuScript : public engine::Component {
   /// The friends button: opens the friends screen with the list fetched anew.
   void showFacebookFriends();
   /// Opens the coin redemption screen; guests get no reaction.
+  /// Opens the redemption screen; a guest is told instead that redeeming needs an account.
   void OnClickRedeem();
+  static constexpr const char* kRedeemNeedsAccount =
+      "Redeeming coins needs an account: link this guest with \"Link account\", or sign out and create one.";
+  /// The menu's notice dialog with `text` (a line the player must read, with OK).
+  void ShowNotice(const std::string& text);
   void backToMenuFromTableSelect();
   void startQuickGameTableNumer(int tableNumer, int fee);
   /// Opens the match-up screen (SetMyData.MatchPlayer).
@@ -85,6 +90,9 @@ class InitMenuScript : public engine::Component {
   engine::Image* playerAvatar = nullptr;
   engine::GameObject* menuCanvas = nullptr;
   engine::GameObject* gameTitle = nullptr;
+  /// The dialog that tells, once, why the last search ended (GameManager::menuNotice).
+  engine::GameObject* noticeDialog = nullptr;
+  engine::Text* noticeText = nullptr;
   engine::GameObject* tablesCanvas = nullptr;
   engine::GameObject* GameConfigurationScreen = nullptr;
   engine::GameObject* FourPlayerMenuButton = nullptr;

@@ -15,7 +15,11 @@ namespace shell {
 class NotEnoughCoinsText : public engine::Component {
  public:
   void OnEnable() override;
-  static std::string TextFor(bool inShop);
+  /// `coins`: what the player holds, when known (-1: not known). With less than the lowest stake
+  /// there is no lower stake to choose, so the text says how to get coins instead.
+  static std::string TextFor(bool inShop, int coins = -1);
+  /// The lowest stake a table has.
+  static constexpr int kLowestStake = 1;
 
   engine::Text* text = nullptr;
   /// The shop's window: open means the coins were short for a purchase.

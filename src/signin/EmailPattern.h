@@ -16,6 +16,14 @@ class EmailPattern {
   static constexpr std::size_t kMaxLength = 254;
   /// Whether `address` is at most kMaxLength long and matches the whole pattern.
   static bool IsValid(const std::string& address);
+  /// The address as the dialogs take it before checking or sending it: without the spaces around
+  /// it and in lower case (an address's case does not matter to its mail, and the pattern wants
+  /// lower case), so "Ann@Example.COM " is "ann@example.com".
+  static std::string Normalise(const std::string& typed);
+  /// What is wrong with the registration's three fields, as the player must fix it; empty when
+  /// nothing is. Starts with the dialog's "Invalid input specified".
+  static std::string RegistrationProblem(const std::string& email, const std::string& password,
+                                         const std::string& nickname);
 };
 
 }  // namespace accounts

@@ -139,6 +139,9 @@ void PlayFabManager::RaiseRoomEvent(uint8_t code, const services::EventContent& 
 }
 void PlayFabManager::SetKeepAliveInBackground(double seconds) {
   if (online.realtime) online.realtime->SetKeepAliveInBackground(seconds);
+  // Already in the background (a search became a match there): the new time counts from now.
+  if (auto* keepAlive = gameObject() ? gameObject()->GetComponent<matchmaking::BackgroundKeepAlive>() : nullptr)
+    keepAlive->Rearm();
 }
 
 // ---------------------------------------------------------------- realtime callbacks

@@ -195,6 +195,8 @@ void RoomMatchmaker::LoadGameScene() {
   if (gm.gameSceneStarted) return;
   gm.gameSceneStarted = true;
   gm.offlineMode = false;
+  // In the match the player drops out at once when the app leaves, and takes the kept seat back.
+  owner.SetKeepAliveInBackground(state::StaticStrings::photonDisconnectTimeout);
   owner.engine().scenes().LoadScene(gm.GameScene);
 }
 
@@ -280,6 +282,7 @@ void RoomMatchmaker::OnJoinedRoom() {
     auto pc = room.customProperties.find(matchmaking::kStakeProperty);
     if (pc != room.customProperties.end())
       if (auto* stake = std::get_if<int32_t>(&pc->second)) gm.payoutCoins = *stake;
+    if (screen) screen->ShowStake();
     // ... and by the room's rules: every device of a room must play the same mode.
     auto md = room.customProperties.find(matchmaking::kModeProperty);
     if (md != room.customProperties.end())
@@ -313,7 +316,6 @@ void RoomMatchmaker::OnJoinedRoom() {
     CloseRoom();
   }
   if (owner.roomOwner) return;
-  if (screen && screen->backButton) screen->backButton->SetActive(false);
   for (const auto& player : room.players) {
     if (player.actorNumber == realtime().LocalActorNumber()) continue;
     int slot = GetFirstFreeSlot();

@@ -90,7 +90,7 @@ void SessionSignIn::LoginWithEmailAccount() {
   if (screen) ShowText(screen->loginInvalidEmailorPassword, false);
   // What the player typed wins over what this device remembers: after a password reset the stored
   // password is the old one, and the typed one replaces it once the sign-in succeeds.
-  std::string email = screen ? FieldText(screen->loginEmail) : std::string();
+  std::string email = screen ? EmailPattern::Normalise(FieldText(screen->loginEmail)) : std::string();
   std::string password = screen ? FieldText(screen->loginPassword) : std::string();
   if (email.empty() || password.empty()) {
     if (auto stored = credentials().Get(Credentials::kEmailKey)) {
@@ -148,12 +148,12 @@ void SessionSignIn::LoginWithEmailAccount() {
 void SessionSignIn::RegisterNewAccountWithID() {
   auto* screen = SignInScreen::Current();
   if (!screen) return;
-  std::string email = FieldText(screen->regiterEmail);
+  std::string email = EmailPattern::Normalise(FieldText(screen->regiterEmail));
   std::string password = FieldText(screen->registerPassword);
   std::string nickname = FieldText(screen->registerNickname);
   ShowText(screen->registerInvalidInput, false);
-  if (!EmailPattern::IsValid(email) || password.size() < 6 || nickname.empty()) {
-    ShowText(screen->registerInvalidInput, true, "Invalid input specified");
+  if (std::string problem = EmailPattern::RegistrationProblem(email, password, nickname); !problem.empty()) {
+    ShowText(screen->registerInvalidInput, true, problem);
     return;
   }
   if (std::string problem = ludo::protocol::NameProblem(nickname); !problem.empty()) {

@@ -99,6 +99,8 @@ class GameManager {
     int seats = 2;
   };
   PlayAgain playAgain;
+  /// A line the menu shows once when it opens next (why a search ended), then clears.
+  std::string menuNotice;
   int requiredPlayers = 4;
   int currentPlayersCount = 0;
   int readyPlayersCount = 1;

@@ -147,11 +147,14 @@ TEST_F(WalletTest, ClientWritesOfServerKeptValuesAndBadNamesAreRefusedWhole) {
 
 TEST_F(WalletTest, TheWheelChargesDecidesAndPaysOnTheServerAndARetryPaysOnce) {
   Player p = NewGuest();
-  // A new account's free spin is an hour away; a paid spin needs the turn cost.
-  EXPECT_EQ(BackendErrorOf(Spin(p, "s1", true)), ErrorCode::WrongState);
-  EXPECT_EQ(BackendErrorOf(Spin(p, "s2", false)), ErrorCode::NotEnoughCoins);
-  EXPECT_EQ(Balance(p), 2);
-  EXPECT_EQ(LedgerRows(p), 1u);
+  // A new account's first free spin is due at once, the next an hour later; a paid spin needs
+  // the turn cost.
+  HttpResult first = Spin(p, "s1", true);
+  ASSERT_EQ(first.status, 200) << first.body;
+  const std::int64_t start = 2 + Data(first).at("Reward").to_number<std::int64_t>();
+  EXPECT_EQ(BackendErrorOf(Spin(p, "s1b", true)), ErrorCode::WrongState) << "one free spin an hour";
+  if (start < eco::kWheelTurnCost) EXPECT_EQ(BackendErrorOf(Spin(p, "s2", false)), ErrorCode::NotEnoughCoins);
+  EXPECT_EQ(Balance(p), start);
 
   Fund(p, 1000);
   HttpResult paid = Spin(p, "s3", false);
@@ -160,7 +163,7 @@ TEST_F(WalletTest, TheWheelChargesDecidesAndPaysOnTheServerAndARetryPaysOnce) {
   int sector = static_cast<int>(answer.at("Sector").to_number<int>());
   std::int64_t reward = eco::kWheelSectors.at(sector).reward;
   EXPECT_EQ(answer.at("Reward").to_number<std::int64_t>(), reward);
-  std::int64_t expected = 1002 - eco::kWheelTurnCost + reward;
+  std::int64_t expected = start + 1000 - eco::kWheelTurnCost + reward;
   EXPECT_EQ(answer.at("Coins").to_number<std::int64_t>(), expected);
   // The reward is paid with the answer: a client killed during the turn keeps it.
   EXPECT_EQ(Value(p, "Coins"), std::to_string(expected));

@@ -24,6 +24,7 @@ class BrowserPlatform : public engine::Platform {
   void ShareText(const std::string& text) override;
   void OpenURL(const std::string& url) override;
   std::string StorageDir() override { return storageDir; }
+  bool CanQuit() const override { return false; }
 
   /// The folder in the page's file system where the game keeps its files.
   static constexpr const char* kStorageDir = "/ludo-vorlo";

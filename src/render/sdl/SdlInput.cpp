@@ -1,7 +1,11 @@
 #include "render/sdl/SdlInput.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -34,6 +38,56 @@ engine::LayoutGroup* ScrollListAt(const std::vector<std::unique_ptr<engine::Game
 // of network answers queues one event, not one each).
 std::atomic<Uint32> wakeType{0};
 std::atomic<bool> wakePending{false};
+
+#ifdef __EMSCRIPTEN__
+// The page's keyboard field (WebShell.html, Module.ludoKeyboard): a phone's on-screen keyboard
+// types there, and what it typed since the last frame ("\b" a Backspace) goes to the focused field.
+void TakePageTyping(engine::Engine& engine) {
+  char text[512] = {};
+  int length = EM_ASM_INT(
+      {
+        var k = Module.ludoKeyboard;
+        if (!k || !k.typed) return 0;
+        var t = k.typed;
+        while (lengthBytesUTF8(t) >= $1) t = t.slice(0, -1);
+        k.typed = k.typed.slice(t.length);
+        stringToUTF8(t, $0, $1);
+        return lengthBytesUTF8(t);
+      },
+      text, int(sizeof text));
+  engine::InputField* field = engine.focusedField();
+  if (length <= 0 || !field) return;
+  std::string run;
+  for (int i = 0; i < length; ++i) {
+    if (text[i] != '\b') {
+      run += text[i];
+      continue;
+    }
+    field->AppendText(run);
+    run.clear();
+    field->Backspace();
+  }
+  field->AppendText(run);
+}
+
+// Raises the on-screen keyboard for the focused field's kind (0: none, lowers it).
+void ShowPageKeyboard(const engine::InputField* field) {
+  int kind = 0;
+  if (field) {
+    switch (field->contentType) {
+      case engine::InputContentType::Email: kind = 2; break;
+      case engine::InputContentType::IntegerNumber: kind = 3; break;
+      case engine::InputContentType::Password: kind = 4; break;
+      default: kind = 1; break;
+    }
+  }
+  EM_ASM(
+      {
+        if (Module.ludoKeyboard) Module.ludoKeyboard.show($0);
+      },
+      kind);
+}
+#endif
 
 }  // namespace
 
@@ -113,13 +167,17 @@ bool SdlInput::Pump(engine::Engine& engine) {
         if (auto* field = engine.focusedField()) field->AppendText(e.text.text);
         break;
       case SDL_KEYDOWN:
-        Key(engine, e.key.keysym.sym, (e.key.keysym.mod & KMOD_CTRL) != 0);
+        Key(engine, e.key.keysym.sym, (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0,
+            (e.key.keysym.mod & KMOD_SHIFT) != 0);
         break;
       default:
         if (e.type == wakeType.load()) wakePending.store(false);
         break;
     }
   }
+#ifdef __EMSCRIPTEN__
+  TakePageTyping(engine);
+#endif
   SyncTextInput(engine);
   return open;
 }
@@ -135,39 +193,80 @@ void SdlInput::PushClick(engine::Vec2 canvasPoint) {
   SDL_PushEvent(&e);
 }
 
-void SdlInput::Key(engine::Engine& engine, int keycode, bool ctrl) {
+void SdlInput::Key(engine::Engine& engine, int keycode, bool ctrl, bool shift) {
   engine::InputField* field = engine.focusedField();
   if (keycode == SDLK_ESCAPE) {
     if (field) {
       // The first press leaves the field; the next one is the back control.
       engine.SetFocus(nullptr);
       field->EndEdit();
-    } else if (!BackControl::Fire(engine)) {
-      open = false;
+    } else {
+      // A screen that takes no back control stays as it is: only a question ends the game.
+      BackControl::Fire(engine);
     }
     return;
   }
+  if (keycode == SDLK_TAB) {
+    engine.FocusNextField(shift);
+    return;
+  }
   if (!field) return;
-  if (keycode == SDLK_BACKSPACE) {
-    field->Backspace();
-  } else if (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER) {
-    engine.SetFocus(nullptr);
-    field->EndEdit();
-  } else if (ctrl && keycode == SDLK_v && SDL_HasClipboardText()) {
-    char* pasted = SDL_GetClipboardText();
-    field->AppendText(pasted);
-    SDL_free(pasted);
+  switch (keycode) {
+    case SDLK_BACKSPACE:
+      field->Backspace();
+      break;
+    case SDLK_DELETE:
+      field->Delete();
+      break;
+    case SDLK_LEFT:
+      field->MoveCaret(-1, shift);
+      break;
+    case SDLK_RIGHT:
+      field->MoveCaret(1, shift);
+      break;
+    case SDLK_HOME:
+    case SDLK_UP:
+      field->MoveCaretTo(false, shift);
+      break;
+    case SDLK_END:
+    case SDLK_DOWN:
+      field->MoveCaretTo(true, shift);
+      break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      engine.SetFocus(nullptr);
+      field->EndEdit();
+      break;
+    default:
+      if (!ctrl) break;
+      if (keycode == SDLK_a) {
+        field->SelectAll();
+      } else if ((keycode == SDLK_c || keycode == SDLK_x) && field->HasSelection() &&
+                 field->contentType != engine::InputContentType::Password) {
+        // A password is never copied out of its field.
+        SDL_SetClipboardText(field->SelectedText().c_str());
+        if (keycode == SDLK_x) field->Backspace();
+      } else if (keycode == SDLK_v && SDL_HasClipboardText()) {
+        char* pasted = SDL_GetClipboardText();
+        field->Paste(pasted);
+        SDL_free(pasted);
+      }
+      break;
   }
 }
 
 void SdlInput::SyncTextInput(const engine::Engine& engine) {
-  bool want = engine.focusedField() != nullptr;
-  if (want == textInputOn) return;
-  textInputOn = want;
-  if (want)
+  const engine::InputField* field = engine.focusedField();
+  if (field == textInputField) return;
+  const bool was = textInputField != nullptr;
+  textInputField = field;  // compared only, never followed: the field may be gone by the next call
+  if (field && !was)
     SDL_StartTextInput();
-  else
+  else if (!field && was)
     SDL_StopTextInput();
+#ifdef __EMSCRIPTEN__
+  ShowPageKeyboard(field);  // each field its own keyboard: e-mail, digits, plain text
+#endif
 }
 
 }  // namespace render

@@ -5,6 +5,7 @@
 
 namespace engine {
 class Engine;
+class InputField;
 }
 
 namespace render {
@@ -39,14 +40,14 @@ class SdlInput {
   static void WakeFromAnyThread();
 
  private:
-  void Key(engine::Engine& engine, int keycode, bool ctrl);
+  void Key(engine::Engine& engine, int keycode, bool ctrl, bool shift);
   void SyncTextInput(const engine::Engine& engine);
   void WindowEvent(engine::Engine& engine, int event);
 
   SdlWindow& window;
   Letterbox box;
   bool open = true;
-  bool textInputOn = false;
+  const engine::InputField* textInputField = nullptr;  ///< the field text input was started for
   bool isHidden = false;
   bool exposed = true;
 };

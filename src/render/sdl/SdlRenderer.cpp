@@ -252,15 +252,25 @@ void SdlRenderer::DrawText(const DrawItem& item, double time) {
     if (chosen >= 0 && chosen < int(options.size())) shown = options[size_t(chosen)];
     color = {40, 40, 50, 255};
   }
+  bool focused = false;
   if (item.field) {
     shown = item.field->DisplayText();
-    bool focused = item.object->engine().focusedField() == item.field;
+    focused = item.object->engine().focusedField() == item.field;
     if (shown.empty() && !focused) {
       shown = item.field->placeholder;
       color.a = static_cast<unsigned char>(color.a / 2);
     }
     if (!item.text) color = {40, 40, 50, 255};
-    if (focused && std::fmod(time, 1.0) < 0.6) shown += "|";
+    if (focused && std::fmod(time, 1.0) < 0.6) {
+      // The caret stands where the next character goes (one shown character a character).
+      size_t at = 0, n = 0;
+      while (at < shown.size() && n < item.field->caret()) {
+        ++at;
+        while (at < shown.size() && (static_cast<unsigned char>(shown[at]) & 0xC0) == 0x80) ++at;
+        ++n;
+      }
+      shown.insert(at, "|");
+    }
     if (alignment == engine::TextAlignment::Center && !item.text) alignment = engine::TextAlignment::Left;
   }
   if (shown.empty() || color.a == 0) return;
@@ -269,9 +279,11 @@ void SdlRenderer::DrawText(const DrawItem& item, double time) {
   const float inset = item.field ? 14 * box.scale : 0;
   int wrap = item.size.x > 0 ? int(item.size.x * box.scale - 2 * inset) : 0;
   int pixelSize = int(std::lround(fontSize * box.scale * item.object->WorldScale().y));
+  if (item.field) wrap -= int(DrawFieldExtras(item, focused, pixelSize, bold, wrap));
   if (!item.field && wrap > 0 && pixelSize > 0) {
     // A label keeps inside its box: wrapped, shrunk or, at the last, cut with an ellipsis.
-    const TextFitResult& fit = texts.Fit(shown, pixelSize, bold, wrap, int(item.size.y * box.scale));
+    const TextFitResult& fit =
+        texts.Fit(shown, pixelSize, bold, wrap, int(item.size.y * box.scale), TextMinimum::Pixels(box.scale));
     pixelSize = fit.pixelSize;
     shown = fit.text;
   }
@@ -302,6 +314,59 @@ void SdlRenderer::DrawText(const DrawItem& item, double time) {
   SDL_SetTextureColorMod(t.texture, color.r, color.g, color.b);
   SDL_SetTextureAlphaMod(t.texture, color.a);
   SDL_RenderCopyExF(window->renderer(), t.texture, nullptr, &dst, item.rotation, nullptr, SDL_FLIP_NONE);
+}
+
+float SdlRenderer::DrawFieldExtras(const DrawItem& item, bool focused, int pixelSize, bool bold, int wrap) {
+  const engine::InputField& field = *item.field;
+  SDL_Renderer* r = window->renderer();
+  engine::Vec2 c = box.ToWindow(item.center);
+  const float inset = 14 * box.scale;
+  const float left = c.x - item.size.x * box.scale / 2 + inset;
+  const float right = c.x + item.size.x * box.scale / 2 - inset;
+  const int small = std::max(TextMinimum::Pixels(box.scale), int(std::lround(20 * box.scale)));
+  if (focused && field.HasSelection()) {
+    // The selection's highlight: the widths of the shown text before its two ends.
+    const std::string shown = field.DisplayText();
+    auto widthTo = [&](size_t chars) {
+      size_t at = 0, n = 0;
+      while (at < shown.size() && n < chars) {
+        ++at;
+        while (at < shown.size() && (static_cast<unsigned char>(shown[at]) & 0xC0) == 0x80) ++at;
+        ++n;
+      }
+      return at == 0 ? 0 : texts.Text(shown.substr(0, at), pixelSize, bold, 0, 0).width;
+    };
+    const float from = left + float(widthTo(std::min(field.caret(), field.anchor())));
+    const float to = left + float(widthTo(std::max(field.caret(), field.anchor())));
+    SDL_FRect mark{from, c.y - pixelSize * 0.65f, std::min(to, right) - from, pixelSize * 1.3f};
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(r, 120, 170, 255, 140);
+    SDL_RenderFillRectF(r, &mark);
+  }
+  float taken = 0;
+  // Short limits (names, codes) show their count; an e-mail's 254 would only take room.
+  const std::string count = field.characterLimit > 0 && field.characterLimit <= 64 ? field.LimitText() : "";
+  const bool full = field.Full();
+  if (!count.empty() && (focused || full)) {
+    TextTexture t = texts.Text(count, small, false, 0, 2);
+    if (t.texture && t.width < wrap / 2) {
+      SDL_SetTextureColorMod(t.texture, full ? 200 : 110, full ? 60 : 110, full ? 50 : 125);
+      SDL_SetTextureAlphaMod(t.texture, 255);
+      SDL_FRect dst{right - t.width, c.y - t.height / 2.0f, float(t.width), float(t.height)};
+      SDL_RenderCopyF(r, t.texture, nullptr, &dst);
+      taken = float(t.width) + inset;
+    }
+  }
+  if (!field.notice().empty()) {
+    TextTexture t = texts.Text(field.notice(), small, false, 0, 2);
+    if (t.texture) {
+      SDL_SetTextureColorMod(t.texture, 255, 150, 140);
+      SDL_SetTextureAlphaMod(t.texture, 255);
+      SDL_FRect dst{right - t.width, c.y + item.size.y * box.scale / 2 + 2, float(t.width), float(t.height)};
+      SDL_RenderCopyF(r, t.texture, nullptr, &dst);
+    }
+  }
+  return taken;
 }
 
 void SdlRenderer::ShowNotice(const std::string& text, double seconds) {

@@ -37,6 +37,10 @@ class SdlRenderer : public Renderer {
   void Draw(const engine::Engine& engine);
   void DrawImage(const DrawItem& item, double time);
   void DrawText(const DrawItem& item, double time);
+  /// A field's count against its limit (inside it, on the right, while it has the focus or is
+  /// full), the note of its last edit under it, and its selection's highlight; returns the width
+  /// the count takes from the text.
+  float DrawFieldExtras(const DrawItem& item, bool focused, int pixelSize, bool bold, int wrap);
   void DrawNotice();
   void DrawTexture(SDL_Texture* texture, const DrawItem& item, engine::Vec2 centre, engine::Vec2 size, float rotation);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/Log.h"
+#include "render/TextFit.h"
 #include "render/sdl/FontFiles.h"
 
 namespace render {
@@ -59,16 +60,27 @@ TextTexture TextPainter::Text(const std::string& text, int pixelSize, bool bold,
   if (!font) return {};
   SDL_Color white{255, 255, 255, 255};
   SDL_Surface* surface = nullptr;
-  int lineWidth = 0;
-  TTF_SizeUTF8(font, text.c_str(), &lineWidth, nullptr);
-  bool multiLine = text.find('\n') != std::string::npos;
-  if (multiLine || (wrapWidth > 0 && lineWidth > wrapWidth)) {
+  // The lines are broken where the plain font breaks them, for the outline too: an outlined
+  // font is wider, and wrapping it on its own would draw its copy with other lines under the text.
+  std::string shown = text;
+  if (wrapWidth > 0) {
+    TTF_Font* plain = Font(pixelSize, bold, 0);
+    auto measure = [plain](const std::string& line, int) {
+      int w = 0;
+      if (plain && !line.empty()) TTF_SizeUTF8(plain, line.c_str(), &w, nullptr);
+      return w;
+    };
+    const auto lines = TextFit::Wrap(text, pixelSize, wrapWidth, measure);
+    shown.clear();
+    for (size_t i = 0; i < lines.size(); ++i) shown += (i ? "\n" : "") + lines[i];
+  }
+  if (shown.find('\n') != std::string::npos) {
     TTF_SetFontWrappedAlign(font, align == 0   ? TTF_WRAPPED_ALIGN_LEFT
                                   : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
                                                : TTF_WRAPPED_ALIGN_CENTER);
-    surface = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, Uint32(std::max(wrapWidth, 0)));
+    surface = TTF_RenderUTF8_Blended_Wrapped(font, shown.c_str(), white, 0);  // at its line breaks only
   } else {
-    surface = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+    surface = TTF_RenderUTF8_Blended(font, shown.c_str(), white);
   }
   if (!surface) return {};
   TextTexture out{SDL_CreateTextureFromSurface(renderer, surface), surface->w, surface->h};
@@ -78,10 +90,12 @@ TextTexture TextPainter::Text(const std::string& text, int pixelSize, bool bold,
   return out;
 }
 
-const TextFitResult& TextPainter::Fit(const std::string& text, int pixelSize, bool bold, int boxWidth, int boxHeight) {
+const TextFitResult& TextPainter::Fit(const std::string& text, int pixelSize, bool bold, int boxWidth, int boxHeight,
+                                      int minimumPixels) {
   std::string id = text;
   id += '\x1f';
-  id += std::to_string(pixelSize) + (bold ? "b" : "r") + std::to_string(boxWidth) + "x" + std::to_string(boxHeight);
+  id += std::to_string(pixelSize) + (bold ? "b" : "r") + std::to_string(boxWidth) + "x" + std::to_string(boxHeight) +
+        "m" + std::to_string(minimumPixels);
   if (auto it = fits.find(id); it != fits.end()) return it->second;
   if (fits.size() >= 4 * kSoftLimit) fits.clear();  // labels whose text changes often (clocks, counters)
   TextFitResult result;
@@ -96,7 +110,7 @@ const TextFitResult& TextPainter::Fit(const std::string& text, int pixelSize, bo
     };
     TTF_Font* font = Font(std::clamp(pixelSize, 4, 400), bold, 0);
     float lineHeight = font && pixelSize > 0 ? float(TTF_FontLineSkip(font)) / float(pixelSize) : 1.2f;
-    result = TextFit::Fit(text, pixelSize, boxWidth, boxHeight, measure, lineHeight);
+    result = TextFit::Fit(text, pixelSize, boxWidth, boxHeight, measure, lineHeight, minimumPixels);
   }
   return fits.emplace(id, std::move(result)).first->second;
 }

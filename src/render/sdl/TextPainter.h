@@ -37,7 +37,8 @@ class TextPainter {
   TextTexture Text(const std::string& text, int pixelSize, bool bold, int wrapWidth, int align, int outline = 0);
   /// How `text` at `pixelSize` fits a box of `boxWidth` x `boxHeight` pixels (see TextFit); kept
   /// with the rendered texts, so a static label is measured once.
-  const TextFitResult& Fit(const std::string& text, int pixelSize, bool bold, int boxWidth, int boxHeight);
+  const TextFitResult& Fit(const std::string& text, int pixelSize, bool bold, int boxWidth, int boxHeight,
+                           int minimumPixels);
   /// The colour picture of one emoji (UTF-8), at the font's native size; null texture when missing.
   TextTexture Emoji(const std::string& glyph);
   void BeginFrame();

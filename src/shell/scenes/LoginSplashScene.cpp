@@ -109,9 +109,9 @@ void EmailDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen* s)
   MakeButton(e, "LoginForgot", "Forgot your password?", {0, 250}, {520, 70}, panel, kNeutral, [] {
     if (Fb()) Fb()->showForgetPasswordDialog();
   });
-  MakeButton(e, "LoginClose", "Back", {0, 320}, {200, 60}, panel, kNeutral, [] {
-    if (Fb()) Fb()->CloseLoginDialog();
-  });
+  BackPresses(s->idLoginDialog, {MakeButton(e, "LoginClose", "Back", {0, 320}, {200, 60}, panel, kNeutral, [] {
+                if (Fb()) Fb()->CloseLoginDialog();
+              })});
   s->idLoginDialog->SetActive(false);
 }
 
@@ -123,15 +123,15 @@ void RegisterDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen*
   s->registerPassword =
       Field(e, "RegisterPasswordField", "password (6 characters or more)", {0, -130}, panel, engine::InputContentType::Password, 128);
   s->registerNickname = Field(e, "RegisterNicknameField", "nickname", {0, -40}, panel, engine::InputContentType::Standard, 20);
-  s->registerInvalidInput = Label(e, "RegisterError", "", {0, 40}, {600, 40}, 22, panel, kError);
+  s->registerInvalidInput = Label(e, "RegisterError", "", {0, 38}, {600, 60}, 22, panel, kError);
   s->registerInvalidInput->gameObject()->SetActive(false);
-  Label(e, "RegisterHint", "Use a lower-case e-mail address.", {0, 90}, {600, 36}, 20, panel, kMuted);
+  Label(e, "RegisterHint", "Capitals in the e-mail address count as lower case.", {0, 90}, {600, 36}, 20, panel, kMuted);
   MakeButton(e, "RegisterSubmit", "Create account", {0, 180}, {520, 96}, panel, kPrimary, [] {
     if (auto* m = accounts::PlayFabManager::Current()) m->RegisterNewAccountWithID();
   });
-  MakeButton(e, "RegisterClose", "Back", {0, 300}, {200, 60}, panel, kNeutral, [] {
-    if (Fb()) Fb()->CloseRegisterDialog();
-  });
+  BackPresses(s->idRegisterDialog, {MakeButton(e, "RegisterClose", "Back", {0, 300}, {200, 60}, panel, kNeutral, [] {
+                if (Fb()) Fb()->CloseRegisterDialog();
+              })});
   s->idRegisterDialog->SetActive(false);
 }
 
@@ -145,9 +145,9 @@ void ResetDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen* s)
   MakeButton(e, "ResetSubmit", "Send reset e-mail", {0, 80}, {520, 96}, panel, kPrimary, [] {
     if (auto* m = accounts::PlayFabManager::Current()) m->resetPassword();
   });
-  MakeButton(e, "ResetClose", "Back", {0, 190}, {200, 60}, panel, kNeutral, [] {
-    if (Fb()) Fb()->CloseForgetPasswordDialog();
-  });
+  BackPresses(s->forgetPasswordDialog, {MakeButton(e, "ResetClose", "Back", {0, 190}, {200, 60}, panel, kNeutral, [] {
+                if (Fb()) Fb()->CloseForgetPasswordDialog();
+              })});
   s->forgetPasswordDialog->SetActive(false);
 }
 

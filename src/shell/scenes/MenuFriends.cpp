@@ -61,7 +61,8 @@ void BuildFriends(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
     entry.invite = MakeButton(e, "InviteFriendButton", "Invite", {170, 0}, {150, 64}, entry.root, kSecondary, [] {});
     return entry;
   };
-  MakeButton(e, "FriendsClose", "Back", {0, 470}, {240, 80}, panel, kNeutral, [friends] { friends->hideFriends(); });
+  BackPresses(screen, {MakeButton(e, "FriendsClose", "Back", {0, 470}, {240, 80}, panel, kNeutral,
+                                  [friends] { friends->hideFriends(); })});
 
   GameObject* confirmPanel = nullptr;
   friends->confirmDialog = Dialog(e, "RemoveFriendDialog", {560, 340}, screen, &confirmPanel, false);

@@ -3,7 +3,9 @@
 #include "economy/SelectedTabluButtonClicked.h"
 #include "economy/TableSelection.h"
 #include "economy/UpdateCoinsFrameValue.h"
+#include "engine/BackHandler.h"
 #include "engine/Log.h"
+#include "engine/Platform.h"
 #include "engine/PlayerPrefs.h"
 #include "matchmaking/ControlAvatars.h"
 #include "matchmaking/SearchIndicator.h"
@@ -112,7 +114,8 @@ void Configuration(engine::Engine& e, GameObject* root, InitMenuScript* menu, Ga
   menu->privateCodeError = Label(e, "PrivateCodeError", "", {0, 60}, {580, 36}, 20, priv, kError);
   menu->privateCodeError->gameObject()->SetActive(false);
   priv->SetActive(false);
-  MakeButton(e, "ConfigBack", "Back", {0, 440}, {220, 70}, panel, kNeutral, [menu] { menu->HideGameConfiguration(); });
+  BackPresses(screen, {MakeButton(e, "ConfigBack", "Back", {0, 440}, {220, 70}, panel, kNeutral,
+                                  [menu] { menu->HideGameConfiguration(); })});
   screen->SetActive(false);
 }
 
@@ -152,7 +155,8 @@ void Tables(engine::Engine& e, GameObject* root, InitMenuScript* menu, GameObjec
     button->onClick.AddListener([table] { table->startGame(); });
     selection->tables.push_back(table);
   }
-  MakeButton(e, "TablesBack", "Back", {360, 1100}, {240, 80}, c, kNeutral, [menu] { menu->backToMenuFromTableSelect(); });
+  BackPresses(c, {MakeButton(e, "TablesBack", "Back", {360, 1100}, {240, 80}, c, kNeutral,
+                             [menu] { menu->backToMenuFromTableSelect(); })});
   c->SetActive(false);
 }
 
@@ -210,7 +214,8 @@ void MatchUp(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
     GameObject* face = Panel(e, "SearchFace" + std::to_string(i), {0, 0}, {120, 120}, searching, {255, 255, 255, 110}, "avatar:0");
     GameObject* ring = Panel(e, "SearchRing" + std::to_string(i), {0, 0}, {150, 150}, searching, {120, 190, 255, 255}, "timer_ring");
     ring->GetComponent<engine::Image>()->fillMethod = engine::FillMethod::Radial360;
-    Label(e, "SearchText" + std::to_string(i), "Searching...", {0, 100}, {190, 40}, 22, searching, kMuted);
+    control->emptySeatText[size_t(i)] =
+        Label(e, "SearchText" + std::to_string(i), "Searching...", {0, 104}, {200, 56}, 22, searching, kMuted);
     auto* indicator = searching->AddComponent<matchmaking::SearchIndicator>();
     indicator->ring = ring->GetComponent<engine::Image>();
     indicator->face = face->GetComponent<engine::Image>();
@@ -222,7 +227,7 @@ void MatchUp(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
     control->OppoAvatar[i] = avatar;
     control->OppoAvatarImage[i] = avatar->GetComponent<engine::Image>();
     control->OppoName[i] = Label(e, "OppoName" + std::to_string(i), "", {0, 100}, {200, 40}, 22, avatar, kInk);
-    control->InviteToJoinButtons[i] = Label(e, "InviteSeat" + std::to_string(i), "Share the code", {0, 136}, {190, 36}, 20, seat, kMuted)->gameObject();
+    control->InviteToJoinButtons[i] = Label(e, "InviteSeat" + std::to_string(i), "Share the code", {0, 148}, {190, 36}, 20, seat, kMuted)->gameObject();
   }
   control->statusText = Label(e, "MatchStatus", "", {0, 190}, {640, 40}, 26, panel, kInk);
   TwoSeatShow(e, panel, control);
@@ -239,16 +244,19 @@ void MatchUp(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   control->cancelGameButton = MakeButton(e, "CancelMatch", "Cancel", {0, 480}, {260, 76}, panel, kNeutral,
                                          [control] { control->cancelMatching(); })->gameObject();
   control->backButton = control->cancelGameButton;
+  BackPresses(screen, {control->CancelButton->GetComponent<engine::Button>(),
+                       control->cancelGameButton->GetComponent<engine::Button>()});
   GameObject* failPanel = nullptr;
   control->FailedToJoinRoomWindow = Dialog(e, "JoinFailed", {560, 360}, screen, &failPanel, false);
   failPanel->parent()->transform.position = {0, 0};
   Label(e, "JoinFailedText", "Could not join that room. It may be full, closed or gone. Check the code and try again.",
         {0, -50}, {520, 140}, 26, failPanel, kInk);
-  MakeButton(e, "JoinFailedOk", "OK", {0, 110}, {200, 76}, failPanel, kNeutral, [control] {
-    control->FailedToJoinRoomWindow->SetActive(false);
-    control->CancelWaitingForPlayer();
-    control->Hide();
-  });
+  BackPresses(control->FailedToJoinRoomWindow,
+              {MakeButton(e, "JoinFailedOk", "OK", {0, 110}, {200, 76}, failPanel, kNeutral, [control] {
+                control->FailedToJoinRoomWindow->SetActive(false);
+                control->CancelWaitingForPlayer();
+                control->Hide();
+              })});
   control->FailedToJoinRoomWindow->SetActive(false);
   screen->SetActive(false);
 }
@@ -278,6 +286,32 @@ void SignOutDialog(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   MakeButton(e, "SignOutCancel", "Cancel", {140, 170}, {240, 80}, panel, kPrimary,
              [menu] { menu->signOutDialog->SetActive(false); });
   menu->signOutDialog->SetActive(false);
+}
+
+/// The back control on the menu itself asks before the game closes; a page has no way to close
+/// itself (the browser's tab is its way out), so there the menu takes no back control.
+void ExitDialog(engine::Engine& e, GameObject* root) {
+  if (!e.platform().CanQuit()) return;
+  GameObject* panel = nullptr;
+  GameObject* dialog = Dialog(e, "ExitDialog", {560, 360}, root, &panel, false);
+  Label(e, "ExitTitle", "Exit?", {0, -110}, {500, 60}, 36, panel, kInk, true);
+  Label(e, "ExitText", "Close Ludo Vorlo. Your coins and settings are kept.", {0, -30}, {500, 90}, 26, panel, kMuted);
+  MakeButton(e, "ExitConfirm", "Exit", {-120, 100}, {200, 80}, panel, kNeutral, [&e] { e.platform().Quit(); });
+  MakeButton(e, "ExitStay", "Stay", {120, 100}, {200, 80}, panel, kPrimary, [dialog] { dialog->SetActive(false); });
+  dialog->SetActive(false);
+  root->AddComponent<engine::BackHandler>()->onBack.AddListener([dialog] {
+    dialog->SetActive(true);
+    dialog->SetAsLastSibling();
+  });
+}
+
+void NoticeDialog(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
+  GameObject* panel = nullptr;
+  menu->noticeDialog = Dialog(e, "MenuNoticeDialog", {600, 380}, root, &panel, false);
+  menu->noticeText = Label(e, "MenuNoticeText", "", {0, -50}, {540, 180}, 28, panel, kInk);
+  GameObject* dialog = menu->noticeDialog;
+  MakeButton(e, "MenuNoticeOk", "OK", {0, 110}, {200, 80}, panel, kPrimary, [dialog] { dialog->SetActive(false); });
+  dialog->SetActive(false);
 }
 
 void RateWindow(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
@@ -329,6 +363,8 @@ void BuildMenuScene(engine::Engine& e) {
   BuildFriends(e, root, menu);
   BuildInvitationDialog(e, root, menu);
   RateWindow(e, root, menu);
+  NoticeDialog(e, root, menu);
+  ExitDialog(e, root);
   BuildShop(e, root, menu);
   BuildRedeem(e, root, menu);
   BuildFortuneWheel(e, root, menu);

@@ -52,7 +52,8 @@ void MenuTools(engine::Engine& e, GameObject* root, GameObject* panel, InitMenuS
   reset->question = Label(e, "ClearPrefsText", "", {0, -40}, {570, 260}, 24, askPanel, kInk);
   MakeButton(e, "ClearPrefsConfirm", "Clear", {-140, 200}, {240, 80}, askPanel, kNeutral,
              [reset] { reset->ConfirmClear(); });
-  MakeButton(e, "ClearPrefsCancel", "Cancel", {140, 200}, {240, 80}, askPanel, kPrimary, [reset] { reset->Cancel(); });
+  BackPresses(reset->confirmDialog, {MakeButton(e, "ClearPrefsCancel", "Cancel", {140, 200}, {240, 80}, askPanel,
+                                                kPrimary, [reset] { reset->Cancel(); })});
   reset->confirmDialog->SetActive(false);
 }
 

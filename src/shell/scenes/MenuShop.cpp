@@ -97,7 +97,7 @@ economy::ChatShopController* PhraseEntry(engine::Engine& e, GameObject* list, Ga
   for (int k = 0; k < 6; ++k) {
     Vec2 at{-216.0f + 216.0f * static_cast<float>(k % 3), 14.0f + 44.0f * static_cast<float>(k / 3)};
     GameObject* bubble = Panel(e, "Preview" + std::to_string(k), at, {208, 38}, entry, kPreview, "bubble");
-    Label(e, "PreviewText", "", {0, -2}, {200, 34}, 18, bubble, kInk);
+    Label(e, "PreviewText", "", {0, -2}, {200, 34}, 20, bubble, kInk);
     c->bubbles.push_back(bubble);
   }
   return c;
@@ -147,7 +147,7 @@ void CoinsPage(engine::Engine& e, GameObject* page, economy::IAPController* iap)
     button->onClick.AddListener([item] { item->buyItem(); });
   }
   BuildVideoRewardRow(e, "ShopVideo", {0, 382}, page);
-  Label(e, std::string(economy::kStoreNoteName), std::string(economy::kStoreNoteBefore), {0, 462}, {640, 30}, 18, page,
+  Label(e, std::string(economy::kStoreNoteName), std::string(economy::kStoreNoteBefore), {0, 462}, {640, 52}, 20, page,
         kMuted);
 }
 
@@ -163,8 +163,8 @@ void ConfirmationDialog(engine::Engine& e, GameObject* shop, economy::IAPControl
   auto* confirmation = dialog->AddComponent<StoreConfirmation>(store, question);
   MakeButton(e, "StoreConfirmBuy", "Buy", {-120, 120}, {200, 80}, panel, kPrimary,
              [confirmation] { confirmation->Answer(true); });
-  MakeButton(e, "StoreConfirmCancel", "Cancel", {120, 120}, {200, 80}, panel, kNeutral,
-             [confirmation] { confirmation->Answer(false); });
+  BackPresses(dialog, {MakeButton(e, "StoreConfirmCancel", "Cancel", {120, 120}, {200, 80}, panel, kNeutral,
+                                  [confirmation] { confirmation->Answer(false); })});
   dialog->SetActive(false);
 }
 

@@ -90,7 +90,7 @@ void SpinControls(engine::Engine& e, GameObject* panel, economy::FortuneWheelMan
   wheel->TimeToFreeTurnIndicator = Badge(e, "TimeToFreeTurnIndicator", spin, {40, 48, 78, 255});
   // The time comes first: the wheel takes the indicator's first label for it.
   Label(e, "TimeToFreeText", "", {36, 0}, {140, 40}, 22, wheel->TimeToFreeTurnIndicator, kInk, true);
-  Label(e, "TimeToFreeCaption", "free in", {-68, 0}, {80, 40}, 18, wheel->TimeToFreeTurnIndicator, kMuted);
+  Label(e, "TimeToFreeCaption", "free in", {-68, 0}, {80, 40}, 20, wheel->TimeToFreeTurnIndicator, kMuted);
   wheel->FreeTurnIndicator = Badge(e, "FreeTurnIndicator", spin, kPrimary);
   Label(e, "FreeTurnText", "FREE", {0, 0}, {220, 40}, 24, wheel->FreeTurnIndicator, kInk, true);
   wheel->FreeTurnIndicator->SetActive(false);
@@ -99,10 +99,8 @@ void SpinControls(engine::Engine& e, GameObject* panel, economy::FortuneWheelMan
                               {0, 428}, {640, 30}, 20, panel, kMuted)
                             ->gameObject();
   wheel->paidTurnHint->SetActive(false);
-  GameObject* timer = Panel(e, "NextTurnTimerWrapper", {0, 486}, {420, 64}, panel, {24, 30, 50, 255}, "panel");
-  wheel->NextTurnTimerWrapper = timer;
-  Label(e, "NextFreeTurnCaption", "Next free spin", {-90, 0}, {220, 40}, 22, timer, kMuted);
-  wheel->NextFreeTurnTimerText = Label(e, "NextFreeTurnTimerText", "", {105, 0}, {190, 44}, 30, timer, kGold, true);
+  // The one countdown is the badge on the spin button ("free in 00:59:59", then "FREE"): a second
+  // line under the wheel with the same time said nothing more.
 }
 
 }  // namespace
@@ -125,8 +123,7 @@ void BuildFortuneWheel(engine::Engine& e, GameObject* root, InitMenuScript* menu
   auto close = [screen, wheel] {
     if (!wheel->_isStarted) screen->SetActive(false);
   };
-  MakeButton(e, "WheelClose", "Close", {0, 568}, {240, 70}, panel, kNeutral, close);
-  screen->AddComponent<engine::BackHandler>()->onBack.AddListener(close);
+  BackPresses(screen, {MakeButton(e, "WheelClose", "Close", {0, 568}, {240, 70}, panel, kNeutral, close)});
   screen->SetActive(false);
 }
 

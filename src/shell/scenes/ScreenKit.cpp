@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Audio.h"
+#include "engine/BackHandler.h"
 
 namespace shell::ui {
 
@@ -75,7 +76,20 @@ GameObject* Dialog(engine::Engine& e, const std::string& name, Vec2 panelSize, G
   GameObject* panel = Panel(e, name + "Panel", {0, 0}, panelSize, backdrop, titled ? kPanel : Color{44, 54, 96, 255},
                             titled ? "window" : "panel");
   if (panelOut) *panelOut = panel;
+  backdrop->AddComponent<FocusOnOpen>();
+  backdrop->AddComponent<engine::BackHandler>()->onBack.AddListener([backdrop] { backdrop->SetActive(false); });
   return backdrop;
+}
+
+void BackPresses(GameObject* dialog, std::vector<engine::Button*> buttons) {
+  auto* handler = dialog->GetComponent<engine::BackHandler>();
+  if (!handler) handler = dialog->AddComponent<engine::BackHandler>();
+  handler->onBack.RemoveAllListeners();
+  // The buttons are the dialog's own, so they live as long as its handler.
+  handler->onBack.AddListener([buttons = std::move(buttons)] {
+    for (engine::Button* b : buttons)
+      if (b->Click()) return;
+  });
 }
 
 float TitleBand(Vec2 size) { return std::max(size.y * 0.125f, size.x * 0.14f); }

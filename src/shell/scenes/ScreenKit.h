@@ -4,6 +4,7 @@
 // relative to the parent.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/Widgets.h"
@@ -47,11 +48,22 @@ class SwitchLook : public engine::Component {
   engine::Text* text;
 };
 
+/// Gives the first field of its dialog the focus each time the dialog opens, so typing goes there.
+class FocusOnOpen : public engine::Component {
+ public:
+  void OnEnable() override { engine().FocusFirstFieldIn(gameObject()); }
+};
+
 /// A full-screen dimmed backdrop that takes taps, with a centred panel on it; returns the backdrop.
+/// The back control (Escape, a phone's back key) closes it while it is the top-most dialog; a
+/// dialog whose way out does more than hide it names that way with BackPresses.
 /// A titled dialog's panel has a title band (put the title there with DialogTitle); an untitled
 /// one is a plain panel, so no empty band sits over its text.
 GameObject* Dialog(engine::Engine& e, const std::string& name, Vec2 panelSize, GameObject* parent,
                    GameObject** panelOut, bool titled = true);
+/// The back control on `dialog` taps the first of `buttons` that takes the tap (active and
+/// interactable), as the player would: its Cancel, Close or Stay.
+void BackPresses(GameObject* dialog, std::vector<engine::Button*> buttons);
 /// The title of a titled dialog, centred in its panel's title band.
 engine::Text* DialogTitle(engine::Engine& e, const std::string& name, const std::string& text, GameObject* panel,
                           int fontSize = 36);

@@ -33,8 +33,8 @@ void MakeSocialIdentityDialog(engine::Engine& e, services::SocialSdk* sdk) {
     MakeButton(e, "SocialIdentity:" + identity.id, identity.name, {0, 0}, {520, 92}, container, kSecondary,
                std::move(onTap));
   };
-  MakeButton(e, "SocialIdentityCancel", "Cancel", {0, 360}, {240, 76}, panel, kNeutral,
-             [controller] { controller->Cancel(); });
+  BackPresses(dialog, {MakeButton(e, "SocialIdentityCancel", "Cancel", {0, 360}, {240, 76}, panel, kNeutral,
+                                  [controller] { controller->Cancel(); })});
   dialog->SetActive(false);
 }
 

@@ -252,10 +252,10 @@ TEST_F(CoinStore, EachButtonBuysItsProductOnceConfirmedAndACancelAddsNothing) {
   EXPECT_TRUE(backend.writes.empty());
   store->Confirm();  // nothing waits any more
   EXPECT_EQ(profile.GetCoins(), 7);
-  // Buttons 1..5 show their product's price; 6 keeps its laid-out label.
+  // Every button shows its product's price, the largest pack's too.
   EXPECT_EQ(buttons[0]->priceText->text, "$0.99");
   EXPECT_EQ(buttons[4]->priceText->text, "$89.99");
-  EXPECT_EQ(buttons[5]->priceText->text, "Buy");
+  EXPECT_EQ(buttons[5]->priceText->text, "$149.99");
   iap->OnPurchaseClicked(0);
   iap->OnPurchaseClicked(7);
   EXPECT_EQ(asked.size(), 7u) << "no product behind other indexes";

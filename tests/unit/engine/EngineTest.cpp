@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/Animator.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
@@ -196,6 +198,86 @@ TEST(Widgets, InputFieldLimitsByCharactersAndMasksPasswords) {
   f->SetText("");
   f->AppendText("1a2b");
   EXPECT_EQ(f->text(), "12");
+}
+
+TEST(Widgets, InputFieldEditsAtTheCaretAndReplacesItsSelection) {
+  // Each case starts from "h\xC3\xA9llo" ("héllo", five characters) with the caret at the end.
+  struct Case {
+    const char* what;
+    std::function<void(InputField&)> keys;
+    std::string text;
+    size_t caret;
+  };
+  const Case cases[] = {
+      {"type in the middle", [](InputField& f) { f.MoveCaret(-3); f.AppendText("X"); }, "h\xC3\xA9Xllo", 3},
+      {"left past the start stops", [](InputField& f) { f.MoveCaret(-9); f.AppendText(">"); }, ">h\xC3\xA9llo", 1},
+      {"backspace after the accent", [](InputField& f) { f.MoveCaret(-3); f.Backspace(); }, "hllo", 1},
+      {"delete at the end does nothing", [](InputField& f) { f.Delete(); }, "h\xC3\xA9llo", 5},
+      {"home then delete", [](InputField& f) { f.MoveCaretTo(false); f.Delete(); }, "\xC3\xA9llo", 0},
+      {"select all and type", [](InputField& f) { f.SelectAll(); f.AppendText("new"); }, "new", 3},
+      {"shift+left twice and backspace", [](InputField& f) { f.MoveCaret(-1, true); f.MoveCaret(-1, true); f.Backspace(); },
+       "h\xC3\xA9l", 3},
+      {"an arrow over a selection lands on its side",
+       [](InputField& f) { f.MoveCaretTo(false, true); f.MoveCaret(1); f.AppendText("|"); }, "h\xC3\xA9llo|", 6},
+      {"shift+home selects to the start", [](InputField& f) { f.MoveCaret(-1); f.MoveCaretTo(false, true); f.Delete(); },
+       "o", 0},
+  };
+  for (const auto& c : cases) {
+    Engine e;
+    auto* f = e.CreateObject("f")->AddComponent<InputField>();
+    f->SetText("h\xC3\xA9llo");
+    c.keys(*f);
+    EXPECT_EQ(f->text(), c.text) << c.what;
+    EXPECT_EQ(f->caret(), c.caret) << c.what;
+  }
+}
+
+TEST(Widgets, InputFieldShowsItsLimitAndSaysWhenAPasteWasCut) {
+  Engine e;
+  auto* f = e.CreateObject("f")->AddComponent<InputField>();
+  f->characterLimit = 8;
+  EXPECT_EQ(f->LimitText(), "0 of 8");
+  f->AppendText("abcdef");
+  f->MoveCaret(-3);
+  f->Paste("XYZW");  // room for two: the paste is cut, the text after the caret kept
+  EXPECT_EQ(f->text(), "abcXYdef");
+  EXPECT_EQ(f->caret(), 5u);
+  EXPECT_TRUE(f->Full());
+  EXPECT_EQ(f->LimitText(), "8 of 8");
+  EXPECT_EQ(f->notice(), "Pasted text cut to 8 characters");
+  f->Backspace();  // the next edit clears the note
+  EXPECT_EQ(f->notice(), "");
+  f->SelectAll();
+  f->Paste("12345678");  // replacing the whole text: all of it fits
+  EXPECT_EQ(f->text(), "12345678");
+  EXPECT_EQ(f->notice(), "");
+}
+
+TEST(Widgets, TabMovesTheFocusRoundTheShownFieldsAndAnOpeningDialogTakesIt) {
+  Engine e;
+  GameObject* dialog = e.CreateObject("dialog");
+  auto* email = e.CreateObject("email", dialog)->AddComponent<InputField>();
+  auto* password = e.CreateObject("password", dialog)->AddComponent<InputField>();
+  auto* hidden = e.CreateObject("hidden")->AddComponent<InputField>();
+  hidden->gameObject()->SetActive(false);
+  auto* locked = e.CreateObject("locked")->AddComponent<InputField>();
+  locked->interactable = false;
+  std::vector<std::string> ended;
+  email->onEndEdit.AddListener([&](const std::string&) { ended.push_back("email"); });
+  EXPECT_TRUE(e.FocusFirstFieldIn(dialog));
+  EXPECT_EQ(e.focusedField(), email);
+  email->AppendText("a@b.c");
+  EXPECT_TRUE(e.FocusNextField());
+  EXPECT_EQ(e.focusedField(), password);
+  EXPECT_EQ(ended, std::vector<std::string>{"email"});
+  EXPECT_TRUE(e.FocusNextField());  // round to the first, its text selected to be typed over
+  EXPECT_EQ(e.focusedField(), email);
+  EXPECT_EQ(email->SelectedText(), "a@b.c");
+  EXPECT_TRUE(e.FocusNextField(true));
+  EXPECT_EQ(e.focusedField(), password);
+  dialog->SetActive(false);  // the dialog closes: nothing has the focus, typing goes nowhere
+  EXPECT_EQ(e.focusedField(), nullptr);
+  EXPECT_FALSE(e.FocusNextField());
 }
 
 TEST(Widgets, AnimatorReportsTheEndOfAState) {

@@ -13,6 +13,7 @@
 #include "matchmaking/ControlAvatars.h"
 #include "signin/PlayFabManager.h"
 #include "state/GameManager.h"
+#include "accounts/StaticStrings.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ class BackgroundPause : public ::testing::Test {
     gm.mode = state::MyGameMode::Classic;
     gm.payoutCoins = 1;
     gm.JoinedByID = joinedByCode;
+    gm.menuNotice.clear();
     for (const char* name : {"LoginSplash", "MenuScene", "GameScene"})
       e.scenes().Register(name, [this, name](engine::Engine&) { loads.push_back(name); });
     manager =
@@ -56,20 +58,60 @@ class BackgroundPause : public ::testing::Test {
   std::vector<std::string> loads;
 };
 
-TEST_F(BackgroundPause, WaitingForARandomMatchDropsOutAfterAFifthOfASecond) {
+TEST_F(BackgroundPause, ASearchSurvivesAShortSwitchAwayAndOneCancelledByALongOneSaysSo) {
+  Open(state::MyGameType::TwoPlayer);
+  screen->reset();
+  manager->JoinRoomAndStartGame();
+  rt.EnterRoom("r1", false, {{1, "HOST", "HOST", false}});  // the host's room, waiting for more
+  e.platform().SetPaused(true);
+  clock.Advance(2);  // a glance at another app
+  EXPECT_TRUE(rt.connected);
+  e.platform().SetPaused(false);
+  clock.Frames(2);
+  EXPECT_TRUE(rt.room) << "still searching";
+  EXPECT_EQ(Loads("LoginSplash"), 0);
+  e.platform().SetPaused(true);
+  clock.Advance(59);
+  EXPECT_TRUE(rt.connected) << "a minute: the grace a running match gives an away player";
+  clock.Advance(1.5);
+  EXPECT_FALSE(rt.connected) << "gone from the room";
+  clock.Frames(2);
+  EXPECT_EQ(Loads("LoginSplash"), 1) << "the disconnection leads back to the sign-in, which signs in again";
+  EXPECT_EQ(state::GameManager::Instance().menuNotice, state::StaticStrings::searchCancelledInBackground);
+  e.platform().SetPaused(false);
+  EXPECT_EQ(Loads("LoginSplash"), 1);
+}
+
+TEST_F(BackgroundPause, InTheMatchThePlayerDropsOutAtOnceAndTakesTheKeptSeatBack) {
+  Open(state::MyGameType::TwoPlayer);
+  screen->reset();
+  manager->JoinRoomAndStartGame();
+  rt.EnterRoom("r1", true, {{2, "OPP", "OPP", false}});
+  state::GameManager::Instance().currentPlayersCount = 2;  // the table is full: the match begins
+  manager->startGameScene();
+  clock.Frames(1);
+  ASSERT_EQ(Loads("GameScene"), 1);
+  EXPECT_DOUBLE_EQ(rt.KeepAliveInBackground(), double(state::StaticStrings::photonDisconnectTimeout));
+  e.platform().SetPaused(true);
+  clock.Advance(0.3);
+  EXPECT_FALSE(rt.connected);
+  EXPECT_EQ(state::GameManager::Instance().menuNotice, "") << "no search was cancelled";
+}
+
+TEST_F(BackgroundPause, ASearchThatBecomesAMatchWhileAwayFollowsTheMatchsRule) {
   Open(state::MyGameType::TwoPlayer);
   screen->reset();
   manager->JoinRoomAndStartGame();
   rt.EnterRoom("r1", true);
   e.platform().SetPaused(true);
-  clock.Advance(0.15);
-  EXPECT_TRUE(rt.connected) << "0.2 s of grace";
-  clock.Advance(0.1);
-  EXPECT_FALSE(rt.connected) << "gone from the room";
-  clock.Frames(2);
-  EXPECT_EQ(Loads("LoginSplash"), 1) << "the disconnection leads back to the sign-in, which signs in again";
-  e.platform().SetPaused(false);
-  EXPECT_EQ(Loads("LoginSplash"), 1);
+  clock.Advance(1);
+  rt.PlayerEnters("OPP");  // the table fills while the player is away: the match begins
+  state::GameManager::Instance().currentPlayersCount = 2;
+  manager->startGameScene();
+  clock.Advance(0.3);
+  ASSERT_EQ(Loads("GameScene"), 1);
+  EXPECT_FALSE(rt.connected) << "out at once, to take the kept seat back";
+  EXPECT_EQ(state::GameManager::Instance().menuNotice, "");
 }
 
 TEST_F(BackgroundPause, ComingBackInTimeKeepsTheRoom) {
@@ -104,12 +146,14 @@ TEST_F(BackgroundPause, TheCreatorOfAPrivateRoomAndThePlayerInTheMenuMayLeaveThe
   }
 }
 
-TEST_F(BackgroundPause, APlayerWhoJoinedAPrivateRoomByCodeDropsOutLikeARandomOne) {
+TEST_F(BackgroundPause, APlayerWhoJoinedAPrivateRoomByCodeWaitsLikeARandomOne) {
   Open(state::MyGameType::Private, /*joinedByCode=*/true);
   screen->reset();
   rt.EnterRoom("12345678", false, {{1, "HOST", "HOST", false}});
   e.platform().SetPaused(true);
-  clock.Advance(0.3);
+  clock.Advance(30);
+  EXPECT_TRUE(rt.connected);
+  clock.Advance(31);
   EXPECT_FALSE(rt.connected);
 }
 

@@ -189,9 +189,12 @@ TEST_F(RoomFilling, APrivateRoomIsTitledAsSuchSaysWhyItCannotStartYetAndItsJoine
   screen->startButtonPrivate = e.CreateObject("StartPrivate")->AddComponent<engine::Button>();
   screen->cancelGameButton = e.CreateObject("CancelMatch");
   screen->CancelButton = e.CreateObject("CancelPrivate");
+  screen->stakeText = e.CreateObject("Stake")->AddComponent<engine::Text>();
+  screen->emptySeatText[0] = e.CreateObject("Seat0")->AddComponent<engine::Text>();
   rt.ReachLobby();
   screen->reset();
   EXPECT_EQ(screen->titleText->text, "Private room");
+  EXPECT_EQ(screen->emptySeatText[0]->text, "Waiting for a friend") << "nobody is searched for: a friend is awaited";
   EXPECT_FALSE(screen->cancelGameButton->activeSelf()) << "a private room cancels at once, not after a grace";
   EXPECT_TRUE(screen->startButtonPrivate->gameObject()->activeSelf());
   EXPECT_NE(screen->startHint->text.find("once a friend has joined"), std::string::npos);
@@ -206,12 +209,46 @@ TEST_F(RoomFilling, APrivateRoomIsTitledAsSuchSaysWhyItCannotStartYetAndItsJoine
   be.records["HOST"] = Guest("Host", "1");
   rt.EnterRoom("12345678", false, {{1, "HOST", "HOST", false}}, {{"pc", int32_t{0}}, {"md", int32_t{0}}});
   EXPECT_TRUE(screen->CancelButton->activeSelf());
+  // The joiner sees the stake the room plays for (0 here: a free room), not a stake of its own.
+  EXPECT_EQ(screen->stakeText->text, "A friend's room: no stake, free to play");
   int leaves = rt.leaveCalls;
   screen->CancelPrivateRoom();
   EXPECT_EQ(rt.leaveCalls - leaves, 1);
   EXPECT_FALSE(screen->matchPlayersCanvas->activeSelf());
-  // A random table keeps its search title.
+  // A random table keeps its search title and its searching seats.
   EXPECT_EQ(matchmaking::ControlAvatars::TitleFor(state::MyGameType::FourPlayer), "Finding players");
+  EXPECT_EQ(matchmaking::ControlAvatars::EmptySeatText(state::MyGameType::FourPlayer), "Searching...");
+  EXPECT_EQ(matchmaking::ControlAvatars::StakeLineFor(state::MyGameType::TwoPlayer, false, 1), "Stake: 1 coin each");
+  EXPECT_EQ(matchmaking::ControlAvatars::StakeLineFor(state::MyGameType::Private, true, 50),
+            "A friend's room: stake 50 coins each");
+}
+
+TEST_F(RoomFilling, EveryWaitingSeatCanCancelUntilTheTableIsFull) {
+  struct Case {
+    state::MyGameType type;
+    int others;  ///< players already in the room this device joins
+    bool leaves;
+  };
+  for (const auto& c : {Case{state::MyGameType::FourPlayer, 1, true}, Case{state::MyGameType::TwoPlayer, 1, false}}) {
+    SCOPED_TRACE(c.type == state::MyGameType::TwoPlayer ? "a full table of two" : "two of four");
+    SetUpTable(c.type);
+    screen->cancelGameButton = e.CreateObject("CancelMatch");
+    screen->backButton = screen->cancelGameButton;
+    screen->statusText = e.CreateObject("Status")->AddComponent<engine::Text>();
+    rt.EnterRoom("r1", false, {{1, "HOST", "HOST", false}});
+    EXPECT_TRUE(screen->cancelGameButton->activeSelf()) << "a joiner has a Cancel too";
+    int leaves = rt.leaveCalls;
+    screen->cancelMatching();
+    EXPECT_FALSE(screen->cancelGameButton->activeSelf());
+    clock.Advance(3.1);
+    EXPECT_EQ(rt.leaveCalls - leaves, c.leaves ? 1 : 0);
+    if (!c.leaves) {
+      EXPECT_TRUE(screen->cancelGameButton->activeSelf()) << "the Cancel comes back";
+      EXPECT_EQ(screen->statusText->text, matchmaking::ControlAvatars::kCancelTooLate);
+    }
+    e.DestroyAllNow();
+    loads.clear();
+  }
 }
 
 TEST_F(RoomFilling, LosingTheConnectionReturnsToTheSignInScene) {

@@ -18,6 +18,7 @@
 #include "render/sdl/DesktopPlatform.h"
 #include "render/sdl/SdlAudioBackend.h"
 #include "render/sdl/SdlRenderer.h"
+#include "render/sdl/TextPainter.h"
 
 using engine::Color;
 using engine::Engine;
@@ -58,10 +59,11 @@ class SdlClient : public ::testing::Test {
     e.button.y = y;
     Push(e);
   }
-  static void Key(SDL_Keycode key) {
+  static void Key(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
     Push(e);
   }
   static void Type(const char* text) {
@@ -133,7 +135,44 @@ TEST_F(SdlClient, TypingGoesToTheFocusedFieldAndEnterEndsTheEdit) {
   EXPECT_EQ(engine.focusedField(), nullptr);
 }
 
-TEST_F(SdlClient, EscapeIsTheBackControlAndClosesTheWindowWhenNoScreenTakesIt) {
+TEST_F(SdlClient, TheKeysOfAnyTextBoxEditAtTheCaretAndTabMovesToTheNextField) {
+  auto* email = engine.CreateObject("email")->AddComponent<engine::InputField>();
+  auto* password = engine.CreateObject("password")->AddComponent<engine::InputField>();
+  password->contentType = engine::InputContentType::Password;
+  password->characterLimit = 6;
+  Key(SDLK_TAB);  // nothing focused: the first field
+  Type("ac");
+  Key(SDLK_LEFT);
+  Type("b");
+  Key(SDLK_HOME);
+  Type(">");
+  Key(SDLK_END);
+  Key(SDLK_LEFT, KMOD_LSHIFT);
+  Key(SDLK_DELETE);
+  renderer->PumpEvents(engine);
+  EXPECT_EQ(email->text(), ">ab");
+  Key(SDLK_a, KMOD_LCTRL);
+  Key(SDLK_c, KMOD_LCTRL);
+  Key(SDLK_TAB);
+  Key(SDLK_v, KMOD_LCTRL);  // the e-mail's copy pasted into the password
+  Key(SDLK_v, KMOD_LCTRL);
+  Key(SDLK_v, KMOD_LCTRL);  // the limit cuts it, and the field says so
+  renderer->PumpEvents(engine);
+  EXPECT_EQ(engine.focusedField(), password);
+  EXPECT_EQ(password->text(), ">ab>ab");
+  EXPECT_EQ(password->notice(), "Pasted text cut to 6 characters");
+  Key(SDLK_a, KMOD_LCTRL);
+  Key(SDLK_x, KMOD_LCTRL);  // a password is never copied out, nor cut
+  Key(SDLK_TAB, KMOD_LSHIFT);
+  renderer->PumpEvents(engine);
+  EXPECT_EQ(password->text(), ">ab>ab");
+  EXPECT_EQ(engine.focusedField(), email);
+  char* clip = SDL_GetClipboardText();
+  EXPECT_STREQ(clip, ">ab");
+  SDL_free(clip);
+}
+
+TEST_F(SdlClient, EscapeIsTheBackControlAndNeverClosesTheWindowByItself) {
   GameObject* screen = engine.CreateObject("screen");
   int backs = 0;
   screen->AddComponent<engine::BackHandler>()->onBack.AddListener([&] { ++backs; });
@@ -148,8 +187,10 @@ TEST_F(SdlClient, EscapeIsTheBackControlAndClosesTheWindowWhenNoScreenTakesIt) {
   EXPECT_EQ(backs, 1);
   engine.Destroy(screen);
   engine.Step(0.01);
-  Key(SDLK_ESCAPE);
-  EXPECT_FALSE(renderer->PumpEvents(engine));
+  Key(SDLK_ESCAPE);  // no screen takes it: nothing happens (only a question ends the game)
+  EXPECT_TRUE(renderer->PumpEvents(engine));
+  EXPECT_FALSE(engine.platform().quitRequested);
+  EXPECT_EQ(backs, 1);
 }
 
 TEST_F(SdlClient, DrawsTintsFillsTextsAndEmojiWhereTheCanvasPutsThem) {
@@ -341,3 +382,23 @@ TEST(SdlAudio, PlaysSynthesisedClipsAtTheMasterVolume) {
 }
 
 }  // namespace
+
+TEST(TextPainter, AnOutlinedTextBreaksItsLinesWhereThePlainTextDoes) {
+  // The outline is drawn under the text: with lines of its own it would show as a shifted copy.
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+  {
+    render::TextPainter painter(r);
+    ASSERT_TRUE(painter.ready());
+    const std::string text = "You play as a guest: signing out loses this account and its coins for good.";
+    for (int width = 150; width <= 420; width += 3) {
+      const int outline = 2;
+      render::TextTexture plain = painter.Text(text, 26, false, width, 1);
+      render::TextTexture outlined = painter.Text(text, 26, false, width, 1, outline);
+      ASSERT_TRUE(plain.texture && outlined.texture);
+      EXPECT_NEAR(outlined.height - plain.height, 2 * outline, 2) << "other lines at a width of " << width;
+    }
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(target);
+}

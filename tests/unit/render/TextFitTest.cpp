@@ -52,3 +52,20 @@ TEST(TextFit, TheCutKeepsWholeCharactersAndMarksWhatWasDropped) {
 }
 
 }  // namespace
+
+TEST(TextFit, NeverShrinksBelowTheReadableMinimumOfItsWindow) {
+  // 11 px at the default window (the canvas at 0.575), more in a larger one, and a text asked
+  // smaller than that stays at its size (the screens' own check keeps those out).
+  EXPECT_EQ(render::TextMinimum::Pixels(render::TextMinimum::kDefaultScale), 11);
+  EXPECT_EQ(render::TextMinimum::Pixels(1.0f), 20);
+  const std::string verdict = "Dice verified: every roll matches the published seed";
+  for (float scale : {render::TextMinimum::kDefaultScale, 1.0f, 1.5f}) {
+    const int minimum = render::TextMinimum::Pixels(scale);
+    const int asked = int(20 * scale + 0.5f);
+    // A one-line box far too narrow: it would shrink to 62 % of its size without the minimum.
+    auto fit = render::TextFit::Fit(verdict, asked, int(300 * scale), int(24 * scale), kMeasure, 1.2f, minimum);
+    EXPECT_GE(fit.pixelSize, minimum) << scale;
+    for (const auto& line : fit.lines) EXPECT_LE(Width(line, fit.pixelSize), int(300 * scale)) << scale;
+  }
+  EXPECT_EQ(render::TextFit::Fit(verdict, 9, 60, 12, kMeasure, 1.2f, 11).pixelSize, 9);
+}

@@ -96,7 +96,7 @@ TEST(MenuScreenshot, GoesToTheDataFolderUnderItsNameAndSaysWhatHappened) {
     menu->TakeScreenshot();
     ASSERT_EQ(e.platform().screenshots, std::vector<std::string>{"/data/ludo/TestScreenshot.png"});
     EXPECT_TRUE(menu->screenshotNotice->gameObject()->activeSelf());
-    EXPECT_EQ(menu->screenshotNotice->text.find(window ? "Screenshot saved to /data/ludo/TestScreenshot.png"
+    EXPECT_EQ(menu->screenshotNotice->text.find(window ? "Screenshot saved as TestScreenshot.png in /data/ludo"
                                                        : "Could not save a screenshot"),
               0u)
         << menu->screenshotNotice->text;

@@ -134,6 +134,9 @@ TEST(MenuTexts, TheTableChoiceShowsWhatTheStakeWinsAndTheCoinsDialogFitsWhereItO
   EXPECT_EQ(shell::InitMenuScript::PrizeLine(MyGameType::Private, 5).find("Winner"), std::string::npos);
   EXPECT_EQ(shell::NotEnoughCoinsText::TextFor(true).find("stake"), std::string::npos) << "the shop sells, it stakes nothing";
   EXPECT_NE(shell::NotEnoughCoinsText::TextFor(false).find("stake"), std::string::npos);
+  EXPECT_NE(shell::NotEnoughCoinsText::TextFor(false, 3).find("Choose a lower stake"), std::string::npos);
+  // Without a coin there is no lower stake to choose: the way to coins instead.
+  EXPECT_EQ(shell::NotEnoughCoinsText::TextFor(false, 0), "You need at least 1 coin to play: spin the wheel or watch a video.");
 }
 
 TEST_F(Menu, TheGuestHintIsForGuestsOnlyAndPlayAgainLooksForTheSameTable) {

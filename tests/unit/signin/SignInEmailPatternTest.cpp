@@ -57,3 +57,22 @@ TEST(SignInEmailPattern, AddressesAreBoundedSoHostileInputNeverReachesThePattern
 }
 
 }  // namespace
+
+TEST(SignInEmailPattern, TypedAddressesAreLowerCasedAndEachProblemIsNamed) {
+  using accounts::EmailPattern;
+  EXPECT_EQ(EmailPattern::Normalise("  Ann.Lee@Example.COM "), "ann.lee@example.com");
+  EXPECT_TRUE(EmailPattern::IsValid(EmailPattern::Normalise("Ann@Example.com")));
+  EXPECT_EQ(EmailPattern::Normalise("   "), "");
+  struct Case {
+    const char *email, *password, *nickname, *problem;
+  };
+  const Case cases[] = {
+      {"ann@example.com", "secret", "Ann", ""},
+      {"", "secret", "Ann", "Invalid input specified: type your e-mail address."},
+      {"ann@", "secret", "Ann", "Invalid input specified: the e-mail address must look like name@example.com."},
+      {"ann@example.com", "12345", "Ann", "Invalid input specified: the password needs at least 6 characters."},
+      {"ann@example.com", "secret", "", "Invalid input specified: type a name for the table."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(EmailPattern::RegistrationProblem(c.email, c.password, c.nickname), c.problem) << c.email;
+}

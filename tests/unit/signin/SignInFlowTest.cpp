@@ -128,23 +128,25 @@ TEST_F(SignInFlow, RegistrationChecksItsFieldsBeforeAskingTheService) {
     const char* email;
     const char* password;
     const char* nick;
-    bool sent;
+    const char* refusal;  ///< what the dialog says; nullptr: sent to the service
   };
   const Case cases[] = {
-      {"anna@example.com", "12345", "Anna", false},   // five characters are too few
-      {"Anna@example.com", "123456", "Anna", false},  // upper-case first character
-      {"anna@example.com", "123456", "", false},      // no nickname
-      {"anna@example", "123456", "Anna", false},     {"anna@example.com", "123456", "Anna", true},
+      {"anna@example.com", "12345", "Anna", "the password needs at least 6 characters"},
+      {"anna@example.com", "123456", "", "type a name for the table"},
+      {"anna@example", "123456", "Anna", "the e-mail address must look like name@example.com"},
+      // Capitals are taken as lower case: the account is anna@example.com.
+      {" Anna@Example.com", "123456", "Anna", nullptr},
   };
   for (const auto& c : cases) {
     int before = be.registerCalls;
     Register(c.email, c.password, c.nick);
-    EXPECT_EQ(be.registerCalls - before, c.sent ? 1 : 0) << c.email << " " << c.password;
-    if (!c.sent) {
-      EXPECT_EQ(screen->registerInvalidInput->text, "Invalid input specified");
+    EXPECT_EQ(be.registerCalls - before, c.refusal ? 0 : 1) << c.email << " " << c.password;
+    if (c.refusal) {
+      EXPECT_EQ(screen->registerInvalidInput->text, std::string("Invalid input specified: ") + c.refusal + ".");
       EXPECT_TRUE(screen->registerInvalidInput->gameObject()->activeSelf());
     }
   }
+  EXPECT_EQ(e.secureStore().Get("email_account").value_or(""), "anna@example.com");
   EXPECT_EQ(be.records[manager->PlayFabId].at("PlayerName"), "Anna");
   EXPECT_EQ(e.prefs().GetString("LoggedType"), "EmailAccount");
   EXPECT_EQ(e.secureStore().Get("password").value_or(""), "123456");

@@ -1,0 +1,82 @@
+// The page on a phone (390x844, touch): Escape and the back key never end the game, the board
+// fills the screen's width, and a text field of the game raises the on-screen keyboard of its kind
+// (the page's keyboard field is focused with the field's inputmode). Needs the built page
+// (scripts/web) in build-web/ or in LUDO_WEB_DIR.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startServer, launch, gameUrl, sceneShown, frames, pagePoint, signInShown } from './page.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const built = path.resolve(process.env.LUDO_WEB_DIR || path.join(repo, 'build-web'));
+const shots = path.join(repo, 'docs/screenshots');
+
+const keyboard = (page) =>
+  page.evaluate(() => {
+    const box = document.getElementById('keyboard');
+    return { focused: document.activeElement === box, mode: box.getAttribute('inputmode'), type: box.type };
+  });
+
+test('on a phone Escape keeps the game, the board fills the width and a field raises its keyboard', async (t) => {
+  assert.ok(fs.existsSync(path.join(built, 'ludo.html')), `no ludo.html in ${built}: run scripts/web first`);
+  const server = await startServer(repo, built);
+  const browser = await launch();
+  t.after(async () => {
+    await browser.close();
+    server.stop();
+  });
+  fs.mkdirSync(shots, { recursive: true });
+  const page = await browser.newPage();
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+
+  await page.goto(gameUrl(server.url));
+  await sceneShown(page, 'LoginSplash');
+  while (!(await signInShown(page))) await frames(page, 2);
+  const canvas = await (await page.$('#canvas')).boundingBox();
+  assert.equal(Math.round(canvas.width), 390, 'the canvas takes the whole width of the phone');
+
+  // Escape at the sign-in, where no screen takes it: nothing ends.
+  for (let i = 0; i < 3; i++) {
+    await page.keyboard.press('Escape');
+    await frames(page, 10);
+  }
+  assert.equal(await page.evaluate(() => document.body.dataset.ludo), 'running');
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('status')).display), 'none');
+
+  // "Sign in with e-mail": its dialog opens with the e-mail field focused and the keyboard up.
+  const email = await pagePoint(page, 360, 950);
+  await page.touchscreen.tap(email.x, email.y);
+  await frames(page, 20);
+  assert.deepEqual(await keyboard(page), { focused: true, mode: 'email', type: 'text' });
+  // What the on-screen keyboard types reaches the game's field (no key presses, as on a phone).
+  await page.evaluate(() => {
+    const box = document.getElementById('keyboard');
+    for (const ch of 'Ann@x.org') box.dispatchEvent(new InputEvent('input', { data: ch, inputType: 'insertText' }));
+    box.dispatchEvent(new InputEvent('input', { inputType: 'deleteContentBackward' }));
+  });
+  await frames(page, 10);
+  await page.screenshot({ path: path.join(shots, 'web-phone-keyboard.png') });
+  // Escape closes the dialog (first the field, then the dialog), and the keyboard goes down.
+  await page.keyboard.press('Escape');
+  await frames(page, 5);
+  assert.equal((await keyboard(page)).focused, false, 'the keyboard is lowered when the field loses the focus');
+  await page.keyboard.press('Escape');
+  await frames(page, 10);
+  assert.ok(await signInShown(page), 'back at the sign-in choices');
+  assert.equal(await page.evaluate(() => document.body.dataset.ludo), 'running');
+
+  // The guest's menu: Escape there asks nothing and ends nothing in a page.
+  const guest = await pagePoint(page, 360, 780);
+  await page.touchscreen.tap(guest.x, guest.y);
+  await sceneShown(page, 'MenuScene', 30000);
+  await frames(page, 30);
+  await page.keyboard.press('Escape');
+  await frames(page, 20);
+  assert.equal(await page.evaluate(() => document.body.dataset.ludo), 'running');
+  await page.screenshot({ path: path.join(shots, 'web-phone-menu-escape.png') });
+  assert.deepEqual(problems, []);
+});
