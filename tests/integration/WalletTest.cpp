@@ -153,7 +153,9 @@ TEST_F(WalletTest, TheWheelChargesDecidesAndPaysOnTheServerAndARetryPaysOnce) {
   ASSERT_EQ(first.status, 200) << first.body;
   const std::int64_t start = 2 + Data(first).at("Reward").to_number<std::int64_t>();
   EXPECT_EQ(BackendErrorOf(Spin(p, "s1b", true)), ErrorCode::WrongState) << "one free spin an hour";
-  if (start < eco::kWheelTurnCost) EXPECT_EQ(BackendErrorOf(Spin(p, "s2", false)), ErrorCode::NotEnoughCoins);
+  if (start < eco::kWheelTurnCost) {
+    EXPECT_EQ(BackendErrorOf(Spin(p, "s2", false)), ErrorCode::NotEnoughCoins);
+  }
   EXPECT_EQ(Balance(p), start);
 
   Fund(p, 1000);

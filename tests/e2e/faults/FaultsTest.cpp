@@ -185,6 +185,22 @@ Table SeatTwoGuests(const std::string& dir, const std::string& tag, const std::s
   return t;
 }
 
+/// The end of a round of several tables: every match ended with one prize paid (nothing twice,
+/// nothing lost), then the books.
+void ExpectEveryTablePaidOnce(std::vector<Table>& tables, const Books& books, const std::string& dir,
+                              const std::string& server) {
+  EXPECT_TRUE(books.WaitAllEnded(std::chrono::seconds(60)));
+  std::vector<Player> players;
+  for (auto& t : tables) {
+    t.a.reset();
+    t.b.reset();
+    EXPECT_EQ(books.Reasons(t.pa.id)["prize"] + books.Reasons(t.pb.id)["prize"], 1);
+    players.push_back(t.pa);
+    players.push_back(t.pb);
+  }
+  ExpectBooksRight(books, players, static_cast<std::int64_t>(players.size()) * kInitialCoins, dir, server);
+}
+
 int Uniform(std::mt19937_64& random, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
 
 /// Reads the client's lines until its table is over for it: the match ended, or its board went
@@ -296,22 +312,13 @@ TEST_F(Faults, DatabaseConnectionsKilledAroundMatchEndsSettleEachMatchOnce) {
       Pause(300);
     }
   });
-  std::vector<Player> players;
   for (auto& t : tables) {
     EXPECT_TRUE(t.a->WaitFor("match_end", kMatch)) << t.a->Dump();
     EXPECT_TRUE(t.b->WaitFor("match_end", kMatch)) << t.b->Dump();
-    players.push_back(t.pa);
-    players.push_back(t.pb);
   }
   stop = true;
   killer.join();
-  EXPECT_TRUE(books.WaitAllEnded(std::chrono::seconds(60)));
-  for (auto& t : tables) {
-    t.a.reset();
-    t.b.reset();
-    EXPECT_EQ(books.Reasons(t.pa.id)["prize"] + books.Reasons(t.pb.id)["prize"], 1);
-  }
-  ExpectBooksRight(books, players, static_cast<std::int64_t>(players.size()) * kInitialCoins, dir, server.address());
+  ExpectEveryTablePaidOnce(tables, books, dir, server.address());
 }
 
 /// PostgreSQL down for 40 s while two tables play: the ends wait ("prize pending") and are paid
@@ -333,19 +340,8 @@ TEST_F(Faults, ADatabaseDownFortySecondsPaysEveryPrizeOnceItIsBack) {
   EXPECT_TRUE(tables[0].a->WaitFor("match_end", kMatch)) << tables[0].a->Dump();
   while (std::chrono::steady_clock::now() < back) Pause(200);
   ASSERT_EQ(RunCommand({control, "start"}, dir + "/pg.err").code, 0);
-  std::vector<Player> players;
-  for (auto& t : tables) {
-    EXPECT_TRUE(t.b->WaitFor("match_end", kMatch)) << t.b->Dump();
-    players.push_back(t.pa);
-    players.push_back(t.pb);
-  }
-  EXPECT_TRUE(books.WaitAllEnded(std::chrono::seconds(60)));
-  for (auto& t : tables) {
-    t.a.reset();
-    t.b.reset();
-    EXPECT_EQ(books.Reasons(t.pa.id)["prize"] + books.Reasons(t.pb.id)["prize"], 1);
-  }
-  ExpectBooksRight(books, players, static_cast<std::int64_t>(players.size()) * kInitialCoins, dir, server.address());
+  for (auto& t : tables) EXPECT_TRUE(t.b->WaitFor("match_end", kMatch)) << t.b->Dump();
+  ExpectEveryTablePaidOnce(tables, books, dir, server.address());
 }
 
 /// A node cut off from Redis for 25 s mid-match is fenced: its match is refunded once (by the
