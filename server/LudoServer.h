@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "server/directory/ClusterMember.h"
+
 namespace ludo::server {
 
 /// Settings of one server.
@@ -56,6 +58,9 @@ struct ServerOptions {
   int idleTurns = 3;              ///< a seat whose last turns a clock played this often is removed (0: never)
   // A node of a cluster (docs/CLUSTER.md): needs a postgresql:// store shared by all nodes.
   std::string cluster;               ///< "redis://HOST:PORT"; empty: a single server
+  /// Joins the cluster when one is given (ludo-server sets RedisClusterMember::Join); empty: this
+  /// program runs a single server only.
+  ClusterJoiner joinCluster;
   std::string nodeId;                ///< unique in the cluster
   std::string redisPasswordFile;     ///< the Redis password (or "USER PASSWORD") on its first line; empty: none
   int clusterHeartbeatMs = 1000;     ///< how often the node renews its directory entries
