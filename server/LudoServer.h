@@ -58,15 +58,15 @@ struct ServerOptions {
   int idleTurns = 3;              ///< a seat whose last turns a clock played this often is removed (0: never)
   // A node of a cluster (docs/CLUSTER.md): needs a postgresql:// store shared by all nodes.
   std::string cluster;               ///< "redis://HOST:PORT"; empty: a single server
-  /// Joins the cluster when one is given (ludo-server sets RedisClusterMember::Join); empty: this
-  /// program runs a single server only.
-  ClusterJoiner joinCluster;
   std::string nodeId;                ///< unique in the cluster
   std::string redisPasswordFile;     ///< the Redis password (or "USER PASSWORD") on its first line; empty: none
   int clusterHeartbeatMs = 1000;     ///< how often the node renews its directory entries
   int clusterExpiryMs = 5000;        ///< a node silent this long leaves the directory with its rooms
   int clusterReservationMs = 15000;  ///< a seat held for a player moving here from another node
   int clusterSweepMs = 5000;         ///< how often a node looks for matches of gone nodes to refund
+  /// Joins the cluster when one is given (ludo-server sets RedisClusterMember::Join); empty: this
+  /// program runs a single server only.
+  ClusterJoiner joinCluster;
   /// How long a drain (SIGTERM) lets the running matches end before it refunds the rest: two
   /// hours, three times the longest four-seat match with bots at the real pace (about 40
   /// minutes; docs/OPERATIONS.md).

@@ -692,10 +692,10 @@ TEST(ClusterOptionsTest, ClusterNeedsPostgresANodeIdAndAProgramThatCanJoinOne) {
     std::string says;
   };
   const std::string pg = "postgresql://ludo@127.0.0.1:1/x";
-  for (const Case& c : {Case{"sqlite:" + (dir.path() / "a.db").string(), "n1", true, "PostgreSQL"},
-                        Case{pg, "", true, "--node-id"},
-                        // The game's built-in server has no joiner: it refuses before opening anything.
-                        Case{pg, "n1", false, "single server"}}) {
+  for (const Case& c :
+       {Case{"sqlite:" + (dir.path() / "a.db").string(), "n1", true, "PostgreSQL"}, Case{pg, "", true, "--node-id"},
+        // The game's built-in server has no joiner: it refuses before opening anything.
+        Case{pg, "n1", false, "single server"}}) {
     server::ServerOptions o;
     o.db = c.db;
     o.dataDir = dir.path().string();
