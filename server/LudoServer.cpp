@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <boost/json.hpp>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -15,9 +14,6 @@
 #include "protocol/RealtimeMessages.h"
 #include "server/ServerAssembly.h"
 #include "server/chat/ChatService.h"
-#include "server/cluster/ClusterChatRelay.h"
-#include "server/cluster/ClusterLease.h"
-#include "server/cluster/ClusterNode.h"
 #include "server/core/Crypto.h"
 #include "server/core/Log.h"
 #include "server/core/PrivateFile.h"
@@ -49,8 +45,7 @@ struct LudoServer::Impl {
   std::unique_ptr<TokenSigner> signer;
   HttpRouter router;
   std::unique_ptr<AsioScheduler> scheduler;
-  std::unique_ptr<ClusterNode> cluster;
-  std::unique_ptr<ClusterChatRelay> chatRelay;
+  std::unique_ptr<ClusterMember> cluster;
   std::unique_ptr<ServerAssembly> services;
   std::unique_ptr<NetServer> net;
   bool running = false;
@@ -108,6 +103,10 @@ bool LudoServer::Start(std::string& error) {
     error =
         "the nodes of a cluster share one PostgreSQL database: give --db postgresql://... with --cluster (SQLite "
         "is for a single server)";
+    return false;
+  }
+  if (!s.options.cluster.empty() && !s.options.joinCluster) {
+    error = "this program runs a single server: leave out --cluster, or run ludo-server to join a cluster";
     return false;
   }
   if (!s.options.cluster.empty() && s.options.nodeId.empty()) {
@@ -222,29 +221,18 @@ bool LudoServer::Start(std::string& error) {
 
 bool LudoServer::JoinCluster(std::string& error) {
   Impl& s = *impl_;
-  auto redis = RedisAddress::Parse(s.options.cluster);
-  if (!redis) {
-    error = redis.error().message;
-    return false;
-  }
-  if (!s.options.redisPasswordFile.empty())
-    if (auto read = redis->ReadPasswordFile(s.options.redisPasswordFile); !read) {
-      error = read.error().message;
-      return false;
-    }
-  ClusterSettings cs;
-  cs.redis = *redis;
-  cs.nodeId = s.options.nodeId;
-  auto address = NodeAddress(s.options.publicUrl, s.options.bind, s.net->port());
-  if (!address) {
-    error = address.error().message;
-    return false;
-  }
-  cs.address = *address;
-  cs.heartbeat = std::chrono::milliseconds(std::max(10, s.options.clusterHeartbeatMs));
-  cs.expiry = std::chrono::milliseconds(std::max(s.options.clusterExpiryMs, 2 * s.options.clusterHeartbeatMs));
-  cs.reservation = std::chrono::milliseconds(std::max(100, s.options.clusterReservationMs));
-  s.cluster = std::make_unique<ClusterNode>(cs, *s.signer, *s.scheduler);
+  ClusterJoin join;
+  join.cluster = s.options.cluster;
+  join.nodeId = s.options.nodeId;
+  join.redisPasswordFile = s.options.redisPasswordFile;
+  join.publicUrl = s.options.publicUrl;
+  join.bind = s.options.bind;
+  join.port = s.net->port();
+  join.heartbeat = std::chrono::milliseconds(std::max(10, s.options.clusterHeartbeatMs));
+  join.expiry = std::chrono::milliseconds(std::max(s.options.clusterExpiryMs, 2 * s.options.clusterHeartbeatMs));
+  join.reservation = std::chrono::milliseconds(std::max(100, s.options.clusterReservationMs));
+  s.cluster = s.options.joinCluster(join, *s.signer, *s.scheduler, error);
+  if (!s.cluster) return false;
   s.cluster->OnLease([this, realtime = &s.services->realtime()](std::int64_t epoch) {
     Impl& i = *impl_;
     if (epoch > 0) {
@@ -271,15 +259,14 @@ bool LudoServer::JoinCluster(std::string& error) {
         "This table's server lost its connection to the cluster; the stakes are being returned");
     if (stopped > 0) LogWarning("cluster: " + std::to_string(stopped) + " matches stopped with the lease");
   });
-  s.chatRelay = std::make_unique<ClusterChatRelay>(*s.cluster);
   RealtimeService* realtime = &s.services->realtime();
   ChatService* chat = &s.services->chat();
-  ClusterChatRelay* relay = s.chatRelay.get();
+  ClusterMember* member = s.cluster.get();
   const auto sweepEvery = std::chrono::milliseconds(std::max(s.options.clusterSweepMs, s.options.clusterHeartbeatMs));
-  s.cluster->OnHeartbeat([this, realtime, chat, relay, sweepEvery, last = std::chrono::steady_clock::now()]() mutable {
+  s.cluster->OnHeartbeat([this, realtime, chat, member, sweepEvery, last = std::chrono::steady_clock::now()]() mutable {
     realtime->RefreshDirectory();
     chat->RefreshPresence();
-    relay->SweepDeadNodes();
+    member->SweepDeadNodes();
     if (auto now = std::chrono::steady_clock::now(); now - last >= sweepEvery) {
       last = now;
       SweepAbandonedMatches();
@@ -290,7 +277,7 @@ bool LudoServer::JoinCluster(std::string& error) {
     return false;
   }
   s.services->realtime().UseDirectory(s.cluster->directory());
-  s.services->chat().UseRelay(*s.chatRelay);
+  s.services->chat().UseRelay(s.cluster->relay());
   return true;
 }
 
@@ -301,22 +288,19 @@ void LudoServer::ClusterBeat() {
 int LudoServer::SweepAbandonedMatches() {
   Impl& s = *impl_;
   if (!s.cluster || !s.abandoned) return 0;
-  ClusterNode* node = s.cluster.get();
-  auto isGone = [node](const std::string& id) -> std::optional<bool> {
-    // A node whose lease is gone (or that never joined a cluster: "", kSingleNode) counts as gone.
-    auto r = node->redis().Run({"EXISTS", ClusterLease::LeaseKey(id)});
-    if (!r) return std::nullopt;  // Redis away: nobody is taken for dead
-    return r->integer == 0;
+  ClusterMember* node = s.cluster.get();
+  auto isGone = [node](const std::string& id) {
+    // A node whose lease is gone (or that never joined a cluster: "", kSingleNode) counts as gone;
+    // with the cluster away nobody is taken for dead.
+    return node->NodeGone(id);
   };
   Store* store = s.store.get();
   auto fence = [node, store](const std::string& id) {
     // Every epoch the gone node has taken is fenced before its matches are refunded, so a result
     // it still sends is refused; its next run takes a higher one.
-    auto seen = node->redis().Run({"GET", ClusterLease::EpochKey(id)});
-    if (!seen) return false;
-    std::int64_t epoch = 0;
-    if (!seen->IsNil()) epoch = std::atoll(seen->text.c_str());
-    if (auto fenced = store->FenceNode(id, epoch + 1); !fenced) {
+    auto epoch = node->LastEpoch(id);
+    if (!epoch) return false;
+    if (auto fenced = store->FenceNode(id, *epoch + 1); !fenced) {
       LogWarning("cluster: node " + id + " could not be fenced (" + fenced.error().message + "); its matches wait");
       return false;
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "server/directory/ClusterMember.h"
+
 namespace ludo::server {
 
 /// Settings of one server.
@@ -62,6 +64,9 @@ struct ServerOptions {
   int clusterExpiryMs = 5000;        ///< a node silent this long leaves the directory with its rooms
   int clusterReservationMs = 15000;  ///< a seat held for a player moving here from another node
   int clusterSweepMs = 5000;         ///< how often a node looks for matches of gone nodes to refund
+  /// Joins the cluster when one is given (ludo-server sets RedisClusterMember::Join); empty: this
+  /// program runs a single server only.
+  ClusterJoiner joinCluster;
   /// How long a drain (SIGTERM) lets the running matches end before it refunds the rest: two
   /// hours, three times the longest four-seat match with bots at the real pace (about 40
   /// minutes; docs/OPERATIONS.md).

@@ -11,6 +11,8 @@
 
 #include "server/LudoServer.h"
 #include "server/admin/AdminCommands.h"
+#include "server/cluster/RedisClusterMember.h"
+#include "server/store/postgres/PostgresStore.h"
 
 namespace {
 
@@ -52,9 +54,12 @@ bool ParseInt(const std::string& text, int& out) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // This program opens PostgreSQL stores and joins clusters; the game's built-in server does neither.
+  ludo::server::RegisterPostgresStore();
   if (!args.empty() && args[0] == "admin") return ludo::server::RunAdminCommand({args.begin() + 1, args.end()});
 
   ludo::server::ServerOptions options;
+  options.joinCluster = ludo::server::RedisClusterMember::Join;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {

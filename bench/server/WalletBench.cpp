@@ -13,6 +13,7 @@
 
 #include "server/core/Crypto.h"
 #include "server/store/OpenStore.h"
+#include "server/store/postgres/PostgresStore.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   ludo::server::InitCrypto();
+  ludo::server::RegisterPostgresStore();
   std::string error;
   auto store = ludo::server::OpenStore(db, error);
   if (!store) {

@@ -12,8 +12,10 @@
 
 #include "server/backend/WalletSettlement.h"
 #include "server/cluster/RedisClient.h"
+#include "server/cluster/RedisClusterMember.h"
 #include "server/store/OpenStore.h"
 #include "server/store/postgres/PgConnection.h"
+#include "server/store/postgres/PostgresStore.h"
 #include "tests/integration/support/ChildProcess.h"
 #include "tests/integration/support/ServerFixture.h"
 
@@ -52,6 +54,7 @@ class ClusterTest : public ::testing::Test {
     const char* pg = std::getenv("LUDO_TEST_PG");
     if (pg == nullptr || *pg == '\0')
       GTEST_SKIP() << "LUDO_TEST_PG is not set: run under scripts/with-postgres (ctest does)";
+    server::RegisterPostgresStore();
     std::string error;
     admin_ = server::PgConnection::Open(pg, error);
     ASSERT_TRUE(admin_) << error;
@@ -91,6 +94,7 @@ class ClusterTest : public ::testing::Test {
     o.secret = "cluster-test-secret-0123456789abcdef";
     o.quiet = true;
     o.cluster = RedisUrl();
+    o.joinCluster = server::RedisClusterMember::Join;
     o.nodeId = id;
     o.clusterHeartbeatMs = kHeartbeatMs;
     o.clusterExpiryMs = kExpiryMs;
@@ -679,23 +683,27 @@ TEST_F(ClusterTest, AKeptSeatIsFoundFromAnotherNodeAndRejoinedOnItsOwn) {
   EXPECT_FALSE(again->Got("seatHeld", 0));
 }
 
-TEST(ClusterOptionsTest, ClusterNeedsPostgresAndANodeId) {
+TEST(ClusterOptionsTest, ClusterNeedsPostgresANodeIdAndAProgramThatCanJoinOne) {
   TempDir dir;
   struct Case {
     std::string db;
     std::string nodeId;
-    std::string cluster;
+    bool canJoin;
     std::string says;
   };
-  for (const Case& c : {Case{"sqlite:" + (dir.path() / "a.db").string(), "n1", "redis://127.0.0.1:1", "PostgreSQL"},
-                        Case{"postgresql://ludo@127.0.0.1:1/x", "", "redis://127.0.0.1:1", "--node-id"}}) {
+  const std::string pg = "postgresql://ludo@127.0.0.1:1/x";
+  for (const Case& c :
+       {Case{"sqlite:" + (dir.path() / "a.db").string(), "n1", true, "PostgreSQL"}, Case{pg, "", true, "--node-id"},
+        // The game's built-in server has no joiner: it refuses before opening anything.
+        Case{pg, "n1", false, "single server"}}) {
     server::ServerOptions o;
     o.db = c.db;
     o.dataDir = dir.path().string();
     o.secret = "cluster-test-secret-0123456789abcdef";
     o.quiet = true;
-    o.cluster = c.cluster;
+    o.cluster = "redis://127.0.0.1:1";
     o.nodeId = c.nodeId;
+    if (c.canJoin) o.joinCluster = server::RedisClusterMember::Join;
     server::LudoServer s(o);
     std::string error;
     EXPECT_FALSE(s.Start(error));

@@ -9,6 +9,7 @@
 #include "server/core/Scheduler.h"
 #include "server/store/OpenStore.h"
 #include "server/store/postgres/PgConnection.h"
+#include "server/store/postgres/PostgresStore.h"
 #include "tests/integration/support/ServerFixture.h"
 
 namespace ludo::testing {
@@ -24,6 +25,7 @@ class TableTermsAttackTest : public ServerFixture, public ::testing::WithParamIn
     if (GetParam() == "postgresql") {
       const char* pg = std::getenv("LUDO_TEST_PG");
       if (pg == nullptr || *pg == '\0') GTEST_SKIP() << "LUDO_TEST_PG is not set: run under scripts/with-postgres";
+      server::RegisterPostgresStore();
       std::string error;
       admin_ = server::PgConnection::Open(pg, error);
       ASSERT_TRUE(admin_) << error;

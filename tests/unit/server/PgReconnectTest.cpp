@@ -9,6 +9,7 @@
 #include "server/core/Crypto.h"
 #include "server/store/OpenStore.h"
 #include "server/store/postgres/PgConnection.h"
+#include "server/store/postgres/PostgresStore.h"
 
 namespace ludo::server {
 namespace {
@@ -22,6 +23,7 @@ class PgReconnectTest : public ::testing::Test {
     ASSERT_TRUE(InitCrypto());
     const char* pg = std::getenv("LUDO_TEST_PG");
     if (pg == nullptr || *pg == '\0') GTEST_SKIP() << "LUDO_TEST_PG is not set (run under scripts/with-postgres)";
+    RegisterPostgresStore();
     std::string error;
     admin_ = PgConnection::Open(pg, error);
     ASSERT_TRUE(admin_) << error;

@@ -14,6 +14,7 @@
 #include "server/store/OpenStore.h"
 #include "server/store/SqlStore.h"
 #include "server/store/postgres/PgConnection.h"
+#include "server/store/postgres/PostgresStore.h"
 #include "server/store/sqlite/SqliteConnection.h"
 
 namespace ludo::server {
@@ -38,6 +39,7 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
     } else {
       const char* pg = std::getenv("LUDO_TEST_PG");
       if (pg == nullptr || *pg == '\0') GTEST_SKIP() << "LUDO_TEST_PG is not set (run under scripts/with-postgres)";
+      RegisterPostgresStore();
       admin_ = PgConnection::Open(pg, error);
       ASSERT_TRUE(admin_) << error;
       dbName_ = "ludo_t_" + RandomSuffix();

@@ -1,0 +1,51 @@
+#include "server/cluster/RedisClusterMember.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace ludo::server {
+
+std::unique_ptr<ClusterMember> RedisClusterMember::Join(const ClusterJoin& join, const TokenSigner& signer,
+                                                        Scheduler& scheduler, std::string& error) {
+  auto redis = RedisAddress::Parse(join.cluster);
+  if (!redis) {
+    error = redis.error().message;
+    return nullptr;
+  }
+  if (!join.redisPasswordFile.empty())
+    if (auto read = redis->ReadPasswordFile(join.redisPasswordFile); !read) {
+      error = read.error().message;
+      return nullptr;
+    }
+  ClusterSettings cs;
+  cs.redis = *redis;
+  cs.nodeId = join.nodeId;
+  auto address = NodeAddress(join.publicUrl, join.bind, join.port);
+  if (!address) {
+    error = address.error().message;
+    return nullptr;
+  }
+  cs.address = *address;
+  cs.heartbeat = join.heartbeat;
+  cs.expiry = join.expiry;
+  cs.reservation = join.reservation;
+  return std::make_unique<RedisClusterMember>(std::move(cs), signer, scheduler);
+}
+
+RedisClusterMember::RedisClusterMember(ClusterSettings settings, const TokenSigner& signer, Scheduler& scheduler)
+    : node_(std::move(settings), signer, scheduler), relay_(node_) {}
+
+std::optional<bool> RedisClusterMember::NodeGone(const std::string& node) {
+  auto r = node_.redis().Run({"EXISTS", ClusterLease::LeaseKey(node)});
+  if (!r) return std::nullopt;
+  return r->integer == 0;
+}
+
+std::optional<std::int64_t> RedisClusterMember::LastEpoch(const std::string& node) {
+  auto seen = node_.redis().Run({"GET", ClusterLease::EpochKey(node)});
+  if (!seen) return std::nullopt;
+  if (seen->IsNil()) return std::int64_t{0};
+  return std::int64_t{std::atoll(seen->text.c_str())};
+}
+
+}  // namespace ludo::server
