@@ -53,6 +53,7 @@ bool OnlineGame::Start(engine::Engine& engine, const AppOptions& options, render
     plan = std::move(*parsed);
   }
   embedded = std::make_unique<shell::EmbeddedServer>();
+  embedded->SetTimeScale(options.timeScale);
   // One home for everything of the game: the built-in server's store lives beside the preferences.
   dataDir = ClientAssembly::HomeDir(options);
   if (!options.server.empty()) {

@@ -73,6 +73,7 @@ std::optional<services::net::ServerAddress> EmbeddedServer::FindOrStart(const st
   // the test store.
   options.identityStandIn = true;
   options.storeStandIn = true;
+  options.refereeTimeScale = timeScale;
   server.reset(new ludo::server::LudoServer(options));
   if (!server->Start(error)) {
     server.reset();

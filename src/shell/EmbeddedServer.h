@@ -35,6 +35,9 @@ class EmbeddedServer {
   static bool PortAnswers(int port);
   /// Whether this process runs the server.
   bool hosting() const { return server != nullptr; }
+  /// The game runs its time this much faster (--time-scale, tests): a server started here runs its
+  /// referee's clocks and bots as fast, as every member of a room must.
+  void SetTimeScale(double scale) { timeScale = scale; }
 
  private:
   /// Stops and deletes the server (defined where the server is known, so the page, which has
@@ -44,6 +47,7 @@ class EmbeddedServer {
   };
   std::unique_ptr<ludo::server::LudoServer, StopServer> server;
   std::string portFile;
+  double timeScale = 1.0;
 };
 
 }  // namespace shell

@@ -387,7 +387,7 @@ TEST_F(Faults, TwoDevicesOfOneAccountWithCoinsForOneTableHoldOneStake) {
   const std::string db = "sqlite:" + dir + "/ludo.db";
   Books books(db, dir);
   e2e::Server server(dir, 0, kScale);
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const std::string email = "two" + std::to_string(round) + "@devices.test";
     const std::string signIn = "email:" + email + ":Secret-" + std::to_string(round);

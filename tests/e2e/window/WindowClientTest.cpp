@@ -214,8 +214,10 @@ TEST_F(WindowClient, RemembersTheGuestAndPlaysTheMatchAloud) {
 }
 
 TEST_F(WindowClient, TheSecondGameTakesOverTheBuiltInServerWhenTheFirstQuits) {
-  auto args = [&](const char* who) {
-    return std::vector<std::string>{"--headless", "--home", (home / who).string(), "--autopilot", "guest;idle"};
+  // Two games of one home (one player's two windows) share that home's built-in server.
+  auto args = [&](const char*) {
+    return std::vector<std::string>{"--headless", "--home", (home / "data/ludo-vorlo").string(), "--autopilot",
+                                    "guest;idle"};
   };
   LiveGame first(args("first"), Environment(home / "first.raw"));
   ASSERT_FALSE(first.WaitFor("signed_in", 60).empty()) << first.printed();
