@@ -32,6 +32,7 @@ void GameManager::resetAllData() {
   resume.reset();
   awaySeats.clear();
   linkInterrupted = false;
+  prize = Prize::Shown;  // the next table shows its own figures until its seats are fixed
 }
 
 }  // namespace state

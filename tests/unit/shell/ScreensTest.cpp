@@ -168,7 +168,12 @@ TEST(ScreenButtons, RedeemTellsAGuestWhyInsteadOfDoingNothing) {
 }
 
 TEST(ScreenBack, OnTheBoardTheBackControlAsksBeforeLeavingAndStaysOnASecondPress) {
-  state::GameManager::Instance().resetAllData();
+  auto& gm = state::GameManager::Instance();
+  gm.resetAllData();
+  // A board of its own: no services another test of this program left registered.
+  gm.realtime = nullptr;
+  gm.profileBackend = nullptr;
+  gm.ads = nullptr;
   engine::Engine e;
   int menuLoads = 0;
   e.scenes().Register("MenuScene", [&](engine::Engine&) { ++menuLoads; });
