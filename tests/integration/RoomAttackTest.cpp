@@ -20,7 +20,7 @@ class RoomAttackTest : public ServerFixture {
   void PrivateRoomOfTwo(WsClient& master, WsClient& member, const std::string& name) {
     master.Send(json::object{{"op", "createRoom"},
                              {"name", name},
-                             {"options", {{"maxPlayers", 4}, {"props", {{"pc", 100}}}, {"lobbyProps", {"pc"}}}}});
+                             {"options", {{"maxPlayers", 4}, {"props", {{"pc", 1}}}, {"lobbyProps", {"pc"}}}}});
     ASSERT_TRUE(master.Got("joinedRoom", kWaitMs));
     member.Send(json::object{{"op", "joinRoom"}, {"name", name}});
     ASSERT_TRUE(member.Got("joinedRoom", kWaitMs));
