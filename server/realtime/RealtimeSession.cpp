@@ -155,8 +155,14 @@ void RealtimeSession::Handle(const rt::Auth& m) {
   });
   // Or on another node: rejoinRoom then moves the connection there.
   if (!told && service_.directory_ != nullptr)
-    if (auto kept = service_.directory_->KeptSeatOf(userId_))
+    if (auto kept = service_.directory_->KeptSeatOf(userId_)) {
       Reply(rt::SeatHeld{kept->room, kept->matchId, kept->seat, kept->graceMs});
+      told = true;
+    }
+  // A seat given up while the device was away is told once, on a sign-in of its own (a return in
+  // the handshake is refused and signs in again, and hears it then).
+  if (!told && resumeId_.empty() && service_.referee_)
+    if (auto lost = service_.seatLosses_.Take(userId_, service_.referee_->scheduler->Now())) Reply(*lost);
 }
 
 void RealtimeSession::Handle(const rt::JoinLobby& m) {

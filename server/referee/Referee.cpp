@@ -745,8 +745,19 @@ void Referee::RemoveIdle(int seat) {
 
 void Referee::OnGraceOver(int seat) {
   LogInfo("referee: seat " + std::to_string(seat) + " of " + record_.room + " did not come back in time");
+  // It leaves as the last of those still playing: the place it would have had had it stayed away.
+  int playing = 0;
+  for (int s = 0; s < match_.SeatCount(); ++s) playing += match_.Playing(s) ? 1 : 0;
+  TellLost(seat, rt::kSeatLostAway, playing, 0);
   // The room removes the member for good, which ends the seat as a departed player's (OnLeft).
   room_.Expel(announced_.seats[seat].actor, rt::PlayerLeft::kRemovedAway);
+}
+
+void Referee::TellLost(int seat, std::string_view reason, int place, std::int64_t prize) {
+  if (settings_.seatLosses == nullptr || announced_.seats[seat].isBot) return;
+  rt::SeatLost lost{record_.room, announced_.matchId, std::string(reason), place,
+                    static_cast<int>(announced_.seats.size()), terms_.stake, prize};
+  settings_.seatLosses->Put(announced_.seats[seat].id, std::move(lost), scheduler_.Now());
 }
 
 std::optional<rt::SeatHeld> Referee::HeldFor(const std::string& userId, const std::string& roomName) const {
@@ -774,6 +785,9 @@ rt::MatchSnapshot Referee::Snapshot() const {
 void Referee::EndMatch() {
   if (ended_) return;
   ended_ = true;
+  std::vector<int> away;
+  for (int s = 0; s < static_cast<int>(announced_.seats.size()); ++s)
+    if (rejoin_.Away(s)) away.push_back(s);
   for (int s = 0; s < static_cast<int>(announced_.seats.size()); ++s) rejoin_.Forget(s);
   scheduler_.Cancel(stepTask_);
   scheduler_.Cancel(startTask_);
@@ -802,6 +816,11 @@ void Referee::EndMatch() {
     SendAll(rt::ServerMessage{rt::ServerNotice{std::string(rt::kNoticeTableStopped),
                                                "This table stopped before its first roll: no coins were taken"}});
     return;
+  }
+  // A seat still away at the end hears its place at its next sign-in (and its prize once paid).
+  for (int seat : away) {
+    awayAtEnd_.emplace_back(seat, record_.seats[seat].place);
+    TellLost(seat, rt::kSeatLostEnded, record_.seats[seat].place, -1);
   }
   SettledMatch settled = Settled();
   if (!settings_.outbox && !ownOutbox_) {
@@ -864,6 +883,13 @@ void Referee::TellSettled(const SettleOutcome& outcome) {
       }
     SendTo(seat.actor, rt::ServerMessage{m});
   }
+  if (!refused)
+    for (const auto& [seat, place] : awayAtEnd_) {
+      std::int64_t coins = 0;
+      for (const auto& prize : outcome.prizes)
+        if (prize.userId == announced_.seats[seat].id) coins += prize.amount;
+      TellLost(seat, rt::kSeatLostEnded, place, coins);
+    }
 }
 
 void Referee::Abort(const std::string& why, const std::string& notice) {

@@ -14,6 +14,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Match.h"
@@ -25,6 +27,7 @@
 #include "server/core/Scheduler.h"
 #include "server/referee/RefereeRoom.h"
 #include "server/referee/RejoinSeats.h"
+#include "server/referee/SeatLosses.h"
 #include "server/referee/TableTerms.h"
 #include "server/settlement/SettlementOutbox.h"
 #include "server/store/Store.h"
@@ -68,6 +71,9 @@ struct RefereeSettings {
   /// Where the results go on their way to the store (kept on disk until it answers); empty: a
   /// memory-only outbox of the referee's own (tests, benchmarks).
   SettlementOutbox* outbox = nullptr;
+  /// Where the seats given up while their devices were away are told to their next sign-in; none:
+  /// nobody is told.
+  SeatLosses* seatLosses = nullptr;
 };
 
 /// What the referee made of one event: relayed (as raised, to the others), answered by the
@@ -149,6 +155,8 @@ class Referee {
   /// Bots and away seats: the server plays every step at the bots' pace.
   bool PlaysItself(int seat) const;
   void OnGraceOver(int seat);
+  /// Keeps what became of an away seat the server gave up, for its player's next sign-in.
+  void TellLost(int seat, std::string_view reason, int place, std::int64_t prize);
   /// The seat's player acted: it is not idle (unless the step came when its clock was out).
   void PlayerActed(int seat);
   /// When the turn has passed to another seat: counts the turn that ended (idle or not) and removes
@@ -218,6 +226,7 @@ class Referee {
   Scheduler::TaskId holdTask_ = 0;  ///< the next try of a hold the store could not take
   int holdTries_ = 0;
   std::vector<bool> refused_;  ///< per seat: refused before the first turn (short wallet)
+  std::vector<std::pair<int, int>> awayAtEnd_;  ///< seats still away when the match ended, with their places (seat, place)
   bool held_ = false;
   bool startWaitOver_ = false;
   bool calledOff_ = false;
