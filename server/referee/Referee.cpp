@@ -113,6 +113,7 @@ Referee::~Referee() {
   // The lock is held by whoever destroys the room; a timed call waiting for it finds this gone.
   alive_->alive = false;
   scheduler_.Cancel(startTask_);
+  scheduler_.Cancel(seatsTask_);
   scheduler_.Cancel(stepTask_);
   scheduler_.Cancel(holdTask_);
 }
@@ -184,9 +185,23 @@ void Referee::Blocking(std::function<void()> fn) {
 
 void Referee::Start() {
   record_.startedAtMs = WallMs();
+  bool bots = false;
+  for (const auto& s : announced_.seats) bots = bots || s.isBot;
+  // The stakes are held at the close; only the seats' news waits for the creator's pause.
+  if (bots && settings_.botFillPause.count() > 0)
+    seatsTask_ = Later(settings_.botFillPause, &Referee::TellSeats);
+  else
+    TellSeats();
+  HoldSeats();
+}
+
+void Referee::TellSeats() {
+  seatsTask_ = 0;
+  if (seatsTold_ || ended_) return;
+  seatsTold_ = true;
   SendAll(rt::ServerMessage{announced_});
   startTask_ = Later(settings_.startWait, &Referee::OnStartWait);
-  HoldSeats();
+  MaybeBegin();
 }
 
 void Referee::HoldSeats() {
@@ -279,6 +294,7 @@ void Referee::CallOff(const std::string& why) {
   ended_ = true;
   calledOff_ = true;
   scheduler_.Cancel(startTask_);
+  scheduler_.Cancel(seatsTask_);
   scheduler_.Cancel(holdTask_);
   scheduler_.Cancel(stepTask_);
   for (int s = 0; s < static_cast<int>(announced_.seats.size()); ++s) rejoin_.Forget(s);
@@ -313,7 +329,7 @@ void Referee::OnSeed(int actor, const rt::ContributeSeed& message) {
 }
 
 void Referee::MaybeBegin() {
-  if (playing_ || ended_ || !held_) return;
+  if (playing_ || ended_ || !held_ || !seatsTold_) return;
   for (std::size_t i = 0; i < announced_.seats.size(); ++i) {
     if (announced_.seats[i].isBot || refused_[i]) continue;
     // The start waits for nobody who is gone: a seat whose player left, or whose connection

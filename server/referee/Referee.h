@@ -41,6 +41,10 @@ struct RefereeSettings {
   Scheduler::Millis grace{3000};
   /// How long the first turn waits for every seated device's seed and ready report.
   Scheduler::Millis startWait{15000};
+  /// A table the server fills with bots tells its seats this long after it closed: the pause the
+  /// room's creator makes before its bots arrive (each then shows after its own slot's pause on
+  /// the devices), so a table with bots takes as long to start as the game has it.
+  Scheduler::Millis botFillPause{3000};
   /// The bots' pauses: before a roll 0, 1 or 2 whole seconds; before a chosen move 1 or 2; the
   /// hand-over `handOver` after the move; `settle` covers the roll animation and a pawn's walk
   /// per square on the devices.
@@ -189,6 +193,8 @@ class Referee {
   void Blocking(std::function<void()> fn);
   /// Sends the hold of the seats not refused to the settlement (off the lock).
   void HoldSeats();
+  /// Sends the fixed seats to every member and starts the wait for their seeds.
+  void TellSeats();
   /// The hold's outcome, under the lock.
   void OnHeld(const protocol::Result<StakeHold>& held);
   /// Before the first turn: tells every seated member why (their devices leave) and plays nothing.
@@ -223,6 +229,8 @@ class Referee {
   StoredMatch record_;
   std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
   Scheduler::TaskId startTask_ = 0;
+  Scheduler::TaskId seatsTask_ = 0;
+  bool seatsTold_ = false;  ///< the seats went out (at once, or after the bot-fill pause)
   Scheduler::TaskId holdTask_ = 0;  ///< the next try of a hold the store could not take
   int holdTries_ = 0;
   std::vector<bool> refused_;  ///< per seat: refused before the first turn (short wallet)

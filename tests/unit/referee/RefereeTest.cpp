@@ -191,9 +191,41 @@ class RefereeTest : public ::testing::Test {
   std::mutex lock;
   RecordingRoom room;
   RecordingSettlement settlement;
-  RefereeSettings settings;
+  // Bots' tables tell their seats at once here; the creator's pause has a test of its own.
+  RefereeSettings settings = [] {
+    RefereeSettings s;
+    s.botFillPause = Millis(0);
+    return s;
+  }();
   std::unique_ptr<Referee> referee;
 };
+
+TEST_F(RefereeTest, ATableWithBotsTellsItsSeatsAfterTheCreatorsPauseAndATableOfPlayersAtOnce) {
+  settings.botFillPause = Millis(3000);
+  Make({Human(1, "A1"), Human(2, "B2")});
+  referee->Start();
+  EXPECT_NE(Last<rt::SeatsFixed>(), nullptr) << "no bots to wait for";
+  room.sent.clear();
+  Make({Human(1, "A1"), Bot(0), Bot(1), Bot(2)});
+  referee->Start();
+  // A seed sent early (the device cannot know the match yet, but a replay could) starts nothing.
+  referee->OnSeed(1, {referee->Seats().matchId, SeedOf(1)});
+  referee->OnEvent(1, 179, EventContent::Int(0));
+  clock.AdvanceBy(settings.botFillPause - Millis(1));
+  EXPECT_EQ(Last<rt::SeatsFixed>(), nullptr);
+  EXPECT_FALSE(referee->Started());
+  EXPECT_EQ(settlement.started.size(), 2u) << "the stakes are held at the close";
+  clock.AdvanceBy(Millis(1));
+  ASSERT_NE(Last<rt::SeatsFixed>(), nullptr);
+  EXPECT_TRUE(referee->Started()) << "its seed and board were there already";
+  // The wait for the seeds counts from the seats' news.
+  Make({Human(1, "A1"), Bot(0)});
+  referee->Start();
+  clock.AdvanceBy(settings.botFillPause + settings.startWait - Millis(1));
+  EXPECT_FALSE(referee->Started());
+  clock.AdvanceBy(Millis(1));
+  EXPECT_TRUE(referee->Started());
+}
 
 TEST_F(RefereeTest, TheFirstTurnWaitsForEverySeedAndReadyReport) {
   Make({Human(1, "A1"), Human(2, "B2")});
