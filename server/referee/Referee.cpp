@@ -106,6 +106,7 @@ Referee::Referee(RefereeRoom& room, Scheduler& scheduler, std::mutex& lock, Matc
   record_.isPrivate = terms.isPrivate;
   record_.stake = terms.stake;
   record_.commitment = announced_.commitment;
+  record_.firstSeat = announced_.firstSeat;
   for (const auto& s : announced_.seats) record_.seats.push_back({s.id, s.name, s.isBot, 0});
 }
 
@@ -824,6 +825,7 @@ void Referee::EndMatch() {
     record_.seats[order[place]].place = static_cast<int>(place) + 1;
   }
   record_.serverSeed = reveal.serverSeed;
+  record_.steps = steps_;
   record_.endedAtMs = WallMs();
   // Before the hold is in there is nothing to settle: a hold that lands later goes back
   // (HoldSeats), and the players are told the table stopped.
