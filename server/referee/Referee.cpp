@@ -772,8 +772,13 @@ void Referee::OnGraceOver(int seat) {
 
 void Referee::TellLost(int seat, std::string_view reason, int place, std::int64_t prize) {
   if (settings_.seatLosses == nullptr || announced_.seats[seat].isBot) return;
-  rt::SeatLost lost{record_.room, announced_.matchId, std::string(reason), place,
-                    static_cast<int>(announced_.seats.size()), terms_.stake, prize};
+  rt::SeatLost lost{record_.room,
+                    announced_.matchId,
+                    std::string(reason),
+                    place,
+                    static_cast<int>(announced_.seats.size()),
+                    terms_.stake,
+                    prize};
   settings_.seatLosses->Put(announced_.seats[seat].id, std::move(lost), scheduler_.Now());
 }
 

@@ -230,11 +230,12 @@ class Referee {
   std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
   Scheduler::TaskId startTask_ = 0;
   Scheduler::TaskId seatsTask_ = 0;
-  bool seatsTold_ = false;  ///< the seats went out (at once, or after the bot-fill pause)
+  bool seatsTold_ = false;          ///< the seats went out (at once, or after the bot-fill pause)
   Scheduler::TaskId holdTask_ = 0;  ///< the next try of a hold the store could not take
   int holdTries_ = 0;
   std::vector<bool> refused_;  ///< per seat: refused before the first turn (short wallet)
-  std::vector<std::pair<int, int>> awayAtEnd_;  ///< seats still away when the match ended, with their places (seat, place)
+  /// The seats still away when the match ended, with their places (seat, place).
+  std::vector<std::pair<int, int>> awayAtEnd_;
   bool held_ = false;
   bool startWaitOver_ = false;
   bool calledOff_ = false;

@@ -17,7 +17,8 @@ namespace ludo::server {
 class SeatLosses {
  public:
   using Millis = Scheduler::Millis;
-  SeatLosses(std::size_t capacity = 4096, Millis keepFor = Millis{3600 * 1000}) : capacity_(capacity), keepFor_(keepFor) {}
+  SeatLosses(std::size_t capacity = 4096, Millis keepFor = Millis{3600 * 1000})
+      : capacity_(capacity), keepFor_(keepFor) {}
 
   /// Keeps (or replaces) the account's lost seat, seen at `now`.
   void Put(const std::string& userId, protocol::realtime::SeatLost lost, Millis now);

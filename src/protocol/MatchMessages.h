@@ -125,11 +125,11 @@ struct SeatLost {
   static constexpr std::string_view kOp = "seatLost";
   std::string room;
   std::string matchId;
-  std::string reason;     ///< kSeatLostAway (the match went on without it) or kSeatLostEnded
-  int place = 0;          ///< 1 for first; 0 when the seat took none
-  int seats = 0;          ///< the table's seats, bots too
-  std::int64_t stake = 0; ///< the stake this seat put on the table
-  std::int64_t prize = 0; ///< coins won; -1 while the prizes are not known yet
+  std::string reason;      ///< kSeatLostAway (the match went on without it) or kSeatLostEnded
+  int place = 0;           ///< 1 for first; 0 when the seat took none
+  int seats = 0;           ///< the table's seats, bots too
+  std::int64_t stake = 0;  ///< the stake this seat put on the table
+  std::int64_t prize = 0;  ///< coins won; -1 while the prizes are not known yet
 };
 inline constexpr std::string_view kSeatLostAway = "away";
 inline constexpr std::string_view kSeatLostEnded = "ended";

@@ -62,9 +62,10 @@ class MatchRecordsTest : public ServerFixture {
 TEST_F(MatchRecordsTest, APlayerOfTheMatchReadsTheWholeRecordAndItVerifiesWhileOthersAreRefused) {
   Player a = NewGuest(), b = NewGuest(), stranger = NewGuest();
   auto ca = InLobby(a), cb = InLobby(b);
-  ca->Send(json::object{{"op", "createRoom"},
-                        {"name", "record-1"},
-                        {"options", {{"maxPlayers", 2}, {"props", {{"m", "QuickTwoPlayer1"}}}, {"lobbyProps", {"m"}}}}});
+  ca->Send(
+      json::object{{"op", "createRoom"},
+                   {"name", "record-1"},
+                   {"options", {{"maxPlayers", 2}, {"props", {{"m", "QuickTwoPlayer1"}}}, {"lobbyProps", {"m"}}}}});
   ASSERT_TRUE(ca->Got("joinedRoom", kWaitMs));
   cb->Send(json::object{{"op", "joinRoom"}, {"name", "record-1"}});
   ASSERT_TRUE(cb->Got("joinedRoom", kWaitMs));
@@ -96,8 +97,8 @@ TEST_F(MatchRecordsTest, APlayerOfTheMatchReadsTheWholeRecordAndItVerifiesWhileO
     int status;
   };
   for (const Refusal& c : {Refusal{"a stranger to the match", id, stranger.ticket, 403},
-                           Refusal{"an unknown match", id + "x", a.ticket, 404},
-                           Refusal{"no ticket", id, "", 401}, Refusal{"a forged ticket", id, a.ticket + "x", 401}}) {
+                           Refusal{"an unknown match", id + "x", a.ticket, 404}, Refusal{"no ticket", id, "", 401},
+                           Refusal{"a forged ticket", id, a.ticket + "x", 401}}) {
     HttpResult r = get(c.matchId, c.ticket);
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
     EXPECT_EQ(r.body.find("serverSeed"), std::string::npos) << c.what;
