@@ -163,6 +163,7 @@ bool LudoServer::Start(std::string& error) {
     rs.playerTime = scaled(s.options.playerTimeMs);
     rs.grace = scaled(static_cast<double>(rs.grace.count()));
     rs.startWait = scaled(static_cast<double>(rs.startWait.count()));
+    rs.botFillPause = scaled(static_cast<double>(rs.botFillPause.count()));
     rs.handOver = scaled(static_cast<double>(rs.handOver.count()));
     rs.rollShown = scaled(static_cast<double>(rs.rollShown.count()));
     rs.perSquare = scaled(static_cast<double>(rs.perSquare.count()));

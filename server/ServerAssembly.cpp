@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "server/backend/BackendApi.h"
+#include "server/backend/MatchRecordsApi.h"
 #include "server/backend/RecoveryMailer.h"
 #include "server/backend/RecoveryThrottle.h"
 #include "server/backend/SignInThrottle.h"
@@ -48,6 +49,8 @@ std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenS
   s->web_->Register(router);
   if (settings.identityStandIn) s->identities_->Register(router);
   s->mailer_->Register(router);
+  s->matchRecords_ = std::make_unique<MatchRecordsApi>(*s->context_);
+  s->matchRecords_->Register(router);
   // A reset password ends the account's sign-in delays (they are kept by lower-case e-mail).
   {
     SignInThrottle* limits = s->signInLimits_.get();

@@ -21,6 +21,7 @@ class RecoveryMailer;
 class SignInThrottle;
 class RecoveryThrottle;
 class BackendApi;
+class MatchRecordsApi;
 class WalletSettlement;
 class SettlementOutbox;
 class WebApi;
@@ -88,6 +89,7 @@ class ServerAssembly {
   std::unique_ptr<SignInThrottle> signInLimits_;
   std::unique_ptr<RecoveryThrottle> recoveryLimits_;
   std::unique_ptr<BackendApi> backend_;
+  std::unique_ptr<MatchRecordsApi> matchRecords_;
   std::unique_ptr<WalletSettlement> settlement_;
   std::unique_ptr<SettlementOutbox> outbox_;
   std::unique_ptr<WebApi> web_;

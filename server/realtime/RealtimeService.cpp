@@ -37,6 +37,7 @@ bool RealtimeService::TakeResync(const std::string& userId, const std::string& r
 void RealtimeService::EnableReferee(Scheduler& scheduler, MatchSettlement& settlement, Store* store,
                                     RefereeSettings settings) {
   std::lock_guard lock(mutex_);
+  settings.seatLosses = &seatLosses_;
   referee_ = RefereeServices{&scheduler, &mutex_, &settlement, store, settings, {}};
   referee_->forgetIfEmpty = [this](const std::string& name) {
     if (Room* room = rooms_.Find(name); room != nullptr && room->Deserted()) rooms_.Remove(name);

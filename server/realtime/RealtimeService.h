@@ -15,6 +15,7 @@
 #include "server/net/Connection.h"
 #include "server/net/RateLimiter.h"
 #include "server/realtime/RoomRegistry.h"
+#include "server/referee/SeatLosses.h"
 #include "server/referee/TableTerms.h"
 
 namespace ludo::server {
@@ -105,6 +106,7 @@ class RealtimeService final : public WsService {
   RoomRegistry rooms_;
   std::multimap<std::string, RealtimeSession*> sessions_;  ///< authenticated sessions by account id
   std::optional<RefereeServices> referee_;
+  SeatLosses seatLosses_;  ///< guarded by mutex_
   RoomDirectory* directory_ = nullptr;
   std::atomic<std::size_t> connections_{0};
   bool shuttingDown_ = false;  ///< guarded by mutex_

@@ -155,8 +155,14 @@ void RealtimeSession::Handle(const rt::Auth& m) {
   });
   // Or on another node: rejoinRoom then moves the connection there.
   if (!told && service_.directory_ != nullptr)
-    if (auto kept = service_.directory_->KeptSeatOf(userId_))
+    if (auto kept = service_.directory_->KeptSeatOf(userId_)) {
       Reply(rt::SeatHeld{kept->room, kept->matchId, kept->seat, kept->graceMs});
+      told = true;
+    }
+  // A seat given up while the device was away is told once: here on a sign-in, or with the refusal
+  // of the return a handshake carries (or of a rejoinRoom sent on a seatHeld that came too late).
+  if (!told && resumeId_.empty() && service_.referee_)
+    if (auto lost = service_.seatLosses_.Take(userId_, service_.referee_->scheduler->Now())) Reply(*lost);
 }
 
 void RealtimeSession::Handle(const rt::JoinLobby& m) {
@@ -319,10 +325,14 @@ void RealtimeSession::Handle(const rt::RejoinRoom& m) {
   if (!CanUseRooms(m.kOp)) return;
   Room* room = service_.rooms_.Find(m.name);
   if (room == nullptr && FoundElsewhere(m.name, false, m.kOp)) return;
-  if (room == nullptr) return Fail(ErrorCode::RoomNotFound, "no room with this name", m.kOp);
-  RoomMember* member = room->FindByUser(userId_);
-  if (member == nullptr || !member->inactive)
+  RoomMember* member = room != nullptr ? room->FindByUser(userId_) : nullptr;
+  if (member == nullptr || !member->inactive) {
+    // The seat went while the device was on its way back: it hears what became of it first.
+    if (service_.referee_)
+      if (auto lost = service_.seatLosses_.Take(userId_, service_.referee_->scheduler->Now())) Reply(*lost);
+    if (room == nullptr) return Fail(ErrorCode::RoomNotFound, "no room with this name", m.kOp);
     return Fail(ErrorCode::WrongState, "not an inactive member of this room", m.kOp);
+  }
   Enter(*room, false);
 }
 

@@ -106,6 +106,7 @@ Referee::Referee(RefereeRoom& room, Scheduler& scheduler, std::mutex& lock, Matc
   record_.isPrivate = terms.isPrivate;
   record_.stake = terms.stake;
   record_.commitment = announced_.commitment;
+  record_.firstSeat = announced_.firstSeat;
   for (const auto& s : announced_.seats) record_.seats.push_back({s.id, s.name, s.isBot, 0});
 }
 
@@ -113,6 +114,7 @@ Referee::~Referee() {
   // The lock is held by whoever destroys the room; a timed call waiting for it finds this gone.
   alive_->alive = false;
   scheduler_.Cancel(startTask_);
+  scheduler_.Cancel(seatsTask_);
   scheduler_.Cancel(stepTask_);
   scheduler_.Cancel(holdTask_);
 }
@@ -184,9 +186,23 @@ void Referee::Blocking(std::function<void()> fn) {
 
 void Referee::Start() {
   record_.startedAtMs = WallMs();
+  bool bots = false;
+  for (const auto& s : announced_.seats) bots = bots || s.isBot;
+  // The stakes are held at the close; only the seats' news waits for the creator's pause.
+  if (bots && settings_.botFillPause.count() > 0)
+    seatsTask_ = Later(settings_.botFillPause, &Referee::TellSeats);
+  else
+    TellSeats();
+  HoldSeats();
+}
+
+void Referee::TellSeats() {
+  seatsTask_ = 0;
+  if (seatsTold_ || ended_) return;
+  seatsTold_ = true;
   SendAll(rt::ServerMessage{announced_});
   startTask_ = Later(settings_.startWait, &Referee::OnStartWait);
-  HoldSeats();
+  MaybeBegin();
 }
 
 void Referee::HoldSeats() {
@@ -279,6 +295,7 @@ void Referee::CallOff(const std::string& why) {
   ended_ = true;
   calledOff_ = true;
   scheduler_.Cancel(startTask_);
+  scheduler_.Cancel(seatsTask_);
   scheduler_.Cancel(holdTask_);
   scheduler_.Cancel(stepTask_);
   for (int s = 0; s < static_cast<int>(announced_.seats.size()); ++s) rejoin_.Forget(s);
@@ -313,7 +330,7 @@ void Referee::OnSeed(int actor, const rt::ContributeSeed& message) {
 }
 
 void Referee::MaybeBegin() {
-  if (playing_ || ended_ || !held_) return;
+  if (playing_ || ended_ || !held_ || !seatsTold_) return;
   for (std::size_t i = 0; i < announced_.seats.size(); ++i) {
     if (announced_.seats[i].isBot || refused_[i]) continue;
     // The start waits for nobody who is gone: a seat whose player left, or whose connection
@@ -745,8 +762,24 @@ void Referee::RemoveIdle(int seat) {
 
 void Referee::OnGraceOver(int seat) {
   LogInfo("referee: seat " + std::to_string(seat) + " of " + record_.room + " did not come back in time");
+  // It leaves as the last of those still playing: the place it would have had had it stayed away.
+  int playing = 0;
+  for (int s = 0; s < match_.SeatCount(); ++s) playing += match_.Playing(s) ? 1 : 0;
+  TellLost(seat, rt::kSeatLostAway, playing, 0);
   // The room removes the member for good, which ends the seat as a departed player's (OnLeft).
   room_.Expel(announced_.seats[seat].actor, rt::PlayerLeft::kRemovedAway);
+}
+
+void Referee::TellLost(int seat, std::string_view reason, int place, std::int64_t prize) {
+  if (settings_.seatLosses == nullptr || announced_.seats[seat].isBot) return;
+  rt::SeatLost lost{record_.room,
+                    announced_.matchId,
+                    std::string(reason),
+                    place,
+                    static_cast<int>(announced_.seats.size()),
+                    terms_.stake,
+                    prize};
+  settings_.seatLosses->Put(announced_.seats[seat].id, std::move(lost), scheduler_.Now());
 }
 
 std::optional<rt::SeatHeld> Referee::HeldFor(const std::string& userId, const std::string& roomName) const {
@@ -774,6 +807,9 @@ rt::MatchSnapshot Referee::Snapshot() const {
 void Referee::EndMatch() {
   if (ended_) return;
   ended_ = true;
+  std::vector<int> away;
+  for (int s = 0; s < static_cast<int>(announced_.seats.size()); ++s)
+    if (rejoin_.Away(s)) away.push_back(s);
   for (int s = 0; s < static_cast<int>(announced_.seats.size()); ++s) rejoin_.Forget(s);
   scheduler_.Cancel(stepTask_);
   scheduler_.Cancel(startTask_);
@@ -794,6 +830,7 @@ void Referee::EndMatch() {
     record_.seats[order[place]].place = static_cast<int>(place) + 1;
   }
   record_.serverSeed = reveal.serverSeed;
+  record_.steps = steps_;
   record_.endedAtMs = WallMs();
   // Before the hold is in there is nothing to settle: a hold that lands later goes back
   // (HoldSeats), and the players are told the table stopped.
@@ -802,6 +839,11 @@ void Referee::EndMatch() {
     SendAll(rt::ServerMessage{rt::ServerNotice{std::string(rt::kNoticeTableStopped),
                                                "This table stopped before its first roll: no coins were taken"}});
     return;
+  }
+  // A seat still away at the end hears its place at its next sign-in (and its prize once paid).
+  for (int seat : away) {
+    awayAtEnd_.emplace_back(seat, record_.seats[seat].place);
+    TellLost(seat, rt::kSeatLostEnded, record_.seats[seat].place, -1);
   }
   SettledMatch settled = Settled();
   if (!settings_.outbox && !ownOutbox_) {
@@ -864,6 +906,13 @@ void Referee::TellSettled(const SettleOutcome& outcome) {
       }
     SendTo(seat.actor, rt::ServerMessage{m});
   }
+  if (!refused)
+    for (const auto& [seat, place] : awayAtEnd_) {
+      std::int64_t coins = 0;
+      for (const auto& prize : outcome.prizes)
+        if (prize.userId == announced_.seats[seat].id) coins += prize.amount;
+      TellLost(seat, rt::kSeatLostEnded, place, coins);
+    }
 }
 
 void Referee::Abort(const std::string& why, const std::string& notice) {

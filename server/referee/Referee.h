@@ -14,6 +14,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Match.h"
@@ -25,6 +27,7 @@
 #include "server/core/Scheduler.h"
 #include "server/referee/RefereeRoom.h"
 #include "server/referee/RejoinSeats.h"
+#include "server/referee/SeatLosses.h"
 #include "server/referee/TableTerms.h"
 #include "server/settlement/SettlementOutbox.h"
 #include "server/store/Store.h"
@@ -38,6 +41,10 @@ struct RefereeSettings {
   Scheduler::Millis grace{3000};
   /// How long the first turn waits for every seated device's seed and ready report.
   Scheduler::Millis startWait{15000};
+  /// A table the server fills with bots tells its seats this long after it closed: the pause the
+  /// room's creator makes before its bots arrive (each then shows after its own slot's pause on
+  /// the devices), so a table with bots takes as long to start as the game has it.
+  Scheduler::Millis botFillPause{3000};
   /// The bots' pauses: before a roll 0, 1 or 2 whole seconds; before a chosen move 1 or 2; the
   /// hand-over `handOver` after the move; `settle` covers the roll animation and a pawn's walk
   /// per square on the devices.
@@ -68,6 +75,9 @@ struct RefereeSettings {
   /// Where the results go on their way to the store (kept on disk until it answers); empty: a
   /// memory-only outbox of the referee's own (tests, benchmarks).
   SettlementOutbox* outbox = nullptr;
+  /// Where the seats given up while their devices were away are told to their next sign-in; none:
+  /// nobody is told.
+  SeatLosses* seatLosses = nullptr;
 };
 
 /// What the referee made of one event: relayed (as raised, to the others), answered by the
@@ -149,6 +159,8 @@ class Referee {
   /// Bots and away seats: the server plays every step at the bots' pace.
   bool PlaysItself(int seat) const;
   void OnGraceOver(int seat);
+  /// Keeps what became of an away seat the server gave up, for its player's next sign-in.
+  void TellLost(int seat, std::string_view reason, int place, std::int64_t prize);
   /// The seat's player acted: it is not idle (unless the step came when its clock was out).
   void PlayerActed(int seat);
   /// When the turn has passed to another seat: counts the turn that ended (idle or not) and removes
@@ -181,6 +193,8 @@ class Referee {
   void Blocking(std::function<void()> fn);
   /// Sends the hold of the seats not refused to the settlement (off the lock).
   void HoldSeats();
+  /// Sends the fixed seats to every member and starts the wait for their seeds.
+  void TellSeats();
   /// The hold's outcome, under the lock.
   void OnHeld(const protocol::Result<StakeHold>& held);
   /// Before the first turn: tells every seated member why (their devices leave) and plays nothing.
@@ -215,9 +229,13 @@ class Referee {
   StoredMatch record_;
   std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
   Scheduler::TaskId startTask_ = 0;
+  Scheduler::TaskId seatsTask_ = 0;
+  bool seatsTold_ = false;          ///< the seats went out (at once, or after the bot-fill pause)
   Scheduler::TaskId holdTask_ = 0;  ///< the next try of a hold the store could not take
   int holdTries_ = 0;
   std::vector<bool> refused_;  ///< per seat: refused before the first turn (short wallet)
+  /// The seats still away when the match ended, with their places (seat, place).
+  std::vector<std::pair<int, int>> awayAtEnd_;
   bool held_ = false;
   bool startWaitOver_ = false;
   bool calledOff_ = false;

@@ -46,6 +46,8 @@ struct StoredMatch {
   std::vector<std::string> clientSeeds;
   std::vector<StoredRoll> rolls;
   std::vector<StoredMove> moves;
+  int firstSeat = 0;               ///< the seat that took the first turn
+  std::vector<std::string> steps;  ///< every step in order (core/StepLog.h); empty until the end
   std::int64_t startedAtMs = 0;
   std::int64_t endedAtMs = 0;  ///< 0 while the match runs
   /// The server that referees it: the cluster's node id, or kSingleNode without a cluster.

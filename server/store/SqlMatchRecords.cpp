@@ -26,7 +26,7 @@ std::int64_t ColInt(const SqlRow& row, std::size_t i) {
   return s.empty() ? 0 : std::stoll(s);
 }
 
-std::string SeedsJson(const std::vector<std::string>& seeds) {
+std::string TextsJson(const std::vector<std::string>& seeds) {
   json::array a;
   for (const auto& s : seeds) a.push_back(json::value(s));
   return json::serialize(a);
@@ -52,7 +52,7 @@ std::int64_t Num(const json::value& v) { return v.is_int64() || v.is_uint64() ? 
 
 constexpr std::string_view kMatchColumns =
     "id, room, mode, table_type, is_private, stake, commitment, server_seed, client_seeds, rolls, moves, "
-    "started_at_ms, ended_at_ms, referee_node, abandoned, epoch, money_state";
+    "started_at_ms, ended_at_ms, referee_node, abandoned, epoch, money_state, first_seat, steps";
 constexpr std::string_view kSeatColumns = "user_id, name, is_bot, place, refused, held";
 
 StoredMatch ReadMatch(const SqlRow& row, bool withPlay) {
@@ -83,6 +83,10 @@ StoredMatch ReadMatch(const SqlRow& row, bool withPlay) {
   m.abandoned = ColInt(row, 14) != 0;
   m.epoch = ColInt(row, 15);
   m.moneyState = Col(row, 16);
+  m.firstSeat = static_cast<int>(ColInt(row, 17));
+  if (withPlay)
+    for (const auto& v : ParseList(Col(row, 18)))
+      if (v.is_string()) m.steps.emplace_back(v.get_string());
   return m;
 }
 
@@ -230,9 +234,10 @@ Result<MatchHold> SqlStore::HoldMatch(const StoredMatch& m, std::int64_t nowMs) 
   }
   SqlResult r = db_->Execute(
       "INSERT INTO matches (id, room, mode, table_type, is_private, stake, commitment, client_seeds, started_at_ms, "
-      "referee_node, epoch, money_state) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
+      "referee_node, epoch, money_state, first_seat) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13)",
       {m.id, m.room, std::int64_t{m.mode}, std::int64_t{m.tableType}, std::int64_t{m.isPrivate ? 1 : 0}, stake,
-       m.commitment, SeedsJson(m.clientSeeds), m.startedAtMs, m.refereeNode, m.epoch, std::string(money::kSeated)});
+       m.commitment, TextsJson(m.clientSeeds), m.startedAtMs, m.refereeNode, m.epoch, std::string(money::kSeated),
+       std::int64_t{m.firstSeat}});
   if (!r.ok) {
     db_->Rollback();
     // Another server seated the same id in between: its hold is the first outcome.
@@ -285,9 +290,10 @@ Result<MatchSettleResult> SqlStore::SettleMatch(const StoredMatch& m, std::int64
   // it out of "seated" (PostgreSQL re-reads the row after waiting on a concurrent claim's lock).
   SqlResult took = db_->Execute(
       "UPDATE matches SET money_state = $1, server_seed = $2, client_seeds = $3, rolls = $4, moves = $5, "
-      "ended_at_ms = $6 WHERE id = $7 AND money_state = $8 RETURNING stake, table_type, is_private",
-      {std::string(money::kSettled), m.serverSeed, SeedsJson(m.clientSeeds), RollsJson(m.rolls), MovesJson(m.moves),
-       std::max<std::int64_t>(m.endedAtMs > 0 ? m.endedAtMs : nowMs, 1), m.id, std::string(money::kSeated)});
+      "ended_at_ms = $6, steps = $9 WHERE id = $7 AND money_state = $8 RETURNING stake, table_type, is_private",
+      {std::string(money::kSettled), m.serverSeed, TextsJson(m.clientSeeds), RollsJson(m.rolls), MovesJson(m.moves),
+       std::max<std::int64_t>(m.endedAtMs > 0 ? m.endedAtMs : nowMs, 1), m.id, std::string(money::kSeated),
+       TextsJson(m.steps)});
   if (!took.ok) return fail(MatchDbError(took));
   if (took.rows.empty()) {
     SqlResult state = db_->Execute("SELECT money_state FROM matches WHERE id = $1", {m.id});

@@ -25,11 +25,19 @@ void ConnectionLostController::OnDestroy() {
 }
 
 void ConnectionLostController::showDialog() {
+  if (toldThisOutage) return;
+  toldThisOutage = true;
   engine::Log::Info("Connection lost dialog shown");
   if (canvas) {
     canvas->SetActive(true);
     canvas->SetAsLastSibling();
   }
+}
+
+void ConnectionLostController::EndOutage() {
+  toldThisOutage = false;
+  reconnecting = false;
+  quickRetryUntil = 0;
 }
 
 void ConnectionLostController::closeApp() { engine().platform().Quit(); }

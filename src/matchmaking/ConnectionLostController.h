@@ -17,7 +17,11 @@ class ConnectionLostController : public engine::Component {
   /// Shows the dialog at once when the device reports no network at all.
   void Start() override;
   void OnDestroy() override;
+  /// Shows the dialog, once an outage: the sign-in's further retries go on quietly behind it (or
+  /// after it was put away) until the menu or the board is reached again (EndOutage).
   void showDialog();
+  /// The game is back (the menu or the board): a later loss shows the dialog again.
+  void EndOutage();
   /// The dialog's button: quits the app.
   void closeApp();
   /// Removes the holder at once (sign-out, connection loss).
@@ -42,6 +46,9 @@ class ConnectionLostController : public engine::Component {
   bool replaced = false;
 
   engine::GameObject* canvas = nullptr;
+
+ private:
+  bool toldThisOutage = false;
 };
 
 }  // namespace matchmaking

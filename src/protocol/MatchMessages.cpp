@@ -16,6 +16,7 @@ constexpr std::size_t kSeatsMax = 4;
 constexpr std::size_t kStepLength = 24;
 constexpr std::size_t kStepsMax = 20000;
 constexpr std::int64_t kGraceMaxMs = 24LL * 3600 * 1000;
+constexpr std::int64_t kCoinsMax = std::int64_t{1} << 50;
 
 json::array Texts(const std::vector<std::string>& texts) {
   json::array a;
@@ -138,6 +139,27 @@ void Write(json::object& o, const SeatHeld& m) {
   o["matchId"] = m.matchId;
   o["seat"] = m.seat;
   o["graceMs"] = m.graceMs;
+}
+
+void Read(ObjectReader& r, SeatLost& m) {
+  m.room = r.String("room", kMaxRoomNameLength);
+  m.matchId = r.String("matchId", kMatchIdLength);
+  m.reason = r.String("reason", 16);
+  if (r.ok() && m.reason != kSeatLostAway && m.reason != kSeatLostEnded)
+    r.Fail(ErrorCode::MalformedMessage, "reason must be \"away\" or \"ended\"");
+  m.place = static_cast<int>(r.Int("place", 0, kSeatsMax));
+  m.seats = static_cast<int>(r.Int("seats", 0, kSeatsMax));
+  m.stake = r.Int("stake", 0, kCoinsMax);
+  m.prize = r.Int("prize", -1, kCoinsMax);
+}
+void Write(json::object& o, const SeatLost& m) {
+  o["room"] = m.room;
+  o["matchId"] = m.matchId;
+  o["reason"] = m.reason;
+  o["place"] = m.place;
+  o["seats"] = m.seats;
+  o["stake"] = m.stake;
+  o["prize"] = m.prize;
 }
 
 void Read(ObjectReader& r, MatchSnapshot& m) {

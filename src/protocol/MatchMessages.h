@@ -119,6 +119,20 @@ struct SeatHeld {
   int seat = 0;
   std::int64_t graceMs = 0;
 };
+/// Sent after authOk to an account whose seat the server gave up while its device was away (the
+/// hold passed, or the match ended meanwhile): what became of it, once.
+struct SeatLost {
+  static constexpr std::string_view kOp = "seatLost";
+  std::string room;
+  std::string matchId;
+  std::string reason;      ///< kSeatLostAway (the match went on without it) or kSeatLostEnded
+  int place = 0;           ///< 1 for first; 0 when the seat took none
+  int seats = 0;           ///< the table's seats, bots too
+  std::int64_t stake = 0;  ///< the stake this seat put on the table
+  std::int64_t prize = 0;  ///< coins won; -1 while the prizes are not known yet
+};
+inline constexpr std::string_view kSeatLostAway = "away";
+inline constexpr std::string_view kSeatLostEnded = "ended";
 /// The running match for a device that comes back to its seat (after seats and matchSeeds). The
 /// device rebuilds its board by replaying `steps` on a fresh match of the seats; the other fields
 /// say what that must give (docs/PROTOCOL.md lists the step texts).
@@ -153,6 +167,8 @@ void Read(ObjectReader& r, SeatAway& m);
 void Write(boost::json::object& o, const SeatAway& m);
 void Read(ObjectReader& r, SeatHeld& m);
 void Write(boost::json::object& o, const SeatHeld& m);
+void Read(ObjectReader& r, SeatLost& m);
+void Write(boost::json::object& o, const SeatLost& m);
 void Read(ObjectReader& r, MatchSnapshot& m);
 void Write(boost::json::object& o, const MatchSnapshot& m);
 

@@ -244,7 +244,7 @@ struct MoveToNode {
 using ServerMessage =
     std::variant<AuthOk, ErrorMessage, JoinedLobby, LeftLobby, CreatedRoom, JoinedRoom, PlayerEntered, PlayerLeft,
                  MasterChanged, RoomFlags, RoomProps, Event, LeftRoom, Pong, Disconnected, SeatsFixed, MatchSeeds,
-                 MatchReveal, MatchSettled, ServerNotice, SeatAway, SeatHeld, MatchSnapshot, MoveToNode>;
+                 MatchReveal, MatchSettled, ServerNotice, SeatAway, SeatHeld, SeatLost, MatchSnapshot, MoveToNode>;
 
 Result<ServerMessage> DecodeServerMessage(std::string_view text);
 std::string Encode(const ServerMessage& message);

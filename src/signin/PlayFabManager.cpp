@@ -198,6 +198,7 @@ void PlayFabManager::OnRequestRefused(const std::string& op, int code, const std
   roomFlow->OnRequestRefused(op, code, message);
 }
 void PlayFabManager::OnSeatHeld(const ludo::protocol::realtime::SeatHeld& held) { roomFlow->OnSeatHeld(held); }
+void PlayFabManager::OnSeatLost(const ludo::protocol::realtime::SeatLost& lost) { roomFlow->OnSeatLost(lost); }
 void PlayFabManager::OnSeatAway(const ludo::protocol::realtime::SeatAway& away) { roomFlow->OnSeatAway(away); }
 void PlayFabManager::OnMatchSnapshot(const ludo::protocol::realtime::MatchSnapshot& snapshot) {
   roomFlow->OnMatchSnapshot(snapshot);

@@ -147,6 +147,7 @@ class PlayFabManager : public engine::Component, public services::net::RealtimeL
   void OnOwnEvent(int code, const services::EventContent& content) override;
   void OnRequestRefused(const std::string& op, int code, const std::string& message) override;
   void OnSeatHeld(const ludo::protocol::realtime::SeatHeld& held) override;
+  void OnSeatLost(const ludo::protocol::realtime::SeatLost& lost) override;
   void OnSeatAway(const ludo::protocol::realtime::SeatAway& away) override;
   void OnMatchSnapshot(const ludo::protocol::realtime::MatchSnapshot& snapshot) override;
   /// The fair dice of the running refereed match (nullptr before the first one).

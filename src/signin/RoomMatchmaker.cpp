@@ -28,6 +28,7 @@
 #include "signin/PlayFabManager.h"
 #include "signin/SessionSignIn.h"
 #include "state/GameManager.h"
+#include "state/SeatLostNotice.h"
 #include "state/StaticGameVariablesController.h"
 
 namespace accounts {
@@ -686,6 +687,13 @@ void RoomMatchmaker::OnSeatHeld(const ludo::protocol::realtime::SeatHeld& held) 
   realtime().RejoinRoom(held.room);
 }
 
+void RoomMatchmaker::OnSeatLost(const ludo::protocol::realtime::SeatLost& lost) {
+  engine::Log::Info("The seat in room " + lost.room + " was given up while this device was away");
+  const bool ended = lost.reason == ludo::protocol::realtime::kSeatLostEnded;
+  state::GameManager::Instance().seatLostNotice =
+      state::SeatLostNotice(ended, lost.place, static_cast<int>(lost.stake), static_cast<int>(lost.prize));
+}
+
 void RoomMatchmaker::OnMatchSnapshot(const ludo::protocol::realtime::MatchSnapshot& snapshot) {
   if (!rejoining && resyncPending && refereed && refereed->record().matchId == snapshot.matchId)
     return ApplyResync(snapshot);
@@ -710,10 +718,7 @@ void RoomMatchmaker::StartRejoinedBoard(int tries) {
   }
   rejoining.reset();
   owner.menuRequested = true;
-  if (auto* lost = matchmaking::ConnectionLostController::Current()) {
-    lost->reconnecting = false;
-    lost->quickRetryUntil = 0;
-  }
+  if (auto* lost = matchmaking::ConnectionLostController::Current()) lost->EndOutage();
   gm.currentPlayersCount = gm.requiredPlayers;
   gm.gameSceneStarted = false;
   LoadGameScene();

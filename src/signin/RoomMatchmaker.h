@@ -74,6 +74,9 @@ class RoomMatchmaker {
   /// Right after sign-in: this account's dropped seat is still kept. The device takes it back
   /// (rejoinRoom) and goes to the board instead of the menu.
   void OnSeatHeld(const ludo::protocol::realtime::SeatHeld& held);
+  /// The server gave this account's seat up while the device was away: the menu says what
+  /// became of it (GameManager.seatLostNotice).
+  void OnSeatLost(const ludo::protocol::realtime::SeatLost& lost);
   /// The running match for this device back at its seat: the board is rebuilt from it.
   void OnMatchSnapshot(const ludo::protocol::realtime::MatchSnapshot& snapshot);
   /// This device's link went silent mid-match and a new connection is taking the seat back: the

@@ -75,7 +75,7 @@ void SessionSignIn::Login() {
     AfterSignIn("Guest");
   };
   auto fail = [this](const BackendError& error) {
-    if (signedIn && QuickRetry()) return;
+    if (signedIn) return;  // a late answer of another attempt: this session is signed in already
     owner.OnPlayFabError(error.message);
     if (auto* dialog = matchmaking::ConnectionLostController::Current()) dialog->showDialog();
     // The dialog promises that the game keeps trying: the first sign-in of a device too.
@@ -131,7 +131,7 @@ void SessionSignIn::LoginWithEmailAccount() {
     AfterSignIn("EmailAccount");
   };
   auto fail = [this](const BackendError& error) {
-    if (signedIn && QuickRetry()) return;
+    if (signedIn) return;  // a late answer of another attempt: this session is signed in already
     owner.OnPlayFabError(error.message);
     if (auto* s = SignInScreen::Current()) {
       ShowText(s->loginInvalidEmailorPassword, true);
@@ -373,10 +373,7 @@ void SessionSignIn::WaitForLobbyThenMenu() {
   if (owner.rooms().Rejoining()) return;
   if (owner.isInMaster && owner.isInLobby) {
     owner.menuRequested = true;
-    if (auto* lost = matchmaking::ConnectionLostController::Current()) {
-      lost->reconnecting = false;
-      lost->quickRetryUntil = 0;
-    }
+    if (auto* lost = matchmaking::ConnectionLostController::Current()) lost->EndOutage();
     owner.engine().scenes().LoadScene("MenuScene");
     return;
   }

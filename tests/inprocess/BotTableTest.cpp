@@ -187,6 +187,25 @@ TEST_F(BotTable, AStakedMatchIsTheServersFromEveryRollToThePrizeAndNoRollIsKnown
   EXPECT_EQ(Replayed(ids, 0, heard.rolls, moves), Str(*end, "board"));
 }
 
+TEST_F(BotTable, APublicTableFilledWithBotsGoesFromTheRoomToTheBoardAtTheGamesPace) {
+  // Alone at a public table: the wait for players, the creator's pause before the bots (the
+  // server's, as it seats them), each bot after its slot's pause, then the countdown.
+  struct Case {
+    const char* type;
+    int fromMs, toMs;
+  };
+  for (const Case& c : {Case{"TwoPlayer", 11000, 12500}, Case{"FourPlayer", 13000, 14500}}) {
+    SCOPED_TRACE(c.type);
+    GameDevice a(*this, c.type, std::string("guest;table:Quick:") + c.type + ":1;auto;leave;quit");
+    ASSERT_TRUE(a.WaitFor("room", 60)) << a.Dump();
+    const int roomAt = NowMs();
+    ASSERT_TRUE(a.WaitFor("scene", 60, [](const object& o) { return Str(o, "name") == "GameScene"; })) << a.Dump();
+    const int took = NowMs() - roomAt;
+    EXPECT_GE(took, c.fromMs) << a.Dump();
+    EXPECT_LE(took, c.toMs) << a.Dump();
+  }
+}
+
 TEST_F(BotTable, NoSearchOrCodeFindsTheTableAgainstBots) {
   Device& b = AddDevice("b");
   b.SignInAndConnect();

@@ -8,6 +8,8 @@
 #include <tuple>
 
 #include "engine/GameObject.h"
+#include "engine/Widgets.h"
+#include "matchmaking/ConnectionLostController.h"
 #include "table/LeaveMatchDialog.h"
 #include "tests/inprocess/support/GameDevice.h"
 
@@ -21,6 +23,17 @@ constexpr double kMatch = 3600;  // virtual seconds: a deadline, never waited fo
 int Coins(const object& o) { return static_cast<int>(o.at("coins").to_number<int64_t>()); }
 std::string Places(const object& o) { return boost::json::serialize(o.at("places")); }
 std::string First(const object& end) { return std::string(end.at("places").as_array().at(0).as_string()); }
+
+// The text of the menu's dialog about the device's last seat ("" when the menu shows none).
+std::string SeatLostText(GameDevice& device) {
+  std::string text;
+  device.Within([&] {
+    auto* label = device.engine().Find("SeatLostText");
+    auto* t = label ? label->GetComponent<engine::Text>() : nullptr;
+    if (t && label->activeInHierarchy()) text = t->text;
+  });
+  return text;
+}
 
 // The in-process server referees every match with the real server's clocks, as ludo-server does.
 class TwoDevices : public World {};
@@ -130,7 +143,8 @@ TEST_F(TwoDevices, APlayerWhoNeverActsIsRemovedAfterThreeTurnsAndTheOtherWins) {
   EXPECT_EQ(First(*endA), Str(*signedA, "id")) << a.Dump();
   ASSERT_TRUE(b.WaitFor("scene", 60, [](const object& o) { return Str(o, "name") == "MenuScene"; })) << b.Dump();
   EXPECT_FALSE(b.WaitFor("match_end", 1)) << "the removed seat's board does not play on";
-  EXPECT_NE(b.game().seatLostNotice.find("removed from the match for not playing"), std::string::npos);
+  EXPECT_NE(SeatLostText(b).find("removed from the match for not playing"), std::string::npos) << b.Dump();
+  EXPECT_TRUE(b.game().seatLostNotice.empty()) << "the menu tells it once";
   auto profile = a.WaitFor("profile", 60);
   ASSERT_TRUE(profile) << a.Dump();
   EXPECT_EQ(Coins(*profile), 3) << "the winner is paid; the removed seat's stake stayed at the table";
@@ -154,6 +168,41 @@ TEST_F(TwoDevices, AClientThatGoesAwayMidMatchIsKeptForTheGraceThenTakenOutAndTh
   auto profile = b.WaitFor("profile", 60);
   ASSERT_TRUE(profile) << b.Dump();
   EXPECT_EQ(Coins(*profile), 3) << "the server paid the one left at the table" << b.Dump();
+}
+
+TEST_F(TwoDevices, ADeviceCutPastTheHoldEndsAtTheMenuToldItsPlaceAndItsStake) {
+  GameDevice a(*this, "a", "guest;table:Quick:TwoPlayer:1;auto;leave;quit", 11);
+  GameDevice b(*this, "b", "guest;table:Quick:TwoPlayer:1;auto", 12);
+  auto signedA = a.WaitFor("signed_in", 30);
+  ASSERT_TRUE(signedA && a.WaitFor("match_start", 60) && b.WaitFor("match_start", 60)) << a.Dump() << b.Dump();
+  a.WaitFor("never", 20);  // a few turns
+  // Every time the connection dialog comes up on b, from hidden to shown.
+  int dialogShown = 0;
+  bool shownBefore = false;
+  auto watch = [&] {
+    b.Within([&] {
+      auto* dialog = matchmaking::ConnectionLostController::Current();
+      const bool shown = dialog && dialog->shown();
+      if (shown && !shownBefore) ++dialogShown;
+      shownBefore = shown;
+    });
+  };
+  a.afterFrame = watch;
+  b.afterFrame = watch;
+  network.Cut("b");
+  auto end = a.WaitFor("match_end", 600);
+  ASSERT_TRUE(end) << a.Dump();
+  EXPECT_EQ(First(*end), Str(*signedA, "id")) << "the match went on without b";
+  b.WaitFor("never", 60);  // b's sign-in tries fail on meanwhile
+  network.Restore("b");
+  ASSERT_TRUE(b.WaitFor("scene", 120, [](const object& o) { return Str(o, "name") == "MenuScene"; })) << b.Dump();
+  auto again = b.WaitFor("signed_in", 5);
+  ASSERT_TRUE(again) << b.Dump();
+  EXPECT_EQ(Coins(*again), 1) << "the stake stayed at the table";
+  b.WaitFor("never", 5);
+  EXPECT_EQ(SeatLostText(b), "The match went on without you: 2nd place, stake lost (1 coin).") << b.Dump();
+  EXPECT_TRUE(b.game().seatLostNotice.empty()) << "the menu tells it once";
+  EXPECT_EQ(dialogShown, 1) << "the connection dialog shows once; the retries go on quietly";
 }
 
 TEST_F(TwoDevices, APlayerWhoLeavesMidMatchForfeitsAndTheOtherWinsAtOnce) {

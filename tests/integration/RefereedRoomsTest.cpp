@@ -3,6 +3,8 @@
 // refused), and match events checked before they are relayed.
 #include <gtest/gtest.h>
 
+#include "fairness/MatchRecord.h"
+#include "fairness/RecordVerifier.h"
 #include "support/ServerFixture.h"
 
 namespace ludo::testing {
@@ -46,6 +48,61 @@ TEST_F(RefereedRoomsTest, EveryMemberGetsTheSameSeatsAndAJoinAfterTheCloseIsRefu
   ca->ClearInbox();
   Barrier(*ca);
   EXPECT_FALSE(ca->Got("seats", 100));
+}
+
+// The referee's clocks run fast and nobody is removed for not playing: the clocks play a whole
+// match of two silent players in well under a second.
+class MatchRecordsTest : public ServerFixture {
+  void Configure(server::ServerOptions& options) override {
+    options.refereeTimeScale = 2000;
+    options.idleTurns = 0;
+  }
+};
+
+TEST_F(MatchRecordsTest, APlayerOfTheMatchReadsTheWholeRecordAndItVerifiesWhileOthersAreRefused) {
+  Player a = NewGuest(), b = NewGuest(), stranger = NewGuest();
+  auto ca = InLobby(a), cb = InLobby(b);
+  ca->Send(
+      json::object{{"op", "createRoom"},
+                   {"name", "record-1"},
+                   {"options", {{"maxPlayers", 2}, {"props", {{"m", "QuickTwoPlayer1"}}}, {"lobbyProps", {"m"}}}}});
+  ASSERT_TRUE(ca->Got("joinedRoom", kWaitMs));
+  cb->Send(json::object{{"op", "joinRoom"}, {"name", "record-1"}});
+  ASSERT_TRUE(cb->Got("joinedRoom", kWaitMs));
+  ca->Send(json::object{{"op", "setRoomFlags"}, {"isOpen", false}, {"isVisible", false}});
+  auto reveal = ca->ReceiveOp("matchReveal", 60000);
+  ASSERT_TRUE(reveal) << "the match did not end";
+  // The prizes land with the record's end in one transaction: from then on it is there to read.
+  ASSERT_TRUE(ca->ReceiveOp("matchSettled", kWaitMs));
+  const std::string id(reveal->at("matchId").as_string());
+  auto get = [&](const std::string& matchId, const std::string& ticket) {
+    std::map<std::string, std::string> headers;
+    if (!ticket.empty()) headers["X-Authorization"] = ticket;
+    return HttpCall("127.0.0.1", port(), "GET", "/matches/" + matchId, "", headers);
+  };
+  for (const Player* player : {&a, &b}) {
+    HttpResult r = get(id, player->ticket);
+    ASSERT_EQ(r.status, 200) << r.body;
+    std::string error;
+    auto record = fairness::FromJson(r.body, error);
+    ASSERT_TRUE(record) << error << r.body;
+    EXPECT_TRUE(record->ownSeed.empty()) << "no device's own seed";
+    EXPECT_FALSE(record->steps.empty());
+    EXPECT_EQ(json::serialize(json::value_from(record->places)), json::serialize(reveal->at("places")));
+    const fairness::Verdict verdict = fairness::VerifyRecord(*record);
+    EXPECT_TRUE(verdict.verified) << verdict.message;
+  }
+  struct Refusal {
+    std::string what, matchId, ticket;
+    int status;
+  };
+  for (const Refusal& c : {Refusal{"a stranger to the match", id, stranger.ticket, 403},
+                           Refusal{"an unknown match", id + "x", a.ticket, 404}, Refusal{"no ticket", id, "", 401},
+                           Refusal{"a forged ticket", id, a.ticket + "x", 401}}) {
+    HttpResult r = get(c.matchId, c.ticket);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+    EXPECT_EQ(r.body.find("serverSeed"), std::string::npos) << c.what;
+  }
 }
 
 TEST_F(RefereedRoomsTest, ARefusedEventReachesOnlyItsSenderAsAnError) {

@@ -434,6 +434,8 @@ void RealtimeNetClient::HandleText(const std::string& text) {
         } else if constexpr (std::is_same_v<T, rt::SeatHeld>) {
           if (resume) return;  // the seat is being taken back already
           Notify([&](RealtimeListener& l) { l.OnSeatHeld(m); });
+        } else if constexpr (std::is_same_v<T, rt::SeatLost>) {
+          Notify([&](RealtimeListener& l) { l.OnSeatLost(m); });
         } else if constexpr (std::is_same_v<T, rt::MatchSnapshot>) {
           Notify([&](RealtimeListener& l) { l.OnMatchSnapshot(m); });
         } else if constexpr (std::is_same_v<T, rt::LeftRoom>) {

@@ -89,6 +89,9 @@ class RealtimeListener {
   virtual void OnSeatAway(const ludo::protocol::realtime::SeatAway& away) {}
   /// Right after sign-in: this account's dropped seat is still kept in that room (RejoinRoom it).
   virtual void OnSeatHeld(const ludo::protocol::realtime::SeatHeld& held) {}
+  /// Right after sign-in: this account's seat was given up while its device was away (its hold
+  /// passed, or the match ended meanwhile), and what became of it.
+  virtual void OnSeatLost(const ludo::protocol::realtime::SeatLost& lost) {}
   /// The running match, for this device back at its seat.
   virtual void OnMatchSnapshot(const ludo::protocol::realtime::MatchSnapshot& snapshot) {}
   /// The server refused a request that has no failure callback of its own (a refused match

@@ -323,6 +323,21 @@ void RateWindow(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   menu->rateWindow->SetActive(false);
 }
 
+/// What became of a seat the server took from this player (removed for not playing, or given up
+/// while the device was away), once: the notice is cleared as the dialog shows it.
+void SeatLostDialog(engine::Engine& e, GameObject* root) {
+  auto& gm = state::GameManager::Instance();
+  if (gm.seatLostNotice.empty()) return;
+  GameObject* panel = nullptr;
+  GameObject* dialog = Dialog(e, "SeatLostDialog", {620, 460}, root, &panel);
+  DialogTitle(e, "SeatLostTitle", "Your last match", panel, 32);
+  Label(e, "SeatLostText", gm.seatLostNotice, {0, -20}, {560, 200}, 26, panel, kInk);
+  MakeButton(e, "SeatLostOk", "OK", {0, 150}, {200, 76}, panel, kNeutral, [dialog] { dialog->SetActive(false); });
+  engine::Log::Info("Seat lost notice shown: " + gm.seatLostNotice);
+  gm.seatLostNotice.clear();
+  dialog->SetAsLastSibling();
+}
+
 }  // namespace
 
 void BuildMenuScene(engine::Engine& e) {
@@ -370,6 +385,7 @@ void BuildMenuScene(engine::Engine& e) {
   BuildFortuneWheel(e, root, menu);
   coinsText->shop = root->FindChild("ShopWindow");
   coinsDialog->SetAsLastSibling();
+  SeatLostDialog(e, root);
 }
 
 }  // namespace shell

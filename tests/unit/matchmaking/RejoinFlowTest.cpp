@@ -3,6 +3,7 @@
 // to the menu.
 #include "MatchUpDevice.h"
 #include "signin/SessionSignIn.h"
+#include "state/SeatLostNotice.h"
 
 namespace {
 
@@ -68,6 +69,30 @@ TEST_F(RejoinFlow, ASeatNoLongerKeptGoesOnToTheMenu) {
   EXPECT_EQ(Loads("MenuScene"), 1);
   EXPECT_EQ(Loads("GameScene"), 0);
   EXPECT_FALSE(state::GameManager::Instance().resume.has_value());
+}
+
+TEST_F(RejoinFlow, ASeatGivenUpWhileAwayIsToldInTheMenusNoticeWithItsPlaceAndCoins) {
+  SignedInAgain();
+  manager->OnSeatLost({"r9", "m1", "ended", 1, 2, 1, 2});
+  EXPECT_EQ(state::GameManager::Instance().seatLostNotice,
+            "The match ended while you were away: 1st place, you won 2 coins.");
+  struct Case {
+    bool ended;
+    int place, stake, prize;
+    const char* text;
+  };
+  for (const Case& c : {
+           Case{false, 2, 1, 0, "The match went on without you: 2nd place, stake lost (1 coin)."},
+           Case{false, 4, 100, 0, "The match went on without you: 4th place, stake lost (100 coins)."},
+           Case{true, 3, 100, -1,
+                "The match ended while you were away: 3rd place. Your coins show the prizes once "
+                "they are paid."},
+           Case{false, 0, 0, 0, "The match went on without you: no place, no coins were at stake."},
+       })
+    EXPECT_EQ(state::SeatLostNotice(c.ended, c.place, c.stake, c.prize), c.text);
+  for (const auto& [place, text] : std::vector<std::pair<int, std::string>>{
+           {1, "1st"}, {2, "2nd"}, {3, "3rd"}, {4, "4th"}, {11, "11th"}, {12, "12th"}, {13, "13th"}, {21, "21st"}})
+    EXPECT_EQ(state::Ordinal(place), text);
 }
 
 }  // namespace

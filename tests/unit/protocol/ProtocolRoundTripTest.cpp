@@ -91,6 +91,7 @@ void Fill(rt::MatchSettled& m) { m = {"r-1-abc", "refused", 0, 1200, "the server
 void Fill(rt::ServerNotice& m) { m = {"draining", "This server is restarting: your match will finish first"}; }
 void Fill(rt::SeatAway& m) { m = {"r1-abc", 1, true, 59000}; }
 void Fill(rt::SeatHeld& m) { m = {"04711234", "r1-abc", 1, 42000}; }
+void Fill(rt::SeatLost& m) { m = {"04711234", "r1-abc", "away", 2, 2, 100, 0}; }
 void Fill(rt::MoveToNode& m) { m = {"04711234", "10.0.0.2:7350", "tok", true, "rejoinRoom"}; }
 void Fill(rt::MatchSnapshot& m) {
   m = {"r1-abc",
@@ -201,7 +202,7 @@ TEST(ProtocolRoundTripTest, EveryRealtimeMessageKindComesBackAsSent) {
                                                  [](const std::string& t) { return rt::DecodeRequest(t); });
   int answers = RoundTripEveryKind<rt::ServerMessage>([](const rt::ServerMessage& m) { return rt::Encode(m); },
                                                       [](const std::string& t) { return rt::DecodeServerMessage(t); });
-  EXPECT_EQ(requests + answers, 38);  // the kinds the protocol document lists
+  EXPECT_EQ(requests + answers, 39);  // the kinds the protocol document lists
 }
 
 TEST(ProtocolRoundTripTest, EveryChatMessageKindComesBackAsSent) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <tuple>
 
 #include "core/StepLog.h"
 #include "fairness/RecordVerifier.h"
@@ -190,9 +191,41 @@ class RefereeTest : public ::testing::Test {
   std::mutex lock;
   RecordingRoom room;
   RecordingSettlement settlement;
-  RefereeSettings settings;
+  // Bots' tables tell their seats at once here; the creator's pause has a test of its own.
+  RefereeSettings settings = [] {
+    RefereeSettings s;
+    s.botFillPause = Millis(0);
+    return s;
+  }();
   std::unique_ptr<Referee> referee;
 };
+
+TEST_F(RefereeTest, ATableWithBotsTellsItsSeatsAfterTheCreatorsPauseAndATableOfPlayersAtOnce) {
+  settings.botFillPause = Millis(3000);
+  Make({Human(1, "A1"), Human(2, "B2")});
+  referee->Start();
+  EXPECT_NE(Last<rt::SeatsFixed>(), nullptr) << "no bots to wait for";
+  room.sent.clear();
+  Make({Human(1, "A1"), Bot(0), Bot(1), Bot(2)});
+  referee->Start();
+  // A seed sent early (the device cannot know the match yet, but a replay could) starts nothing.
+  referee->OnSeed(1, {referee->Seats().matchId, SeedOf(1)});
+  referee->OnEvent(1, 179, EventContent::Int(0));
+  clock.AdvanceBy(settings.botFillPause - Millis(1));
+  EXPECT_EQ(Last<rt::SeatsFixed>(), nullptr);
+  EXPECT_FALSE(referee->Started());
+  EXPECT_EQ(settlement.started.size(), 2u) << "the stakes are held at the close";
+  clock.AdvanceBy(Millis(1));
+  ASSERT_NE(Last<rt::SeatsFixed>(), nullptr);
+  EXPECT_TRUE(referee->Started()) << "its seed and board were there already";
+  // The wait for the seeds counts from the seats' news.
+  Make({Human(1, "A1"), Bot(0)});
+  referee->Start();
+  clock.AdvanceBy(settings.botFillPause + settings.startWait - Millis(1));
+  EXPECT_FALSE(referee->Started());
+  clock.AdvanceBy(Millis(1));
+  EXPECT_TRUE(referee->Started());
+}
 
 TEST_F(RefereeTest, TheFirstTurnWaitsForEverySeedAndReadyReport) {
   Make({Human(1, "A1"), Human(2, "B2")});
@@ -729,6 +762,55 @@ TEST_F(RefereeTest, AGraceWithoutAReturnTakesTheSeatOutAndALeaveKeepsNone) {
   EXPECT_FALSE(referee->KeepsSeat(3));
   referee->OnDropped(3);
   EXPECT_FALSE(referee->HeldFor("C3", "r-test").has_value());
+}
+
+TEST_F(RefereeTest, ASeatGivenUpWhileAwayIsKeptForItsNextSignInWithItsPlaceAndCoins) {
+  SeatLosses losses;
+  settings.seatLosses = &losses;
+  // Its hold passes: it leaves as the last of the three still playing, its stake stays.
+  Make({Human(1, "A1"), Human(2, "B2"), Human(3, "C3")});
+  StartAll();
+  referee->OnDropped(2);
+  clock.AdvanceBy(settings.rejoinGrace);
+  auto lost = losses.Take("B2", clock.Now());
+  ASSERT_TRUE(lost.has_value());
+  EXPECT_EQ(lost->reason, rt::kSeatLostAway);
+  EXPECT_EQ(std::make_tuple(lost->room, lost->matchId, lost->place, lost->seats, lost->stake, lost->prize),
+            std::make_tuple(std::string("r-test"), referee->Seats().matchId, 3, 3, std::int64_t{100}, std::int64_t{0}));
+  EXPECT_FALSE(losses.Take("B2", clock.Now())) << "told once";
+  EXPECT_FALSE(losses.Take("A1", clock.Now())) << "a seat at the table is told at the table";
+
+  // The match ends while it is away (the server played it on): its place and its prize.
+  settings.rejoinGrace = Millis(24 * 3600 * 1000);
+  Make({Human(1, "A1"), Bot(0)});
+  StartAll();
+  referee->OnDropped(1);
+  RunToEnd();
+  ASSERT_TRUE(referee->Over());
+  lost = losses.Take("A1", clock.Now());
+  ASSERT_TRUE(lost.has_value());
+  EXPECT_EQ(lost->reason, rt::kSeatLostEnded);
+  const bool first = Last<rt::MatchReveal>()->places.at(0) == "A1";
+  EXPECT_EQ(lost->place, first ? 1 : 2);
+  EXPECT_EQ(lost->prize, first ? 200 : 0) << "the settlement's prize, once paid";
+}
+
+TEST(SeatLossesTest, KeepsEachAccountsLastLossForAWhileAndWithinItsCapacity) {
+  using Millis = SeatLosses::Millis;
+  SeatLosses losses(2, Millis(1000));
+  auto lost = [](int place) { return rt::SeatLost{"r", "m", "away", place, 2, 1, 0}; };
+  losses.Put("a", lost(1), Millis(0));
+  losses.Put("a", lost(2), Millis(10));  // the later one replaces it
+  losses.Put("b", lost(1), Millis(20));
+  losses.Put("c", lost(1), Millis(30));  // over capacity: the oldest goes
+  EXPECT_FALSE(losses.Take("a", Millis(40)));
+  EXPECT_TRUE(losses.Take("c", Millis(40)));
+  EXPECT_FALSE(losses.Take("b", Millis(1021))) << "too old to tell";
+  losses.Put("a", lost(2), Millis(2000));
+  auto again = losses.Take("a", Millis(2000));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->place, 2);
+  EXPECT_EQ(losses.size(), 0u);
 }
 
 TEST_F(RefereeTest, TheSnapshotAndTheStreamAfterItKeepTheReturningBoardEqualToTheServers) {

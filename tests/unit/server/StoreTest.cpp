@@ -413,6 +413,7 @@ TEST_P(StoreTest, MatchRecordsAreSeatedThenEndedByTheSettlementAndListedLatestFi
   Grant(a.id, 1000);
   StoredMatch m = SeatedMatch("m-1", "single", {{a.id, "Ann", false, 0}, {"_BOT0", "Guest123456", true, 0}});
   m.mode = 1;
+  m.firstSeat = 1;  // kept from the seating on
   ASSERT_TRUE(store_->HoldMatch(m, 1000)->held);
   StoredMatch later = m;
   later.id = "m-2";
@@ -423,6 +424,8 @@ TEST_P(StoreTest, MatchRecordsAreSeatedThenEndedByTheSettlementAndListedLatestFi
   m.clientSeeds = {std::string(64, '1')};
   m.rolls = {{0, 0, 6}, {1, 0, 3}, {2, 1, 1}};
   m.moves = {{0, 2, 6}, {0, 2, 3}};
+  m.steps = {"r:0:6", "m:0:2:6", "r:0:3", "m:0:2:3", "h:0", "r:1:1", "l:0"};
+  m.firstSeat = 0;  // the end writes no first seat over the seating's
   ASSERT_EQ(store_->SettleMatch(m, 9000)->claim, SettleClaim::Settled);
   StoredMatch unknown = m;
   unknown.id = "nope";
@@ -435,6 +438,8 @@ TEST_P(StoreTest, MatchRecordsAreSeatedThenEndedByTheSettlementAndListedLatestFi
   EXPECT_EQ(g.clientSeeds, m.clientSeeds);
   EXPECT_EQ(g.rolls, m.rolls);
   EXPECT_EQ(g.moves, m.moves);
+  EXPECT_EQ(g.steps, m.steps);
+  EXPECT_EQ(g.firstSeat, 1);
   ASSERT_EQ(g.seats.size(), 2u);
   EXPECT_EQ(g.seats[1].userId, "_BOT0");
   EXPECT_TRUE(g.seats[1].isBot);
