@@ -403,10 +403,12 @@ TEST_F(Faults, TwoDevicesOfOneAccountWithCoinsForOneTableHoldOneStake) {
                signIn + ";table:Quick:TwoPlayer:1;auto;leave;quit", kScale);
     Client two(dir, "two" + std::to_string(round), server.address(),
                signIn + ";table:Classic:TwoPlayer:1;auto;leave;quit", kScale);
-    Client quick(dir, "q" + std::to_string(round), server.address(), "guest;table:Quick:TwoPlayer:1;auto;leave;quit",
-                 kScale);
+    // The opponents leave soon after their match starts, so the account's match ends quickly (won,
+    // and paid from what was held); a table called off sends its opponent back to the menu.
+    Client quick(dir, "q" + std::to_string(round), server.address(),
+                 "guest;table:Quick:TwoPlayer:1;leave-match;quit", kScale);
     Client classic(dir, "c" + std::to_string(round), server.address(),
-                   "guest;table:Classic:TwoPlayer:1;auto;leave;quit", kScale);
+                   "guest;table:Classic:TwoPlayer:1;leave-match;quit", kScale);
     auto q = quick.WaitFor("signed_in", kSignIn);
     auto c = classic.WaitFor("signed_in", kSignIn);
     ASSERT_TRUE(q && c);
