@@ -33,6 +33,7 @@ using Clock = std::chrono::steady_clock;
 
 class WsSession;
 struct ConnectionSlot;
+struct RefusedSocket;
 
 struct NetServer::Impl final : TaskRunner {
   Impl(NetOptions o, const HttpRouter& r, std::map<std::string, WsService*> w)
@@ -81,9 +82,23 @@ struct NetServer::Impl final : TaskRunner {
 
   void Accept();
   void Sweep();
+  /// An accepted socket moved to another loop (a connection's, or the refusals').
+  static tcp::socket MoveTo(asio::io_context& loop, tcp::socket socket) {
+    beast::error_code ec;
+    auto protocol = socket.local_endpoint(ec).protocol();
+    tcp::socket moved(loop);
+    if (!ec) {
+      auto handle = socket.release(ec);
+      if (!ec) moved.assign(protocol, handle, ec);
+    }
+    return moved;
+  }
   // Connection limits (see NetOptions); the functions below are the only place they are applied.
   void Admit(tcp::socket socket);
   void Refuse(tcp::socket socket, int status, const std::string& message, std::int64_t retryAfterMs);
+  /// Writes a refusal on the refusals' loop, then reads until the peer closes (bounded).
+  static void WriteRefusal(std::shared_ptr<RefusedSocket> refused, int status, const std::string& message,
+                     std::int64_t retryAfterMs);
   bool Exempt(const std::string& address) const {
     return std::find(options.limitExemptAddresses.begin(), options.limitExemptAddresses.end(), address) !=
            options.limitExemptAddresses.end();
@@ -101,6 +116,16 @@ struct NetServer::Impl final : TaskRunner {
   // One event loop per I/O thread; a connection stays on the loop that accepted it.
   std::vector<std::unique_ptr<asio::io_context>> iocs;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+  // The gate accepts and applies the connection limits on a loop of its own, so a flood of new
+  // sockets never waits in line with the connections' reads and writes, and a healthy client's
+  // socket waits only behind other sockets' decisions. Refusals are written on a loop of their
+  // own, at most kMaxPendingRefusals at once; past that a refused socket is closed unanswered.
+  asio::io_context gate{1};
+  asio::io_context refusals{1};
+  asio::executor_work_guard<asio::io_context::executor_type> gateGuard{gate.get_executor()};
+  asio::executor_work_guard<asio::io_context::executor_type> refusalsGuard{refusals.get_executor()};
+  static constexpr int kMaxPendingRefusals = 4096;
+  std::atomic<int> pendingRefusals{0};
   asio::thread_pool pool;
   asio::thread_pool hashPool;
   ClockFn clock;
@@ -111,8 +136,8 @@ struct NetServer::Impl final : TaskRunner {
   std::atomic<int> openConnections{0};
   std::mutex addressMutex;
   std::unordered_map<std::string, int> openByAddress;
-  asio::steady_timer acceptRetry{*iocs.at(0)};
-  tcp::acceptor acceptor{*iocs.at(0)};
+  asio::steady_timer acceptRetry{gate};
+  tcp::acceptor acceptor{gate};
   asio::steady_timer sweepTimer{*iocs.at(0)};
   std::mutex sessionsMutex;
   std::unordered_map<std::uint64_t, std::weak_ptr<WsSession>> sessions;
@@ -448,6 +473,9 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     converted->remoteAddress = slot_ ? slot_->address : std::string();
     converted->addressLimitsExempt = impl_.Exempt(converted->remoteAddress);
     stream_.expires_never();
+    // A request its path's check refuses is answered here, taking no worker and no hash.
+    if (auto refused = Answer([&] { return impl_.router.Refusal(*converted); }))
+      return Respond(std::move(*refused), keepAlive, version);
     if (impl_.router.LaneFor(converted->path) == HttpLane::Hashing) {
       HashingStep step{converted->LimitKey(), false, [this, converted] { return impl_.router.Stage(*converted); }};
       return RunHashing(std::move(step), keepAlive, version);
@@ -482,7 +510,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
   }
 
   template <typename Fn>
-  static HttpResponse Answer(Fn&& fn) {
+  static auto Answer(Fn&& fn) -> decltype(fn()) {
     try {
       return fn();
     } catch (const std::exception&) {
@@ -604,7 +632,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
 }  // namespace
 
 void NetServer::Impl::Accept() {
-  acceptor.async_accept(NextContext(), [this](beast::error_code ec, tcp::socket socket) {
+  acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
     if (ec) {
       if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
       if (ec == asio::error::no_descriptors || ec.value() == ENFILE || ec == asio::error::no_buffer_space ||
@@ -655,10 +683,36 @@ void NetServer::Impl::Admit(tcp::socket socket) {
   }
   auto slot = std::make_shared<ConnectionSlot>(*this, address);
   socket.set_option(tcp::no_delay(true), ec);
-  std::make_shared<HttpSession>(*this, std::move(socket), std::move(slot))->Run();
+  auto moved = std::make_shared<tcp::socket>(MoveTo(NextContext(), std::move(socket)));
+  asio::post(moved->get_executor(), [this, moved, slot = std::move(slot)]() mutable {
+    std::make_shared<HttpSession>(*this, std::move(*moved), std::move(slot))->Run();
+  });
 }
 
+/// A refused socket until it is closed, counted against the refusals in flight.
+struct RefusedSocket {
+  RefusedSocket(tcp::socket s, std::atomic<int>& pending) : socket(std::move(s)), pending(pending) {}
+  ~RefusedSocket() { --pending; }
+  RefusedSocket(const RefusedSocket&) = delete;
+  RefusedSocket& operator=(const RefusedSocket&) = delete;
+  tcp::socket socket;
+  std::atomic<int>& pending;
+};
+
 void NetServer::Impl::Refuse(tcp::socket socket, int status, const std::string& message, std::int64_t retryAfterMs) {
+  if (pendingRefusals.fetch_add(1) >= kMaxPendingRefusals) {
+    // Too many answers being written already: closing costs the least.
+    --pendingRefusals;
+    beast::error_code ignored;
+    socket.close(ignored);
+    return;
+  }
+  auto refused = std::make_shared<RefusedSocket>(MoveTo(refusals, std::move(socket)), pendingRefusals);
+  asio::post(refusals, [refused, status, message, retryAfterMs] { WriteRefusal(refused, status, message, retryAfterMs); });
+}
+
+void NetServer::Impl::WriteRefusal(std::shared_ptr<RefusedSocket> refused, int status, const std::string& message,
+                             std::int64_t retryAfterMs) {
   protocol::Error error{status == 503 ? protocol::ErrorCode::ServiceUnavailable : protocol::ErrorCode::RateLimited,
                         message, retryAfterMs};
   std::string body = protocol::backend::FailureEnvelope(error);
@@ -667,14 +721,14 @@ void NetServer::Impl::Refuse(tcp::socket socket, int status, const std::string& 
       "\r\nServer: ludo-server\r\nContent-Type: application/json\r\nRetry-After: " +
       std::to_string((retryAfterMs + 999) / 1000) +
       "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-  auto s = std::make_shared<tcp::socket>(std::move(socket));
+  tcp::socket* s = &refused->socket;
   auto timer = std::make_shared<asio::steady_timer>(s->get_executor());
   timer->expires_after(std::chrono::seconds(2));
-  timer->async_wait([s](beast::error_code) {
+  timer->async_wait([s, refused](beast::error_code) {
     beast::error_code ignored;
     s->close(ignored);
   });
-  asio::async_write(*s, asio::buffer(*text), [s, text, timer](beast::error_code ec, std::size_t) {
+  asio::async_write(*s, asio::buffer(*text), [s, refused, text, timer](beast::error_code ec, std::size_t) {
     if (ec) {
       timer->cancel();
       return;
@@ -685,8 +739,8 @@ void NetServer::Impl::Refuse(tcp::socket socket, int status, const std::string& 
     // to a reset.
     auto sink = std::make_shared<std::array<char, 512>>();
     auto drain = std::make_shared<std::function<void()>>();
-    *drain = [s, sink, drain, timer] {
-      s->async_read_some(asio::buffer(*sink), [s, sink, drain, timer](beast::error_code e, std::size_t) {
+    *drain = [s, refused, sink, drain, timer] {
+      s->async_read_some(asio::buffer(*sink), [s, refused, sink, drain, timer](beast::error_code e, std::size_t) {
         if (e) {
           timer->cancel();
           *drain = nullptr;
@@ -772,6 +826,8 @@ bool NetServer::Start(std::string& error) {
   impl_->Sweep();
   impl_->started = true;
   for (auto& ioc : impl_->iocs) impl_->netThreads.emplace_back([ctx = ioc.get()] { ctx->run(); });
+  impl_->netThreads.emplace_back([impl = impl_.get()] { impl->gate.run(); });
+  impl_->netThreads.emplace_back([impl = impl_.get()] { impl->refusals.run(); });
   return true;
 }
 
@@ -784,9 +840,11 @@ void NetServer::Stop() {
   Impl* impl = impl_.get();
   asio::post(*impl->iocs[0], [impl] {
     for (auto& [path, service] : impl->ws) service->OnShutdown();
-    beast::error_code ec;
-    impl->acceptor.close(ec);
-    impl->acceptRetry.cancel();
+    asio::post(impl->gate, [impl] {
+      beast::error_code ec;
+      impl->acceptor.close(ec);
+      impl->acceptRetry.cancel();
+    });
     impl->sweepTimer.cancel();
     std::vector<std::shared_ptr<WsSession>> all;
     {
@@ -808,6 +866,10 @@ void NetServer::Stop() {
       if (empty || Clock::now() > deadline) {
         for (auto& g : impl->guards) g.reset();
         for (auto& ioc : impl->iocs) ioc->stop();
+        impl->gateGuard.reset();
+        impl->refusalsGuard.reset();
+        impl->gate.stop();
+        impl->refusals.stop();
         *poll = nullptr;
         return;
       }
