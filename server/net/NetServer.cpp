@@ -2,6 +2,8 @@
 #include "server/net/NetServer.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -82,20 +85,18 @@ struct NetServer::Impl final : TaskRunner {
 
   void Accept();
   void Sweep();
-  /// An accepted socket moved to another loop (a connection's, or the refusals').
-  static tcp::socket MoveTo(asio::io_context& loop, tcp::socket socket) {
+  /// An accepted descriptor as a socket of a loop (a connection's, or the refusals'); closed
+  /// when the loop cannot take it.
+  static tcp::socket Adopt(asio::io_context& loop, int fd, const tcp::endpoint& peer) {
+    tcp::socket socket(loop);
     beast::error_code ec;
-    auto protocol = socket.local_endpoint(ec).protocol();
-    tcp::socket moved(loop);
-    if (!ec) {
-      auto handle = socket.release(ec);
-      if (!ec) moved.assign(protocol, handle, ec);
-    }
-    return moved;
+    socket.assign(peer.protocol(), fd, ec);
+    if (ec) ::close(fd);
+    return socket;
   }
   // Connection limits (see NetOptions); the functions below are the only place they are applied.
-  void Admit(tcp::socket socket);
-  void Refuse(tcp::socket socket, int status, const std::string& message, std::int64_t retryAfterMs);
+  void Admit(int fd, const tcp::endpoint& peer);
+  void Refuse(int fd, const tcp::endpoint& peer, int status, const std::string& message, std::int64_t retryAfterMs);
   /// Writes a refusal on the refusals' loop, then reads until the peer closes (bounded).
   static void WriteRefusal(std::shared_ptr<RefusedSocket> refused, int status, const std::string& message,
                      std::int64_t retryAfterMs);
@@ -632,49 +633,63 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
 }  // namespace
 
 void NetServer::Impl::Accept() {
-  acceptor.async_accept([this](beast::error_code ec, tcp::socket socket) {
-    if (ec) {
-      if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
-      if (ec == asio::error::no_descriptors || ec.value() == ENFILE || ec == asio::error::no_buffer_space ||
-          ec == asio::error::no_memory) {
+  // Waits until sockets are pending, then takes them straight from the listen queue, many a turn
+  // and each with its peer's address: a socket costs one system call before its limits are known,
+  // and it joins a loop's reactor only on the loop it goes to.
+  acceptor.async_wait(tcp::acceptor::wait_read, [this](beast::error_code ec) {
+    if (ec || !acceptor.is_open()) return;
+    for (int taken = 0; taken < 256; ++taken) {
+      sockaddr_storage peer{};
+      socklen_t length = sizeof peer;
+      int fd = ::accept4(acceptor.native_handle(), reinterpret_cast<sockaddr*>(&peer), &length,
+                         SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd >= 0) {
+        tcp::endpoint endpoint;
+        if (length <= endpoint.capacity()) {
+          std::memcpy(endpoint.data(), &peer, length);
+          endpoint.resize(length);
+        }
+        Admit(fd, endpoint);
+        continue;
+      }
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
         // Out of descriptors: accepting again at once would fail at once and spin. Wait a little;
         // the pending connections stay in the listen queue.
-        LogWarning("out of file descriptors: accepting again in 100 ms (" + ec.message() + ")");
+        LogWarning(std::string("out of file descriptors: accepting again in 100 ms (") + std::strerror(errno) + ")");
         acceptRetry.expires_after(std::chrono::milliseconds(100));
         acceptRetry.async_wait([this](beast::error_code e) {
           if (!e) Accept();
         });
         return;
       }
-    } else {
-      Admit(std::move(socket));
+      break;  // nothing pending (or a fault of one socket): wait again
     }
     Accept();
   });
 }
 
-void NetServer::Impl::Admit(tcp::socket socket) {
+void NetServer::Impl::Admit(int fd, const tcp::endpoint& endpoint) {
   beast::error_code ec;
-  auto endpoint = socket.remote_endpoint(ec);
   std::string address;
-  if (!ec) {
+  {
     auto a = endpoint.address();
     if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
     address = a.to_string();
   }
   bool exempt = Exempt(address);
   if (openConnections.load() >= options.maxConnections)
-    return Refuse(std::move(socket), 503, "the server is full; try again in a minute", 60000);
+    return Refuse(fd, endpoint, 503, "the server is full; try again in a minute", 60000);
   if (!exempt) {
     Millis retry{0};
     {
       std::lock_guard lock(addressMutex);
       auto it = openByAddress.find(address);
       if (it != openByAddress.end() && it->second >= options.maxConnectionsPerAddress)
-        return Refuse(std::move(socket), 429, "too many open connections from this address", 10000);
+        return Refuse(fd, endpoint, 429, "too many open connections from this address", 10000);
     }
     if (!newConnections.Take(address, &retry))
-      return Refuse(std::move(socket), 429, "too many new connections from this address", retry.count());
+      return Refuse(fd, endpoint, 429, "too many new connections from this address", retry.count());
   }
   ++openConnections;
   {
@@ -682,8 +697,8 @@ void NetServer::Impl::Admit(tcp::socket socket) {
     ++openByAddress[address];
   }
   auto slot = std::make_shared<ConnectionSlot>(*this, address);
-  socket.set_option(tcp::no_delay(true), ec);
-  auto moved = std::make_shared<tcp::socket>(MoveTo(NextContext(), std::move(socket)));
+  auto moved = std::make_shared<tcp::socket>(Adopt(NextContext(), fd, endpoint));
+  moved->set_option(tcp::no_delay(true), ec);
   asio::post(moved->get_executor(), [this, moved, slot = std::move(slot)]() mutable {
     std::make_shared<HttpSession>(*this, std::move(*moved), std::move(slot))->Run();
   });
@@ -699,15 +714,15 @@ struct RefusedSocket {
   std::atomic<int>& pending;
 };
 
-void NetServer::Impl::Refuse(tcp::socket socket, int status, const std::string& message, std::int64_t retryAfterMs) {
+void NetServer::Impl::Refuse(int fd, const tcp::endpoint& peer, int status, const std::string& message,
+                             std::int64_t retryAfterMs) {
   if (pendingRefusals.fetch_add(1) >= kMaxPendingRefusals) {
     // Too many answers being written already: closing costs the least.
     --pendingRefusals;
-    beast::error_code ignored;
-    socket.close(ignored);
+    ::close(fd);
     return;
   }
-  auto refused = std::make_shared<RefusedSocket>(MoveTo(refusals, std::move(socket)), pendingRefusals);
+  auto refused = std::make_shared<RefusedSocket>(Adopt(refusals, fd, peer), pendingRefusals);
   asio::post(refusals, [refused, status, message, retryAfterMs] { WriteRefusal(refused, status, message, retryAfterMs); });
 }
 
@@ -806,6 +821,8 @@ bool NetServer::Start(std::string& error) {
   if (!ec) impl_->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec) impl_->acceptor.bind(endpoint, ec);
   if (!ec) impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  // The gate takes pending sockets until none is left (see Accept): it must never block.
+  if (!ec) impl_->acceptor.native_non_blocking(true, ec);
   if (ec) {
     error = "cannot listen on " + impl_->options.bind + ":" + std::to_string(impl_->options.port) + ": " + ec.message();
     return false;

@@ -216,7 +216,7 @@ int RunFlood(const FloodOptions& o) {
   measure(before, nullptr);
 
   std::atomic<bool> flooding{true};
-  std::atomic<long> attempts{0}, refused{0}, held{0}, answered{0};
+  std::atomic<long> attempts{0}, refused{0}, held{0}, answered{0}, closed{0};
   std::vector<std::thread> attackers;
   std::vector<int> sockets;
   // What the attacks need before they start.
@@ -351,6 +351,8 @@ int RunFlood(const FloodOptions& o) {
       ssize_t n = ::recv(fd, buf, sizeof buf - 1, 0);
       if (n > 12 && (std::atoi(buf + 9) == 429 || std::atoi(buf + 9) == 503))
         ++refused;
+      else if (n == 0)
+        ++closed;  // refused past the server's bound of refusals in flight: closed unanswered
       else
         ++held;
       ::close(fd);
@@ -365,10 +367,10 @@ int RunFlood(const FloodOptions& o) {
               P99(before.signInMs), P99(during.signInMs), P99(after.signInMs));
   std::printf(
       "{\"flood\":\"%s\",\"attackers\":%d,\"seconds\":%d,\"attack_attempts\":%ld,\"attack_refused\":%ld,"
-      "\"attack_answered_401\":%ld,\"attack_sockets_held\":%ld,"
+      "\"attack_answered_401\":%ld,\"attack_sockets_held\":%ld,\"attack_closed_unanswered\":%ld,"
       "\"backend_ms_median\":[%.2f,%.2f,%.2f],\"backend_ms_p99\":[%.2f,%.2f,%.2f],"
       "\"ping_ms_median\":[%.2f,%.2f,%.2f],\"ping_ms_p99\":[%.2f,%.2f,%.2f],\"healthy_failures\":[%d,%d,%d]}\n",
-      o.kind.c_str(), o.attackers, o.seconds, attempts.load(), refused.load(), answered.load(), held.load(),
+      o.kind.c_str(), o.attackers, o.seconds, attempts.load(), refused.load(), answered.load(), held.load(), closed.load(),
       Median(before.backendMs), Median(during.backendMs), Median(after.backendMs), P99(before.backendMs),
       P99(during.backendMs), P99(after.backendMs), Median(before.pingMs), Median(during.pingMs), Median(after.pingMs),
       P99(before.pingMs), P99(during.pingMs), P99(after.pingMs), before.failures, during.failures, after.failures);
