@@ -17,7 +17,9 @@ void HttpRouter::AddPrefix(std::string prefix, HttpHandler handler) {
   prefixes_.emplace_back(std::move(prefix), std::move(handler));
 }
 
-void HttpRouter::AddCheck(std::string path, HttpCheck check) { checks_.emplace_back(std::move(path), std::move(check)); }
+void HttpRouter::AddCheck(std::string path, HttpCheck check) {
+  checks_.emplace_back(std::move(path), std::move(check));
+}
 
 std::optional<HttpResponse> HttpRouter::Refusal(const HttpRequest& request) const {
   for (const auto& [path, check] : checks_)

@@ -99,7 +99,7 @@ struct NetServer::Impl final : TaskRunner {
   void Refuse(int fd, const tcp::endpoint& peer, int status, const std::string& message, std::int64_t retryAfterMs);
   /// Writes a refusal on the refusals' loop, then reads until the peer closes (bounded).
   static void WriteRefusal(std::shared_ptr<RefusedSocket> refused, int status, const std::string& message,
-                     std::int64_t retryAfterMs);
+                           std::int64_t retryAfterMs);
   bool Exempt(const std::string& address) const {
     return std::find(options.limitExemptAddresses.begin(), options.limitExemptAddresses.end(), address) !=
            options.limitExemptAddresses.end();
@@ -723,11 +723,12 @@ void NetServer::Impl::Refuse(int fd, const tcp::endpoint& peer, int status, cons
     return;
   }
   auto refused = std::make_shared<RefusedSocket>(Adopt(refusals, fd, peer), pendingRefusals);
-  asio::post(refusals, [refused, status, message, retryAfterMs] { WriteRefusal(refused, status, message, retryAfterMs); });
+  asio::post(refusals,
+             [refused, status, message, retryAfterMs] { WriteRefusal(refused, status, message, retryAfterMs); });
 }
 
 void NetServer::Impl::WriteRefusal(std::shared_ptr<RefusedSocket> refused, int status, const std::string& message,
-                             std::int64_t retryAfterMs) {
+                                   std::int64_t retryAfterMs) {
   protocol::Error error{status == 503 ? protocol::ErrorCode::ServiceUnavailable : protocol::ErrorCode::RateLimited,
                         message, retryAfterMs};
   std::string body = protocol::backend::FailureEnvelope(error);

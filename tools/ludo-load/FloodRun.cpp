@@ -1,10 +1,10 @@
 #include "tools/ludo-load/FloodRun.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,8 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -370,8 +370,8 @@ int RunFlood(const FloodOptions& o) {
       "\"attack_answered_401\":%ld,\"attack_sockets_held\":%ld,\"attack_closed_unanswered\":%ld,"
       "\"backend_ms_median\":[%.2f,%.2f,%.2f],\"backend_ms_p99\":[%.2f,%.2f,%.2f],"
       "\"ping_ms_median\":[%.2f,%.2f,%.2f],\"ping_ms_p99\":[%.2f,%.2f,%.2f],\"healthy_failures\":[%d,%d,%d]}\n",
-      o.kind.c_str(), o.attackers, o.seconds, attempts.load(), refused.load(), answered.load(), held.load(), closed.load(),
-      Median(before.backendMs), Median(during.backendMs), Median(after.backendMs), P99(before.backendMs),
+      o.kind.c_str(), o.attackers, o.seconds, attempts.load(), refused.load(), answered.load(), held.load(),
+      closed.load(), Median(before.backendMs), Median(during.backendMs), Median(after.backendMs), P99(before.backendMs),
       P99(during.backendMs), P99(after.backendMs), Median(before.pingMs), Median(during.pingMs), Median(after.pingMs),
       P99(before.pingMs), P99(during.pingMs), P99(after.pingMs), before.failures, during.failures, after.failures);
   // The tool's own CPU (the attack's and the healthy player's threads) against the cores it has:
@@ -380,8 +380,8 @@ int RunFlood(const FloodOptions& o) {
   std::printf(
       "{\"flood\":\"%s\",\"load_cores\":%d,\"load_cpu_cores_used\":%.2f,\"load_cpu_busy\":%.2f,"
       "\"server_cpu_cores_used\":%.2f,\"server_cpu_us_per_attempt\":%.1f}\n",
-      o.kind.c_str(), cores.total, ownCores, ownBusy,
-      serverCores, attempts.load() > 0 ? serverCores * floodSeconds * 1e6 / static_cast<double>(attempts.load()) : 0.0);
+      o.kind.c_str(), cores.total, ownCores, ownBusy, serverCores,
+      attempts.load() > 0 ? serverCores * floodSeconds * 1e6 / static_cast<double>(attempts.load()) : 0.0);
   if (ownBusy > 0.9)
     std::fprintf(stderr,
                  "ludo-load: this tool used %.0f %% of its cores during the flood: its own threads queued for a core, "

@@ -157,8 +157,8 @@ int main(int argc, char** argv) {
       options.eventsPerSecond < 1 || options.eventsPerSecond > 1000000 || options.threads < 1 || options.threads > 16)
     return Usage();
   cpu_set_t loadSet, serverSet;
-  if ((!loadCpus.empty() && !ParseCpus(loadCpus, loadSet)) || (!serverCpus.empty() && !ParseCpus(serverCpus, serverSet)) ||
-      (!serverCpus.empty() && spawn.empty()))
+  if ((!loadCpus.empty() && !ParseCpus(loadCpus, loadSet)) ||
+      (!serverCpus.empty() && !ParseCpus(serverCpus, serverSet)) || (!serverCpus.empty() && spawn.empty()))
     return Usage();
   // The server is spawned on its cores (it inherits this process's set), then this tool moves to its own.
   if (loadCpus.empty() && sched_getaffinity(0, sizeof loadSet, &loadSet) != 0) return 1;
