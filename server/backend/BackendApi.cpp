@@ -68,6 +68,18 @@ void BackendApi::Register(HttpRouter& router) {
   router.Add(
       std::string(be::kPathPrefix) + std::string(be::kRegisterPlayFabUser),
       [this](const HttpRequest& r) { return Handle(r); }, HttpLane::Hashing);
+  // A sign-in the limits refuse (most of a password-guessing flood) is answered before it takes
+  // a worker's place: it costs a parse and a look at the limits.
+  router.AddCheck(std::string(be::kPathPrefix) + std::string(be::kLoginWithEmailAddress),
+                  [this](const HttpRequest& r) { return AdmitLogin(r); });
+}
+
+std::optional<HttpResponse> BackendApi::AdmitLogin(const HttpRequest& request) {
+  if (signIn_ == nullptr || request.method != "POST") return std::nullopt;
+  auto req = be::DecodeBody<be::LoginWithEmailAddressRequest>(request.body);
+  if (!req) return std::nullopt;  // the handler answers what is wrong with it
+  if (auto wait = signIn_->AdmitSignIn(request.LimitKey(), LowerCase(req->email))) return Reply(*wait);
+  return std::nullopt;
 }
 
 HttpResponse BackendApi::Reply(const Answer& answer) {
@@ -159,9 +171,7 @@ HttpResponse BackendApi::LoginWithEmailAddress(const HttpRequest& request) {
   if (!req) return Reply(req.error());
   std::string account = LowerCase(req->email);
   const std::string address = request.LimitKey();
-  // Limited before the password is even looked at (see SignInThrottle).
-  if (signIn_ != nullptr)
-    if (auto wait = signIn_->AdmitSignIn(address, account)) return Reply(*wait);
+  // The sign-in limits were applied before this, by AdmitLogin (the path's check).
   auto found = context_.store.FindAccountByEmail(req->email);
   if (!found) return Reply(found.error());
   const protocol::Error wrong{ErrorCode::InvalidCredentials, "e-mail address or password is wrong"};

@@ -10,9 +10,9 @@
 #include "protocol/BackendMessages.h"
 #include "server/backend/AccountGrants.h"
 #include "server/backend/RecoveryMailer.h"
-#include "server/backend/WalletApi.h"
 #include "server/backend/RecoveryThrottle.h"
 #include "server/backend/SignInThrottle.h"
+#include "server/backend/WalletApi.h"
 #include "server/context/ServerContext.h"
 #include "server/identity/IdentityProvider.h"
 #include "server/net/HttpRouter.h"
@@ -39,6 +39,8 @@ class BackendApi {
   Answer LoginWithCustomID(const HttpRequest& request);
   /// Looks the account up here and leaves only the password check to the hashing lane.
   HttpResponse LoginWithEmailAddress(const HttpRequest& request);
+  /// The sign-in limits of an e-mail sign-in, on the network thread before it takes a worker.
+  std::optional<HttpResponse> AdmitLogin(const HttpRequest& request);
   /// The HTTP answer of an answer (failures with their status and Retry-After).
   static HttpResponse Reply(const Answer& answer);
   Answer RegisterPlayFabUser(const HttpRequest& request);

@@ -17,7 +17,18 @@ void HttpRouter::AddPrefix(std::string prefix, HttpHandler handler) {
   prefixes_.emplace_back(std::move(prefix), std::move(handler));
 }
 
+void HttpRouter::AddCheck(std::string path, HttpCheck check) {
+  checks_.emplace_back(std::move(path), std::move(check));
+}
+
+std::optional<HttpResponse> HttpRouter::Refusal(const HttpRequest& request) const {
+  for (const auto& [path, check] : checks_)
+    if (path == request.path) return check(request);
+  return std::nullopt;
+}
+
 HttpResponse HttpRouter::Handle(const HttpRequest& request) const {
+  if (auto refused = Refusal(request)) return std::move(*refused);
   HttpResponse r = Stage(request);
   while (r.hashing) {
     auto step = std::move(r.hashing);

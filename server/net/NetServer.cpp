@@ -2,6 +2,8 @@
 #include "server/net/NetServer.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -33,6 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 class WsSession;
 struct ConnectionSlot;
+struct RefusedSocket;
 
 struct NetServer::Impl final : TaskRunner {
   Impl(NetOptions o, const HttpRouter& r, std::map<std::string, WsService*> w)
@@ -81,9 +85,21 @@ struct NetServer::Impl final : TaskRunner {
 
   void Accept();
   void Sweep();
+  /// An accepted descriptor as a socket of a loop (a connection's, or the refusals'); closed
+  /// when the loop cannot take it.
+  static tcp::socket Adopt(asio::io_context& loop, int fd, const tcp::endpoint& peer) {
+    tcp::socket socket(loop);
+    beast::error_code ec;
+    socket.assign(peer.protocol(), fd, ec);
+    if (ec) ::close(fd);
+    return socket;
+  }
   // Connection limits (see NetOptions); the functions below are the only place they are applied.
-  void Admit(tcp::socket socket);
-  void Refuse(tcp::socket socket, int status, const std::string& message, std::int64_t retryAfterMs);
+  void Admit(int fd, const tcp::endpoint& peer);
+  void Refuse(int fd, const tcp::endpoint& peer, int status, const std::string& message, std::int64_t retryAfterMs);
+  /// Writes a refusal on the refusals' loop, then reads until the peer closes (bounded).
+  static void WriteRefusal(std::shared_ptr<RefusedSocket> refused, int status, const std::string& message,
+                           std::int64_t retryAfterMs);
   bool Exempt(const std::string& address) const {
     return std::find(options.limitExemptAddresses.begin(), options.limitExemptAddresses.end(), address) !=
            options.limitExemptAddresses.end();
@@ -101,6 +117,16 @@ struct NetServer::Impl final : TaskRunner {
   // One event loop per I/O thread; a connection stays on the loop that accepted it.
   std::vector<std::unique_ptr<asio::io_context>> iocs;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+  // The gate accepts and applies the connection limits on a loop of its own, so a flood of new
+  // sockets never waits in line with the connections' reads and writes, and a healthy client's
+  // socket waits only behind other sockets' decisions. Refusals are written on a loop of their
+  // own, at most kMaxPendingRefusals at once; past that a refused socket is closed unanswered.
+  asio::io_context gate{1};
+  asio::io_context refusals{1};
+  asio::executor_work_guard<asio::io_context::executor_type> gateGuard{gate.get_executor()};
+  asio::executor_work_guard<asio::io_context::executor_type> refusalsGuard{refusals.get_executor()};
+  static constexpr int kMaxPendingRefusals = 4096;
+  std::atomic<int> pendingRefusals{0};
   asio::thread_pool pool;
   asio::thread_pool hashPool;
   ClockFn clock;
@@ -111,8 +137,8 @@ struct NetServer::Impl final : TaskRunner {
   std::atomic<int> openConnections{0};
   std::mutex addressMutex;
   std::unordered_map<std::string, int> openByAddress;
-  asio::steady_timer acceptRetry{*iocs.at(0)};
-  tcp::acceptor acceptor{*iocs.at(0)};
+  asio::steady_timer acceptRetry{gate};
+  tcp::acceptor acceptor{gate};
   asio::steady_timer sweepTimer{*iocs.at(0)};
   std::mutex sessionsMutex;
   std::unordered_map<std::uint64_t, std::weak_ptr<WsSession>> sessions;
@@ -448,6 +474,9 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     converted->remoteAddress = slot_ ? slot_->address : std::string();
     converted->addressLimitsExempt = impl_.Exempt(converted->remoteAddress);
     stream_.expires_never();
+    // A request its path's check refuses is answered here, taking no worker and no hash.
+    if (auto refused = Answer([&] { return impl_.router.Refusal(*converted); }))
+      return Respond(std::move(*refused), keepAlive, version);
     if (impl_.router.LaneFor(converted->path) == HttpLane::Hashing) {
       HashingStep step{converted->LimitKey(), false, [this, converted] { return impl_.router.Stage(*converted); }};
       return RunHashing(std::move(step), keepAlive, version);
@@ -482,7 +511,7 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
   }
 
   template <typename Fn>
-  static HttpResponse Answer(Fn&& fn) {
+  static auto Answer(Fn&& fn) -> decltype(fn()) {
     try {
       return fn();
     } catch (const std::exception&) {
@@ -604,49 +633,63 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
 }  // namespace
 
 void NetServer::Impl::Accept() {
-  acceptor.async_accept(NextContext(), [this](beast::error_code ec, tcp::socket socket) {
-    if (ec) {
-      if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
-      if (ec == asio::error::no_descriptors || ec.value() == ENFILE || ec == asio::error::no_buffer_space ||
-          ec == asio::error::no_memory) {
+  // Waits until sockets are pending, then takes them straight from the listen queue, many a turn
+  // and each with its peer's address: a socket costs one system call before its limits are known,
+  // and it joins a loop's reactor only on the loop it goes to.
+  acceptor.async_wait(tcp::acceptor::wait_read, [this](beast::error_code ec) {
+    if (ec || !acceptor.is_open()) return;
+    for (int taken = 0; taken < 256; ++taken) {
+      sockaddr_storage peer{};
+      socklen_t length = sizeof peer;
+      int fd = ::accept4(acceptor.native_handle(), reinterpret_cast<sockaddr*>(&peer), &length,
+                         SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd >= 0) {
+        tcp::endpoint endpoint;
+        if (length <= endpoint.capacity()) {
+          std::memcpy(endpoint.data(), &peer, length);
+          endpoint.resize(length);
+        }
+        Admit(fd, endpoint);
+        continue;
+      }
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
         // Out of descriptors: accepting again at once would fail at once and spin. Wait a little;
         // the pending connections stay in the listen queue.
-        LogWarning("out of file descriptors: accepting again in 100 ms (" + ec.message() + ")");
+        LogWarning(std::string("out of file descriptors: accepting again in 100 ms (") + std::strerror(errno) + ")");
         acceptRetry.expires_after(std::chrono::milliseconds(100));
         acceptRetry.async_wait([this](beast::error_code e) {
           if (!e) Accept();
         });
         return;
       }
-    } else {
-      Admit(std::move(socket));
+      break;  // nothing pending (or a fault of one socket): wait again
     }
     Accept();
   });
 }
 
-void NetServer::Impl::Admit(tcp::socket socket) {
+void NetServer::Impl::Admit(int fd, const tcp::endpoint& endpoint) {
   beast::error_code ec;
-  auto endpoint = socket.remote_endpoint(ec);
   std::string address;
-  if (!ec) {
+  {
     auto a = endpoint.address();
     if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
     address = a.to_string();
   }
   bool exempt = Exempt(address);
   if (openConnections.load() >= options.maxConnections)
-    return Refuse(std::move(socket), 503, "the server is full; try again in a minute", 60000);
+    return Refuse(fd, endpoint, 503, "the server is full; try again in a minute", 60000);
   if (!exempt) {
     Millis retry{0};
     {
       std::lock_guard lock(addressMutex);
       auto it = openByAddress.find(address);
       if (it != openByAddress.end() && it->second >= options.maxConnectionsPerAddress)
-        return Refuse(std::move(socket), 429, "too many open connections from this address", 10000);
+        return Refuse(fd, endpoint, 429, "too many open connections from this address", 10000);
     }
     if (!newConnections.Take(address, &retry))
-      return Refuse(std::move(socket), 429, "too many new connections from this address", retry.count());
+      return Refuse(fd, endpoint, 429, "too many new connections from this address", retry.count());
   }
   ++openConnections;
   {
@@ -654,11 +697,38 @@ void NetServer::Impl::Admit(tcp::socket socket) {
     ++openByAddress[address];
   }
   auto slot = std::make_shared<ConnectionSlot>(*this, address);
-  socket.set_option(tcp::no_delay(true), ec);
-  std::make_shared<HttpSession>(*this, std::move(socket), std::move(slot))->Run();
+  auto moved = std::make_shared<tcp::socket>(Adopt(NextContext(), fd, endpoint));
+  moved->set_option(tcp::no_delay(true), ec);
+  asio::post(moved->get_executor(), [this, moved, slot = std::move(slot)]() mutable {
+    std::make_shared<HttpSession>(*this, std::move(*moved), std::move(slot))->Run();
+  });
 }
 
-void NetServer::Impl::Refuse(tcp::socket socket, int status, const std::string& message, std::int64_t retryAfterMs) {
+/// A refused socket until it is closed, counted against the refusals in flight.
+struct RefusedSocket {
+  RefusedSocket(tcp::socket s, std::atomic<int>& pending) : socket(std::move(s)), pending(pending) {}
+  ~RefusedSocket() { --pending; }
+  RefusedSocket(const RefusedSocket&) = delete;
+  RefusedSocket& operator=(const RefusedSocket&) = delete;
+  tcp::socket socket;
+  std::atomic<int>& pending;
+};
+
+void NetServer::Impl::Refuse(int fd, const tcp::endpoint& peer, int status, const std::string& message,
+                             std::int64_t retryAfterMs) {
+  if (pendingRefusals.fetch_add(1) >= kMaxPendingRefusals) {
+    // Too many answers being written already: closing costs the least.
+    --pendingRefusals;
+    ::close(fd);
+    return;
+  }
+  auto refused = std::make_shared<RefusedSocket>(Adopt(refusals, fd, peer), pendingRefusals);
+  asio::post(refusals,
+             [refused, status, message, retryAfterMs] { WriteRefusal(refused, status, message, retryAfterMs); });
+}
+
+void NetServer::Impl::WriteRefusal(std::shared_ptr<RefusedSocket> refused, int status, const std::string& message,
+                                   std::int64_t retryAfterMs) {
   protocol::Error error{status == 503 ? protocol::ErrorCode::ServiceUnavailable : protocol::ErrorCode::RateLimited,
                         message, retryAfterMs};
   std::string body = protocol::backend::FailureEnvelope(error);
@@ -667,14 +737,14 @@ void NetServer::Impl::Refuse(tcp::socket socket, int status, const std::string& 
       "\r\nServer: ludo-server\r\nContent-Type: application/json\r\nRetry-After: " +
       std::to_string((retryAfterMs + 999) / 1000) +
       "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-  auto s = std::make_shared<tcp::socket>(std::move(socket));
+  tcp::socket* s = &refused->socket;
   auto timer = std::make_shared<asio::steady_timer>(s->get_executor());
   timer->expires_after(std::chrono::seconds(2));
-  timer->async_wait([s](beast::error_code) {
+  timer->async_wait([s, refused](beast::error_code) {
     beast::error_code ignored;
     s->close(ignored);
   });
-  asio::async_write(*s, asio::buffer(*text), [s, text, timer](beast::error_code ec, std::size_t) {
+  asio::async_write(*s, asio::buffer(*text), [s, refused, text, timer](beast::error_code ec, std::size_t) {
     if (ec) {
       timer->cancel();
       return;
@@ -685,8 +755,8 @@ void NetServer::Impl::Refuse(tcp::socket socket, int status, const std::string& 
     // to a reset.
     auto sink = std::make_shared<std::array<char, 512>>();
     auto drain = std::make_shared<std::function<void()>>();
-    *drain = [s, sink, drain, timer] {
-      s->async_read_some(asio::buffer(*sink), [s, sink, drain, timer](beast::error_code e, std::size_t) {
+    *drain = [s, refused, sink, drain, timer] {
+      s->async_read_some(asio::buffer(*sink), [s, refused, sink, drain, timer](beast::error_code e, std::size_t) {
         if (e) {
           timer->cancel();
           *drain = nullptr;
@@ -752,6 +822,8 @@ bool NetServer::Start(std::string& error) {
   if (!ec) impl_->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec) impl_->acceptor.bind(endpoint, ec);
   if (!ec) impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  // The gate takes pending sockets until none is left (see Accept): it must never block.
+  if (!ec) impl_->acceptor.native_non_blocking(true, ec);
   if (ec) {
     error = "cannot listen on " + impl_->options.bind + ":" + std::to_string(impl_->options.port) + ": " + ec.message();
     return false;
@@ -772,6 +844,8 @@ bool NetServer::Start(std::string& error) {
   impl_->Sweep();
   impl_->started = true;
   for (auto& ioc : impl_->iocs) impl_->netThreads.emplace_back([ctx = ioc.get()] { ctx->run(); });
+  impl_->netThreads.emplace_back([impl = impl_.get()] { impl->gate.run(); });
+  impl_->netThreads.emplace_back([impl = impl_.get()] { impl->refusals.run(); });
   return true;
 }
 
@@ -784,9 +858,11 @@ void NetServer::Stop() {
   Impl* impl = impl_.get();
   asio::post(*impl->iocs[0], [impl] {
     for (auto& [path, service] : impl->ws) service->OnShutdown();
-    beast::error_code ec;
-    impl->acceptor.close(ec);
-    impl->acceptRetry.cancel();
+    asio::post(impl->gate, [impl] {
+      beast::error_code ec;
+      impl->acceptor.close(ec);
+      impl->acceptRetry.cancel();
+    });
     impl->sweepTimer.cancel();
     std::vector<std::shared_ptr<WsSession>> all;
     {
@@ -808,6 +884,10 @@ void NetServer::Stop() {
       if (empty || Clock::now() > deadline) {
         for (auto& g : impl->guards) g.reset();
         for (auto& ioc : impl->iocs) ioc->stop();
+        impl->gateGuard.reset();
+        impl->refusalsGuard.reset();
+        impl->gate.stop();
+        impl->refusals.stop();
         *poll = nullptr;
         return;
       }

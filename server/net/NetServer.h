@@ -1,7 +1,8 @@
 #pragma once
 // The network front of ludo-server: one listening socket serving HTTP and, on upgrade, WebSocket
 // paths. ioThreads event loops share the sockets (a connection stays on one loop, so its handlers
-// never run at once); a pool of workers runs HTTP handlers and blocking work. The networking
+// never run at once); a loop of its own accepts sockets and applies the connection limits, and
+// another writes the refusals; a pool of workers runs HTTP handlers and blocking work. The networking
 // library stays inside NetServer.cpp.
 #include <functional>
 #include <map>

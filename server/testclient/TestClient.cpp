@@ -1,6 +1,9 @@
 // The only translation unit of the test clients that includes the networking library.
 #include "server/testclient/TestClient.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -17,6 +20,19 @@ namespace websocket = beast::websocket;
 namespace json = boost::json;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
+
+namespace {
+
+/// Binds an open socket to a local address, its port left for connect to choose: a bind to port 0
+/// would search the whole port range under a lock for every socket, which a client opening
+/// thousands of sockets a second pays for with most of its CPU.
+void BindFrom(tcp::socket& socket, const asio::ip::address& local, beast::error_code& ec) {
+  int one = 1;
+  ::setsockopt(socket.native_handle(), IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+  socket.bind(tcp::endpoint(local, 0), ec);
+}
+
+}  // namespace
 
 struct TestIo::Impl {
   asio::io_context ioc{1};
@@ -107,7 +123,7 @@ bool WsClient::Connect(const std::string& host, int port, const std::string& pat
   if (!from.empty()) {
     auto local = asio::ip::make_address(from, ec);
     if (!ec) impl_->ws.next_layer().open(endpoint.protocol(), ec);
-    if (!ec) impl_->ws.next_layer().bind(tcp::endpoint(local, 0), ec);
+    if (!ec) BindFrom(impl_->ws.next_layer(), local, ec);
     if (ec) {
       if (error) *error = "cannot connect from " + from + ": " + ec.message();
       return false;
@@ -229,7 +245,7 @@ HttpResult HttpCall(const std::string& host, int port, const std::string& method
   if (!from.empty()) {
     auto local = asio::ip::make_address(from, ec);
     if (!ec) stream.socket().open(endpoint.protocol(), ec);
-    if (!ec) stream.socket().bind(tcp::endpoint(local, 0), ec);
+    if (!ec) BindFrom(stream.socket(), local, ec);
     if (ec) return out;
   }
   http::request<http::string_body> req{http::string_to_verb(method), target, 11};

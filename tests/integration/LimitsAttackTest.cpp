@@ -296,6 +296,31 @@ TEST_F(WorkerQueueTest, AnAddressAndASessionGetAShareOfTheWorkersAndWhatDoesNotF
   EXPECT_EQ(UserData(guests[4].ticket, "127.0.9.1").get().status, 200);
 }
 
+TEST_F(WorkerQueueTest, ASignInTheLimitsRefuseIsAnsweredWithoutAWorkerWhileTheWorkersAreFull) {
+  std::vector<Player> guests;
+  for (int i = 0; i < 3; ++i) guests.push_back(NewGuest());
+  // Wrong passwords from one address until its sign-ins wait.
+  HttpResult r;
+  for (int i = 0; i < 40 && (r = SignInFrom("127.0.10.1", "nobody@example.test", "x")).status != 429; ++i) {
+  }
+  ASSERT_EQ(BackendErrorOf(r), ErrorCode::RateLimited) << r.body;
+  const int base = gate_.arrived();
+  gate_.Close();
+  // Every worker place is taken.
+  std::vector<std::future<HttpResult>> held;
+  for (int i = 0; i < 12; ++i) held.push_back(UserData(guests[i / 4].ticket, "127.0.11." + std::to_string(i / 4 + 1)));
+  ASSERT_TRUE(gate_.Arrived(base + 12));
+  // Any other call would be Busy now; the refused sign-in is answered as refused, at once, and
+  // took no place.
+  HttpResult refused = SignInFrom("127.0.10.1", "nobody@example.test", "x");
+  EXPECT_EQ(refused.status, 429) << refused.body;
+  EXPECT_EQ(BackendErrorOf(refused), ErrorCode::RateLimited);
+  EXPECT_GT(RetryAfterMs(refused), 0);
+  EXPECT_EQ(gate_.arrived(), base + 12);
+  gate_.Open();
+  for (auto& f : held) EXPECT_EQ(f.get().status, 200);
+}
+
 TEST_F(LimitsAttackTest, RecoveryMailsAreLimitedAndAnsweredAlikeForKnownAndUnknownAddresses) {
   CallOk("RegisterPlayFabUser", {{"Email", "cat@example.test"}, {"Password", "oldpass"}});
   HttpResult known = Call("SendAccountRecoveryEmail", {{"Email", "cat@example.test"}});
@@ -553,6 +578,30 @@ TEST_F(ConnectionRateTest, NewConnectionsOfOneAddressAreLimitedUntilTheClockMove
   EXPECT_GT(RetryAfterMs(r), 0);
   clock_.AdvanceBy(milliseconds(1000));
   EXPECT_EQ(HttpCall("127.0.0.1", port(), "GET", "/healthz").status, 200);
+}
+
+TEST_F(ConnectionRateTest, AFloodOfNewSocketsIsAnsweredAndOtherAddressesAndPlayersAreServedThroughout) {
+  Player honest = NewGuest();
+  auto player = InLobby(honest);
+  int served = 0, refused = 0, unanswered = 0;
+  for (int i = 0; i < 300; ++i) {
+    HttpResult r = HttpCall("127.0.0.1", port(), "GET", "/healthz", "", {}, 5000, "127.0.0.2");
+    if (r.status == 200)
+      ++served;
+    else if (r.status == 429 && BackendErrorOf(r) == ErrorCode::RateLimited && RetryAfterMs(r) > 0)
+      ++refused;
+    else
+      ++unanswered;
+    if (i % 25 == 0) {
+      // The other address's calls and the player's socket are untouched by the flood.
+      EXPECT_EQ(HttpCall("127.0.0.1", port(), "GET", "/healthz").status, 200) << "call " << i;
+      player->Send(json::object{{"op", "ping"}, {"t", i}});
+      EXPECT_TRUE(player->Got("pong", kWaitMs)) << "ping " << i;
+    }
+  }
+  EXPECT_EQ(served, 200);
+  EXPECT_EQ(refused, 100) << "every refused socket gets its answer";
+  EXPECT_EQ(unanswered, 0);
 }
 
 class ServerFullTest : public LimitsAttackTest {

@@ -2,6 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,7 +13,9 @@
 #include <boost/json.hpp>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -34,6 +39,10 @@ int ConnectFromOtherAddress(const FloodOptions& o) {
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<uint16_t>(o.port));
   inet_pton(AF_INET, o.host.c_str(), &to.sin_addr);
+  // The port is chosen at connect: a bind to port 0 searches the port range under a lock for every
+  // socket, and the attack's threads would spend their cores there instead of on the server.
+  int one = 1;
+  setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
       ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
     ::close(fd);
@@ -90,9 +99,61 @@ double P99(std::vector<double> v) {
   return v[static_cast<std::size_t>(0.99 * static_cast<double>(v.size() - 1))];
 }
 
+/// The cores of this process: the healthy player's (the first) and the attack's (the others; all
+/// of them when there is only one).
+struct Cores {
+  cpu_set_t healthy, attack;
+  int total = 1;  ///< cores of the process
+  Cores() {
+    cpu_set_t all;
+    CPU_ZERO(&healthy);
+    CPU_ZERO(&attack);
+    if (sched_getaffinity(0, sizeof all, &all) != 0) return;
+    attack = all;
+    healthy = all;
+    int first = -1;
+    for (int c = 0; c < CPU_SETSIZE && first < 0; ++c)
+      if (CPU_ISSET(c, &all)) first = c;
+    if (CPU_COUNT(&all) >= 2) {
+      CPU_ZERO(&healthy);
+      CPU_SET(first, &healthy);
+      CPU_CLR(first, &attack);
+    }
+    total = std::max(1, CPU_COUNT(&all));
+  }
+  void PinHealthy() const { pthread_setaffinity_np(pthread_self(), sizeof healthy, &healthy); }
+  void PinAttack() const { pthread_setaffinity_np(pthread_self(), sizeof attack, &attack); }
+};
+
+/// CPU seconds this process has used (all threads).
+double OwnCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+/// CPU seconds a process has used, from /proc (0 when it cannot be read).
+double ProcessCpuSeconds(int pid) {
+  if (pid <= 0) return 0;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto paren = text.rfind(')');
+  if (paren == std::string::npos) return 0;
+  std::istringstream fields(text.substr(paren + 2));
+  std::string skip;
+  // Fields 3 to 13, then utime (14) and stime (15).
+  for (int i = 3; i <= 13; ++i) fields >> skip;
+  double utime = 0, stime = 0;
+  fields >> utime >> stime;
+  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 }  // namespace
 
 int RunFlood(const FloodOptions& o) {
+  const Cores cores;
+  cores.PinHealthy();
   // The healthy player: a guest with a realtime connection in the lobby.
   auto login = testclient::HttpCall(
       o.host, o.port, "POST", "/Client/LoginWithCustomID",
@@ -155,7 +216,7 @@ int RunFlood(const FloodOptions& o) {
   measure(before, nullptr);
 
   std::atomic<bool> flooding{true};
-  std::atomic<long> attempts{0}, refused{0}, held{0}, answered{0};
+  std::atomic<long> attempts{0}, refused{0}, held{0}, answered{0}, closed{0};
   std::vector<std::thread> attackers;
   std::vector<int> sockets;
   // What the attacks need before they start.
@@ -190,9 +251,12 @@ int RunFlood(const FloodOptions& o) {
     attackChat.Send(json::object{{"op", "privateMessage"}, {"target", id}, {"message", "hello"}});
     victim.first = id;
   }
-  auto floodEnd = Clock::now() + std::chrono::seconds(o.seconds);
+  auto floodStart = Clock::now();
+  auto floodEnd = floodStart + std::chrono::seconds(o.seconds);
+  const double ownCpuBefore = OwnCpuSeconds(), serverCpuBefore = ProcessCpuSeconds(o.serverPid);
   if (o.kind == "private") {
     attackers.emplace_back([&] {
+      cores.PinAttack();
       const std::string text = json::serialize(
           json::object{{"op", "privateMessage"}, {"target", victim.first}, {"message", std::string(1000, 'x')}});
       while (Clock::now() < floodEnd) {
@@ -207,6 +271,7 @@ int RunFlood(const FloodOptions& o) {
     });
   } else if (o.kind == "sockets") {
     attackers.emplace_back([&] {
+      cores.PinAttack();
       while (Clock::now() < floodEnd && static_cast<int>(authed.size()) < o.attackers) {
         auto c = std::make_unique<testclient::WsClient>(attackIo);
         ++attempts;
@@ -226,6 +291,7 @@ int RunFlood(const FloodOptions& o) {
   } else if (o.kind == "hashing") {
     for (int t = 0; t < o.attackers; ++t)
       attackers.emplace_back([&, t] {
+        cores.PinAttack();
         // Each thread its own address of 127.0.0.0/8.
         const std::string from = "127.0." + std::to_string(1 + t / 250) + "." + std::to_string(2 + t % 250);
         for (int i = 0; Clock::now() < floodEnd; ++i) {
@@ -240,6 +306,7 @@ int RunFlood(const FloodOptions& o) {
   } else if (o.kind == "signin") {
     for (int t = 0; t < o.attackers; ++t)
       attackers.emplace_back([&, t] {
+        cores.PinAttack();
         for (int i = 0; Clock::now() < floodEnd; ++i) {
           std::string body = json::serialize(json::object{{"Email", "victim" + std::to_string(t % 4) + "@example.test"},
                                                           {"Password", "guess-" + std::to_string(i)}});
@@ -255,6 +322,7 @@ int RunFlood(const FloodOptions& o) {
       });
   } else {
     attackers.emplace_back([&] {
+      cores.PinAttack();
       while (Clock::now() < floodEnd && static_cast<int>(sockets.size()) < o.attackers) {
         int fd = ConnectFromOtherAddress(o);
         ++attempts;
@@ -271,6 +339,9 @@ int RunFlood(const FloodOptions& o) {
   for (auto& a : attackers) a.join();
   flooding = false;
   meter.join();
+  const double floodSeconds = std::chrono::duration<double>(Clock::now() - floodStart).count();
+  const double ownCores = (OwnCpuSeconds() - ownCpuBefore) / floodSeconds;
+  const double serverCores = (ProcessCpuSeconds(o.serverPid) - serverCpuBefore) / floodSeconds;
   if (o.kind == "connections") {
     // What became of the held sockets: refused ones got an answer and were closed by the server.
     for (int fd : sockets) {
@@ -280,6 +351,8 @@ int RunFlood(const FloodOptions& o) {
       ssize_t n = ::recv(fd, buf, sizeof buf - 1, 0);
       if (n > 12 && (std::atoi(buf + 9) == 429 || std::atoi(buf + 9) == 503))
         ++refused;
+      else if (n == 0)
+        ++closed;  // refused past the server's bound of refusals in flight: closed unanswered
       else
         ++held;
       ::close(fd);
@@ -294,13 +367,27 @@ int RunFlood(const FloodOptions& o) {
               P99(before.signInMs), P99(during.signInMs), P99(after.signInMs));
   std::printf(
       "{\"flood\":\"%s\",\"attackers\":%d,\"seconds\":%d,\"attack_attempts\":%ld,\"attack_refused\":%ld,"
-      "\"attack_answered_401\":%ld,\"attack_sockets_held\":%ld,"
+      "\"attack_answered_401\":%ld,\"attack_sockets_held\":%ld,\"attack_closed_unanswered\":%ld,"
       "\"backend_ms_median\":[%.2f,%.2f,%.2f],\"backend_ms_p99\":[%.2f,%.2f,%.2f],"
       "\"ping_ms_median\":[%.2f,%.2f,%.2f],\"ping_ms_p99\":[%.2f,%.2f,%.2f],\"healthy_failures\":[%d,%d,%d]}\n",
       o.kind.c_str(), o.attackers, o.seconds, attempts.load(), refused.load(), answered.load(), held.load(),
-      Median(before.backendMs), Median(during.backendMs), Median(after.backendMs), P99(before.backendMs),
+      closed.load(), Median(before.backendMs), Median(during.backendMs), Median(after.backendMs), P99(before.backendMs),
       P99(during.backendMs), P99(after.backendMs), Median(before.pingMs), Median(during.pingMs), Median(after.pingMs),
       P99(before.pingMs), P99(during.pingMs), P99(after.pingMs), before.failures, during.failures, after.failures);
+  // The tool's own CPU (the attack's and the healthy player's threads) against the cores it has:
+  // past 90 % the attack's threads queue for a core and the healthy player's times include that.
+  const double ownBusy = ownCores / cores.total;
+  std::printf(
+      "{\"flood\":\"%s\",\"load_cores\":%d,\"load_cpu_cores_used\":%.2f,\"load_cpu_busy\":%.2f,"
+      "\"server_cpu_cores_used\":%.2f,\"server_cpu_us_per_attempt\":%.1f}\n",
+      o.kind.c_str(), cores.total, ownCores, ownBusy, serverCores,
+      attempts.load() > 0 ? serverCores * floodSeconds * 1e6 / static_cast<double>(attempts.load()) : 0.0);
+  if (ownBusy > 0.9)
+    std::fprintf(stderr,
+                 "ludo-load: this tool used %.0f %% of its cores during the flood: its own threads queued for a core, "
+                 "so the healthy player's times measure this tool too (give it more cores with --load-cpus, or fewer "
+                 "--attackers)\n",
+                 ownBusy * 100);
   std::fflush(stdout);
   return before.failures + during.failures + after.failures == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // ludo-load --spawn-server PATH | --server HOST:PORT --secret-file FILE
 //           [--clients N] [--rooms R] [--events-per-sec E] [--seconds S]
 // ludo-load --soak --spawn-server PATH | --server HOST:PORT  [--clients N] [--minutes M]
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -34,8 +35,32 @@ int Usage() {
                "                 [--threads T] [--server-pid PID]\n"
                "       ludo-load --flood signin|connections|private|sockets|hashing --spawn-server PATH | --server "
                "HOST:PORT\n"
-               "                 [--attackers N] [--seconds S]   (the attack comes from 127.0.0.2)\n";
+               "                 [--attackers N] [--seconds S]   (the attack comes from 127.0.0.2)\n"
+               "       any mode: [--load-cpus LIST] [--server-cpus LIST]   (cores, e.g. 0-3,8: this tool's own and,\n"
+               "                 with --spawn-server, the server's, so neither measures the other)\n";
   return 2;
+}
+
+/// A core list such as "0-3,8" as a set; false when it is not one.
+bool ParseCpus(const std::string& text, cpu_set_t& set) {
+  CPU_ZERO(&set);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(',', at);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(at, end - at);
+    std::size_t dash = item.find('-');
+    try {
+      int first = std::stoi(item.substr(0, dash));
+      int last = dash == std::string::npos ? first : std::stoi(item.substr(dash + 1));
+      if (first < 0 || last < first || last >= CPU_SETSIZE) return false;
+      for (int c = first; c <= last; ++c) CPU_SET(c, &set);
+    } catch (const std::exception&) {
+      return false;
+    }
+    at = end + 1;
+  }
+  return CPU_COUNT(&set) > 0;
 }
 
 }  // namespace
@@ -46,7 +71,7 @@ int main(int argc, char** argv) {
   ludo::load::FloodOptions flood;
   bool soakMode = false;
   bool floodMode = false;
-  std::string spawn, secretFile, server, serverIoThreads = "1";
+  std::string spawn, secretFile, server, serverIoThreads = "1", loadCpus, serverCpus;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
@@ -101,6 +126,10 @@ int main(int argc, char** argv) {
       soak.eventsPerRoomPerSecond = std::stod(next());
     else if (a == "--server-pid")
       soak.serverPid = std::stoi(next());
+    else if (a == "--load-cpus")
+      loadCpus = next();
+    else if (a == "--server-cpus")
+      serverCpus = next();
     else
       return Usage();
   }
@@ -127,6 +156,16 @@ int main(int argc, char** argv) {
   if (options.clients < 4 * options.rooms || options.clients > 15000 || options.seconds < 1 || options.seconds > 120 ||
       options.eventsPerSecond < 1 || options.eventsPerSecond > 1000000 || options.threads < 1 || options.threads > 16)
     return Usage();
+  cpu_set_t loadSet, serverSet;
+  if ((!loadCpus.empty() && !ParseCpus(loadCpus, loadSet)) ||
+      (!serverCpus.empty() && !ParseCpus(serverCpus, serverSet)) || (!serverCpus.empty() && spawn.empty()))
+    return Usage();
+  // The server is spawned on its cores (it inherits this process's set), then this tool moves to its own.
+  if (loadCpus.empty() && sched_getaffinity(0, sizeof loadSet, &loadSet) != 0) return 1;
+  if (!serverCpus.empty() && sched_setaffinity(0, sizeof serverSet, &serverSet) != 0) {
+    std::cerr << "ludo-load: cannot use the cores " << serverCpus << "\n";
+    return 1;
+  }
   rlimit lim{};
   getrlimit(RLIMIT_NOFILE, &lim);
   lim.rlim_cur = lim.rlim_max;
@@ -166,6 +205,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     close(fds[1]);
+    if (sched_setaffinity(0, sizeof loadSet, &loadSet) != 0) {
+      std::cerr << "ludo-load: cannot use the cores " << loadCpus << "\n";
+      return 1;
+    }
     std::string line;
     char c;
     while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
@@ -185,8 +228,13 @@ int main(int argc, char** argv) {
     std::ifstream in(secretFile);
     std::getline(in, options.secret);
   }
+  if (spawn.empty() && !loadCpus.empty() && sched_setaffinity(0, sizeof loadSet, &loadSet) != 0) {
+    std::cerr << "ludo-load: cannot use the cores " << loadCpus << "\n";
+    return 1;
+  }
   int rc = 0;
   if (floodMode) {
+    flood.serverPid = options.serverPid;
     flood.host = options.host;
     flood.port = options.port;
     rc = ludo::load::RunFlood(flood);
