@@ -203,23 +203,6 @@ void ExpectEveryTablePaidOnce(std::vector<Table>& tables, const Books& books, co
 
 int Uniform(std::mt19937_64& random, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); }
 
-/// Reads the client's lines until its table is over for it: the match ended, or its board went
-/// back to the menu (a table called off, a seat refused), or it gave up. False at the deadline.
-bool TableOver(Client& c, double seconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-  bool atTable = false;
-  while (auto line = c.process().NextLine(deadline)) {
-    boost::system::error_code ec;
-    auto value = boost::json::parse(*line, ec);
-    if (ec || !value.is_object()) continue;
-    const auto& o = value.as_object();
-    const std::string event = Str(o, "event");
-    if (event == "match_end" || event == "error") return true;
-    if (event == "scene" && Str(o, "name") == "GameScene") atTable = true;
-    if (event == "scene" && Str(o, "name") == "MenuScene" && atTable) return true;
-  }
-  return false;
-}
 
 class Faults : public ::testing::Test {
  protected:
@@ -399,30 +382,33 @@ TEST_F(Faults, TwoDevicesOfOneAccountWithCoinsForOneTableHoldOneStake) {
     const std::string id = Str(*account, "id");
     // Coins for one stake-1 table only.
     ASSERT_EQ(books.Adjust(id, 1 - books.Balance(id)).code, 0);
-    Client one(dir, "one" + std::to_string(round), server.address(),
-               signIn + ";table:Quick:TwoPlayer:1;auto;leave;quit", kScale);
-    Client two(dir, "two" + std::to_string(round), server.address(),
-               signIn + ";table:Classic:TwoPlayer:1;auto;leave;quit", kScale);
-    // The opponents leave soon after their match starts, so the account's match ends quickly (won,
-    // and paid from what was held); a table called off sends its opponent back to the menu.
-    Client quick(dir, "q" + std::to_string(round), server.address(),
-                 "guest;table:Quick:TwoPlayer:1;leave-match;quit", kScale);
-    Client classic(dir, "c" + std::to_string(round), server.address(),
-                   "guest;table:Classic:TwoPlayer:1;leave-match;quit", kScale);
-    auto q = quick.WaitFor("signed_in", kSignIn);
-    auto c = classic.WaitFor("signed_in", kSignIn);
+    const std::string r = std::to_string(round);
+    auto one = std::make_unique<Client>(dir, "one" + r, server.address(),
+                                        signIn + ";table:Quick:TwoPlayer:1;auto;leave;quit", kScale);
+    auto two = std::make_unique<Client>(dir, "two" + r, server.address(),
+                                        signIn + ";table:Classic:TwoPlayer:1;auto;leave;quit", kScale);
+    // The opponents leave soon after their match starts, so the account's one match ends quickly:
+    // won, and paid from what was held. The other table is called off before its first roll.
+    auto quick = std::make_unique<Client>(dir, "q" + r, server.address(),
+                                          "guest;table:Quick:TwoPlayer:1;leave-match;quit", kScale);
+    auto classic = std::make_unique<Client>(dir, "c" + r, server.address(),
+                                            "guest;table:Classic:TwoPlayer:1;leave-match;quit", kScale);
+    auto q = quick->WaitFor("signed_in", kSignIn);
+    auto c = classic->WaitFor("signed_in", kSignIn);
     ASSERT_TRUE(q && c);
-    // Both opponents' tables end for them: one played out with the account, the other called off
-    // when the account's second seat could not hold the stake (or played against a bot).
-    EXPECT_TRUE(TableOver(quick, kMatch)) << quick.Dump();
-    EXPECT_TRUE(TableOver(classic, kMatch)) << classic.Dump();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    while (books.Reasons(id)["prize"] == 0 && std::chrono::steady_clock::now() < deadline) Pause(250);
+    EXPECT_EQ(books.Reasons(id)["prize"], 1) << one->Dump() << two->Dump();
     EXPECT_TRUE(books.WaitAllEnded(std::chrono::seconds(60)));
     auto rows = books.Reasons(id);
     EXPECT_EQ(rows["stake"] - rows["stake refund"], 1) << "the account's one coin held for one table only";
-    Player twice{"one" + std::to_string(round), id, signIn};
-    ExpectBooksRight(books, {twice, {"q" + std::to_string(round), Str(*q, "id")},
-                             {"c" + std::to_string(round), Str(*c, "id")}},
-                     1 + 2 * kInitialCoins, dir, server.address());
+    one.reset();
+    two.reset();
+    quick.reset();
+    classic.reset();
+    Player twice{"one" + r, id, signIn};
+    ExpectBooksRight(books, {twice, {"q" + r, Str(*q, "id")}, {"c" + r, Str(*c, "id")}}, 1 + 2 * kInitialCoins, dir,
+                     server.address());
   }
 }
 
