@@ -721,7 +721,7 @@ void Referee::OnDropped(int actor) {
 void Referee::PlayerActed(int seat) {
   // A step that comes only when the seat's clock is (nearly) out was played by the device's own
   // clock, not by its player: the turn counts as the clock's.
-  if (scheduler_.Now() - clockArmedAt_ >= settings_.playerTime - kDeviceClockMargin) {
+  if (scheduler_.Now() - clockArmedAt_ >= settings_.playerTime - DeviceClockMargin()) {
     turn_.clockPlayed = true;
     return;
   }

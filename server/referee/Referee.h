@@ -253,9 +253,10 @@ class Referee {
   };
   Turn turn_;
   Scheduler::Millis clockArmedAt_{0};
-  /// A device's own clock runs out this much before the server's (the game's turn time against the
-  /// server's playerTime + grace); a step within this of the playerTime counts as the device's clock.
-  static constexpr Scheduler::Millis kDeviceClockMargin{1500};
+  /// A step this close to the end of the seat's playerTime came from its device's own clock (which
+  /// plays the open step at the end of the game's turn time): 1.5 s of the default 20, scaled with
+  /// the clock as the server's time scale scales it.
+  Scheduler::Millis DeviceClockMargin() const { return settings_.playerTime * 3 / 40; }
   std::shared_ptr<SettlementOutbox> ownOutbox_;  ///< without settings_.outbox
   /// Every accepted step in order, as the snapshot sends it (core/StepLog.h).
   std::vector<std::string> steps_;
