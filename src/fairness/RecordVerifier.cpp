@@ -195,9 +195,9 @@ Verdict VerifyRecord(const MatchRecord& record) {
   }
   if (std::string wrong = CheckWholeMatch(record); !wrong.empty())
     return {false, "the dice are fair, but the match does not follow the rules: " + wrong};
+  // Short enough for the results window's two lines.
   return {true, "all " + std::to_string(record.rolls.size()) +
-                    " rolls match the server's commitment and the seeds, and every turn, move and place follows "
-                    "the rules"};
+                    " rolls match the server's commitment and the seeds; the match follows the rules"};
 }
 
 }  // namespace fairness
