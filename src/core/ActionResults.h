@@ -30,6 +30,9 @@ struct RollResult {
   /// The board had stalled (only the home locks held pawns back and nobody could capture any
   /// more): every seat's home lock opened with this roll.
   bool locksOpened = false;
+  /// A six that was not forfeited: the seat rolls again after its move (or at once, when
+  /// nothing may move).
+  bool rollsAgain = false;
   /// The phase after the roll.
   Phase phase = Phase::Roll;
 };

@@ -75,8 +75,11 @@ int Match::PlayingCount() const {
 bool Match::IsProtected(int pathIndex, int quarter) {
   if (pathIndex < 0) return false;
   if (pathIndex >= kRingSquaresOnPath) return pathIndex == kHome;
-  const int ring = (quarter * kQuarterLength + pathIndex) % kRingLength;
-  return ring % kQuarterLength == 0 || ring % kQuarterLength == kStarOffset;
+  return IsProtectedRing((quarter * kQuarterLength + pathIndex) % kRingLength);
+}
+
+bool Match::IsProtectedRing(int ringIndex) {
+  return ringIndex % kQuarterLength == 0 || ringIndex % kQuarterLength == kStarOffset;
 }
 
 bool Match::HoldsJoint(int square) const {
@@ -219,16 +222,20 @@ int Match::BestPawn(int seat, int steps) const {
   return best;
 }
 
-int Match::BotPawn() const {
+int Match::ForcedPawn() const {
   if (phase_ != Phase::Choose) return -1;
   const Movable& m = movableNow;
   if (m.count == 1) return m.pawns[0];
   const int last = m.count > 0 ? m.pawns[m.count - 1] : -1;
-  if (m.count == 2 && seats[turnSeat].partner[last] >= 0) {
-    // The two movable pawns are one joint: it moves, driven by its pawn that is not main.
-    return seats[turnSeat].main[last] ? seats[turnSeat].partner[last] : last;
-  }
-  return BestPawn(turnSeat, roll);
+  // The two movable pawns are one joint: it moves, driven by its pawn that is not main.
+  if (m.count == 2 && seats[turnSeat].partner[last] == m.pawns[0]) return DriverOf(turnSeat, last);
+  return -1;
+}
+
+int Match::BotPawn() const {
+  if (phase_ != Phase::Choose) return -1;
+  const int forced = ForcedPawn();
+  return forced >= 0 ? forced : BestPawn(turnSeat, roll);
 }
 
 std::string Match::BoardText() const {
@@ -326,6 +333,7 @@ Outcome<RollResult> Match::ApplyRoll(int seat, int value) {
     sixes = 0;
     rollAgain = false;
   }
+  r.rollsAgain = rollAgain;
   r.movable = movableNow = MovableFor(seat, value);
   if (r.movable.count == 0) {
     r.locksOpened = OpenLocksIfStalled();

@@ -85,6 +85,8 @@ class Match {
   PawnList<16> PawnsAt(int seat, int pathIndex) const;
   /// Whether that seat's path index is a protected square.
   static bool IsProtected(int pathIndex, int quarter);
+  /// A ring square (0..51, from quarter 0's start square) is protected: a start or a star square.
+  static bool IsProtectedRing(int ringIndex);
 
   // --- questions ---
   /// May the pawn move `steps` now (whatever the phase)? All the move rules, the lock included.
@@ -101,6 +103,14 @@ class Match {
   /// The pawn a bot moves for the turn's current roll: the only movable pawn, the non-main pawn of
   /// the only movable joint, or the best score. -1 when the turn is not choosing.
   int BotPawn() const;
+  /// The pawn that moves with no choice to make: the only movable pawn, or the driver of the only
+  /// movable joint. -1 when the turn is not choosing or the player has a choice.
+  int ForcedPawn() const;
+  /// The pawn that drives a move of `pawn`: its joint's pawn that is not main, else the pawn.
+  int DriverOf(int seat, int pawn) const {
+    const int partner = seats[seat].partner[pawn];
+    return partner >= 0 && seats[seat].main[pawn] ? partner : pawn;
+  }
   /// The board in its canonical text: `0=id:-1,-1,5,56|1=...` (see docs/BOARD.md).
   std::string BoardText() const;
 

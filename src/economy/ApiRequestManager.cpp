@@ -77,8 +77,6 @@ std::string FailureText(const char* what, int status) {
 
 }  // namespace
 
-void ApiRequestManager::OnDestroy() { *alive = false; }
-
 std::int64_t ApiRequestManager::DateTimeToUnixMilliseconds(std::chrono::system_clock::time_point time) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }
@@ -143,10 +141,8 @@ void ApiRequestManager::PostCheckStatus(const ReedeemData& request) {
     ShowLoading(FailureText("checking your request", 0));
     return;
   }
-  std::weak_ptr<bool> screen = alive;
-  s.web->CheckStatus(s.token, id, [this, screen, id](int status, std::string body) {
-    if (auto live = screen.lock(); live && *live) OnCheckAnswered(id, status, body);
-  });
+  s.web->CheckStatus(s.token, id,
+                     Guard([this, id](int status, std::string body) { OnCheckAnswered(id, status, body); }));
 }
 
 void ApiRequestManager::OnCheckAnswered(int id, int status, const std::string& body) {
@@ -223,14 +219,13 @@ void ApiRequestManager::PostData(const ReedeemData& request) {
     ShowLoading(FailureText("the request", 0));
     return;
   }
-  std::weak_ptr<bool> screen = alive;
+  engine::Lifetime::Witness screen = Watch();
   auto profile = state::GameManager::Instance().myPlayerData;
   int coins = static_cast<int>(request.coins);
   std::string playerID = request.playerID;
   s.web->ReedemCoins(s.token, web::EncodeBody(request),
                      [this, screen, profile, accepted = s.accepted, coins, playerID](int status, std::string body) {
-                       auto live = screen.lock();
-                       bool shown = live && *live;
+                       bool shown = screen.Alive();
                        if (!IsSuccess(status)) {
                          engine::Log::Info("Redeem request failed with status " + std::to_string(status));
                          if (shown) ShowLoading(FailureText("the request", status));

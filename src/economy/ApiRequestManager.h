@@ -46,7 +46,6 @@ class ApiRequestManager : public engine::Component {
  public:
   /// Opening the screen (showing its object) checks for a pending request.
   void OnEnable() override { CheckWithDrawlStatus(); }
-  void OnDestroy() override;
 
   /// Entry point when the screen opens: the form, or the recorded request's state.
   void CheckWithDrawlStatus();
@@ -106,7 +105,6 @@ class ApiRequestManager : public engine::Component {
   std::optional<std::string> FormProblem(std::optional<int> amount) const;
   void OnCheckAnswered(int id, int status, const std::string& body);
   void OnRedeemAccepted(int coins, int id);
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 }  // namespace economy

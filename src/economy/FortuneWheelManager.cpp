@@ -34,8 +34,6 @@ int64_t ParseTicks(const std::string& text, int64_t fallback) {
 
 void FortuneWheelManager::Awake() { SetUpdating(true); }
 
-void FortuneWheelManager::OnDestroy() { *alive = false; }
-
 void FortuneWheelManager::OnEnable() { HideCoinsDelta(); }
 
 void FortuneWheelManager::Start() {
@@ -158,12 +156,11 @@ void FortuneWheelManager::TurnWheelButtonClick() {
   _awaitingSpin = true;
   std::weak_ptr<services::UserData> record = data->weakRecord();
   services::ProfileBackend* backend = data->backend;
-  std::weak_ptr<bool> screen = alive;
+  engine::Lifetime::Witness screen = Watch();
   wallet->SpinFortuneWheel(
       services::NewRequestId(), free,
       [this, screen, record, free](const services::WalletOutcome& out) {
-        auto live = screen.lock();
-        if (!live || !*live) {
+        if (!screen.Alive()) {
           // The screen is gone: the reward is paid anyway, so the cache takes the whole balance.
           accounts::MyPlayerData::TakeServerValues(record, out.values);
           return;
@@ -181,7 +178,7 @@ void FortuneWheelManager::TurnWheelButtonClick() {
       [this, screen, record, backend](const std::string& message) {
         engine::Log::Info("Fortune wheel: the server refused the spin: " + message);
         accounts::MyPlayerData::Resync(backend, record);
-        if (auto live = screen.lock(); live && *live) _awaitingSpin = false;
+        if (screen.Alive()) _awaitingSpin = false;
       });
 }
 

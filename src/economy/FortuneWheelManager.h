@@ -72,7 +72,6 @@ class FortuneWheelManager : public engine::Component {
   std::function<int64_t()> utcNow;
 
   void Awake() override;
-  void OnDestroy() override;
   void OnEnable() override;
   /// The set-up of the screen (see the class comment), then the label of the countdown.
   void Start() override;
@@ -123,7 +122,6 @@ class FortuneWheelManager : public engine::Component {
   bool _awaitingSpin = false;
   /// The balance the server answered for the turn under way, shown when the turn ends.
   std::string _serverCoinsAfterTurn;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   void StepTurn();
   void ShowDelta(const std::string& text);
 };

@@ -65,6 +65,9 @@ class Component {
     return lifetime.Guard(std::move(fn));
   }
 
+  /// An observer of this component's life, for a continuation that must act (or not) on both sides.
+  Lifetime::Witness Watch() { return lifetime.Watch(); }
+
   /// Opts in to (or out of) the per-frame Update call.
   void SetUpdating(bool on);
   bool isUpdating() const { return updating; }

@@ -35,6 +35,20 @@ class Lifetime {
     Fn fn;
   };
 
+  /// A copyable observer of this lifetime, for a continuation that must still do something when its
+  /// owner is gone (take a server's answer into a cache, say) or that reaches the owner through a
+  /// pointer the platform holds. Alive() is false once the lifetime has ended.
+  class Witness {
+   public:
+    Witness() = default;
+    bool Alive() const { return !life.expired(); }
+
+   private:
+    friend class Lifetime;
+    explicit Witness(std::weak_ptr<const Token> life) : life(std::move(life)) {}
+    std::weak_ptr<const Token> life;
+  };
+
   Lifetime() = default;
   Lifetime(const Lifetime&) = delete;
   Lifetime& operator=(const Lifetime&) = delete;
@@ -45,6 +59,11 @@ class Lifetime {
   Guarded<Fn> Guard(Fn fn) {
     if (!token && !ended) token = std::make_shared<const Token>();
     return Guarded<Fn>(token, std::move(fn));
+  }
+  /// An observer of this lifetime (dead from the start after End()).
+  Witness Watch() {
+    if (!token && !ended) token = std::make_shared<const Token>();
+    return Witness(token);
   }
   /// Ends the lifetime: every callable guarded so far, and every one guarded later, does nothing.
   void End() {

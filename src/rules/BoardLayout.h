@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 
+#include "core/Match.h"
 #include "engine/Math.h"
 
 namespace rules {
@@ -26,14 +27,17 @@ class BoardLayout {
   static constexpr int kGridSize = 15;
   static constexpr float kCellSize = 48.0f;
   static constexpr engine::Vec2 kOrigin{0.0f, 280.0f};
-  static constexpr int kRingLength = 52;
-  static constexpr int kHomeStretchLength = 6;
-  static constexpr int kPathLength = 57;
-  static constexpr int kRingSquaresOnPath = kPathLength - kHomeStretchLength;  // 51
-  static constexpr int kSlots = 4;
-  static constexpr int kPawnsPerSlot = 4;
+  // The board's shape is the rules' (core::Match): drawn here, decided there.
+  static constexpr int kRingLength = core::Match::kRingLength;
+  static constexpr int kPathLength = core::Match::kPathLength;
+  static constexpr int kRingSquaresOnPath = core::Match::kRingSquaresOnPath;  // 51
+  static constexpr int kHomeStretchLength = kPathLength - kRingSquaresOnPath;
+  static constexpr int kSlots = core::Match::kMaxSeats;
+  static constexpr int kPawnsPerSlot = core::Match::kPawns;
   /// Ring squares from a start square to the next star square.
-  static constexpr int kStarOffset = 8;
+  static constexpr int kStarOffset = core::Match::kStarOffset;
+  static_assert(kHomeStretchLength == 6, "the home stretch's cells are drawn for six squares");
+  static_assert(kRingLength == kSlots * core::Match::kQuarterLength, "one quarter of the ring per slot");
 
   /// The 52 ring cells in walking order; entry 0 is slot 0's start square.
   static const std::array<Cell, kRingLength>& Ring();
@@ -50,8 +54,8 @@ class BoardLayout {
 
   static bool IsStartSquare(int ringIndex) { return ringIndex % (kRingLength / kSlots) == 0; }
   static bool IsStarSquare(int ringIndex) { return ringIndex % (kRingLength / kSlots) == kStarOffset; }
-  /// Protected ring squares: the four start squares and the four star squares.
-  static bool IsProtected(int ringIndex) { return IsStartSquare(ringIndex) || IsStarSquare(ringIndex); }
+  /// Protected ring squares, as the rules decide them: the start squares and the star squares.
+  static bool IsProtected(int ringIndex) { return core::Match::IsProtectedRing(ringIndex); }
 
   /// Canvas position of a cell's centre.
   static engine::Vec2 CellPosition(Cell cell) {

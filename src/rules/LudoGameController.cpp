@@ -225,9 +225,8 @@ void LudoGameController::PlayTimedOutStep() {
 }
 
 void LudoGameController::AutoMove() {
-  LudoPawnController* chosen = BestPawn();
+  LudoPawnController* chosen = Driver(BestPawn());
   if (!chosen) return;
-  if (chosen->mainInJoint && chosen->pawnInJoint) chosen = chosen->pawnInJoint;
   chosen->MakeMove();
 }
 
@@ -237,6 +236,12 @@ LudoPawnController* LudoGameController::BestPawn() {
   const int seat = TableSeat();
   const int best = rules->BestPawn(seat, steps);
   return best < 0 ? nullptr : SeatPawns(seat)[best];
+}
+
+LudoPawnController* LudoGameController::Driver(LudoPawnController* pawn) {
+  core::Match* rules = Rules();
+  if (!rules || !pawn) return pawn;
+  return SeatPawns(pawn->playerIndex)[rules->DriverOf(pawn->playerIndex, pawn->index)];
 }
 
 void LudoGameController::SetAutoPlay(bool on) {
@@ -272,7 +277,7 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int rolled) {
     return;
   }
   SixStepsCount = rules->SixesInRow();
-  nextShotPossible = rolled == 6 && !roll->forfeited;
+  nextShotPossible = roll->rollsAgain;
   if (roll->forfeited) {
     // The third six in a row is forfeited and the turn ends.
     phase = TurnPhase::Ending;
@@ -288,22 +293,24 @@ void LudoGameController::OfferMoves(const core::Movable& movable, bool locksOpen
   if (!rules || !seat) return;
   const int seatIndex = TableSeat();
   botPawns.clear();
-  LudoPawnController* last = nullptr;
   for (LudoPawnController* pawn : SeatPawns(seatIndex)) {
     if (pawn && movable.contains(pawn->index)) {
       if (!seat->isBot) pawn->Highlight(true);
       botPawns.push_back(pawn);
-      last = pawn;
     }
   }
-  if (botPawns.size() == 1) {
+  // No choice to make (one pawn, or one joint): it moves at once. An auto-playing device draws
+  // among the movable pawns before it looks for a joint, as every device of the table does.
+  const int forced = rules->ForcedPawn();
+  LudoPawnController* mover = forced >= 0 && movable.contains(forced) ? SeatPawns(seatIndex)[forced] : nullptr;
+  auto moveNow = [&] {
     if (seat->isBot) {
-      movePawn(last, false);
+      movePawn(mover, false);
     } else {
-      last->MakeMove();
+      mover->MakeMove();
     }
-    return;
-  }
+  };
+  if (mover && botPawns.size() == 1) return moveNow();
   if (botPawns.empty()) {
     if (locksOpened) LocksOpened();
     if (gUIController) gUIController->PauseTimers();
@@ -312,21 +319,10 @@ void LudoGameController::OfferMoves(const core::Movable& movable, bool locksOpen
     return;
   }
   if (isAuto && !seat->isBot) {
-    LudoPawnController* chosen = botPawns[static_cast<size_t>(deviceDice.Pick(static_cast<int>(botPawns.size())))];
-    if (chosen->mainInJoint && chosen->pawnInJoint) chosen = chosen->pawnInJoint;
-    chosen->MakeMove();
+    Driver(botPawns[static_cast<size_t>(deviceDice.Pick(static_cast<int>(botPawns.size())))])->MakeMove();
     return;
   }
-  if (botPawns.size() == 2 && last->pawnInJoint) {
-    // The two movable pawns are one joint: it moves at once, driven by its pawn that is not main.
-    LudoPawnController* mover = last->mainInJoint ? last->pawnInJoint : last;
-    if (seat->isBot) {
-      movePawn(mover, false);
-    } else {
-      mover->MakeMove();
-    }
-    return;
-  }
+  if (mover) return moveNow();
   if (!seat->isBot) return;  // the local player taps one of the highlighted pawns
   const int choice = rules->BotPawn();
   movePawn(choice < 0 ? nullptr : SeatPawns(seatIndex)[choice], true);

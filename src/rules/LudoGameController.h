@@ -146,6 +146,8 @@ class LudoGameController : public engine::Component, public IMiniGame {
   /// After the current seat's roll: offer the movable pawns, move the only one, choose for a bot or
   /// auto-play, or (none) hand the turn on.
   void OfferMoves(const core::Movable& movable, bool locksOpened);
+  /// The pawn of the rules' choice to drive `pawn`'s move (the non-main pawn of a joint).
+  LudoPawnController* Driver(LudoPawnController* pawn);
   TurnPhase phase = TurnPhase::None;
   int phaseSeat = -1;
   uint64_t botRolls = 0;

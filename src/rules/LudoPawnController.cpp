@@ -68,12 +68,14 @@ void LudoPawnController::MakeMove() {
   auto* table = ludoController->gUIController;
   int seat = table ? table->GetCurrentPlayerIndex() : playerIndex;
   // The rules decide first; a move they refuse is neither sent nor walked.
-  if (!ludoController->ApplyMove(this, ludoController->steps)) return;
-  // The value travels as rolled; the receiver halves it for a joint as we do.
+  const core::MoveResult* moved = ludoController->ApplyMove(this, ludoController->steps);
+  if (!moved) return;
+  const int walked = moved->steps;  // a joint walks what the rules say
+  // The value travels as rolled; the receiver's rules halve it for a joint as ours do.
   if (ludoController->SendsEvents())
     ludoController->SendEvent(LudoGameController::PawnMove,
                               ludo::protocol::PawnMoveEvent{index, seat, ludoController->steps}.Format());
-  if (pawnInJoint) ludoController->steps /= 2;
+  if (pawnInJoint) ludoController->steps = walked;
   gm.diceShot = true;
   myTurn = true;
   if (pawnInJoint) pawnInJoint->myTurn = true;
@@ -85,8 +87,9 @@ void LudoPawnController::MakeMove() {
 void LudoPawnController::MakeMovePC() {
   // A remote player's or a bot's move is checked by the same rules as the local player's: one
   // they refuse (out of turn, not for this roll, past the home) is dropped.
-  if (!ludoController->ApplyMove(this, ludoController->steps)) return;
-  if (pawnInJoint) ludoController->steps /= 2;
+  const core::MoveResult* moved = ludoController->ApplyMove(this, ludoController->steps);
+  if (!moved) return;
+  if (pawnInJoint) ludoController->steps = moved->steps;  // a joint walks what the rules say
   myTurn = false;
   if (pawnInJoint) pawnInJoint->myTurn = false;
   if (auto* table = ludoController->gUIController) table->PauseTimers();

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "engine/Lifetime.h"
+
 namespace services {
 
 namespace {
@@ -136,7 +138,7 @@ class StandInRewardedAd : public RewardedAd {
     destroyed = true;
     if (showing && service.presenter) service.presenter->HideRewardedVideo();
     showing = false;
-    *alive = false;
+    lifetime.End();
   }
 
  private:
@@ -147,14 +149,13 @@ class StandInRewardedAd : public RewardedAd {
         if (OnRewardFailed) OnRewardFailed("The ad service's server is not reachable: no reward this time.");
       } else {
         // The answer may come after this ad was freed: it checks first.
-        std::weak_ptr<bool> live = alive;
         service.rewardServer->ConfirmReward(
-            [this, live](const std::string& confirmation) {
-              if (auto a = live.lock(); a && *a && OnUserEarnedReward) OnUserEarnedReward(confirmation);
-            },
-            [this, live](const std::string& message) {
-              if (auto a = live.lock(); a && *a && OnRewardFailed) OnRewardFailed(message);
-            });
+            lifetime.Guard([this](const std::string& confirmation) {
+              if (OnUserEarnedReward) OnUserEarnedReward(confirmation);
+            }),
+            lifetime.Guard([this](const std::string& message) {
+              if (OnRewardFailed) OnRewardFailed(message);
+            }));
       }
     }
     Raise(events.OnAdClosed);
@@ -162,7 +163,7 @@ class StandInRewardedAd : public RewardedAd {
 
   const StandInAdService& service;
   std::string id;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  engine::Lifetime lifetime;  // the server's answer may come after this ad was freed
   bool loaded = false;
   bool showing = false;
   bool destroyed = false;

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/Lifetime.h"
 #include "services/net/MainThreadQueue.h"
 
 namespace services::net {
@@ -31,7 +32,7 @@ std::string HttpUrl(const ServerAddress& address, const std::string& target) {
 
 /// One fetch in flight; deletes itself when the browser answers.
 struct FetchCall {
-  std::weak_ptr<bool> alive;
+  engine::Lifetime::Witness alive;
   MainThreadQueue* queue = nullptr;
   std::function<void(HttpResponse)> done;
   std::string method;
@@ -50,7 +51,7 @@ struct FetchCall {
       r.body.assign(fetch->data, static_cast<size_t>(fetch->numBytes));
     }
     emscripten_fetch_close(fetch);
-    if (!call->alive.expired())
+    if (call->alive.Alive())
       call->queue->Post([fn = std::move(call->done), r = std::move(r)]() mutable { fn(std::move(r)); });
     delete call;
   }
@@ -66,7 +67,7 @@ std::unordered_map<EMSCRIPTEN_WEBSOCKET_T, std::weak_ptr<BrowserChannel>>& Socke
 
 class BrowserChannel final : public WsChannel, public std::enable_shared_from_this<BrowserChannel> {
  public:
-  BrowserChannel(MainThreadQueue& q, std::weak_ptr<bool> netAlive, WsHandlers h)
+  BrowserChannel(MainThreadQueue& q, engine::Lifetime::Witness netAlive, WsHandlers h)
       : queue(q), alive(std::move(netAlive)), handlers(std::move(h)) {}
   ~BrowserChannel() override {
     StopPing();
@@ -165,7 +166,7 @@ class BrowserChannel final : public WsChannel, public std::enable_shared_from_th
   }
 
   void Post(std::function<void()> fn) {
-    if (!alive.expired()) queue.Post(std::move(fn));
+    if (alive.Alive()) queue.Post(std::move(fn));
   }
 
   void ArmPing() {
@@ -200,7 +201,7 @@ class BrowserChannel final : public WsChannel, public std::enable_shared_from_th
   }
 
   MainThreadQueue& queue;
-  std::weak_ptr<bool> alive;
+  engine::Lifetime::Witness alive;
   WsHandlers handlers;
   EMSCRIPTEN_WEBSOCKET_T socket = 0;
   bool open = false;
@@ -215,7 +216,7 @@ class BrowserChannel final : public WsChannel, public std::enable_shared_from_th
 class BrowserNetIo final : public NetIo {
  public:
   ~BrowserNetIo() override {
-    alive.reset();  // calls still in flight find it gone and post nothing
+    life.End();  // calls still in flight find it gone and post nothing
     queue.Clear();
   }
 
@@ -223,7 +224,7 @@ class BrowserNetIo final : public NetIo {
             const std::map<std::string, std::string>& headers, std::string body,
             std::function<void(HttpResponse)> done) override {
     auto* call = new FetchCall;
-    call->alive = alive;
+    call->alive = life.Watch();
     call->queue = &queue;
     call->done = std::move(done);
     call->method = method == "GET" ? "GET" : "POST";
@@ -259,7 +260,7 @@ class BrowserNetIo final : public NetIo {
   // its first frame instead (UpgradeHeaders).
   std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string& path,
                                            WsHandlers handlers, const std::map<std::string, std::string>&) override {
-    auto channel = std::make_shared<BrowserChannel>(queue, alive, std::move(handlers));
+    auto channel = std::make_shared<BrowserChannel>(queue, life.Watch(), std::move(handlers));
     channel->Start(SocketScheme() + "//" + address.ToString() + path);
     return channel;
   }
@@ -270,21 +271,21 @@ class BrowserNetIo final : public NetIo {
 
   void After(int ms, std::function<void()> fn) override {
     struct Pending {
-      std::weak_ptr<bool> alive;
+      engine::Lifetime::Witness alive;
       MainThreadQueue* queue;
       std::function<void()> fn;
     };
     emscripten_set_timeout(
         [](void* user) {
           std::unique_ptr<Pending> pending(static_cast<Pending*>(user));
-          if (!pending->alive.expired()) pending->queue->Post(std::move(pending->fn));
+          if (pending->alive.Alive()) pending->queue->Post(std::move(pending->fn));
         },
-        ms, new Pending{alive, &queue, std::move(fn)});
+        ms, new Pending{life.Watch(), &queue, std::move(fn)});
   }
 
  private:
   MainThreadQueue queue;
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  engine::Lifetime life;
 };
 
 }  // namespace

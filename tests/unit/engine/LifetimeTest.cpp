@@ -77,3 +77,28 @@ TEST(Lifetime, APlainOwnerEndsItsCallbacksByEndingOrByDyingAndGuardsNothingAfter
   orphan();  // the owner is gone
   EXPECT_EQ(calls, 1);
 }
+
+TEST(Lifetime, AWitnessSeesTheEndWhetherItIsEndedOrTheOwnerDiesAndOneTakenAfterTheEndIsDead) {
+  Lifetime::Witness ended, destroyed, late;
+  {
+    Lifetime first;
+    ended = first.Watch();
+    EXPECT_TRUE(ended.Alive());
+    first.End();
+    EXPECT_FALSE(ended.Alive());
+    late = first.Watch();
+    Lifetime second;
+    destroyed = second.Watch();
+    EXPECT_TRUE(destroyed.Alive());
+  }
+  EXPECT_FALSE(destroyed.Alive());
+  EXPECT_FALSE(late.Alive());
+  EXPECT_FALSE(Lifetime::Witness().Alive());
+
+  Engine e;
+  auto* asker = e.CreateObject("asker")->AddComponent<Asker>();
+  Lifetime::Witness screen = asker->Watch();
+  EXPECT_TRUE(screen.Alive());
+  e.Destroy(asker->gameObject());
+  EXPECT_FALSE(screen.Alive());  // at once, before the frame ends
+}
