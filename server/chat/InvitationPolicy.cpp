@@ -2,16 +2,13 @@
 
 #include <algorithm>
 
+#include "protocol/InvitationText.h"
 #include "protocol/Limits.h"
 #include "server/backend/FriendDirectory.h"
 
 namespace ludo::server {
 
-namespace {
-constexpr std::string_view kInvitation = "INVITE_TO_PLAY_PRIVATE";
-}
-
-bool InvitationPolicy::IsInvitation(const std::string& text) { return text.find(kInvitation) != std::string::npos; }
+bool InvitationPolicy::IsInvitation(const std::string& text) { return protocol::InvitationText::IsInvitation(text); }
 
 std::string InvitationPolicy::WithSenderName(const std::string& text, const std::string& name) {
   std::size_t first = text.find(';');
@@ -46,20 +43,11 @@ protocol::Result<bool> InvitationPolicy::Lists(const std::string& of, const std:
 }
 
 std::optional<std::string> InvitationPolicy::RoomOf(const std::string& text) {
-  std::size_t cut = 0;
-  for (int field = 0; field < 3; ++field) {
-    cut = text.find(';', cut);
-    if (cut == std::string::npos) return std::nullopt;
-    ++cut;
-  }
-  std::size_t end = text.find(';', cut);
-  std::string room = text.substr(cut, end == std::string::npos ? std::string::npos : end - cut);
-  if (room.empty()) return std::nullopt;
-  return room;
+  return protocol::InvitationText::RoomOf(text);
 }
 
 std::string InvitationPolicy::Invitation(const std::string& name, std::int64_t stake, const std::string& room) {
-  return std::string(kInvitation) + ";" + name + ";" + std::to_string(stake) + ";" + room;
+  return protocol::InvitationText{name, stake, room}.ToText();
 }
 
 protocol::Result<std::string> InvitationPolicy::Check(const std::string& sender, const std::string& target,

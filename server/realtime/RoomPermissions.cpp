@@ -1,10 +1,9 @@
 #include "server/realtime/RoomPermissions.h"
 
-#include <charconv>
-#include <cmath>
 #include <string>
 
 #include "core/Match.h"
+#include "protocol/BotScript.h"
 #include "server/referee/SeatTable.h"
 #include "server/referee/TableTerms.h"
 
@@ -14,23 +13,6 @@ using protocol::ErrorCode;
 
 namespace {
 
-constexpr std::size_t kMaxScriptItems = 100;
-constexpr double kMaxBotDelaySeconds = 60;
-
-/// Calls item(text) for each ","-separated item; false at the first item it refuses or past max.
-template <class Fn>
-bool EachItem(std::string_view list, Fn item) {
-  std::size_t count = 0, start = 0;
-  for (;;) {
-    std::size_t comma = list.find(',', start);
-    std::string_view part =
-        list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    if (++count > kMaxScriptItems || !item(part)) return false;
-    if (comma == std::string_view::npos) return true;
-    start = comma + 1;
-  }
-}
-
 bool IntIn(const protocol::PropertyValue& v, std::int32_t low, std::int32_t high) {
   const auto* i = std::get_if<std::int32_t>(&v);
   return i != nullptr && *i >= low && *i <= high;
@@ -39,21 +21,7 @@ bool IntIn(const protocol::PropertyValue& v, std::int32_t low, std::int32_t high
 }  // namespace
 
 bool RoomPermissions::ValidBotScript(std::string_view text) {
-  std::size_t semi = text.find(';');
-  if (semi == std::string_view::npos || text.find(';', semi + 1) != std::string_view::npos) return false;
-  bool dice = EachItem(text.substr(0, semi), [](std::string_view s) {
-    int v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return !s.empty() && ec == std::errc() && end == s.data() + s.size() && v >= 1 && v <= 6;
-  });
-  bool delays = EachItem(text.substr(semi + 1), [](std::string_view s) {
-    // from_chars for floating point: the text must be a plain decimal number.
-    std::string copy(s);
-    char* end = nullptr;
-    double d = copy.empty() ? -1 : std::strtod(copy.c_str(), &end);
-    return !copy.empty() && end == copy.c_str() + copy.size() && std::isfinite(d) && d >= 0 && d <= kMaxBotDelaySeconds;
-  });
-  return dice && delays;
+  return ludo::protocol::BotScript::Parse(text).has_value();
 }
 
 bool RoomPermissions::FixedAtCreation(std::string_view key) {

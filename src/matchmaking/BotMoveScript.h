@@ -20,8 +20,8 @@ struct BotMoveScript {
   /// Draws a new script: values uniform in 1..6, delays uniform in
   /// [max(playerTime / 10, 1.5), playerTime * 0.125] seconds.
   static BotMoveScript Generate(engine::Random& random, float playerTime);
-  /// Reads a script text; nullopt unless it is two ";"-separated lists of parsable numbers with
-  /// every dice value in 1..6 and every delay finite and not negative.
+  /// Reads a script text (protocol::BotScript: the one format the server checks too); nullopt
+  /// unless it is in that form.
   static std::optional<BotMoveScript> Parse(const std::string& text);
   /// The text form (delays in general format with up to 7 significant digits).
   std::string ToText() const;

@@ -9,10 +9,11 @@ namespace matchmaking {
 
 namespace {
 
-constexpr uint8_t kDiceRoll = 50;
-constexpr uint8_t kPawnMove = 51;
-constexpr uint8_t kNextPlayerTurn = 172;
-constexpr uint8_t kFinishedGame = 178;
+namespace events = ludo::protocol;
+constexpr uint8_t kDiceRoll = events::DiceRollEvent::kCode;
+constexpr uint8_t kPawnMove = events::PawnMoveEvent::kCode;
+constexpr uint8_t kNextPlayerTurn = events::NextPlayerTurnEvent::kCode;
+constexpr uint8_t kFinishedGame = events::FinishedGameEvent::kCode;
 
 }  // namespace
 

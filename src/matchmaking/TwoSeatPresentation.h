@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/Component.h"
+#include "protocol/events/MatchEvents.h"
 
 namespace engine {
 class GameObject;
@@ -27,14 +28,14 @@ class TwoSeatPresentation : public engine::Component {
   static constexpr double kTransferStep = 0.04;
   static constexpr int kCoinFadeSteps = 20;
   static constexpr double kCoinFadeStep = 0.01;
-  static constexpr double kLength = kSpinAfterFound + kPauseBeforeTransfer + kTransferSteps * kTransferStep +
-                                    kCoinFadeSteps * kCoinFadeStep;
+  static constexpr double kLength =
+      kSpinAfterFound + kPauseBeforeTransfer + kTransferSteps * kTransferStep + kCoinFadeSteps * kCoinFadeStep;
   /// With the show on, the room's creator loads the board this long after the table fills: half a
   /// second after the show's end, so that the full pot is seen on every device.
   static constexpr double kBoardDelay = kLength + 0.5;
   /// How long the screen shows that the opponent cannot play before it closes.
   static constexpr double kGiveUpDelay = 5.0;
-  static constexpr uint8_t kMatchStarted = 199;
+  static constexpr uint8_t kMatchStarted = ludo::protocol::MatchUpStartedEvent::kCode;
 
   /// The screen opened: reset the labels and start spinning.
   void Begin();

@@ -207,8 +207,8 @@ bool LudoGameController::ReadyFor(uint8_t code, int seat) const {
     }
     case PawnMove:
       return AwaitsMove(seat);
-    case 172:
-      return AwaitsHandOver(seat);  // the table's hand-over (NextPlayerTurn)
+    case ludo::protocol::NextPlayerTurnEvent::kCode:
+      return AwaitsHandOver(seat);  // the table's hand-over
     default:
       return true;
   }

@@ -8,6 +8,7 @@
 #include "core/DiceStream.h"
 #include "core/Match.h"
 #include "engine/Component.h"
+#include "protocol/events/MatchEvents.h"
 #include "rules/IMiniGame.h"
 #include "rules/MatchStats.h"
 #include "rules/TurnPhase.h"
@@ -32,7 +33,11 @@ class LudoGameController : public engine::Component, public IMiniGame {
   /// The object that carries this controller; pawns and dice find it by this name.
   static constexpr const char* kObjectName = "GameSpecific";
   /// Board event codes.
-  enum EnumGame : uint8_t { DiceRoll = 50, PawnMove = 51, PawnRemove = 52 };
+  enum EnumGame : uint8_t {
+    DiceRoll = ludo::protocol::DiceRollEvent::kCode,
+    PawnMove = ludo::protocol::PawnMoveEvent::kCode,
+    PawnRemove = ludo::protocol::PawnRemoveEvent::kCode,
+  };
 
   /// Registers as the game state's board, subscribes to the room's events, finds the table.
   void Start() override;

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "engine/Component.h"
+#include "protocol/events/MatchEvents.h"
 
 namespace scenes {
 
@@ -9,7 +10,7 @@ namespace scenes {
 /// board is up (event 198). No device acts on it; it marks the start in the room's event stream.
 class GameInitScript : public engine::Component {
  public:
-  static constexpr uint8_t kBoardSceneStarted = 198;
+  static constexpr uint8_t kBoardSceneStarted = ludo::protocol::BoardSceneStartedEvent::kCode;
   void Start() override;
 };
 

@@ -149,13 +149,12 @@ class StandInRewardedAd : public RewardedAd {
         if (OnRewardFailed) OnRewardFailed("The ad service's server is not reachable: no reward this time.");
       } else {
         // The answer may come after this ad was freed: it checks first.
-        service.rewardServer->ConfirmReward(
-            lifetime.Guard([this](const std::string& confirmation) {
-              if (OnUserEarnedReward) OnUserEarnedReward(confirmation);
-            }),
-            lifetime.Guard([this](const std::string& message) {
-              if (OnRewardFailed) OnRewardFailed(message);
-            }));
+        service.rewardServer->ConfirmReward(lifetime.Guard([this](const std::string& confirmation) {
+          if (OnUserEarnedReward) OnUserEarnedReward(confirmation);
+        }),
+                                            lifetime.Guard([this](const std::string& message) {
+                                              if (OnRewardFailed) OnRewardFailed(message);
+                                            }));
       }
     }
     Raise(events.OnAdClosed);

@@ -9,7 +9,7 @@ namespace accounts {
 
 void ChatPresence::OnConnected() {
   engine::Log::Info("Photon Chat connected!!!");
-  chat.Subscribe(kInvitationsChannel);
+  chat.Subscribe(std::string(kInvitationsChannel));
   // Connected again after a lost link: the friends whose status this player follows, again.
   const auto& following = state::GameManager::Instance().friendsIDForStatus;
   if (connectedBefore && !following.empty()) chat.AddFriends(following);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/ChatMessages.h"
 #include "services/net/ChatConnection.h"
 
 namespace accounts {
@@ -11,7 +12,7 @@ namespace accounts {
 /// show this player online to their friends.
 class ChatPresence : public services::net::ChatListener {
  public:
-  static constexpr const char* kInvitationsChannel = "invitationsChannel";
+  static constexpr std::string_view kInvitationsChannel = ludo::protocol::chat::kInvitationsChannel;
   static constexpr int kOnline = 2;
   explicit ChatPresence(services::net::ChatConnection& chat) : chat(chat) { chat.SetListener(this); }
   ~ChatPresence() override { chat.SetListener(nullptr); }

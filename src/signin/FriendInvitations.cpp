@@ -6,6 +6,7 @@
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
+#include "protocol/InvitationText.h"
 #include "services/FriendsBackend.h"
 #include "services/net/AccountBackend.h"
 #include "services/net/ChatConnection.h"
@@ -38,30 +39,23 @@ void FriendInvitations::StartChat(const std::string& token) {
   chat->Connect(owner.PlayFabId, token, "1.0");
 }
 
-void FriendInvitations::challengeFriend(const std::string& id, const std::string& message) {
+void FriendInvitations::challengeFriend(const std::string& id, std::int64_t stake, const std::string& room) {
   if (!presence) return;
-  presence->SendPrivateMessage(id,
-                               std::string(kInvitation) + ";" + state::GameManager::Instance().nameMy + ";" + message);
+  // The server puts the sender's own name and the room's stake in before it passes it on.
+  presence->SendPrivateMessage(
+      id, ludo::protocol::InvitationText{state::GameManager::Instance().nameMy, stake, room}.ToText());
   engine::Log::Info("Send invitation to: " + id);
 }
 
 void FriendInvitations::OnPrivateMessage(const std::string& sender, const std::string& message, const std::string&) {
-  if (sender == owner.PlayFabId || message.find(kInvitation) == std::string::npos) return;
+  if (sender == owner.PlayFabId || !ludo::protocol::InvitationText::IsInvitation(message)) return;
   auto& gm = state::GameManager::Instance();
   if (!gm.invitationDialog) return;  // not in the menu: the invitation is dropped
-  std::vector<std::string> fields;
-  for (size_t start = 0;;) {
-    size_t cut = message.find(';', start);
-    fields.push_back(message.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
-    if (cut == std::string::npos) break;
-    start = cut + 1;
-  }
-  if (fields.size() < 4) return;
-  int stake = 0;
-  auto [end, ec] = std::from_chars(fields[2].data(), fields[2].data() + fields[2].size(), stake);
-  if (ec != std::errc() || end != fields[2].data() + fields[2].size() || stake < 0) return;
-  gm.payoutCoins = stake;
-  gm.invitationDialog->showInvitationDialog(0, fields[1], fields[2], fields[3], 0);
+  auto invitation = ludo::protocol::InvitationText::Parse(message);
+  if (!invitation) return;
+  gm.payoutCoins = static_cast<int>(invitation->stake);
+  gm.invitationDialog->showInvitationDialog(0, invitation->name, std::to_string(invitation->stake), invitation->room,
+                                            0);
 }
 
 void FriendInvitations::GetPlayfabFriends() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,8 +14,6 @@ class PlayFabManager;
 /// here; every answer it waits for is guarded by the manager's life.
 class FriendInvitations {
  public:
-  static constexpr const char* kInvitation = "INVITE_TO_PLAY_PRIVATE";
-
   explicit FriendInvitations(PlayFabManager& owner);
   ~FriendInvitations();
   FriendInvitations(const FriendInvitations&) = delete;
@@ -23,7 +22,7 @@ class FriendInvitations {
   /// Connects the chat service with the realtime token (presence, invitations).
   void StartChat(const std::string& token);
   void GetPlayfabFriends();
-  void challengeFriend(const std::string& id, const std::string& message);
+  void challengeFriend(const std::string& id, std::int64_t stake, const std::string& room);
   void OnPrivateMessage(const std::string& sender, const std::string& message, const std::string& channelName);
   ChatPresence* Presence() const { return presence.get(); }
 

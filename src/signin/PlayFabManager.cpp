@@ -97,12 +97,11 @@ void PlayFabManager::LoginApi(const std::string& email, const std::string& passW
 void PlayFabManager::setInitNewAccountData(bool fb) { signInFlow->setInitNewAccountData(fb); }
 void PlayFabManager::OnPlayFabError(const std::string& message) { engine::Log::Info("Playfab Error: " + message); }
 
-
 // ---------------------------------------------------------------- friends (FriendInvitations)
 
 void PlayFabManager::GetPlayfabFriends() { invitationFlow->GetPlayfabFriends(); }
-void PlayFabManager::challengeFriend(const std::string& id, const std::string& message) {
-  invitationFlow->challengeFriend(id, message);
+void PlayFabManager::challengeFriend(const std::string& id, std::int64_t stake, const std::string& room) {
+  invitationFlow->challengeFriend(id, stake, room);
 }
 void PlayFabManager::OnPrivateMessage(const std::string& sender, const std::string& message,
                                       const std::string& channelName) {
@@ -193,7 +192,9 @@ void PlayFabManager::OnMatchSettled(const ludo::protocol::realtime::MatchSettled
 void PlayFabManager::OnServerNotice(const ludo::protocol::realtime::ServerNotice& notice) {
   roomFlow->OnServerNotice(notice);
 }
-void PlayFabManager::OnOwnEvent(int code, const services::EventContent& content) { roomFlow->OnOwnEvent(code, content); }
+void PlayFabManager::OnOwnEvent(int code, const services::EventContent& content) {
+  roomFlow->OnOwnEvent(code, content);
+}
 void PlayFabManager::OnRequestRefused(const std::string& op, int code, const std::string& message) {
   roomFlow->OnRequestRefused(op, code, message);
 }

@@ -66,7 +66,7 @@ class PlayFabManager : public engine::Component, public services::net::RealtimeL
   /// Opens the friends screen with the friends list fetched anew (the menu's friends button).
   void GetPlayfabFriends();
   /// Invites the player with that id to a private room: `message` is "STAKE;ROOM".
-  void challengeFriend(const std::string& id, const std::string& message);
+  void challengeFriend(const std::string& id, std::int64_t stake, const std::string& room);
   /// A private message from the chat service: an invitation opens the menu's invitation dialog.
   void OnPrivateMessage(const std::string& sender, const std::string& message, const std::string& channelName);
   /// Writes the initial record for an account that has none.

@@ -21,6 +21,7 @@
 #include "matchmaking/MatchKey.h"
 #include "matchmaking/SeatEventGate.h"
 #include "protocol/RealtimeMessages.h"
+#include "protocol/events/MatchEvents.h"
 #include "rules/IMiniGame.h"
 #include "rules/ITableController.h"
 #include "services/WalletBackend.h"
@@ -35,10 +36,10 @@ namespace accounts {
 
 namespace {
 
-constexpr int kStartWithBots = 173;
-constexpr int kBeginPrivateGame = 171;
-constexpr int kStartGame = 174;
-constexpr int kReadyToPlay = 179;
+constexpr int kStartWithBots = ludo::protocol::StartWithBotsEvent::kCode;
+constexpr int kBeginPrivateGame = ludo::protocol::BeginPrivateGameEvent::kCode;
+constexpr int kStartGame = ludo::protocol::StartGameEvent::kCode;
+constexpr int kReadyToPlay = ludo::protocol::ReadyToPlayEvent::kCode;
 constexpr double kCloseConfirmPollSeconds = 0.1;
 /// How long a table against bots waits for the server's seats.
 constexpr double kBotTableSeatsSeconds = 15.0;
@@ -145,7 +146,7 @@ void RoomMatchmaker::AddBots() {
     return;
   }
   if (RoomPlayerCount() >= gm.requiredPlayers) return;
-  if (IsMasterClient()) realtime().RaiseEvent(kStartWithBots, std::monostate{}, true);
+  if (IsMasterClient()) realtime().RaiseEvent(kStartWithBots, ludo::protocol::StartWithBotsEvent{}.Format(), true);
   for (int i = 0; i <= gm.requiredPlayers - 2 && i < 3; ++i)
     if (gm.opponentsIDs[i].empty()) AddBot(i);
 }
@@ -226,7 +227,7 @@ void RoomMatchmaker::OnCreatedRoom() {
   if (auto* screen = matchmaking::ControlAvatars::Current()) screen->updateRoomID(realtime().CurrentRoom().name);
   // A private room opened to play a friend: the invitation names it and its stake.
   if (gm.type == state::MyGameType::Private && gm.inviteFriendActivated && !gm.challengedFriendID.empty()) {
-    owner.challengeFriend(gm.challengedFriendID, std::to_string(gm.payoutCoins) + ";" + realtime().CurrentRoom().name);
+    owner.challengeFriend(gm.challengedFriendID, gm.payoutCoins, realtime().CurrentRoom().name);
     gm.inviteFriendActivated = false;
     gm.challengedFriendID.clear();
   }
@@ -647,7 +648,7 @@ void RoomMatchmaker::OnEvent(int code, const services::EventContent& content, in
   // The content is logged for the match's own events (dice faces, pawns and seats: nothing secret),
   // so that a device's order of events can be read against the server's match record.
   std::string shown;
-  const bool turnEvent = (code >= 50 && code <= 52) || code == 172;
+  const bool turnEvent = ludo::protocol::IsTurnEvent(code);
   if (const auto* text = std::get_if<std::string>(&content); text && turnEvent) {
     // Another device's text: only its digits and separators reach the log, at most a few.
     for (char c : text->substr(0, 24))

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "protocol/events/MatchEvents.h"
 
 namespace engine {
 class Button;
@@ -21,8 +22,8 @@ namespace social {
 /// player's own bubble. Offline, nothing is sent but the bubble still shows.
 class ChatWindowController : public engine::Component {
  public:
-  static constexpr uint8_t kSendChatMessage = 175;
-  static constexpr uint8_t kSendChatEmojiMessage = 176;
+  static constexpr uint8_t kSendChatMessage = ludo::protocol::ChatMessageEvent::kCode;
+  static constexpr uint8_t kSendChatEmojiMessage = ludo::protocol::ChatEmojiEvent::kCode;
   static constexpr const char* kClosedLabel = "CHAT";
   static constexpr const char* kOpenLabel = "X";
 

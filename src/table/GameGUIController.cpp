@@ -744,9 +744,16 @@ void GameGUIController::LeaveGame(bool finishWindow) {
 // Events and small controls
 
 void GameGUIController::OnEvent(uint8_t eventcode, const services::EventContent& content, int senderid) {
-  if (eventcode < NextPlayerTurn || eventcode > FinishedGameEvent || eventcode == StartWithBots ||
-      eventcode == StartGame)
-    return;
+  switch (eventcode) {  // the table's own events; the others are the matchmaker's and the board's
+    case NextPlayerTurn:
+    case SendChatMessage:
+    case SendChatEmojiMessage:
+    case AddFriend:
+    case FinishedGameEvent:
+      break;
+    default:
+      return;
+  }
   engine::Log::Info("received event: " + std::to_string(eventcode));
   auto& gm = GameManager::Instance();
   if (!gm.realtime) return;

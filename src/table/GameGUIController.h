@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "protocol/events/MatchEvents.h"
 #include "rules/ITableController.h"
 #include "services/RealtimeClient.h"
 #include "state/PlayerObject.h"
@@ -13,7 +14,7 @@
 namespace engine {
 class Text;
 class GameObject;
-}
+}  // namespace engine
 namespace social {
 class ChatWindowController;
 }
@@ -42,15 +43,15 @@ class GameGUIController : public engine::Component, public rules::ITableControll
  public:
   /// Match event codes the table sends or acts on.
   enum EnumPhoton : uint8_t {
-    BeginPrivateGame = 171,
-    NextPlayerTurn = 172,
-    StartWithBots = 173,
-    StartGame = 174,
-    SendChatMessage = 175,
-    SendChatEmojiMessage = 176,
-    AddFriend = 177,
-    FinishedGameEvent = 178,
-    ReadyToPlay = 179,
+    BeginPrivateGame = ludo::protocol::BeginPrivateGameEvent::kCode,
+    NextPlayerTurn = ludo::protocol::NextPlayerTurnEvent::kCode,
+    StartWithBots = ludo::protocol::StartWithBotsEvent::kCode,
+    StartGame = ludo::protocol::StartGameEvent::kCode,
+    SendChatMessage = ludo::protocol::ChatMessageEvent::kCode,
+    SendChatEmojiMessage = ludo::protocol::ChatEmojiEvent::kCode,
+    AddFriend = ludo::protocol::AddFriendEvent::kCode,
+    FinishedGameEvent = ludo::protocol::FinishedGameEvent::kCode,
+    ReadyToPlay = ludo::protocol::ReadyToPlayEvent::kCode,
   };
 
   /// Set-up of the match (stake, seats, order, placement, prizes, mode rules, readiness).

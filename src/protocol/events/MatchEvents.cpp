@@ -149,11 +149,33 @@ std::optional<FriendControlEvent> FriendControlEvent::Parse(const MatchEventCont
   return FriendControlEvent{};
 }
 
+namespace {
+template <class Event>
+std::optional<Event> ParseEmpty(const MatchEventContent& content) {
+  if (!std::holds_alternative<std::monostate>(content)) return std::nullopt;
+  return Event{};
+}
+}  // namespace
+
+MatchEventContent BeginPrivateGameEvent::Format() const { return std::monostate{}; }
+std::optional<BeginPrivateGameEvent> BeginPrivateGameEvent::Parse(const MatchEventContent& content) {
+  return ParseEmpty<BeginPrivateGameEvent>(content);
+}
+
+MatchEventContent StartWithBotsEvent::Format() const { return std::monostate{}; }
+std::optional<StartWithBotsEvent> StartWithBotsEvent::Parse(const MatchEventContent& content) {
+  return ParseEmpty<StartWithBotsEvent>(content);
+}
+
+MatchEventContent StartGameEvent::Format() const { return std::monostate{}; }
+std::optional<StartGameEvent> StartGameEvent::Parse(const MatchEventContent& content) {
+  return ParseEmpty<StartGameEvent>(content);
+}
+
 MatchEventContent BoardSceneStartedEvent::Format() const { return std::monostate{}; }
 
 std::optional<BoardSceneStartedEvent> BoardSceneStartedEvent::Parse(const MatchEventContent& content) {
-  if (!std::holds_alternative<std::monostate>(content)) return std::nullopt;
-  return BoardSceneStartedEvent{};
+  return ParseEmpty<BoardSceneStartedEvent>(content);
 }
 
 MatchEventContent MatchUpStartedEvent::Format() const {

@@ -42,12 +42,33 @@ struct PawnRemoveEvent {
   static std::optional<PawnRemoveEvent> Parse(const MatchEventContent& content);
 };
 
+/// 171: the private room's creator starts the match with the friends who came. No content.
+struct BeginPrivateGameEvent {
+  static constexpr uint8_t kCode = 171;
+  MatchEventContent Format() const;
+  static std::optional<BeginPrivateGameEvent> Parse(const MatchEventContent& content);
+};
+
 /// 172: the seat's turn ends. Integer: the seat.
 struct NextPlayerTurnEvent {
   static constexpr uint8_t kCode = 172;
   int seat = 0;
   MatchEventContent Format() const;
   static std::optional<NextPlayerTurnEvent> Parse(const MatchEventContent& content);
+};
+
+/// 173: the random table's master fills the empty seats with bots. No content.
+struct StartWithBotsEvent {
+  static constexpr uint8_t kCode = 173;
+  MatchEventContent Format() const;
+  static std::optional<StartWithBotsEvent> Parse(const MatchEventContent& content);
+};
+
+/// 174: the random table's master starts the match. No content.
+struct StartGameEvent {
+  static constexpr uint8_t kCode = 174;
+  MatchEventContent Format() const;
+  static std::optional<StartGameEvent> Parse(const MatchEventContent& content);
 };
 
 /// 175: a chat phrase. Text "message;senderId"; the phrase may hold ";" itself, the sender's id
@@ -118,5 +139,12 @@ struct MatchUpStartedEvent {
   MatchEventContent Format() const;
   static std::optional<MatchUpStartedEvent> Parse(const MatchEventContent& content);
 };
+
+/// The events of a turn (a roll, a move, a pawn sent home, a hand-over): they change the board,
+/// so a board applies them in order and only when it is ready for them.
+constexpr bool IsTurnEvent(int code) {
+  return code == DiceRollEvent::kCode || code == PawnMoveEvent::kCode || code == PawnRemoveEvent::kCode ||
+         code == NextPlayerTurnEvent::kCode;
+}
 
 }  // namespace ludo::protocol

@@ -258,8 +258,8 @@ class BrowserNetIo final : public NetIo {
 
   // A page's WebSocket cannot carry headers of its own: the realtime client authenticates with
   // its first frame instead (UpgradeHeaders).
-  std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string& path,
-                                           WsHandlers handlers, const std::map<std::string, std::string>&) override {
+  std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string& path, WsHandlers handlers,
+                                           const std::map<std::string, std::string>&) override {
     auto channel = std::make_shared<BrowserChannel>(queue, life.Watch(), std::move(handlers));
     channel->Start(SocketScheme() + "//" + address.ToString() + path);
     return channel;
