@@ -16,7 +16,8 @@ bool EachItem(std::string_view list, Fn item) {
   std::size_t count = 0, start = 0;
   for (;;) {
     std::size_t comma = list.find(',', start);
-    std::string_view part = list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    std::string_view part =
+        list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     if (++count > BotScript::kMaxItems || !item(part)) return false;
     if (comma == std::string_view::npos) return true;
     start = comma + 1;

@@ -25,9 +25,15 @@ class OnlineMatch : public ::testing::Test {
     dir = e2e::TestDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     server.emplace(dir);
   }
+  /// The server again, its referee's clocks and bots' pauses `scale` times as fast as real time:
+  /// a journey whose devices only auto-play runs its whole table at the clients' scale.
+  void RunAt(double scale) { server.emplace(dir, 0, scale); }
   std::string dir;
   std::optional<e2e::Server> server;
 };
+
+// Auto-play on every device and bots on the server: the whole table at 16 times real time.
+constexpr double kFast = 16.0;
 
 TEST_F(OnlineMatch, TwoGuestsAtOneTablePlayToTheResultsAndAgreeOnPlacesBoardAndCoins) {
   const std::string plan = "guest;table:Quick:TwoPlayer:1;auto;leave;quit";
@@ -65,9 +71,8 @@ TEST_F(OnlineMatch, TwoGuestsAtOneTablePlayToTheResultsAndAgreeOnPlacesBoardAndC
 }
 
 TEST_F(OnlineMatch, ALoneGuestAtAFourSeatTableGetsThreeBotsAndFinishes) {
-  // Bots and auto-play only: game time may run fast, the server's bots as fast as the client.
-  server.emplace(dir, 0, 8.0);
-  Client a(dir, "a", server->address(), "guest;table:Quick:FourPlayer:1;auto;leave;quit", 8.0);
+  RunAt(kFast);
+  Client a(dir, "a", server->address(), "guest;table:Quick:FourPlayer:1;auto;leave;quit", kFast);
   auto start = a.WaitFor("match_start", 60);
   ASSERT_TRUE(start) << a.Dump();
   int bots = 0;
@@ -82,9 +87,9 @@ class OnlineMatchSeed : public OnlineMatch, public ::testing::WithParamInterface
 TEST_P(OnlineMatchSeed, TwoHumansAndTwoBotsEndWithTheSameBoard) {
   const uint64_t seed = GetParam();
   const std::string plan = "guest;table:Quick:FourPlayer:1;auto;leave;quit";
-  // Auto-play on both devices: game time may run fast (the idle player's journey runs at 10 too).
-  Client a(dir, "a", server->address(), plan, 10.0, seed);
-  Client b(dir, "b", server->address(), plan, 10.0, seed * 7);
+  RunAt(kFast);
+  Client a(dir, "a", server->address(), plan, kFast, seed);
+  Client b(dir, "b", server->address(), plan, kFast, seed * 7);
   auto startA = a.WaitFor("match_start", 60);
   auto startB = b.WaitFor("match_start", 60);
   ASSERT_TRUE(startA && startB) << a.Dump() << b.Dump();
@@ -116,11 +121,14 @@ TEST_F(OnlineMatch, ASeatStoppedMidMatchIsPlayedByTheServerAndTheOtherFinishes) 
   // A short turn clock on the server, and no keep-alive limit within the test: the stopped client
   // stays seated, silent, and only the referee's clock plays its turns.
   // (Idle seats are not removed here: the point is the server playing the silent one to the end.)
-  server.emplace(dir, 0, 4.0,
-                 std::vector<std::string>{"--player-time-ms", "6000", "--idle-timeout-ms", "600000", "--idle-turns", "0"});
+  // The silent seat's 6-s clock plays it every 0.375 s.
+  constexpr double kScale = kFast;
+  server.emplace(
+      dir, 0, kScale,
+      std::vector<std::string>{"--player-time-ms", "6000", "--idle-timeout-ms", "600000", "--idle-turns", "0"});
   const std::string plan = "guest;table:Quick:TwoPlayer:1;auto;leave;quit";
-  Client a(dir, "a", server->address(), plan, 4.0, std::nullopt, 620);
-  Client b(dir, "b", server->address(), plan);
+  Client a(dir, "a", server->address(), plan, kScale, std::nullopt, 620);
+  Client b(dir, "b", server->address(), plan, kScale);
   ASSERT_TRUE(a.WaitFor("match_start", 60) && b.WaitFor("match_start", 60)) << a.Dump() << b.Dump();
   b.process().Signal(SIGSTOP);
   auto end = a.WaitFor("match_end", 600);
@@ -237,7 +245,8 @@ TEST_F(OnlineMatch, APlayerWhoLeavesOnPurposeIsNotGivenTheSeatBack) {
 }
 
 TEST_F(OnlineMatch, AnOfflineTableAgainstABotIsPlayedToTheResultsAndChargesItsFee) {
-  Client a(dir, "a", server->address(), "guest;offline:2:1;auto;leave;quit", 8.0);
+  RunAt(kFast);
+  Client a(dir, "a", server->address(), "guest;offline:2:1;auto;leave;quit", kFast);
   auto start = a.WaitFor("match_start", 60);
   ASSERT_TRUE(start) << a.Dump();
   ASSERT_EQ(start->at("seats").as_array().size(), 2u);
@@ -251,14 +260,17 @@ TEST_F(OnlineMatch, AnOfflineTableAgainstABotIsPlayedToTheResultsAndChargesItsFe
 }
 
 TEST_F(OnlineMatch, PlayAgainOnTheResultsLooksForTheSameTableAndStakeAgain) {
-  Client a(dir, "a", server->address(), "guest;table:Quick:TwoPlayer:1;auto;again;auto;leave;quit", 8.0);
+  RunAt(kFast);
+  Client a(dir, "a", server->address(), "guest;table:Quick:TwoPlayer:1;auto;again;auto;leave;quit", kFast);
   int coins = 2;
   std::string firstRoom;
   for (int match = 0; match < 2; ++match) {
     auto room = a.WaitFor("room", kSignIn);
     ASSERT_TRUE(room) << a.Dump();
-    if (match == 0) firstRoom = Str(*room, "name");
-    else EXPECT_NE(Str(*room, "name"), firstRoom) << "a new search, not the old room";
+    if (match == 0)
+      firstRoom = Str(*room, "name");
+    else
+      EXPECT_NE(Str(*room, "name"), firstRoom) << "a new search, not the old room";
     auto start = a.WaitFor("match_start", 60);
     ASSERT_TRUE(start) << a.Dump();
     EXPECT_EQ(Str(*start, "mode"), "Quick") << match;

@@ -22,11 +22,13 @@ TEST(BotScriptText, ReadsWhatItWritesAndRefusesEveryOtherForm) {
   // a minute, a face outside 1..6 or a list past 100 items.
   std::string long_list(2 * 101 - 1, ',');
   for (std::size_t i = 0; i < long_list.size(); i += 2) long_list[i] = '1';
-  for (const std::string& bad : std::vector<std::string>{"", "6,2,5", "6,2;1;2", "6,x;2.0", "7,1;2.0", "0;1.0", "6,,2;1.0", "6,2;-1.0",
-                                "6;nan", "6;2.0 ", "6;+2.0", "6; 2.0", "6;0x1p1", "6;1e99", "6;inf", "6;2.0f", "6;60.5",
-                                "6;1e", "6;.", "6;1.2.3", long_list + ";1", "1;" + long_list})
+  for (const std::string& bad : std::vector<std::string>{
+           "",       "6,2,5",  "6,2;1;2", "6,x;2.0", "7,1;2.0",        "0;1.0",         "6,,2;1.0", "6,2;-1.0",
+           "6;nan",  "6;2.0 ", "6;+2.0",  "6; 2.0",  "6;0x1p1",        "6;1e99",        "6;inf",    "6;2.0f",
+           "6;60.5", "6;1e",   "6;.",     "6;1.2.3", long_list + ";1", "1;" + long_list})
     EXPECT_FALSE(BotScript::Parse(bad)) << bad;
-  for (auto [text, delay] : {std::pair{"4;.5", 0.5f}, {"4;3", 3.0f}, {"4;1.25e1", 12.5f}, {"4;0", 0.0f}, {"4;6E-1", 0.6f}}) {
+  for (auto [text, delay] :
+       {std::pair{"4;.5", 0.5f}, {"4;3", 3.0f}, {"4;1.25e1", 12.5f}, {"4;0", 0.0f}, {"4;6E-1", 0.6f}}) {
     auto read = BotScript::Parse(text);
     ASSERT_TRUE(read) << text;
     EXPECT_FLOAT_EQ(read->delays.at(0), delay) << text;
