@@ -156,9 +156,9 @@ TEST_F(OnlineMatch, APrivateRoomCreatedByOneIsJoinedByCodeByAnotherAndPlayed) {
 }
 
 TEST_F(OnlineMatch, AKilledClientAwayPastTheGraceIsTakenOutAndTheOtherWins) {
-  // The killed player's seat is kept for its grace (2 s, a quarter of that at this time scale),
+  // The killed player's seat is kept for its grace (2 s, an eighth of that at this time scale),
   // then taken out as a departed player's.
-  server.emplace(dir, 0, 4.0, std::vector<std::string>{"--rejoin-grace-seconds", "2"});
+  server.emplace(dir, 0, 8.0, std::vector<std::string>{"--rejoin-grace-seconds", "2"});
   const std::string plan = "guest;table:Quick:TwoPlayer:1;auto;leave;quit";
   // A also says something at the table, through its chat window.
   Client a(dir, "a", server->address(), "guest;table:Quick:TwoPlayer:1;auto;chat:Well played;leave;quit");

@@ -41,7 +41,7 @@ class Process {
 class Client {
  public:
   Client(const std::string& dir, const std::string& name, const std::string& server, const std::string& plan,
-         double timeScale = 4.0, std::optional<uint64_t> seed = std::nullopt, int stepTimeout = 420);
+         double timeScale = 8.0, std::optional<uint64_t> seed = std::nullopt, int stepTimeout = 420);
   /// The first line whose "event" is `event` (and that passes `also`), read until `seconds` pass;
   /// nullopt at once when the client reports an error (unless an error is what is awaited).
   std::optional<boost::json::object> WaitFor(const std::string& event, double seconds,
@@ -58,7 +58,7 @@ class Server {
  public:
   /// timeScale: how much faster than real time the referee's clocks and bot pauses run (as the
   /// clients' --time-scale).
-  explicit Server(const std::string& dir, int port = 0, double timeScale = 4.0,
+  explicit Server(const std::string& dir, int port = 0, double timeScale = 8.0,
                   const std::vector<std::string>& extraArgs = {});
   ~Server();
   int port() const { return boundPort; }
