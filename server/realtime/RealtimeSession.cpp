@@ -6,10 +6,31 @@
 
 #include "protocol/Limits.h"
 #include "server/core/Log.h"
+#include "server/realtime/RealtimeMetrics.h"
 #include "server/realtime/RealtimeService.h"
 #include "server/realtime/RoomPermissions.h"
 
 namespace ludo::server {
+namespace {
+// Looked up once each: the lookup takes the registry's lock.
+metrics::Counter& EventsRefusedRate() {
+  static auto& c = realtime_metrics::EventsRefused("rate");
+  return c;
+}
+metrics::Counter& EventsRefusedFlood() {
+  static auto& c = realtime_metrics::EventsRefused("flood");
+  return c;
+}
+metrics::Counter& EventsRefusedReferee() {
+  static auto& c = realtime_metrics::EventsRefused("referee");
+  return c;
+}
+metrics::Counter& EventsRefusedNoRoom() {
+  static auto& c = realtime_metrics::EventsRefused("no_room");
+  return c;
+}
+}  // namespace
+
 
 namespace rt = protocol::realtime;
 using protocol::ErrorCode;
@@ -362,10 +383,12 @@ bool RealtimeSession::AdmitEvent(const rt::RaiseEvent& m) {
     case EventThrottle::Verdict::Relay:
       return true;
     case EventThrottle::Verdict::Refuse:
+      EventsRefusedRate().Add();
       Reply(rt::ErrorMessage{ErrorCode::RateLimited, "too many events; this one was not relayed", std::string(m.kOp),
                              retry.count()});
       return false;
     case EventThrottle::Verdict::Disconnect:
+      EventsRefusedFlood().Add();
       LogInfo("connection closed: event flood from account " + userId_);
       connection_->Close("EventFlood");
       return false;
@@ -374,11 +397,16 @@ bool RealtimeSession::AdmitEvent(const rt::RaiseEvent& m) {
 }
 
 void RealtimeSession::Handle(const rt::RaiseEvent& m) {
-  if (state_ != RealtimeState::InRoom) return Fail(ErrorCode::NotInRoom, "events need a room", m.kOp);
+  realtime_metrics::EventsIn().Add();
+  metrics::ScopedTimer timed(realtime_metrics::RelayLatency());
+  if (state_ != RealtimeState::InRoom) {
+    EventsRefusedNoRoom().Add();
+    return Fail(ErrorCode::NotInRoom, "events need a room", m.kOp);
+  }
   if (!AdmitEvent(m)) return;
   // A refereed match checks the event first: it relays, answers or refuses it itself.
   if (Referee* referee = room_->referee()) {
-    referee->OnEvent(actor_, m.code, m.content);
+    if (referee->OnEvent(actor_, m.code, m.content) == EventVerdict::Refused) EventsRefusedReferee().Add();
     return;
   }
   rt::Event event{m.code, m.content, actor_};

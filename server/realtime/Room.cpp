@@ -5,6 +5,7 @@
 #include "core/Match.h"
 #include "protocol/Limits.h"
 #include "server/core/Crypto.h"
+#include "server/realtime/RealtimeMetrics.h"
 #include "server/referee/SeatTable.h"
 
 namespace ludo::server {
@@ -120,7 +121,10 @@ void Room::Expel(int actor, std::string_view reason) {
 
 void Room::Broadcast(const std::shared_ptr<const std::string>& text, int exceptActor) {
   for (auto& m : members_)
-    if (!m.inactive && m.actor != exceptActor && m.connection) m.connection->Send(text);
+    if (!m.inactive && m.actor != exceptActor && m.connection) {
+      m.connection->Send(text);
+      realtime_metrics::MessagesOut().Add();
+    }
 }
 
 void Room::SetFlags(std::optional<bool> open, std::optional<bool> visible, const RefereeServices* referee) {

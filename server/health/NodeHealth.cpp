@@ -1,0 +1,45 @@
+#include "server/health/NodeHealth.h"
+
+namespace ludo::server {
+
+NodeHealth::NodeHealth(Clock clock, std::chrono::milliseconds reuseFor)
+    : clock_(std::move(clock)),
+      reuseFor_(reuseFor),
+      ready_(metrics::MetricsRegistry::Default().GetGauge(
+          "ludo_ready", "1 while the node takes new players (what /readyz answers), 0 while not")) {}
+
+void NodeHealth::AddCheck(const std::string& part, Check check) {
+  std::lock_guard lock(mutex_);
+  auto& up = metrics::MetricsRegistry::Default().GetGauge(
+      "ludo_health_check_up", "1 while the part the node needs answers well, 0 while not", {{"part", part}});
+  up.Set(1);
+  parts_.push_back(Part{part, std::move(check), {}, {}, &up});
+  asked_ = false;
+}
+
+NodeHealth::Readiness NodeHealth::Ready() {
+  std::lock_guard lock(mutex_);
+  const auto now = clock_();
+  if (asked_ && now - askedAt_ < reuseFor_) return last_;
+  Readiness answer;
+  std::string troubles;
+  for (Part& part : parts_) {
+    std::string trouble = part.check();
+    if (trouble != part.trouble) part.since = now;
+    part.trouble = trouble;
+    part.up->Set(trouble.empty() ? 1 : 0);
+    if (trouble.empty()) continue;
+    answer.ready = false;
+    auto lasted = std::chrono::duration_cast<std::chrono::seconds>(now - part.since).count();
+    if (!troubles.empty()) troubles += "; ";
+    troubles += lasted >= 1 ? trouble + " for " + std::to_string(lasted) + " s" : trouble;
+  }
+  answer.status = answer.ready ? "ok" : "not ready: " + troubles;
+  ready_.Set(answer.ready ? 1 : 0);
+  asked_ = true;
+  askedAt_ = now;
+  last_ = answer;
+  return answer;
+}
+
+}  // namespace ludo::server
