@@ -3,10 +3,11 @@
 namespace ludo::server {
 
 NodeHealth::NodeHealth(Clock clock, std::chrono::milliseconds reuseFor)
-    : clock_(std::move(clock)),
-      reuseFor_(reuseFor),
-      ready_(metrics::MetricsRegistry::Default().GetGauge(
-          "ludo_ready", "1 while the node takes new players (what /readyz answers), 0 while not")) {}
+    : clock_(std::move(clock)), reuseFor_(reuseFor) {
+  ready_ = metrics::MetricsRegistry::Default().Sample(
+      "ludo_ready", "1 while the node takes new players (what /readyz answers), 0 while not", {},
+      [this] { return Ready().ready ? 1.0 : 0.0; });
+}
 
 void NodeHealth::AddCheck(const std::string& part, Check check) {
   std::lock_guard lock(mutex_);
@@ -35,7 +36,6 @@ NodeHealth::Readiness NodeHealth::Ready() {
     troubles += lasted >= 1 ? trouble + " for " + std::to_string(lasted) + " s" : trouble;
   }
   answer.status = answer.ready ? "ok" : "not ready: " + troubles;
-  ready_.Set(answer.ready ? 1 : 0);
   asked_ = true;
   askedAt_ = now;
   last_ = answer;

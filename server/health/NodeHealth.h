@@ -35,7 +35,7 @@ class NodeHealth {
     /// second), joined by "; ".
     std::string status;
   };
-  /// Asks every check (or reuses the last answer while it is fresh).
+  /// Asks every check (or reuses the last answer while it is fresh). A scrape of /metrics asks too.
   Readiness Ready();
 
  private:
@@ -53,7 +53,7 @@ class NodeHealth {
   bool asked_ = false;
   std::chrono::milliseconds askedAt_{};
   Readiness last_;
-  metrics::Gauge& ready_;
+  metrics::Sampling ready_;  ///< last: it asks the checks above
 };
 
 }  // namespace ludo::server
