@@ -20,8 +20,8 @@ struct Option {
   int group = 0;  ///< its group in the help text
   /// Sets what the values say; empty when understood, else what was wrong and what is wanted.
   std::function<std::string(T&, const std::vector<std::string>&)> apply;
-  /// The effective value as a settings file writes it (a secret as "(set)"); none: not a setting
-  /// that is shown (an action like --help).
+  /// The effective value as a settings file writes it (a secret as "(set)"); an empty text when it
+  /// is not set (the default holds); none: not a setting that is shown (an action like --help).
   std::function<std::string(const T&)> show = {};
   /// Whether a settings file may give it (its key is the name without the dashes).
   bool inFile = true;
@@ -80,11 +80,15 @@ class OptionTable {
     return LayOutHelp(usage, groupTitles_, help);
   }
 
-  /// Every shown setting as "key = value" lines, in the table's order.
+  /// Every shown setting as "key = value" lines, in the table's order; one not set as a comment,
+  /// so that the text reads back as a settings file.
   std::string Show(const T& target) const {
     std::string text;
-    for (const Option<T>& row : rows_)
-      if (row.show) text += row.Key() + " = " + row.show(target) + "\n";
+    for (const Option<T>& row : rows_) {
+      if (!row.show) continue;
+      std::string value = row.show(target);
+      text += value.empty() ? "# " + row.Key() + " (not set)\n" : row.Key() + " = " + value + "\n";
+    }
     return text;
   }
 
@@ -130,9 +134,11 @@ Option<T> Switch(std::string name, std::string help, bool T::*field, int group =
                    [field](const T& t) { return std::string(t.*field ? "true" : "false"); }};
 }
 
-/// A whole number from `min` to `max`.
+/// A whole number from `min` to `max`; `unsetBelowMin`: a value below the least (the default 0)
+/// shows as not set.
 template <class T>
-Option<T> Int(std::string name, std::string value, std::string help, int T::*field, int min, int max, int group = 0) {
+Option<T> Int(std::string name, std::string value, std::string help, int T::*field, int min, int max, int group = 0,
+              bool unsetBelowMin = false) {
   std::string flag = name;
   return Option<T>{std::move(name), {std::move(value)}, std::move(help), group,
                    [field, min, max, flag](T& t, const std::vector<std::string>& v) -> std::string {
@@ -143,7 +149,9 @@ Option<T> Int(std::string name, std::string value, std::string help, int T::*fie
                      t.*field = n;
                      return {};
                    },
-                   [field](const T& t) { return std::to_string(t.*field); }};
+                   [field, min, unsetBelowMin](const T& t) {
+                     return unsetBelowMin && t.*field < min ? std::string() : std::to_string(t.*field);
+                   }};
 }
 
 /// A number above `above` and at most `max`.
@@ -174,7 +182,7 @@ Option<T> Text(std::string name, std::string value, std::string help, std::strin
                      t.*field = v[0];
                      return {};
                    },
-                   [field](const T& t) { return ShownText(t.*field); }};
+                   [field](const T& t) { return (t.*field).empty() ? std::string() : ShownText(t.*field); }};
 }
 
 }  // namespace options
