@@ -119,20 +119,20 @@ std::vector<Option<S>> Rows() {
                              s.configFile = v[0];
                              return {};
                            },
-                           {}, false});
+                           nullptr, false});
   rows.push_back(Option<S>{"--print-config", {}, "print the effective settings (secrets as \"(set)\") and exit",
                            kProgram,
                            [](S& s, Values) -> std::string {
                              s.printConfig = true;
                              return {};
                            },
-                           {}, false});
+                           nullptr, false});
   rows.push_back(Option<S>{"--help", {}, "print this text", kProgram,
                            [](S& s, Values) -> std::string {
                              s.help = true;
                              return {};
                            },
-                           {}, false});
+                           nullptr, false});
   // The database's address may hold a password.
   for (Option<S>& row : rows)
     if (row.name == "--db") row.show = [](const S& s) { return options::ShownText(WithoutPassword(s.db)); };

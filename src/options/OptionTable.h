@@ -14,19 +14,32 @@ namespace options {
 
 template <class T>
 struct Option {
+  using Apply = std::function<std::string(T&, const std::vector<std::string>&)>;
+  using Show = std::function<std::string(const T&)>;
+  Option(std::string name_, std::vector<std::string> values_, std::string help_, int group_, Apply apply_,
+         Show show_ = nullptr, bool inFile_ = true, bool repeatable_ = false)
+      : name(std::move(name_)),
+        values(std::move(values_)),
+        help(std::move(help_)),
+        group(group_),
+        apply(std::move(apply_)),
+        show(std::move(show_)),
+        inFile(inFile_),
+        repeatable(repeatable_) {}
+
   std::string name;                 ///< "--port"
   std::vector<std::string> values;  ///< the names of its values: none (a switch), one or more
   std::string help;
-  int group = 0;  ///< its group in the help text
+  int group;  ///< its group in the help text
   /// Sets what the values say; empty when understood, else what was wrong and what is wanted.
-  std::function<std::string(T&, const std::vector<std::string>&)> apply;
+  Apply apply;
   /// The effective value as a settings file writes it (a secret as "(set)"); an empty text when it
   /// is not set (the default holds); none: not a setting that is shown (an action like --help).
-  std::function<std::string(const T&)> show = {};
+  Show show;
   /// Whether a settings file may give it (its key is the name without the dashes).
-  bool inFile = true;
+  bool inFile;
   /// Whether it may be given more than once, each adding a value.
-  bool repeatable = false;
+  bool repeatable;
 
   std::string Key() const { return name.rfind("--", 0) == 0 ? name.substr(2) : name; }
 };
