@@ -136,66 +136,103 @@ inline std::string Shown(double n) {
   return s;
 }
 
-/// An on/off switch without a value.
-template <class T>
-Option<T> Switch(std::string name, std::string help, bool T::*field, int group = 0) {
-  return Option<T>{std::move(name), {}, std::move(help), group,
-                   [field](T& t, const std::vector<std::string>&) -> std::string {
-                     t.*field = true;
-                     return {};
-                   },
-                   [field](const T& t) { return std::string(t.*field ? "true" : "false"); }};
+/// A whole number from `min` to `max`, kept where `at` says (`at(t)` gives an int& for a T& or a
+/// const T&); `unsetBelowMin`: a value below the least (the default 0) shows as not set.
+template <class T, class At>
+Option<T> IntAt(std::string name, std::string value, std::string help, At at, int min, int max, int group = 0,
+                bool unsetBelowMin = false) {
+  std::string flag = name;
+  return Option<T>(
+      std::move(name), {std::move(value)}, std::move(help), group,
+      [at, min, max, flag](T& t, const std::vector<std::string>& v) -> std::string {
+        int n = 0;
+        if (!ToInt(v[0], n) || n < min || n > max)
+          return flag + " takes a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
+                 ", not " + Quoted(v[0]);
+        at(t) = n;
+        return {};
+      },
+      [at, min, unsetBelowMin](const T& t) {
+        return unsetBelowMin && at(t) < min ? std::string() : std::to_string(at(t));
+      });
 }
 
-/// A whole number from `min` to `max`; `unsetBelowMin`: a value below the least (the default 0)
-/// shows as not set.
+/// A whole number from `min` to `max` in a field of T.
 template <class T>
 Option<T> Int(std::string name, std::string value, std::string help, int T::*field, int min, int max, int group = 0,
               bool unsetBelowMin = false) {
-  std::string flag = name;
-  return Option<T>{std::move(name), {std::move(value)}, std::move(help), group,
-                   [field, min, max, flag](T& t, const std::vector<std::string>& v) -> std::string {
-                     int n = 0;
-                     if (!ToInt(v[0], n) || n < min || n > max)
-                       return flag + " takes a whole number from " + std::to_string(min) + " to " +
-                              std::to_string(max) + ", not " + Quoted(v[0]);
-                     t.*field = n;
-                     return {};
-                   },
-                   [field, min, unsetBelowMin](const T& t) {
-                     return unsetBelowMin && t.*field < min ? std::string() : std::to_string(t.*field);
-                   }};
+  return IntAt<T>(
+      std::move(name), std::move(value), std::move(help), [field](auto& t) -> auto& { return t.*field; }, min, max,
+      group, unsetBelowMin);
 }
 
-/// A number above `above` and at most `max`.
+/// A number above `above` and at most `max`, kept where `at` says.
+template <class T, class At>
+Option<T> NumberAt(std::string name, std::string value, std::string help, At at, double above, double max,
+                   int group = 0) {
+  std::string flag = name;
+  return Option<T>(
+      std::move(name), {std::move(value)}, std::move(help), group,
+      [at, above, max, flag](T& t, const std::vector<std::string>& v) -> std::string {
+        double n = 0;
+        if (!ToNumber(v[0], n) || n <= above || n > max)
+          return flag + " takes a number above " + Shown(above) + " and at most " + Shown(max) + ", not " +
+                 Quoted(v[0]);
+        at(t) = n;
+        return {};
+      },
+      [at](const T& t) { return Shown(at(t)); });
+}
+
+/// A number above `above` and at most `max` in a field of T.
 template <class T>
 Option<T> Number(std::string name, std::string value, std::string help, double T::*field, double above, double max,
                  int group = 0) {
-  std::string flag = name;
-  return Option<T>{std::move(name), {std::move(value)}, std::move(help), group,
-                   [field, above, max, flag](T& t, const std::vector<std::string>& v) -> std::string {
-                     double n = 0;
-                     if (!ToNumber(v[0], n) || n <= above || n > max)
-                       return flag + " takes a number above " + Shown(above) + " and at most " + Shown(max) +
-                              ", not " + Quoted(v[0]);
-                     t.*field = n;
-                     return {};
-                   },
-                   [field](const T& t) { return Shown(t.*field); }};
+  return NumberAt<T>(
+      std::move(name), std::move(value), std::move(help), [field](auto& t) -> auto& { return t.*field; }, above, max,
+      group);
 }
 
-/// A text; an empty one is refused unless `mayBeEmpty`.
+/// A text kept where `at` says; an empty one is refused unless `mayBeEmpty`.
+template <class T, class At>
+Option<T> TextAt(std::string name, std::string value, std::string help, At at, int group = 0,
+                 bool mayBeEmpty = false) {
+  std::string flag = name, what = value;
+  return Option<T>(
+      std::move(name), {std::move(value)}, std::move(help), group,
+      [at, flag, what, mayBeEmpty](T& t, const std::vector<std::string>& v) -> std::string {
+        if (v[0].empty() && !mayBeEmpty) return flag + " takes " + what + ", not an empty text";
+        at(t) = v[0];
+        return {};
+      },
+      [at](const T& t) { return at(t).empty() ? std::string() : ShownText(at(t)); });
+}
+
+/// A text in a field of T; an empty one is refused unless `mayBeEmpty`.
 template <class T>
 Option<T> Text(std::string name, std::string value, std::string help, std::string T::*field, int group = 0,
                bool mayBeEmpty = false) {
-  std::string flag = name, what = value;
-  return Option<T>{std::move(name), {std::move(value)}, std::move(help), group,
-                   [field, flag, what, mayBeEmpty](T& t, const std::vector<std::string>& v) -> std::string {
-                     if (v[0].empty() && !mayBeEmpty) return flag + " takes " + what + ", not an empty text";
-                     t.*field = v[0];
-                     return {};
-                   },
-                   [field](const T& t) { return (t.*field).empty() ? std::string() : ShownText(t.*field); }};
+  return TextAt<T>(
+      std::move(name), std::move(value), std::move(help), [field](auto& t) -> auto& { return t.*field; }, group,
+      mayBeEmpty);
+}
+
+/// An on/off switch kept where `at` says.
+template <class T, class At>
+Option<T> SwitchAt(std::string name, std::string help, At at, int group = 0) {
+  return Option<T>(
+      std::move(name), {}, std::move(help), group,
+      [at](T& t, const std::vector<std::string>&) -> std::string {
+        at(t) = true;
+        return {};
+      },
+      [at](const T& t) { return std::string(at(t) ? "true" : "false"); });
+}
+
+/// An on/off switch without a value, in a field of T.
+template <class T>
+Option<T> Switch(std::string name, std::string help, bool T::*field, int group = 0) {
+  return SwitchAt<T>(std::move(name), std::move(help), [field](auto& t) -> auto& { return t.*field; }, group);
 }
 
 }  // namespace options
