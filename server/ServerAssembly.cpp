@@ -12,8 +12,8 @@
 #include "server/chat/ChatService.h"
 #include "server/context/ServerContext.h"
 #include "server/health/NodeHealth.h"
-#include "server/metrics/MetricsRegistry.h"
 #include "server/identity/IdentityProvider.h"
+#include "server/metrics/MetricsRegistry.h"
 #include "server/net/Connection.h"
 #include "server/net/HttpRouter.h"
 #include "server/settlement/SettlementOutbox.h"
@@ -85,8 +85,7 @@ std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenS
   }
   auto ready = [health = s->health_.get()](const HttpRequest&) {
     NodeHealth::Readiness r = health->Ready();
-    return HttpResponse::Json(r.ready ? 200 : 503,
-                              boost::json::serialize(boost::json::object{{"status", r.status}}));
+    return HttpResponse::Json(r.ready ? 200 : 503, boost::json::serialize(boost::json::object{{"status", r.status}}));
   };
   router.Add("/readyz", ready);
   router.Add("/healthz", ready);

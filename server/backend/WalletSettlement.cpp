@@ -11,8 +11,7 @@ namespace {
 void CountWalletOperation(const char* op, bool ok) {
   auto& registry = metrics::MetricsRegistry::Default();
   registry.GetCounter("ludo_wallet_operations_total", "Wallet operations asked of the store", {{"op", op}}).Add();
-  if (!ok)
-    registry.GetCounter("ludo_wallet_failures_total", "Wallet operations the store failed", {{"op", op}}).Add();
+  if (!ok) registry.GetCounter("ludo_wallet_failures_total", "Wallet operations the store failed", {{"op", op}}).Add();
 }
 }  // namespace
 

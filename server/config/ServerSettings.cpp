@@ -31,8 +31,8 @@ std::vector<Option<S>> Rows() {
       Text<S>("--data-dir", "DIR", "the folder of the secret, the outbox, identities.json and pictures", &S::dataDir,
               kServing),
       Text<S>("--bind", "ADDR", "the address to listen on (default 127.0.0.1)", &S::bind, kServing),
-      Text<S>("--secret-file", "FILE", "the token signing secret's file (default: DATA/server.secret)",
-              &S::secretFile, kServing),
+      Text<S>("--secret-file", "FILE", "the token signing secret's file (default: DATA/server.secret)", &S::secretFile,
+              kServing),
       Text<S>("--public-url", "URL", "the address in mailed links and picture URLs (default: http://BIND:PORT)",
               &S::publicUrl, kServing),
       Text<S>("--web-root", "DIR", "the game built for the browser, served at /", &S::webRoot, kServing),
@@ -49,12 +49,11 @@ std::vector<Option<S>> Rows() {
                 &S::refereeTimeScale, 0, 1e6, kMatches),
       Int<S>("--rejoin-grace-seconds", "N", "a dropped player's seat is kept this long (0: not kept)",
              &S::rejoinGraceSeconds, 0, 3600, kMatches),
-      Int<S>("--idle-turns", "N", "a seat whose last N turns its clock played is removed (0: never)", &S::idleTurns,
-             0, 100, kMatches),
+      Int<S>("--idle-turns", "N", "a seat whose last N turns its clock played is removed (0: never)", &S::idleTurns, 0,
+             100, kMatches),
       Int<S>("--drain-seconds", "N", "on SIGTERM, how long the running matches may end before the rest are refunded",
              &S::drainSeconds, 0, INT_MAX, kMatches),
-      Positive("--outbox-retry-ms", "the first retry of a result the store did not take", &S::outboxRetryMs,
-               kMatches),
+      Positive("--outbox-retry-ms", "the first retry of a result the store did not take", &S::outboxRetryMs, kMatches),
       Positive("--outbox-retry-max-ms", "the bound of the retries' doubling", &S::outboxRetryMaxMs, kMatches),
 
       Positive("--max-connections", "open sockets at most", &S::maxConnections, kLimits),
@@ -82,15 +81,16 @@ std::vector<Option<S>> Rows() {
       Positive("--cluster-sweep-ms", "how often a node looks for matches of gone nodes to refund", &S::clusterSweepMs,
                kCluster),
 
-      Switch<S>("--identity-stand-in", "serve the social sign-in stand-in (loopback only)", &S::identityStandIn,
-                kAids),
+      Switch<S>("--identity-stand-in", "serve the social sign-in stand-in (loopback only)", &S::identityStandIn, kAids),
       Switch<S>("--identity-stand-in-beyond-loopback", "let the stand-in serve beyond loopback (insist)",
                 &S::identityStandInBeyondLoopback, kAids),
-      Switch<S>("--store-stand-in", "serve the store stand-in, which sells coins for nothing", &S::storeStandIn,
-                kAids),
+      Switch<S>("--store-stand-in", "serve the store stand-in, which sells coins for nothing", &S::storeStandIn, kAids),
   };
   // Inverted and listed switches, and this program's own options.
-  rows.push_back(Option<S>{"--no-referee", {}, "rooms only relay events (for comparing the referee's cost)", kMatches,
+  rows.push_back(Option<S>{"--no-referee",
+                           {},
+                           "rooms only relay events (for comparing the referee's cost)",
+                           kMatches,
                            [](S& s, Values) -> std::string {
                              s.referee = false;
                              return {};
@@ -111,28 +111,39 @@ std::vector<Option<S>> Rows() {
                                list += (list.empty() ? "" : ", ") + options::ShownText(a);
                              return "[" + list + "]";
                            },
-                           true, true});
-  rows.push_back(Option<S>{"--config", {"FILE"}, "read the settings from a TOML file first (the flags override it)",
+                           true,
+                           true});
+  rows.push_back(Option<S>{"--config",
+                           {"FILE"},
+                           "read the settings from a TOML file first (the flags override it)",
                            kProgram,
                            [](S& s, Values v) -> std::string {
                              if (v[0].empty()) return "--config takes a file, not an empty text";
                              s.configFile = v[0];
                              return {};
                            },
-                           nullptr, false});
-  rows.push_back(Option<S>{"--print-config", {}, "print the effective settings (secrets as \"(set)\") and exit",
+                           nullptr,
+                           false});
+  rows.push_back(Option<S>{"--print-config",
+                           {},
+                           "print the effective settings (secrets as \"(set)\") and exit",
                            kProgram,
                            [](S& s, Values) -> std::string {
                              s.printConfig = true;
                              return {};
                            },
-                           nullptr, false});
-  rows.push_back(Option<S>{"--help", {}, "print this text", kProgram,
+                           nullptr,
+                           false});
+  rows.push_back(Option<S>{"--help",
+                           {},
+                           "print this text",
+                           kProgram,
                            [](S& s, Values) -> std::string {
                              s.help = true;
                              return {};
                            },
-                           nullptr, false});
+                           nullptr,
+                           false});
   // The database's address may hold a password.
   for (Option<S>& row : rows)
     if (row.name == "--db") row.show = [](const S& s) { return options::ShownText(WithoutPassword(s.db)); };

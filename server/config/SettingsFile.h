@@ -46,8 +46,7 @@ std::string ApplySettingsFile(const std::string& path, const options::OptionTabl
     if (entry.values.size() > 1 && !row->repeatable) return where + "takes one value, not a list";
     for (const auto& values : entry.values) {
       if (values.size() != row->values.size())
-        return where + "takes " + std::to_string(row->values.size()) + " values, not " +
-               std::to_string(values.size());
+        return where + "takes " + std::to_string(row->values.size()) + " values, not " + std::to_string(values.size());
       if (std::string e = row->apply(target, values); !e.empty()) return where + e;
     }
   }

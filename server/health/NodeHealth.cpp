@@ -2,8 +2,7 @@
 
 namespace ludo::server {
 
-NodeHealth::NodeHealth(Clock clock, std::chrono::milliseconds reuseFor)
-    : clock_(std::move(clock)), reuseFor_(reuseFor) {
+NodeHealth::NodeHealth(Clock clock) : clock_(std::move(clock)) {
   ready_ = metrics::MetricsRegistry::Default().Sample(
       "ludo_ready", "1 while the node takes new players (what /readyz answers), 0 while not", {},
       [this] { return Ready().ready ? 1.0 : 0.0; });
@@ -15,13 +14,15 @@ void NodeHealth::AddCheck(const std::string& part, Check check) {
       "ludo_health_check_up", "1 while the part the node needs answers well, 0 while not", {{"part", part}});
   up.Set(1);
   parts_.push_back(Part{part, std::move(check), {}, {}, &up});
-  asked_ = false;
+  lastRoundBegan_ = 0;
 }
 
 NodeHealth::Readiness NodeHealth::Ready() {
+  const std::uint64_t arrival = arrivals_.fetch_add(1) + 1;
   std::lock_guard lock(mutex_);
+  if (arrival <= lastRoundBegan_) return last_;  // that round began after this caller came
+  lastRoundBegan_ = arrivals_.load();
   const auto now = clock_();
-  if (asked_ && now - askedAt_ < reuseFor_) return last_;
   Readiness answer;
   std::string troubles;
   for (Part& part : parts_) {
@@ -36,8 +37,6 @@ NodeHealth::Readiness NodeHealth::Ready() {
     troubles += lasted >= 1 ? trouble + " for " + std::to_string(lasted) + " s" : trouble;
   }
   answer.status = answer.ready ? "ok" : "not ready: " + troubles;
-  asked_ = true;
-  askedAt_ = now;
   last_ = answer;
   return answer;
 }

@@ -3,7 +3,9 @@
 // cluster lease, not draining) is asked, and the answer says which failed and for how long, e.g.
 // "not ready: redis unreachable for 4 s". Running rooms are none of its business: a node that is
 // not ready goes on playing the matches it holds; only the balancer sends it no one new.
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -20,9 +22,8 @@ class NodeHealth {
   /// unreachable"). Called on an HTTP worker; it may take one round trip.
   using Check = std::function<std::string()>;
 
-  /// `clock` measures how long a part has been wrong; answers are reused for `reuseFor`, so a
-  /// balancer's polling costs the database one probe in that time however often it asks.
-  explicit NodeHealth(Clock clock, std::chrono::milliseconds reuseFor = std::chrono::milliseconds(500));
+  /// `clock` measures how long a part has been wrong.
+  explicit NodeHealth(Clock clock);
   NodeHealth(const NodeHealth&) = delete;
   NodeHealth& operator=(const NodeHealth&) = delete;
 
@@ -35,7 +36,10 @@ class NodeHealth {
     /// second), joined by "; ".
     std::string status;
   };
-  /// Asks every check (or reuses the last answer while it is fresh). A scrape of /metrics asks too.
+  /// Asks every check. One round runs at a time; callers that arrived while one waited for its
+  /// turn take the answer of a round that began after they came, so a flood of polls costs the
+  /// database one probe a round, and no answer is older than its question. A scrape of /metrics
+  /// asks too.
   Readiness Ready();
 
  private:
@@ -47,11 +51,10 @@ class NodeHealth {
     metrics::Gauge* up = nullptr;
   };
   Clock clock_;
-  std::chrono::milliseconds reuseFor_;
+  std::atomic<std::uint64_t> arrivals_{0};
   std::mutex mutex_;  ///< one round of checks at a time
   std::vector<Part> parts_;
-  bool asked_ = false;
-  std::chrono::milliseconds askedAt_{};
+  std::uint64_t lastRoundBegan_ = 0;  ///< the arrivals counted when the last round began
   Readiness last_;
   metrics::Sampling ready_;  ///< last: it asks the checks above
 };

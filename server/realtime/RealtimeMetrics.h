@@ -18,8 +18,8 @@ inline metrics::Counter& MessagesOut() {
 /// Events not relayed, by reason: "rate" (too fast), "flood" (the sender was disconnected),
 /// "referee" (the match's referee refused it), "no_room" (the sender is at no table).
 inline metrics::Counter& EventsRefused(const char* reason) {
-  return metrics::MetricsRegistry::Default().GetCounter("ludo_events_refused_total",
-                                                        "Events not relayed, by reason", {{"reason", reason}});
+  return metrics::MetricsRegistry::Default().GetCounter("ludo_events_refused_total", "Events not relayed, by reason",
+                                                        {{"reason", reason}});
 }
 /// From an event's arrival to its copies queued (or its answer), the referee's check included.
 inline metrics::Histogram& RelayLatency() {

@@ -31,7 +31,6 @@ metrics::Counter& EventsRefusedNoRoom() {
 }
 }  // namespace
 
-
 namespace rt = protocol::realtime;
 using protocol::ErrorCode;
 

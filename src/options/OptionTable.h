@@ -147,8 +147,8 @@ Option<T> IntAt(std::string name, std::string value, std::string help, At at, in
       [at, min, max, flag](T& t, const std::vector<std::string>& v) -> std::string {
         int n = 0;
         if (!ToInt(v[0], n) || n < min || n > max)
-          return flag + " takes a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
-                 ", not " + Quoted(v[0]);
+          return flag + " takes a whole number from " + std::to_string(min) + " to " + std::to_string(max) + ", not " +
+                 Quoted(v[0]);
         at(t) = n;
         return {};
       },
@@ -195,8 +195,7 @@ Option<T> Number(std::string name, std::string value, std::string help, double T
 
 /// A text kept where `at` says; an empty one is refused unless `mayBeEmpty`.
 template <class T, class At>
-Option<T> TextAt(std::string name, std::string value, std::string help, At at, int group = 0,
-                 bool mayBeEmpty = false) {
+Option<T> TextAt(std::string name, std::string value, std::string help, At at, int group = 0, bool mayBeEmpty = false) {
   std::string flag = name, what = value;
   return Option<T>(
       std::move(name), {std::move(value)}, std::move(help), group,
@@ -232,7 +231,8 @@ Option<T> SwitchAt(std::string name, std::string help, At at, int group = 0) {
 /// An on/off switch without a value, in a field of T.
 template <class T>
 Option<T> Switch(std::string name, std::string help, bool T::*field, int group = 0) {
-  return SwitchAt<T>(std::move(name), std::move(help), [field](auto& t) -> auto& { return t.*field; }, group);
+  return SwitchAt<T>(
+      std::move(name), std::move(help), [field](auto& t) -> auto& { return t.*field; }, group);
 }
 
 }  // namespace options

@@ -107,8 +107,8 @@ TEST_F(DatabaseDownTest, WithTheDatabaseStoppedTheNodeIsNotReadyAndSaysWhyWhileA
   ASSERT_TRUE(Relays(t, "1;1"));
   ASSERT_EQ(std::system((std::string(control) + " stop").c_str()), 0);
   HttpResult ready;
-  ASSERT_TRUE(io_.RunUntil(
-      [&] { return (ready = HttpCall("127.0.0.1", port(), "GET", "/readyz")).status == 503; }, 3 * kWaitMs))
+  ASSERT_TRUE(io_.RunUntil([&] { return (ready = HttpCall("127.0.0.1", port(), "GET", "/readyz")).status == 503; },
+                           3 * kWaitMs))
       << ready.body;
   EXPECT_NE(std::string(json::parse(ready.body).at("status").as_string()).find("not ready: database unreachable"),
             std::string::npos)

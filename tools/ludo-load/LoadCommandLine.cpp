@@ -2,7 +2,6 @@
 
 #include <climits>
 
-
 #include "options/OptionTable.h"
 
 namespace ludo::load {
@@ -30,11 +29,14 @@ const options::OptionTable<L>& Table() {
       "ludo-load",
       {"The server:", "A load run (the default):", "A soak run (--soak):", "A flood (--flood KIND):", "Any run:"},
       {
-          TextAt<L>("--spawn-server", "PATH", "start that ludo-server on loopback for the run (and stop it after)",
-                    [](auto& l) -> auto& { return l.spawn; }, kTarget),
-          TextAt<L>("--server", "HOST:PORT", "a running server", [](auto& l) -> auto& { return l.server; }, kTarget),
-          TextAt<L>("--secret-file", "FILE", "the running server's token secret (a load run signs its own tokens)",
-                    [](auto& l) -> auto& { return l.secretFile; }, kTarget),
+          TextAt<L>(
+              "--spawn-server", "PATH", "start that ludo-server on loopback for the run (and stop it after)",
+              [](auto& l) -> auto& { return l.spawn; }, kTarget),
+          TextAt<L>(
+              "--server", "HOST:PORT", "a running server", [](auto& l) -> auto& { return l.server; }, kTarget),
+          TextAt<L>(
+              "--secret-file", "FILE", "the running server's token secret (a load run signs its own tokens)",
+              [](auto& l) -> auto& { return l.secretFile; }, kTarget),
           Option<L>("--servers", {"HOST:PORT,..."}, "a cluster's nodes (with --secret-file)", kTarget,
                     [](L& l, Values v) -> std::string {
                       l.load.nodes.clear();
@@ -54,32 +56,44 @@ const options::OptionTable<L>& Table() {
                       l.server = v[0].substr(0, v[0].find(','));
                       return {};
                     }),
-          TextAt<L>("--server-io-threads", "N", "the spawned server's network threads",
-                    [](auto& l) -> auto& { return l.serverIoThreads; }, kTarget),
+          TextAt<L>(
+              "--server-io-threads", "N", "the spawned server's network threads",
+              [](auto& l) -> auto& { return l.serverIoThreads; }, kTarget),
 
-          Count("--clients", "N", "connections to hold (at least 4 x rooms, at most 15000)",
-                [](auto& l) -> auto& { return l.load.clients; }, kLoad),
-          Count("--rooms", "R", "four-player rooms that relay events", [](auto& l) -> auto& { return l.load.rooms; },
-                kLoad),
-          Count("--events-per-sec", "E", "events raised per second over all rooms (1 to 1000000)",
-                [](auto& l) -> auto& { return l.load.eventsPerSecond; }, kLoad),
-          Count("--seconds", "S", "length of the run (1 to 120)", [](auto& l) -> auto& { return l.load.seconds; }, kLoad),
-          Count("--threads", "T", "client threads (1 to 16)", [](auto& l) -> auto& { return l.load.threads; }, kLoad),
-          SwitchAt<L>("--refereed", "the rooms are refereed matches", [](auto& l) -> auto& { return l.load.refereed; },
-                      kLoad),
-          SwitchAt<L>("--random-tables", "join random tables across the nodes; seat times measured",
-                      [](auto& l) -> auto& { return l.load.randomTables; }, kLoad),
+          Count(
+              "--clients", "N", "connections to hold (at least 4 x rooms, at most 15000)",
+              [](auto& l) -> auto& { return l.load.clients; }, kLoad),
+          Count(
+              "--rooms", "R", "four-player rooms that relay events", [](auto& l) -> auto& { return l.load.rooms; },
+              kLoad),
+          Count(
+              "--events-per-sec", "E", "events raised per second over all rooms (1 to 1000000)",
+              [](auto& l) -> auto& { return l.load.eventsPerSecond; }, kLoad),
+          Count(
+              "--seconds", "S", "length of the run (1 to 120)", [](auto& l) -> auto& { return l.load.seconds; }, kLoad),
+          Count(
+              "--threads", "T", "client threads (1 to 16)", [](auto& l) -> auto& { return l.load.threads; }, kLoad),
+          SwitchAt<L>(
+              "--refereed", "the rooms are refereed matches", [](auto& l) -> auto& { return l.load.refereed; }, kLoad),
+          SwitchAt<L>(
+              "--random-tables", "join random tables across the nodes; seat times measured",
+              [](auto& l) -> auto& { return l.load.randomTables; }, kLoad),
 
-          SwitchAt<L>("--soak", "hold the clients for minutes at the game's pace (loopback only)",
-                      [](auto& l) -> auto& { return l.soakMode; }, kSoak),
-          Count("--minutes", "M", "length of the held phase (1 to 30)", [](auto& l) -> auto& { return l.soak.minutes; },
-                kSoak),
-          Count("--sample-seconds", "S", "one sample line this often (1 to 600)",
-                [](auto& l) -> auto& { return l.soak.sampleSeconds; }, kSoak),
-          NumberAt<L>("--events-per-room-per-sec", "E", "the rooms' pace (at most 100)",
-                      [](auto& l) -> auto& { return l.soak.eventsPerRoomPerSecond; }, 0, 100, kSoak),
-          Count("--server-pid", "PID", "the running server's process, whose memory is sampled",
-                [](auto& l) -> auto& { return l.soak.serverPid; }, kSoak),
+          SwitchAt<L>(
+              "--soak", "hold the clients for minutes at the game's pace (loopback only)",
+              [](auto& l) -> auto& { return l.soakMode; }, kSoak),
+          Count(
+              "--minutes", "M", "length of the held phase (1 to 30)", [](auto& l) -> auto& { return l.soak.minutes; },
+              kSoak),
+          Count(
+              "--sample-seconds", "S", "one sample line this often (1 to 600)",
+              [](auto& l) -> auto& { return l.soak.sampleSeconds; }, kSoak),
+          NumberAt<L>(
+              "--events-per-room-per-sec", "E", "the rooms' pace (at most 100)",
+              [](auto& l) -> auto& { return l.soak.eventsPerRoomPerSecond; }, 0, 100, kSoak),
+          Count(
+              "--server-pid", "PID", "the running server's process, whose memory is sampled",
+              [](auto& l) -> auto& { return l.soak.serverPid; }, kSoak),
 
           Option<L>("--flood", {"KIND"}, "signin, connections, private, sockets or hashing (from 127.0.0.2)", kFlood,
                     [](L& l, Values v) -> std::string {
@@ -90,13 +104,15 @@ const options::OptionTable<L>& Table() {
                       l.flood.kind = v[0];
                       return {};
                     }),
-          Count("--attackers", "N", "attacking threads or sockets (1 to 20000)",
-                [](auto& l) -> auto& { return l.flood.attackers; }, kFlood),
+          Count(
+              "--attackers", "N", "attacking threads or sockets (1 to 20000)",
+              [](auto& l) -> auto& { return l.flood.attackers; }, kFlood),
 
           Option<L>("--load-cpus", {"LIST"}, "this tool's cores, e.g. 0-3,8", kAny,
                     [](L& l, Values v) -> std::string {
                       cpu_set_t set;
-                      if (!ParseCpus(v[0], set)) return "--load-cpus takes a list of cores such as 0-3,8, not " + Quoted(v[0]);
+                      if (!ParseCpus(v[0], set))
+                        return "--load-cpus takes a list of cores such as 0-3,8, not " + Quoted(v[0]);
                       l.loadCpus = v[0];
                       return {};
                     }),
@@ -108,7 +124,8 @@ const options::OptionTable<L>& Table() {
                       l.serverCpus = v[0];
                       return {};
                     }),
-          SwitchAt<L>("--help", "print this text", [](auto& l) -> auto& { return l.help; }, kAny),
+          SwitchAt<L>(
+              "--help", "print this text", [](auto& l) -> auto& { return l.help; }, kAny),
       });
   return table;
 }

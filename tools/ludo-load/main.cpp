@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
   ludo::load::FloodOptions& flood = commandLine.flood;
   const bool soakMode = commandLine.soakMode, floodMode = commandLine.floodMode;
   std::string &spawn = commandLine.spawn, &secretFile = commandLine.secretFile, &server = commandLine.server;
-  const std::string &serverIoThreads = commandLine.serverIoThreads, &loadCpus = commandLine.loadCpus, &serverCpus = commandLine.serverCpus;
+  const std::string &serverIoThreads = commandLine.serverIoThreads, &loadCpus = commandLine.loadCpus,
+                    &serverCpus = commandLine.serverCpus;
   cpu_set_t loadSet, serverSet;
   if (!loadCpus.empty()) ludo::load::ParseCpus(loadCpus, loadSet);
   if (!serverCpus.empty()) ludo::load::ParseCpus(serverCpus, serverSet);

@@ -1,8 +1,8 @@
-#include "server/metrics/MetricsRegistry.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+#include "server/metrics/MetricsRegistry.h"
 
 namespace ludo::server::metrics {
 namespace {

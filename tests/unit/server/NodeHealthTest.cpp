@@ -1,6 +1,6 @@
-#include "server/health/NodeHealth.h"
-
 #include <gtest/gtest.h>
+
+#include "server/health/NodeHealth.h"
 
 namespace ludo::server {
 namespace {
@@ -9,7 +9,7 @@ using std::chrono::milliseconds;
 
 TEST(NodeHealthTest, NamesEachFailedPartWithHowLongItHasFailedAndRecovers) {
   milliseconds now{0};
-  NodeHealth health([&now] { return now; }, milliseconds(0));
+  NodeHealth health([&now] { return now; });
   std::string redis, database;
   int databaseProbes = 0;
   health.AddCheck("redis", [&redis] { return redis; });
@@ -34,25 +34,6 @@ TEST(NodeHealthTest, NamesEachFailedPartWithHowLongItHasFailedAndRecovers) {
   database.clear();
   EXPECT_EQ(health.Ready().status, "ok");
   EXPECT_EQ(databaseProbes, 6);
-}
-
-TEST(NodeHealthTest, AFreshAnswerIsReusedSoPollingCostsOneProbe) {
-  milliseconds now{0};
-  NodeHealth health([&now] { return now; }, milliseconds(500));
-  int probes = 0;
-  std::string trouble;
-  health.AddCheck("database", [&] {
-    ++probes;
-    return trouble;
-  });
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(health.Ready().ready);
-  EXPECT_EQ(probes, 1);
-  trouble = "database unreachable";
-  now = milliseconds(499);
-  EXPECT_TRUE(health.Ready().ready) << "still the fresh answer";
-  now = milliseconds(500);
-  EXPECT_FALSE(health.Ready().ready);
-  EXPECT_EQ(probes, 2);
 }
 
 }  // namespace

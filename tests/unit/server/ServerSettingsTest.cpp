@@ -1,9 +1,9 @@
-#include "server/config/ServerSettings.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "server/config/ServerSettings.h"
 
 namespace ludo::server {
 namespace {
@@ -19,9 +19,7 @@ struct TempFile {
   ~TempFile() { std::filesystem::remove(path); }
 };
 
-std::string Read(std::vector<std::string> args, ServerSettings& settings) {
-  return ReadServerSettings(args, settings);
-}
+std::string Read(std::vector<std::string> args, ServerSettings& settings) { return ReadServerSettings(args, settings); }
 
 TEST(ServerSettingsTest, FlagsAreReadAndEveryFaultSaysWhichOptionAndWhatItTakes) {
   ServerSettings s;
@@ -95,7 +93,8 @@ TEST(ServerSettingsTest, AFileWithAnUnknownKeyOrABadValueIsRefusedByTheKeysName)
       {"port = [1, 2]\n", ": port: takes one value, not a list"},
       {"print-config = true\n", ": print-config: is not a setting for a file"},
       {"[net]\nport = 1\n", "unknown setting \"net\""},
-      {"[cluster]\nnode-id = \"n1\"\n", ": cluster: takes a value (a number, a text in quotes, true or false), not a table"},
+      {"[cluster]\nnode-id = \"n1\"\n",
+       ": cluster: takes a value (a number, a text in quotes, true or false), not a table"},
       {"port = \n", "the settings file is TOML"},
   };
   for (const Case& c : cases) {
