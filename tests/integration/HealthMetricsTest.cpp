@@ -73,6 +73,11 @@ TEST_F(HealthMetricsTest, AScrapePassesPromtoolAndARefusedEventMovesItsCounterBy
   EXPECT_GE(SeriesValue(after, "ludo_events_in_total"), 2) << after;
   EXPECT_GE(SeriesValue(after, "ludo_relay_latency_seconds_count"), 2) << after;
   EXPECT_EQ(SeriesValue(after, "ludo_ready"), 1) << after;
+  // One event relayed to the room's one other member: one in, one copy out.
+  ASSERT_TRUE(Relays(t, "3;1"));
+  const std::string relayed = Scrape();
+  EXPECT_EQ(SeriesValue(relayed, "ludo_events_in_total"), SeriesValue(after, "ludo_events_in_total") + 1);
+  EXPECT_EQ(SeriesValue(relayed, "ludo_events_out_total"), SeriesValue(after, "ludo_events_out_total") + 1);
 
   if (std::system("command -v promtool >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "promtool is not installed (Debian's prometheus package, scripts/deps): the format is unchecked";
