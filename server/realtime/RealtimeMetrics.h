@@ -15,11 +15,30 @@ inline metrics::Counter& MessagesOut() {
       "ludo_events_out_total", "Copies of room messages (events and room changes) queued for members");
   return c;
 }
-/// Events not relayed, by reason: "rate" (too fast), "flood" (the sender was disconnected),
-/// "referee" (the match's referee refused it), "no_room" (the sender is at no table).
+/// Events not relayed, by reason (each looked up once: the lookup takes the registry's lock).
 inline metrics::Counter& EventsRefused(const char* reason) {
   return metrics::MetricsRegistry::Default().GetCounter("ludo_events_refused_total", "Events not relayed, by reason",
                                                         {{"reason", reason}});
+}
+/// Too fast for the sender's rate.
+inline metrics::Counter& EventsRefusedRate() {
+  static auto& c = EventsRefused("rate");
+  return c;
+}
+/// Too fast for too long: the sender was disconnected.
+inline metrics::Counter& EventsRefusedFlood() {
+  static auto& c = EventsRefused("flood");
+  return c;
+}
+/// Refused by the match's referee.
+inline metrics::Counter& EventsRefusedReferee() {
+  static auto& c = EventsRefused("referee");
+  return c;
+}
+/// The sender is at no table.
+inline metrics::Counter& EventsRefusedNoRoom() {
+  static auto& c = EventsRefused("no_room");
+  return c;
 }
 /// From an event's arrival to its copies queued (or its answer), the referee's check included.
 inline metrics::Histogram& RelayLatency() {

@@ -11,25 +11,6 @@
 #include "server/realtime/RoomPermissions.h"
 
 namespace ludo::server {
-namespace {
-// Looked up once each: the lookup takes the registry's lock.
-metrics::Counter& EventsRefusedRate() {
-  static auto& c = realtime_metrics::EventsRefused("rate");
-  return c;
-}
-metrics::Counter& EventsRefusedFlood() {
-  static auto& c = realtime_metrics::EventsRefused("flood");
-  return c;
-}
-metrics::Counter& EventsRefusedReferee() {
-  static auto& c = realtime_metrics::EventsRefused("referee");
-  return c;
-}
-metrics::Counter& EventsRefusedNoRoom() {
-  static auto& c = realtime_metrics::EventsRefused("no_room");
-  return c;
-}
-}  // namespace
 
 namespace rt = protocol::realtime;
 using protocol::ErrorCode;
@@ -382,12 +363,12 @@ bool RealtimeSession::AdmitEvent(const rt::RaiseEvent& m) {
     case EventThrottle::Verdict::Relay:
       return true;
     case EventThrottle::Verdict::Refuse:
-      EventsRefusedRate().Add();
+      realtime_metrics::EventsRefusedRate().Add();
       Reply(rt::ErrorMessage{ErrorCode::RateLimited, "too many events; this one was not relayed", std::string(m.kOp),
                              retry.count()});
       return false;
     case EventThrottle::Verdict::Disconnect:
-      EventsRefusedFlood().Add();
+      realtime_metrics::EventsRefusedFlood().Add();
       LogInfo("connection closed: event flood from account " + userId_);
       connection_->Close("EventFlood");
       return false;
@@ -399,13 +380,14 @@ void RealtimeSession::Handle(const rt::RaiseEvent& m) {
   realtime_metrics::EventsIn().Add();
   metrics::ScopedTimer timed(realtime_metrics::RelayLatency());
   if (state_ != RealtimeState::InRoom) {
-    EventsRefusedNoRoom().Add();
+    realtime_metrics::EventsRefusedNoRoom().Add();
     return Fail(ErrorCode::NotInRoom, "events need a room", m.kOp);
   }
   if (!AdmitEvent(m)) return;
   // A refereed match checks the event first: it relays, answers or refuses it itself.
   if (Referee* referee = room_->referee()) {
-    if (referee->OnEvent(actor_, m.code, m.content) == EventVerdict::Refused) EventsRefusedReferee().Add();
+    if (referee->OnEvent(actor_, m.code, m.content) == EventVerdict::Refused)
+      realtime_metrics::EventsRefusedReferee().Add();
     return;
   }
   rt::Event event{m.code, m.content, actor_};
