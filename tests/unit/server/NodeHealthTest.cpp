@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 #include "server/health/NodeHealth.h"
 
 namespace ludo::server {
@@ -34,6 +38,30 @@ TEST(NodeHealthTest, NamesEachFailedPartWithHowLongItHasFailedAndRecovers) {
   database.clear();
   EXPECT_EQ(health.Ready().status, "ok");
   EXPECT_EQ(databaseProbes, 6);
+}
+
+TEST(NodeHealthTest, AQuestionAskedWhileARoundRunsGetsARoundThatBeganAfterIt) {
+  NodeHealth health([] { return milliseconds(0); });
+  std::promise<void> entered, gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  std::atomic<bool> good{false};
+  std::atomic<int> probes{0};
+  health.AddCheck("database", [&]() -> std::string {
+    if (probes.fetch_add(1) == 0) {
+      entered.set_value();
+      opened.wait();  // the first round holds here, its answer already taken
+      return "database unreachable";
+    }
+    return good ? "" : "database unreachable";
+  });
+  auto first = std::async(std::launch::async, [&] { return health.Ready(); });
+  entered.get_future().wait();
+  good = true;  // mended while the first round runs: a later question must see it
+  auto second = std::async(std::launch::async, [&] { return health.Ready(); });
+  gate.set_value();
+  EXPECT_FALSE(first.get().ready);
+  EXPECT_TRUE(second.get().ready) << "the second caller came after the first round began";
+  EXPECT_EQ(probes.load(), 2);
 }
 
 }  // namespace
