@@ -8,12 +8,12 @@ NodeHealth::NodeHealth(Clock clock) : clock_(std::move(clock)) {
       [this] { return Ready().ready ? 1.0 : 0.0; });
 }
 
-void NodeHealth::AddCheck(const std::string& part, Check check) {
+void NodeHealth::AddCheck(const std::string& name, Check check) {
   std::lock_guard lock(mutex_);
   auto& up = metrics::MetricsRegistry::Default().GetGauge(
-      "ludo_health_check_up", "1 while the part the node needs answers well, 0 while not", {{"part", part}});
+      "ludo_health_check_up", "1 while what the node needs answers well, 0 while not", {{"check", name}});
   up.Set(1);
-  parts_.push_back(Part{part, std::move(check), {}, {}, &up});
+  dependencies_.push_back(Dependency{name, std::move(check), {}, {}, &up});
   lastRoundBegan_ = 0;
 }
 
@@ -25,14 +25,14 @@ NodeHealth::Readiness NodeHealth::Ready() {
   const auto now = clock_();
   Readiness answer;
   std::string troubles;
-  for (Part& part : parts_) {
-    std::string trouble = part.check();
-    if (trouble != part.trouble) part.since = now;
-    part.trouble = trouble;
-    part.up->Set(trouble.empty() ? 1 : 0);
+  for (Dependency& d : dependencies_) {
+    std::string trouble = d.check();
+    if (trouble != d.trouble) d.since = now;
+    d.trouble = trouble;
+    d.up->Set(trouble.empty() ? 1 : 0);
     if (trouble.empty()) continue;
     answer.ready = false;
-    auto lasted = std::chrono::duration_cast<std::chrono::seconds>(now - part.since).count();
+    auto lasted = std::chrono::duration_cast<std::chrono::seconds>(now - d.since).count();
     if (!troubles.empty()) troubles += "; ";
     troubles += lasted >= 1 ? trouble + " for " + std::to_string(lasted) + " s" : trouble;
   }

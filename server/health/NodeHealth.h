@@ -18,21 +18,21 @@ namespace ludo::server {
 class NodeHealth {
  public:
   using Clock = std::function<std::chrono::milliseconds()>;
-  /// Asks one part: empty when it is good, else what is wrong in a few words ("database
+  /// Asks one thing the node needs: empty when it is good, else what is wrong in a few words ("database
   /// unreachable"). Called on an HTTP worker; it may take one round trip.
   using Check = std::function<std::string()>;
 
-  /// `clock` measures how long a part has been wrong.
+  /// `clock` measures how long a check has been failing.
   explicit NodeHealth(Clock clock);
   NodeHealth(const NodeHealth&) = delete;
   NodeHealth& operator=(const NodeHealth&) = delete;
 
-  /// Adds a check named `part` (a metric label: lower case, no spaces); any time, any thread.
-  void AddCheck(const std::string& part, Check check);
+  /// Adds a check named `name` (a metric label: lower case, no spaces); any time, any thread.
+  void AddCheck(const std::string& name, Check check);
 
   struct Readiness {
     bool ready = true;
-    /// "ok", or "not ready: " and each failed part's trouble (with "for N s" once it lasts a
+    /// "ok", or "not ready: " and each failed check's trouble (with "for N s" once it lasts a
     /// second), joined by "; ".
     std::string status;
   };
@@ -43,7 +43,7 @@ class NodeHealth {
   Readiness Ready();
 
  private:
-  struct Part {
+  struct Dependency {
     std::string name;
     Check check;
     std::string trouble;                ///< the last answer
@@ -53,7 +53,7 @@ class NodeHealth {
   Clock clock_;
   std::atomic<std::uint64_t> arrivals_{0};
   std::mutex mutex_;  ///< one round of checks at a time
-  std::vector<Part> parts_;
+  std::vector<Dependency> dependencies_;
   std::uint64_t lastRoundBegan_ = 0;  ///< the arrivals counted when the last round began
   Readiness last_;
   metrics::Sampling ready_;  ///< last: it asks the checks above

@@ -120,7 +120,7 @@ TEST_F(DatabaseDownTest, WithTheDatabaseStoppedTheNodeIsNotReadyAndSaysWhyWhileA
       << ready.body;
   EXPECT_EQ(HttpCall("127.0.0.1", port(), "GET", "/livez").status, 200) << "the process still serves";
   EXPECT_TRUE(Relays(t, "2;1")) << "the running room plays on";
-  EXPECT_EQ(SeriesValue(Scrape(), "ludo_health_check_up{part=\"database\"}"), 0);
+  EXPECT_EQ(SeriesValue(Scrape(), "ludo_health_check_up{check=\"database\"}"), 0);
   ASSERT_EQ(std::system((std::string(control) + " start").c_str()), 0);
   EXPECT_TRUE(io_.RunUntil([&] { return HttpCall("127.0.0.1", port(), "GET", "/readyz").status == 200; }, 3 * kWaitMs));
 }
