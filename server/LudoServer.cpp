@@ -19,6 +19,7 @@
 #include "server/core/PrivateFile.h"
 #include "server/core/Secret.h"
 #include "server/core/TokenSigner.h"
+#include "server/health/NodeHealth.h"
 #include "server/net/AsioScheduler.h"
 #include "server/net/NetServer.h"
 #include "server/realtime/RealtimeService.h"
@@ -277,6 +278,12 @@ bool LudoServer::JoinCluster(std::string& error) {
     error = started.error().message;
     return false;
   }
+  // Readiness asks Redis too: a node cut from it takes no new players (its rooms play on).
+  s.services->health().AddCheck("redis", [member, self = s.options.nodeId]() -> std::string {
+    std::optional<bool> gone = member->NodeGone(self);
+    if (!gone) return "redis unreachable";
+    return *gone ? "cluster lease not held" : "";
+  });
   s.services->realtime().UseDirectory(s.cluster->directory());
   s.services->chat().UseRelay(s.cluster->relay());
   return true;

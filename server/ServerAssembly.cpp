@@ -11,7 +11,9 @@
 #include "server/backend/WalletSettlement.h"
 #include "server/chat/ChatService.h"
 #include "server/context/ServerContext.h"
+#include "server/health/NodeHealth.h"
 #include "server/identity/IdentityProvider.h"
+#include "server/metrics/MetricsRegistry.h"
 #include "server/net/Connection.h"
 #include "server/net/HttpRouter.h"
 #include "server/settlement/SettlementOutbox.h"
@@ -68,19 +70,30 @@ std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenS
     s->webRoot_ = std::make_unique<WebRoot>(settings.webRoot);
     s->webRoot_->Register(router);
   }
-  Store* probe = &store;
   // Readiness: the node takes new players (not draining, its cluster lease held, the database
   // answering); the body says why not. /healthz answers the same, for balancers that ask it.
-  auto ready = [probe, unready = settings.unready](const HttpRequest&) {
-    if (std::string why = unready ? unready() : std::string(); !why.empty())
-      return HttpResponse::Json(503, boost::json::serialize(boost::json::object{{"status", why}}));
-    if (!probe->GetAccount("")) return HttpResponse::Json(503, R"({"status":"database unavailable"})");
-    return HttpResponse::Json(200, R"({"status":"ok"})");
+  s->health_ = std::make_unique<NodeHealth>(clock);
+  if (settings.unready) s->health_->AddCheck("node", settings.unready);
+  {
+    Store* probe = &store;
+    auto& roundTrip = metrics::MetricsRegistry::Default().GetHistogram(
+        "ludo_database_round_trip_seconds", "Time of one probe of the database (a read of no account)");
+    s->health_->AddCheck("database", [probe, &roundTrip]() -> std::string {
+      metrics::ScopedTimer timed(roundTrip);
+      return probe->GetAccount("") ? std::string() : std::string("database unreachable");
+    });
+  }
+  auto ready = [health = s->health_.get()](const HttpRequest&) {
+    NodeHealth::Readiness r = health->Ready();
+    return HttpResponse::Json(r.ready ? 200 : 503, boost::json::serialize(boost::json::object{{"status", r.status}}));
   };
   router.Add("/readyz", ready);
   router.Add("/healthz", ready);
   // Liveness: the process serves HTTP (running rooms go on while it is not ready).
   router.Add("/livez", [](const HttpRequest&) { return HttpResponse::Json(200, R"({"status":"serving"})"); });
+  router.Add("/metrics", [](const HttpRequest&) {
+    return HttpResponse::Of(200, metrics::MetricsRegistry::kContentType, metrics::MetricsRegistry::Default().Render());
+  });
 
   s->realtime_ = std::make_unique<RealtimeService>(signer, settings.idleTimeoutMs, settings.events, clock);
   s->realtime_->UseRevocations(s->context_->revocations);
@@ -109,6 +122,24 @@ std::unique_ptr<ServerAssembly> ServerAssembly::Build(Store& store, const TokenS
   ChatService* chatService = s->chat_.get();
   s->backend_->OnFriendsChanged(
       [chatService](const std::string& a, const std::string& b) { chatService->FriendsChanged(a, b); });
+  // The figures read at each scrape of /metrics.
+  {
+    auto& registry = metrics::MetricsRegistry::Default();
+    RealtimeService* realtime = rooms;
+    s->samplings_.push_back(registry.Sample("ludo_connections", "Open realtime connections", {},
+                                            [realtime] { return double(realtime->ConnectionCount()); }));
+    const std::pair<const char*, std::size_t RealtimeService::RoomCounts::*> states[] = {
+        {"waiting", &RealtimeService::RoomCounts::waiting},
+        {"playing", &RealtimeService::RoomCounts::playing},
+        {"over", &RealtimeService::RoomCounts::over}};
+    for (const auto& [state, field] : states)
+      s->samplings_.push_back(registry.Sample("ludo_rooms", "Rooms of this node by state", {{"state", state}},
+                                              [realtime, f = field] { return double(realtime->CountRooms().*f); }));
+    if (SettlementOutbox* outbox = s->outbox_.get())
+      s->samplings_.push_back(registry.Sample("ludo_settlement_outbox_depth",
+                                              "Match results waiting in the outbox for the store to take them", {},
+                                              [outbox] { return double(outbox->Pending()); }));
+  }
   // A password reset closes the account's open connections too.
   s->context_->revocations.OnEnded([realtime = s->realtime_.get(), chat = s->chat_.get()](const std::string& account) {
     realtime->EndSessionsOf(account);

@@ -6,7 +6,9 @@
 // wiring.
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "server/metrics/MetricsRegistry.h"
 #include "server/net/RateLimiter.h"
 #include "server/realtime/RealtimeService.h"
 #include "server/referee/Referee.h"
@@ -30,6 +32,7 @@ class ChatService;
 class HttpRouter;
 class TaskRunner;
 class Scheduler;
+class NodeHealth;
 
 /// What the assembled services are told (the server's options that reach them).
 struct AssemblySettings {
@@ -55,7 +58,7 @@ struct AssemblySettings {
   /// the worker tasks unless `runBlocking` is set.
   OutboxSettings outbox;
   /// Why this server takes no new table now ("draining", a lost cluster lease); empty: ready.
-  /// /healthz answers 503 with it.
+  /// /readyz (and /healthz) answer 503 with it.
   std::function<std::string()> unready;
 };
 
@@ -77,12 +80,15 @@ class ServerAssembly {
   /// The results on their way to the store (null without a referee).
   SettlementOutbox* outbox() { return outbox_.get(); }
   MatchSettlement& settlement();
+  /// What /readyz answers; a cluster node adds its Redis check.
+  NodeHealth& health() { return *health_; }
   /// The server stops: the rooms and chat are told before their connections close.
   void OnShutdown();
 
  private:
   ServerAssembly() = default;
   // Declared in dependency order: the rooms and chat go first on destruction.
+  std::unique_ptr<NodeHealth> health_;
   std::unique_ptr<ServerContext> context_;
   std::unique_ptr<IdentityProvider> identities_;
   std::unique_ptr<RecoveryMailer> mailer_;
@@ -96,6 +102,7 @@ class ServerAssembly {
   std::unique_ptr<WebRoot> webRoot_;
   std::unique_ptr<RealtimeService> realtime_;
   std::unique_ptr<ChatService> chat_;
+  std::vector<metrics::Sampling> samplings_;  ///< last: they read the services above
 };
 
 }  // namespace ludo::server

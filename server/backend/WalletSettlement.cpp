@@ -3,8 +3,17 @@
 #include <chrono>
 
 #include "server/core/Log.h"
+#include "server/metrics/MetricsRegistry.h"
 
 namespace ludo::server {
+namespace {
+// One operation on the store's wallet and, when the store did not do it, one failure.
+void CountWalletOperation(const char* op, bool ok) {
+  auto& registry = metrics::MetricsRegistry::Default();
+  registry.GetCounter("ludo_wallet_operations_total", "Wallet operations asked of the store", {{"op", op}}).Add();
+  if (!ok) registry.GetCounter("ludo_wallet_failures_total", "Wallet operations the store failed", {{"op", op}}).Add();
+}
+}  // namespace
 
 WalletSettlement::WalletSettlement(Store& store, std::function<std::int64_t()> nowMs)
     : store_(store), nowMs_(std::move(nowMs)) {}
@@ -38,6 +47,7 @@ StoredMatch WalletSettlement::Merge(const StoredMatch& record, const SettledMatc
 
 protocol::Result<StakeHold> WalletSettlement::HoldStakes(const StoredMatch& record, const SettledMatch& match) {
   auto held = store_.HoldMatch(Merge(record, match), Now());
+  CountWalletOperation("hold", held.ok());
   if (!held) return held.error();
   StakeHold out;
   out.held = held->held;
@@ -50,6 +60,7 @@ protocol::Result<StakeHold> WalletSettlement::HoldStakes(const StoredMatch& reco
 
 protocol::Result<SettleOutcome> WalletSettlement::Settle(const StoredMatch& record, const SettledMatch& match) {
   auto settled = store_.SettleMatch(Merge(record, match), Now());
+  CountWalletOperation("settle", settled.ok());
   if (!settled) return settled.error();
   SettleOutcome out;
   out.reason = settled->reason;
@@ -71,6 +82,7 @@ protocol::Result<SettleOutcome> WalletSettlement::Settle(const StoredMatch& reco
 
 protocol::Result<std::vector<StakeRefund>> WalletSettlement::Refund(const std::string& matchId, std::string_view why) {
   auto refunds = store_.RefundMatch(matchId, Now());
+  CountWalletOperation("refund", refunds.ok());
   if (!refunds) return refunds.error();
   if (!refunds->empty()) {
     std::int64_t total = 0;

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <fstream>
 
+#include "server/metrics/MetricsRegistry.h"
+
 namespace ludo::server {
 
 using protocol::Done;
@@ -184,6 +186,9 @@ Result<RedisReply> RedisClient::Run(const RedisCommand& command) {
 Result<std::vector<RedisReply>> RedisClient::Pipeline(const std::vector<RedisCommand>& commands) {
   std::lock_guard lock(mutex_);
   if (context_ == nullptr) return Broken("not connected");
+  static auto& roundTrips = metrics::MetricsRegistry::Default().GetHistogram(
+      "ludo_redis_round_trip_seconds", "Time of one round trip to Redis (a command or a pipeline)");
+  metrics::ScopedTimer timed(roundTrips);
   for (const auto& c : commands)
     if (AppendRedisCommand(context_, c) != REDIS_OK) return Broken(context_->errstr);
   std::vector<RedisReply> replies;

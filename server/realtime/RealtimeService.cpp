@@ -68,6 +68,16 @@ std::size_t RealtimeService::RunningMatches() {
   return running;
 }
 
+RealtimeService::RoomCounts RealtimeService::CountRooms() {
+  std::lock_guard lock(mutex_);
+  RoomCounts counts;
+  rooms_.ForEach([&counts](Room& room) {
+    Referee* referee = room.referee();
+    ++(referee == nullptr ? counts.waiting : referee->Finished() ? counts.over : counts.playing);
+  });
+  return counts;
+}
+
 bool RealtimeService::InPlay(const std::string& matchId) {
   std::lock_guard lock(mutex_);
   bool found = false;

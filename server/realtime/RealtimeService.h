@@ -55,6 +55,11 @@ class RealtimeService final : public WsService {
   void AcceptNewTables();
   /// Matches seated whose players have not yet heard how they ended.
   std::size_t RunningMatches();
+  /// Rooms by state: waiting for their match (or unrefereed), playing, over (the players heard the end).
+  struct RoomCounts {
+    std::size_t waiting = 0, playing = 0, over = 0;
+  };
+  RoomCounts CountRooms();
   /// True while this service referees the match and its players have not heard how it ended.
   bool InPlay(const std::string& matchId);
   /// Ends every running match without a result: the players hear `notice` and the stakes go back

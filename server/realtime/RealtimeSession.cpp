@@ -6,6 +6,7 @@
 
 #include "protocol/Limits.h"
 #include "server/core/Log.h"
+#include "server/realtime/RealtimeMetrics.h"
 #include "server/realtime/RealtimeService.h"
 #include "server/realtime/RoomPermissions.h"
 
@@ -362,10 +363,12 @@ bool RealtimeSession::AdmitEvent(const rt::RaiseEvent& m) {
     case EventThrottle::Verdict::Relay:
       return true;
     case EventThrottle::Verdict::Refuse:
+      realtime_metrics::EventsRefusedRate().Add();
       Reply(rt::ErrorMessage{ErrorCode::RateLimited, "too many events; this one was not relayed", std::string(m.kOp),
                              retry.count()});
       return false;
     case EventThrottle::Verdict::Disconnect:
+      realtime_metrics::EventsRefusedFlood().Add();
       LogInfo("connection closed: event flood from account " + userId_);
       connection_->Close("EventFlood");
       return false;
@@ -374,11 +377,17 @@ bool RealtimeSession::AdmitEvent(const rt::RaiseEvent& m) {
 }
 
 void RealtimeSession::Handle(const rt::RaiseEvent& m) {
-  if (state_ != RealtimeState::InRoom) return Fail(ErrorCode::NotInRoom, "events need a room", m.kOp);
+  realtime_metrics::EventsIn().Add();
+  metrics::ScopedTimer timed(realtime_metrics::RelayLatency());
+  if (state_ != RealtimeState::InRoom) {
+    realtime_metrics::EventsRefusedNoRoom().Add();
+    return Fail(ErrorCode::NotInRoom, "events need a room", m.kOp);
+  }
   if (!AdmitEvent(m)) return;
   // A refereed match checks the event first: it relays, answers or refuses it itself.
   if (Referee* referee = room_->referee()) {
-    referee->OnEvent(actor_, m.code, m.content);
+    if (referee->OnEvent(actor_, m.code, m.content) == EventVerdict::Refused)
+      realtime_metrics::EventsRefusedReferee().Add();
     return;
   }
   rt::Event event{m.code, m.content, actor_};

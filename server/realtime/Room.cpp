@@ -5,6 +5,7 @@
 #include "core/Match.h"
 #include "protocol/Limits.h"
 #include "server/core/Crypto.h"
+#include "server/realtime/RealtimeMetrics.h"
 #include "server/referee/SeatTable.h"
 
 namespace ludo::server {
@@ -119,8 +120,13 @@ void Room::Expel(int actor, std::string_view reason) {
 }
 
 void Room::Broadcast(const std::shared_ptr<const std::string>& text, int exceptActor) {
+  std::uint64_t sent = 0;
   for (auto& m : members_)
-    if (!m.inactive && m.actor != exceptActor && m.connection) m.connection->Send(text);
+    if (!m.inactive && m.actor != exceptActor && m.connection) {
+      m.connection->Send(text);
+      ++sent;
+    }
+  realtime_metrics::MessagesOut().Add(sent);
 }
 
 void Room::SetFlags(std::optional<bool> open, std::optional<bool> visible, const RefereeServices* referee) {

@@ -451,6 +451,8 @@ TEST_F(ClusterTest, ANodeCutOffFromRedisStopsItsTablesIsNotReadyAndServesAgainUn
   HttpResult unready = health();
   EXPECT_EQ(unready.status, 503);
   EXPECT_NE(unready.body.find("lease"), std::string::npos) << unready.body;
+  EXPECT_NE(unready.body.find("redis unreachable"), std::string::npos) << unready.body;
+  EXPECT_EQ(HttpCall("127.0.0.1", a.port(), "GET", "/livez").status, 200) << "the process still serves";
   EXPECT_EQ(notice->at("kind").as_string(), "tableStopped");
   EXPECT_NE(std::string(notice->at("text").as_string()).find("stakes are being returned"), std::string::npos);
   auto settled = c->ReceiveOp("matchSettled", kWaitMs);

@@ -17,149 +17,32 @@
 
 #include "server/core/Crypto.h"
 #include "tools/ludo-load/FloodRun.h"
+#include "tools/ludo-load/LoadCommandLine.h"
 #include "tools/ludo-load/LoadRun.h"
 #include "tools/ludo-load/SoakRun.h"
 
 extern char** environ;
 
-namespace {
-
-int Usage() {
-  std::cerr << "usage: ludo-load --spawn-server PATH | --server HOST:PORT --secret-file FILE\n"
-               "                 [--clients N] [--rooms R] [--events-per-sec E] [--seconds S] [--threads T]\n"
-               "                 [--server-io-threads N]   (with --spawn-server) [--refereed]\n"
-               "                 [--servers HOST:PORT,HOST:PORT,... (a cluster's nodes, with --secret-file)]\n"
-               "                 [--random-tables (join-random across the nodes; seat times measured)]\n"
-               "       ludo-load --soak --spawn-server PATH | --server HOST:PORT (loopback; its limits exempting it)\n"
-               "                 [--clients N] [--minutes M] [--sample-seconds S] [--events-per-room-per-sec E]\n"
-               "                 [--threads T] [--server-pid PID]\n"
-               "       ludo-load --flood signin|connections|private|sockets|hashing --spawn-server PATH | --server "
-               "HOST:PORT\n"
-               "                 [--attackers N] [--seconds S]   (the attack comes from 127.0.0.2)\n"
-               "       any mode: [--load-cpus LIST] [--server-cpus LIST]   (cores, e.g. 0-3,8: this tool's own and,\n"
-               "                 with --spawn-server, the server's, so neither measures the other)\n";
-  return 2;
-}
-
-/// A core list such as "0-3,8" as a set; false when it is not one.
-bool ParseCpus(const std::string& text, cpu_set_t& set) {
-  CPU_ZERO(&set);
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find(',', at);
-    if (end == std::string::npos) end = text.size();
-    std::string item = text.substr(at, end - at);
-    std::size_t dash = item.find('-');
-    try {
-      int first = std::stoi(item.substr(0, dash));
-      int last = dash == std::string::npos ? first : std::stoi(item.substr(dash + 1));
-      if (first < 0 || last < first || last >= CPU_SETSIZE) return false;
-      for (int c = first; c <= last; ++c) CPU_SET(c, &set);
-    } catch (const std::exception&) {
-      return false;
-    }
-    at = end + 1;
-  }
-  return CPU_COUNT(&set) > 0;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  ludo::load::LoadOptions options;
-  ludo::load::SoakOptions soak;
-  ludo::load::FloodOptions flood;
-  bool soakMode = false;
-  bool floodMode = false;
-  std::string spawn, secretFile, server, serverIoThreads = "1", loadCpus, serverCpus;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "--spawn-server")
-      spawn = next();
-    else if (a == "--server")
-      server = next();
-    else if (a == "--secret-file")
-      secretFile = next();
-    else if (a == "--clients")
-      options.clients = std::stoi(next());
-    else if (a == "--rooms")
-      options.rooms = std::stoi(next());
-    else if (a == "--events-per-sec")
-      options.eventsPerSecond = std::stoi(next());
-    else if (a == "--seconds")
-      options.seconds = std::stoi(next());
-    else if (a == "--threads")
-      options.threads = std::stoi(next());
-    else if (a == "--servers") {
-      // The nodes of a cluster: HOST:PORT,HOST:PORT,...
-      std::string list = next();
-      for (std::size_t start = 0; start <= list.size();) {
-        auto end = list.find(',', start);
-        std::string one = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        auto colon = one.rfind(':');
-        if (colon == std::string::npos) return Usage();
-        options.nodes.emplace_back(one.substr(0, colon), std::stoi(one.substr(colon + 1)));
-        if (end == std::string::npos) break;
-        start = end + 1;
-      }
-      if (options.nodes.empty()) return Usage();
-      server = list.substr(0, list.find(','));
-    } else if (a == "--random-tables")
-      options.randomTables = true;
-    else if (a == "--refereed")
-      options.refereed = true;
-    else if (a == "--server-io-threads")
-      serverIoThreads = next();
-    else if (a == "--soak")
-      soakMode = true;
-    else if (a == "--flood") {
-      floodMode = true;
-      flood.kind = next();
-    } else if (a == "--attackers")
-      flood.attackers = std::stoi(next());
-    else if (a == "--minutes")
-      soak.minutes = std::stoi(next());
-    else if (a == "--sample-seconds")
-      soak.sampleSeconds = std::stoi(next());
-    else if (a == "--events-per-room-per-sec")
-      soak.eventsPerRoomPerSecond = std::stod(next());
-    else if (a == "--server-pid")
-      soak.serverPid = std::stoi(next());
-    else if (a == "--load-cpus")
-      loadCpus = next();
-    else if (a == "--server-cpus")
-      serverCpus = next();
-    else
-      return Usage();
+  ludo::load::LoadCommandLine commandLine;
+  if (std::string error = ludo::load::ReadLoadCommandLine({argv + 1, argv + argc}, commandLine); !error.empty()) {
+    std::cerr << "ludo-load: " << error << "\n\n" << ludo::load::LoadUsageText();
+    return 2;
   }
-  if (floodMode) {
-    if ((flood.kind != "signin" && flood.kind != "connections" && flood.kind != "private" && flood.kind != "sockets" &&
-         flood.kind != "hashing") ||
-        flood.attackers < 1 || flood.attackers > 20000 || options.seconds < 1 || options.seconds > 120)
-      return Usage();
-    flood.seconds = options.seconds;
-    options.rooms = 1;
+  if (commandLine.help) {
+    std::cout << ludo::load::LoadUsageText();
+    return 0;
   }
-  if (soakMode) {
-    soak.clients = options.clients;
-    soak.threads = options.threads;
-    // Bounded by design, and only against this machine.
-    if (soak.clients < 4 || soak.clients % 4 != 0 || soak.clients > 15000 || soak.minutes < 1 || soak.minutes > 30 ||
-        soak.sampleSeconds < 1 || soak.sampleSeconds > 600 || soak.eventsPerRoomPerSecond <= 0 ||
-        soak.eventsPerRoomPerSecond > 100 || soak.threads < 1 || soak.threads > 16)
-      return Usage();
-    options.rooms = 1;
-    options.seconds = 1;
-  }
-  // Bounded by design: a load run never holds more than this or runs longer than this.
-  if (options.clients < 4 * options.rooms || options.clients > 15000 || options.seconds < 1 || options.seconds > 120 ||
-      options.eventsPerSecond < 1 || options.eventsPerSecond > 1000000 || options.threads < 1 || options.threads > 16)
-    return Usage();
+  ludo::load::LoadOptions& options = commandLine.load;
+  ludo::load::SoakOptions& soak = commandLine.soak;
+  ludo::load::FloodOptions& flood = commandLine.flood;
+  const bool soakMode = commandLine.soakMode, floodMode = commandLine.floodMode;
+  std::string &spawn = commandLine.spawn, &secretFile = commandLine.secretFile, &server = commandLine.server;
+  const std::string &serverIoThreads = commandLine.serverIoThreads, &loadCpus = commandLine.loadCpus,
+                    &serverCpus = commandLine.serverCpus;
   cpu_set_t loadSet, serverSet;
-  if ((!loadCpus.empty() && !ParseCpus(loadCpus, loadSet)) ||
-      (!serverCpus.empty() && !ParseCpus(serverCpus, serverSet)) || (!serverCpus.empty() && spawn.empty()))
-    return Usage();
+  if (!loadCpus.empty()) ludo::load::ParseCpus(loadCpus, loadSet);
+  if (!serverCpus.empty()) ludo::load::ParseCpus(serverCpus, serverSet);
   // The server is spawned on its cores (it inherits this process's set), then this tool moves to its own.
   if (loadCpus.empty() && sched_getaffinity(0, sizeof loadSet, &loadSet) != 0) return 1;
   if (!serverCpus.empty() && sched_setaffinity(0, sizeof serverSet, &serverSet) != 0) {
@@ -222,7 +105,6 @@ int main(int argc, char** argv) {
     options.serverPid = child;
   } else {
     auto colon = server.rfind(':');
-    if (colon == std::string::npos || (secretFile.empty() && !soakMode)) return Usage();
     options.host = server.substr(0, colon);
     options.port = std::stoi(server.substr(colon + 1));
     std::ifstream in(secretFile);
