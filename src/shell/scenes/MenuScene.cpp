@@ -352,6 +352,7 @@ void SeatLostDialog(engine::Engine& e, GameObject* root) {
 
 void BuildMenuScene(engine::Engine& e) {
   GameObject* root = e.CreateObject("MenuScene");
+  root->spreadRows = true;  // on a tall screen its rows spread over the whole height
   Panel(e, "Background", {360, 640}, {720, 1280}, root, kBackdrop, "panel");
   auto* menu = root->AddComponent<InitMenuScript>();
   TopBar(e, root, menu);
