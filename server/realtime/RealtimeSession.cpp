@@ -338,7 +338,8 @@ void RealtimeSession::Handle(const rt::LookupRoom& m) {
     return Reply(answer);
   }
   if (RoomDirectory* directory = service_.directory_) {
-    // Another node's room: the directory knows whether a seat is left, not the stake.
+    // Another node's room: asked without a reservation, the directory tells only that it is
+    // there, not its terms nor its seats; the join on its node checks them.
     auto remote = directory->FindNamed(m.name, userId_, /*reserve=*/false);
     if (remote)
       answer.status = rt::RoomLookupStatus::Open;
@@ -347,7 +348,8 @@ void RealtimeSession::Handle(const rt::LookupRoom& m) {
     else if (remote.error().code == ErrorCode::RoomClosed)
       answer.status = rt::RoomLookupStatus::Closed;
     else if (remote.error().code != ErrorCode::RoomNotFound)
-      return Fail(remote.error().code, "the room may be on another node and the cluster's directory is unreachable; try again shortly",
+      return Fail(remote.error().code,
+                  "the room may be on another node and the cluster's directory is unreachable; try again shortly",
                   m.kOp);
   }
   Reply(answer);

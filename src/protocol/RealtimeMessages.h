@@ -130,9 +130,9 @@ struct LookupRoom {
   std::string name;
 };
 
-using Request = std::variant<Auth, JoinLobby, LeaveLobby, JoinRandomOrCreate, CreateRoom, JoinRoom, RejoinRoom,
-                             LeaveRoom, RaiseEvent, SetRoomFlags, SetRoomProps, Ping, ContributeSeed, ResyncMatch,
-                             LookupRoom>;
+using Request =
+    std::variant<Auth, JoinLobby, LeaveLobby, JoinRandomOrCreate, CreateRoom, JoinRoom, RejoinRoom, LeaveRoom,
+                 RaiseEvent, SetRoomFlags, SetRoomProps, Ping, ContributeSeed, ResyncMatch, LookupRoom>;
 
 Result<Request> DecodeRequest(std::string_view text);
 std::string Encode(const Request& request);
@@ -258,18 +258,17 @@ struct RoomLookup {
   std::string name;
   RoomLookupStatus status = RoomLookupStatus::NotFound;
   /// The coins each player puts in; kStakeUnknown when the room is on another node of a cluster,
-  /// whose terms this node does not hold (the join then checks the stake).
+  /// whose terms and seats this node does not hold (the join there checks them).
   std::int64_t stake = kStakeUnknown;
   int players = 0;  ///< seats taken
   int maxPlayers = 0;
   static constexpr std::int64_t kStakeUnknown = -1;
 };
 
-using ServerMessage =
-    std::variant<AuthOk, ErrorMessage, JoinedLobby, LeftLobby, CreatedRoom, JoinedRoom, PlayerEntered, PlayerLeft,
-                 MasterChanged, RoomFlags, RoomProps, Event, LeftRoom, Pong, Disconnected, SeatsFixed, MatchSeeds,
-                 MatchReveal, MatchSettled, ServerNotice, SeatAway, SeatHeld, SeatLost, MatchSnapshot, MoveToNode,
-                 RoomLookup>;
+using ServerMessage = std::variant<AuthOk, ErrorMessage, JoinedLobby, LeftLobby, CreatedRoom, JoinedRoom, PlayerEntered,
+                                   PlayerLeft, MasterChanged, RoomFlags, RoomProps, Event, LeftRoom, Pong, Disconnected,
+                                   SeatsFixed, MatchSeeds, MatchReveal, MatchSettled, ServerNotice, SeatAway, SeatHeld,
+                                   SeatLost, MatchSnapshot, MoveToNode, RoomLookup>;
 
 Result<ServerMessage> DecodeServerMessage(std::string_view text);
 std::string Encode(const ServerMessage& message);

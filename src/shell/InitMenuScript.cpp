@@ -3,7 +3,6 @@
 #include <optional>
 #include <utility>
 
-
 #include "accounts/MyPlayerData.h"
 #include "accounts/StaticStrings.h"
 #include "coin_format/CoinFormat.h"
@@ -328,35 +327,41 @@ void InitMenuScript::ForgetPrivateRoomTerms() {
   if (privateCodeError) privateCodeError->gameObject()->SetActive(false);
 }
 
+void InitMenuScript::ShowPrivateCodeProblem(const std::string& text) {
+  if (!privateCodeError) return;
+  privateCodeError->text = text;
+  privateCodeError->gameObject()->SetActive(true);
+}
+
 void InitMenuScript::JoinPrivateByCode() {
   std::string code = privateCodeText ? privateCodeText->text : std::string();
   ForgetPrivateRoomTerms();
-  auto showProblem = [this](const std::string& text) {
-    if (!privateCodeError) return;
-    privateCodeError->text = text;
-    privateCodeError->gameObject()->SetActive(true);
-  };
   bool valid = code.size() == 8 && code.find_first_not_of("0123456789") == std::string::npos;
-  if (!valid) return showProblem("A room code has 8 digits. Check the code and try again.");
+  if (!valid) return ShowPrivateCodeProblem("A room code has 8 digits. Check the code and try again.");
   auto* manager = accounts::PlayFabManager::Current();
-  if (!manager) return showProblem("Not signed in to the game server. Sign in again and retry.");
+  if (!manager) return ShowPrivateCodeProblem("Not signed in to the game server. Sign in again and retry.");
   // Nothing is taken before the player has seen the room's stake and confirmed it.
-  manager->LookupRoom(code, Guard([this, code, showProblem](
-                                      const std::optional<ludo::protocol::realtime::RoomLookup>& lookup,
-                                      const std::string& error) {
-    if (!lookup) return showProblem(error);
-    const auto& gm = state::GameManager::Instance();
-    auto terms = PrivateRoomTerms::For(*lookup, gm.myPlayerData ? gm.myPlayerData->GetCoins() : 0);
-    engine::Log::Info("Room code looked up: " + (terms.canJoin ? terms.stakeLine : terms.problem));
-    if (privateStakeText && !terms.stakeLine.empty()) {
-      privateStakeText->text = terms.stakeLine;
-      privateStakeText->gameObject()->SetActive(true);
-    }
-    if (!terms.problem.empty()) showProblem(terms.problem);
-    if (!terms.canJoin) return;
-    privateCodeLookedUp = code;
-    if (privateConfirmButton) privateConfirmButton->SetActive(true);
-  }));
+  using Lookup = std::optional<ludo::protocol::realtime::RoomLookup>;
+  manager->LookupRoom(code, Guard([this, code](const Lookup& lookup, const std::string& error) {
+                        if (lookup)
+                          ShowPrivateRoomTerms(code, *lookup);
+                        else
+                          ShowPrivateCodeProblem(error);
+                      }));
+}
+
+void InitMenuScript::ShowPrivateRoomTerms(const std::string& code, const ludo::protocol::realtime::RoomLookup& lookup) {
+  const auto& gm = state::GameManager::Instance();
+  auto terms = PrivateRoomTerms::For(lookup, gm.myPlayerData ? gm.myPlayerData->GetCoins() : 0);
+  engine::Log::Info("Room code looked up: " + (terms.canJoin ? terms.stakeLine : terms.problem));
+  if (privateStakeText && !terms.stakeLine.empty()) {
+    privateStakeText->text = terms.stakeLine;
+    privateStakeText->gameObject()->SetActive(true);
+  }
+  if (!terms.problem.empty()) ShowPrivateCodeProblem(terms.problem);
+  if (!terms.canJoin) return;
+  privateCodeLookedUp = code;
+  if (privateConfirmButton) privateConfirmButton->SetActive(true);
 }
 
 void InitMenuScript::ConfirmPrivateJoin() {

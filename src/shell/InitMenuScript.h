@@ -16,6 +16,10 @@ class GameConfigrationController;
 class VideoRewardController;
 }
 
+namespace ludo::protocol::realtime {
+struct RoomLookup;
+}
+
 namespace shell {
 
 /// The main menu's controller: shows the player's name, avatar and coins, opens the table choice
@@ -53,6 +57,11 @@ class InitMenuScript : public engine::Component {
   void ConfirmPrivateJoin();
   /// Hides the stake and the confirmation shown for an earlier code.
   void ForgetPrivateRoomTerms();
+  /// The server's answer for `code`: the stake beside the player's coins, and Confirm when the
+  /// room can be joined, or why not.
+  void ShowPrivateRoomTerms(const std::string& code, const ludo::protocol::realtime::RoomLookup& lookup);
+  /// Shows why the code cannot be joined (and what to do) under the code field.
+  void ShowPrivateCodeProblem(const std::string& text);
   /// Signs out: forgets this device's sign-in and returns to the sign-in choices.
   void switchUser();
   /// The menu's sign-out button. A guest is warned first, because a guest account cannot be

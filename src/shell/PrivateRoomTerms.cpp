@@ -37,8 +37,7 @@ PrivateRoomTerms PrivateRoomTerms::For(const ludo::protocol::realtime::RoomLooku
   }
   terms.stakeLine = "Stake: " + Coins(lookup.stake) + " (you have " + Amount(coins) + ")";
   if (coins < lookup.stake) {
-    terms.problem = "You need at least " + Coins(lookup.stake) +
-                    " to join this room: spin the wheel or watch a video.";
+    terms.problem = "You need at least " + Coins(lookup.stake) + " to join this room: spin the wheel or watch a video.";
     return terms;
   }
   terms.canJoin = true;

@@ -117,9 +117,10 @@ void Configuration(engine::Engine& e, GameObject* root, InitMenuScript* menu, Ga
   // The room's stake, shown once the server has answered for the code, and the confirmation.
   menu->privateStakeText = Label(e, "PrivateStakeText", "", {-90, 52}, {400, 40}, 22, priv, {255, 214, 90, 255}, true);
   menu->privateStakeText->gameObject()->SetActive(false);
-  menu->privateConfirmButton = MakeButton(e, "PrivateJoinConfirm", "Confirm", {200, 52}, {160, 56}, priv, kPrimary,
-                                          [menu] { menu->ConfirmPrivateJoin(); })
-                                   ->gameObject();
+  menu->privateConfirmButton =
+      MakeButton(e, "PrivateJoinConfirm", "Confirm", {200, 52}, {160, 56}, priv, kPrimary, [menu] {
+        menu->ConfirmPrivateJoin();
+      })->gameObject();
   menu->privateConfirmButton->SetActive(false);
   menu->privateCodeError = Label(e, "PrivateCodeError", "", {0, 98}, {580, 36}, 20, priv, kError);
   menu->privateCodeError->gameObject()->SetActive(false);
