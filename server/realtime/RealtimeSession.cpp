@@ -322,6 +322,40 @@ void RealtimeSession::Handle(const rt::JoinRoom& m) {
   Enter(*room, false);
 }
 
+void RealtimeSession::Handle(const rt::LookupRoom& m) {
+  rt::RoomLookup answer;
+  answer.name = m.name;
+  if (Room* room = service_.rooms_.Find(m.name)) {
+    // A code names a private room only; a public table's name leads nowhere by code.
+    auto terms = TermsOf(room->props());
+    if (terms && terms->isPrivate) {
+      answer.stake = terms->stake;
+      answer.players = room->MemberCount();
+      answer.maxPlayers = room->maxPlayers();
+      answer.status = !room->isOpen()  ? rt::RoomLookupStatus::Closed
+                      : room->IsFull() ? rt::RoomLookupStatus::Full
+                                       : rt::RoomLookupStatus::Open;
+    }
+    return Reply(answer);
+  }
+  if (RoomDirectory* directory = service_.directory_) {
+    // Another node's room: asked without a reservation, the directory tells only that it is
+    // there, not its terms nor its seats; the join on its node checks them.
+    auto remote = directory->FindNamed(m.name, userId_, /*reserve=*/false);
+    if (remote)
+      answer.status = rt::RoomLookupStatus::Open;
+    else if (remote.error().code == ErrorCode::RoomFull)
+      answer.status = rt::RoomLookupStatus::Full;
+    else if (remote.error().code == ErrorCode::RoomClosed)
+      answer.status = rt::RoomLookupStatus::Closed;
+    else if (remote.error().code != ErrorCode::RoomNotFound)
+      return Fail(remote.error().code,
+                  "the room may be on another node and the cluster's directory is unreachable; try again shortly",
+                  m.kOp);
+  }
+  Reply(answer);
+}
+
 void RealtimeSession::Handle(const rt::RejoinRoom& m) {
   if (!CanUseRooms(m.kOp)) return;
   Room* room = service_.rooms_.Find(m.name);

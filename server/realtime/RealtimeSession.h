@@ -51,6 +51,7 @@ class RealtimeSession final : public ConnectionHandler {
   void Handle(const protocol::realtime::Ping& m);
   void Handle(const protocol::realtime::ContributeSeed& m);
   void Handle(const protocol::realtime::ResyncMatch& m);
+  void Handle(const protocol::realtime::LookupRoom& m);
 
   /// Joins (or reactivates in) room and answers joinedRoom.
   void Enter(Room& room, bool created);

@@ -15,6 +15,12 @@
 #include "render/sdl/SdlAudioBackend.h"
 #include "render/sdl/SdlRenderer.h"
 #ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/CanvasSize.h"
 #include "render/sdl/BrowserPlatform.h"
 #else
 #include "render/sdl/DesktopPlatform.h"
@@ -22,6 +28,21 @@
 #endif
 
 namespace app {
+
+#if LUDO_WITH_SDL && defined(__EMSCRIPTEN__)
+namespace {
+
+/// The page's canvas height: the design's, or as much more as the screen is taller than the
+/// design's shape (a phone in portrait), so the canvas takes the screen's whole shape. Capped, so
+/// a sliver of a window does not pull the screens' rows apart without end.
+int PageCanvasHeight() {
+  double shape = EM_ASM_DOUBLE({ return window.innerHeight / Math.max(1, window.innerWidth); });
+  double height = std::clamp(render::kCanvasWidth * shape, double(render::kCanvasHeight), 1.5 * render::kCanvasHeight);
+  return int(std::lround(height));
+}
+
+}  // namespace
+#endif
 
 std::string ClientAssembly::HomeDir(const AppOptions& options) {
   return options.home.empty() ? shell::EmbeddedServer::DataDir() : options.home;
@@ -55,14 +76,17 @@ bool ClientAssembly::Assemble(engine::Engine& engine, const AppOptions& options,
   window.width = options.windowWidth;
   window.height = options.windowHeight;
 #ifdef __EMSCRIPTEN__
-  // The canvas is the game's own size; the page scales it to the screen.
+  // The canvas is the game's own width and the screen's shape; the page scales it to the screen.
   if (window.width == 0) {
+    window.width = 720;
+    window.height = PageCanvasHeight();
+  }
 #else
   if (options.benchFrames > 0 && window.width == 0) {
-#endif
     window.width = 720;
     window.height = 1280;
   }
+#endif
   std::string why;
   auto sdlWindow = render::SdlWindow::Open(window, why);
   if (!sdlWindow) {
@@ -73,6 +97,11 @@ bool ClientAssembly::Assemble(engine::Engine& engine, const AppOptions& options,
 #endif
     return false;
   }
+#ifdef __EMSCRIPTEN__
+  // A canvas taller than the design gives its extra height to the screens' layout.
+  sdlWindow->SetCanvasHeight(float(window.height));
+  engine.SetViewHeight(render::kCanvasHeight, float(window.height));
+#endif
   auto sdl = std::make_unique<render::SdlRenderer>(std::move(sdlWindow));
   engine.SetAudio(std::make_unique<engine::Audio>(std::make_unique<render::SdlAudioBackend>()));
 #ifdef __EMSCRIPTEN__

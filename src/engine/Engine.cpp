@@ -212,8 +212,8 @@ namespace {
 
 bool Contains(const GameObject& o, Vec2 p) {
   Vec2 c = o.WorldPosition();
-  Vec2 s = o.WorldScale();
-  float hw = std::fabs(o.transform.size.x * s.x) / 2, hh = std::fabs(o.transform.size.y * s.y) / 2;
+  Vec2 size = o.WorldSize();
+  float hw = size.x / 2, hh = size.y / 2;
   return p.x >= c.x - hw && p.x <= c.x + hw && p.y >= c.y - hh && p.y <= c.y + hh;
 }
 

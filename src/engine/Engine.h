@@ -80,6 +80,20 @@ class Engine {
     device = ownContext.get();
   }
 
+  // --- view ---
+  /// The screens are laid out on a canvas `designHeight` tall; a view taller than that (a phone
+  /// in portrait) gives the extra height to the objects laid out in screen space: a root that
+  /// spreads its rows (GameObject::spreadRows) spreads their positions over the whole height, any
+  /// other root is centred, and a layer as tall as the design fills the view. Sizes and the
+  /// offsets inside sized objects (a dialog's window, a panel) stay as laid out.
+  void SetViewHeight(float designHeight, float viewHeight) {
+    viewDesignHeight = designHeight;
+    viewExtraHeight = viewHeight > designHeight ? viewHeight - designHeight : 0;
+  }
+  float designHeight() const { return viewDesignHeight; }
+  /// What the view adds to the design's height (0: the view is the design).
+  float viewExtra() const { return viewExtraHeight; }
+
   // --- input ---
   /// A tap at a canvas point: clicks the top-most interactable button (or toggles the top-most
   /// toggle, or focuses the top-most input field) under it. Returns whether a widget took it.
@@ -98,6 +112,8 @@ class Engine {
   void DestroyAllNow();
 
  private:
+  float viewDesignHeight = 1280;
+  float viewExtraHeight = 0;
   friend class GameObject;
   friend class SceneManager;
   friend class Component;

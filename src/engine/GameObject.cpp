@@ -1,6 +1,7 @@
 #include "engine/GameObject.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Engine.h"
 
@@ -92,11 +93,41 @@ void GameObject::DontDestroyOnLoad() {
   owner->MovePersistent(this);
 }
 
-Vec2 GameObject::WorldPosition() const {
+bool GameObject::InScreenSpace() const {
+  for (const GameObject* p = parentObject; p; p = p->parentObject)
+    if (p->transform.size.x != 0 || p->transform.size.y != 0) return false;
+  return true;
+}
+
+Vec2 GameObject::DesignPosition() const {
   if (!parentObject) return transform.position;
+  Vec2 base = parentObject->DesignPosition();
+  Vec2 s = parentObject->WorldScale();
+  return {base.x + transform.position.x * s.x, base.y + transform.position.y * s.y};
+}
+
+Vec2 GameObject::WorldPosition() const {
+  const float extra = owner->viewExtra();
+  if (extra <= 0) return DesignPosition();  // the view is the design
+  if (InScreenSpace()) {
+    Vec2 p = DesignPosition();
+    const GameObject* root = this;
+    while (root->parentObject) root = root->parentObject;
+    const float design = owner->designHeight();
+    return {p.x, root->spreadRows ? p.y * (design + extra) / design : p.y + extra / 2};
+  }
+  // Inside a sized object (a window, a panel): offsets from it as laid out.
   Vec2 base = parentObject->WorldPosition();
   Vec2 s = parentObject->WorldScale();
   return {base.x + transform.position.x * s.x, base.y + transform.position.y * s.y};
+}
+
+Vec2 GameObject::WorldSize() const {
+  Vec2 s = WorldScale();
+  Vec2 size{std::fabs(transform.size.x * s.x), std::fabs(transform.size.y * s.y)};
+  const float extra = owner->viewExtra();
+  if (extra > 0 && size.y >= owner->designHeight() - 0.5f && InScreenSpace()) size.y += extra;
+  return size;
 }
 
 Vec2 GameObject::WorldScale() const {

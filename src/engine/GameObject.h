@@ -81,12 +81,23 @@ class GameObject {
 
   const std::vector<std::unique_ptr<Component>>& allComponents() const { return components; }
 
-  /// Position and scale in canvas space (parents' positions and scales applied; rotation ignored).
+  /// Position and scale in canvas space (parents' positions and scales applied; rotation ignored),
+  /// fitted to the engine's view (Engine::SetViewHeight).
   Vec2 WorldPosition() const;
   Vec2 WorldScale() const;
+  /// The size in canvas space: the transform's size scaled, a layer as tall as the design as tall
+  /// as the view.
+  Vec2 WorldSize() const;
+  /// On a root: a view taller than the design spreads this root's rows over its height instead of
+  /// centring them (screens of rows: the menu, the sign-in).
+  bool spreadRows = false;
 
  private:
   friend class Engine;
+  /// Whether the object is laid out in screen space: no ancestor has a size of its own.
+  bool InScreenSpace() const;
+  /// The position as laid out on the design canvas (no view fitting).
+  Vec2 DesignPosition() const;
   void Attach(std::unique_ptr<Component> component);
   void NotifyActive(bool nowActive);
   void MarkDestroyed();

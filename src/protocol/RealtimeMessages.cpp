@@ -156,6 +156,8 @@ void Read(ObjectReader& r, SetRoomProps& m) {
   if (const json::object* p = r.Object("props")) m.props = ReadProperties(r, *p);
 }
 void Write(json::object& o, const SetRoomProps& m) { o["props"] = PropertiesToJson(m.props); }
+void Read(ObjectReader& r, LookupRoom& m) { m.name = r.String("name", kMaxRoomNameLength); }
+void Write(json::object& o, const LookupRoom& m) { o["name"] = m.name; }
 void Read(ObjectReader& r, Ping& m) { m.t = r.Int("t", INT64_MIN, INT64_MAX, false, 0); }
 void Write(json::object& o, const Ping& m) { o["t"] = m.t; }
 
@@ -294,6 +296,32 @@ void Write(json::object& o, const MoveToNode& m) {
   o["token"] = m.token;
   o["rejoin"] = m.rejoin;
   o["for"] = m.op;
+}
+
+void Read(ObjectReader& r, RoomLookup& m) {
+  m.name = r.String("name", kMaxRoomNameLength);
+  std::string status = r.String("status", 16);
+  if (status == "open")
+    m.status = RoomLookupStatus::Open;
+  else if (status == "full")
+    m.status = RoomLookupStatus::Full;
+  else if (status == "closed")
+    m.status = RoomLookupStatus::Closed;
+  else if (status == "notFound")
+    m.status = RoomLookupStatus::NotFound;
+  else if (r.ok())
+    r.Fail(ErrorCode::MalformedMessage, "unknown room lookup status");
+  m.stake = r.Int("stake", RoomLookup::kStakeUnknown, INT32_MAX, false, RoomLookup::kStakeUnknown);
+  m.players = static_cast<int>(r.Int("players", 0, kMaxPlayersPerRoom, false, 0));
+  m.maxPlayers = static_cast<int>(r.Int("maxPlayers", 0, kMaxPlayersPerRoom, false, 0));
+}
+void Write(json::object& o, const RoomLookup& m) {
+  static constexpr std::string_view kNames[] = {"open", "full", "closed", "notFound"};
+  o["name"] = m.name;
+  o["status"] = kNames[static_cast<int>(m.status)];
+  o["stake"] = m.stake;
+  o["players"] = m.players;
+  o["maxPlayers"] = m.maxPlayers;
 }
 
 Result<Request> DecodeRequest(std::string_view text) { return DecodeText<Request>(text); }

@@ -123,8 +123,16 @@ struct Ping {
   std::int64_t t = 0;
 };
 
-using Request = std::variant<Auth, JoinLobby, LeaveLobby, JoinRandomOrCreate, CreateRoom, JoinRoom, RejoinRoom,
-                             LeaveRoom, RaiseEvent, SetRoomFlags, SetRoomProps, Ping, ContributeSeed, ResyncMatch>;
+/// Asks what a private room's code leads to (its stake, whether a seat is left) before any seat
+/// is taken: answered with RoomLookup, never with a seat.
+struct LookupRoom {
+  static constexpr std::string_view kOp = "lookupRoom";
+  std::string name;
+};
+
+using Request =
+    std::variant<Auth, JoinLobby, LeaveLobby, JoinRandomOrCreate, CreateRoom, JoinRoom, RejoinRoom, LeaveRoom,
+                 RaiseEvent, SetRoomFlags, SetRoomProps, Ping, ContributeSeed, ResyncMatch, LookupRoom>;
 
 Result<Request> DecodeRequest(std::string_view text);
 std::string Encode(const Request& request);
@@ -241,10 +249,26 @@ struct MoveToNode {
   std::string op;  ///< the request this answers (wire name "for")
 };
 
-using ServerMessage =
-    std::variant<AuthOk, ErrorMessage, JoinedLobby, LeftLobby, CreatedRoom, JoinedRoom, PlayerEntered, PlayerLeft,
-                 MasterChanged, RoomFlags, RoomProps, Event, LeftRoom, Pong, Disconnected, SeatsFixed, MatchSeeds,
-                 MatchReveal, MatchSettled, ServerNotice, SeatAway, SeatHeld, SeatLost, MatchSnapshot, MoveToNode>;
+/// What a private room's code leads to (wire names "open", "full", "closed", "notFound").
+enum class RoomLookupStatus { Open = 0, Full = 1, Closed = 2, NotFound = 3 };
+
+/// The answer to lookupRoom. NotFound too for a room that is no private room (a code names only those).
+struct RoomLookup {
+  static constexpr std::string_view kOp = "roomLookup";
+  std::string name;
+  RoomLookupStatus status = RoomLookupStatus::NotFound;
+  /// The coins each player puts in; kStakeUnknown when the room is on another node of a cluster,
+  /// whose terms and seats this node does not hold (the join there checks them).
+  std::int64_t stake = kStakeUnknown;
+  int players = 0;  ///< seats taken
+  int maxPlayers = 0;
+  static constexpr std::int64_t kStakeUnknown = -1;
+};
+
+using ServerMessage = std::variant<AuthOk, ErrorMessage, JoinedLobby, LeftLobby, CreatedRoom, JoinedRoom, PlayerEntered,
+                                   PlayerLeft, MasterChanged, RoomFlags, RoomProps, Event, LeftRoom, Pong, Disconnected,
+                                   SeatsFixed, MatchSeeds, MatchReveal, MatchSettled, ServerNotice, SeatAway, SeatHeld,
+                                   SeatLost, MatchSnapshot, MoveToNode, RoomLookup>;
 
 Result<ServerMessage> DecodeServerMessage(std::string_view text);
 std::string Encode(const ServerMessage& message);

@@ -29,11 +29,10 @@ void Walk(const std::vector<std::unique_ptr<engine::GameObject>>& list, float pa
   for (const auto& o : list) {
     if (!o->activeSelf() || o->destroyed()) continue;
     float rotation = parentRotation + o->transform.rotation;
-    engine::Vec2 scale = o->WorldScale();
     DrawItem item;
     item.object = o.get();
     item.center = o->WorldPosition();
-    item.size = {std::fabs(o->transform.size.x * scale.x), std::fabs(o->transform.size.y * scale.y)};
+    item.size = o->WorldSize();
     item.rotation = rotation;
     item.clipMin = clip.min;
     item.clipSize = clip.size;

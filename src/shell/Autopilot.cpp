@@ -58,6 +58,12 @@ void CollectIn(const engine::GameObject& object, std::vector<T*>& out) {
 
 bool Visible(engine::GameObject* o) { return o && o->activeInHierarchy(); }
 
+std::string LabelText(engine::Engine& e, const std::string& name) {
+  engine::GameObject* o = e.Find(name);
+  auto* text = o ? o->GetComponent<engine::Text>() : nullptr;
+  return text ? text->text : std::string();
+}
+
 int CoinsNow() {
   auto& gm = state::GameManager::Instance();
   return gm.myPlayerData ? gm.myPlayerData->GetCoins() : 0;
@@ -167,6 +173,7 @@ void Autopilot::Observe() {
     Shoot("matchup-searching", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) && gm.currentPlayersCount < 2 &&
                                    gm.type != state::MyGameType::Private);
     Shoot("tables", scene == "MenuScene" && Visible(e.Find("TablesCanvas")));
+    Shoot("private-join-stake", scene == "MenuScene" && Visible(e.Find("PrivateStakeText")));
     Shoot("matchup-private", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) &&
                                  gm.type == state::MyGameType::Private && gm.privateRoomID.size() == 8);
     auto* board = scene == "GameScene" ? gm.table : nullptr;
@@ -523,6 +530,22 @@ bool Autopilot::PrivateJoinStep(const PlanStep& step) {
     field->GetComponent<engine::InputField>()->SetText(step.args[0]);
     Tap("PrivateJoinButton");
     phase = 1;
+    return false;
+  }
+  if (phase == 1) {
+    // The room's stake is shown first; the join waits for the confirmation.
+    if (Visible(engine().Find("PrivateCodeError"))) {
+      Fail("could not join the private room " + step.args[0] + ": " + LabelText(engine(), "PrivateCodeError"));
+      return false;
+    }
+    if (!Visible(engine().Find("PrivateJoinConfirm"))) return false;
+    if (screenshot && !shotSeen.count("private-join-lingered")) {
+      shotSeen["private-join-lingered"] = -1;
+      Linger();  // the stake's picture before the confirmation
+      return false;
+    }
+    Emit({{"event", "private_terms"}, {"code", step.args[0]}, {"stake", LabelText(engine(), "PrivateStakeText")}});
+    if (Tap("PrivateJoinConfirm")) phase = 2;
     return false;
   }
   if (Visible(engine().Find("JoinFailed"))) {

@@ -1,5 +1,8 @@
 #include "shell/InitMenuScript.h"
 
+#include <optional>
+#include <utility>
+
 #include "accounts/MyPlayerData.h"
 #include "accounts/StaticStrings.h"
 #include "coin_format/CoinFormat.h"
@@ -20,6 +23,7 @@
 #include "services/net/AccountBackend.h"
 #include "services/net/ChatConnection.h"
 #include "services/net/RealtimeRooms.h"
+#include "shell/PrivateRoomTerms.h"
 #include "signin/FacebookManager.h"
 #include "signin/PlayFabManager.h"
 #include "state/GameManager.h"
@@ -247,7 +251,7 @@ void InitMenuScript::ShowGameConfiguration(int index) {
     GameConfigurationScreen->SetActive(false);  // re-open: the screen starts at the lowest stake
     GameConfigurationScreen->SetActive(true);
   }
-  if (privateCodeError) privateCodeError->gameObject()->SetActive(false);
+  ForgetPrivateRoomTerms();
   UpdatePrizeLine();
 }
 
@@ -316,23 +320,59 @@ void InitMenuScript::MatchPlayer() {
   if (auto* screen = matchmaking::ControlAvatars::Current()) screen->reset();
 }
 
+void InitMenuScript::ForgetPrivateRoomTerms() {
+  privateCodeLookedUp.clear();
+  if (privateStakeText) privateStakeText->gameObject()->SetActive(false);
+  if (privateConfirmButton) privateConfirmButton->SetActive(false);
+  if (privateCodeError) privateCodeError->gameObject()->SetActive(false);
+}
+
+void InitMenuScript::ShowPrivateCodeProblem(const std::string& text) {
+  if (!privateCodeError) return;
+  privateCodeError->text = text;
+  privateCodeError->gameObject()->SetActive(true);
+}
+
 void InitMenuScript::JoinPrivateByCode() {
-  auto& gm = state::GameManager::Instance();
   std::string code = privateCodeText ? privateCodeText->text : std::string();
+  ForgetPrivateRoomTerms();
   bool valid = code.size() == 8 && code.find_first_not_of("0123456789") == std::string::npos;
-  if (!valid) {
-    if (privateCodeError) {
-      privateCodeError->text = "A room code has 8 digits. Check the code and try again.";
-      privateCodeError->gameObject()->SetActive(true);
-    }
-    return;
-  }
+  if (!valid) return ShowPrivateCodeProblem("A room code has 8 digits. Check the code and try again.");
   auto* manager = accounts::PlayFabManager::Current();
-  if (!manager) return;
+  if (!manager) return ShowPrivateCodeProblem("Not signed in to the game server. Sign in again and retry.");
+  // Nothing is taken before the player has seen the room's stake and confirmed it.
+  using Lookup = std::optional<ludo::protocol::realtime::RoomLookup>;
+  manager->LookupRoom(code, Guard([this, code](const Lookup& lookup, const std::string& error) {
+                        if (lookup)
+                          ShowPrivateRoomTerms(code, *lookup);
+                        else
+                          ShowPrivateCodeProblem(error);
+                      }));
+}
+
+void InitMenuScript::ShowPrivateRoomTerms(const std::string& code, const ludo::protocol::realtime::RoomLookup& lookup) {
+  const auto& gm = state::GameManager::Instance();
+  auto terms = PrivateRoomTerms::For(lookup, gm.myPlayerData ? gm.myPlayerData->GetCoins() : 0);
+  engine::Log::Info("Room code looked up: " + (terms.canJoin ? terms.stakeLine : terms.problem));
+  if (privateStakeText && !terms.stakeLine.empty()) {
+    privateStakeText->text = terms.stakeLine;
+    privateStakeText->gameObject()->SetActive(true);
+  }
+  if (!terms.problem.empty()) ShowPrivateCodeProblem(terms.problem);
+  if (!terms.canJoin) return;
+  privateCodeLookedUp = code;
+  if (privateConfirmButton) privateConfirmButton->SetActive(true);
+}
+
+void InitMenuScript::ConfirmPrivateJoin() {
+  auto* manager = accounts::PlayFabManager::Current();
+  if (privateCodeLookedUp.empty() || !manager) return;
+  auto& gm = state::GameManager::Instance();
   gm.type = state::MyGameType::Private;
   gm.JoinedByID = true;
   gm.payoutCoins = 0;  // the room's own stake is taken when the room is entered
-  manager->roomname = code;
+  manager->roomname = std::exchange(privateCodeLookedUp, std::string());
+  ForgetPrivateRoomTerms();
   MatchPlayer();
   manager->join();
 }

@@ -16,6 +16,10 @@ class GameConfigrationController;
 class VideoRewardController;
 }
 
+namespace ludo::protocol::realtime {
+struct RoomLookup;
+}
+
 namespace shell {
 
 /// The main menu's controller: shows the player's name, avatar and coins, opens the table choice
@@ -46,8 +50,18 @@ class InitMenuScript : public engine::Component {
   void MatchPlayer();
   /// Back from the configuration screen.
   void HideGameConfiguration();
-  /// Joins the private room whose code is in the code field.
+  /// Asks the server about the code in the code field: the room's stake is shown beside the
+  /// player's coins, and the join waits for ConfirmPrivateJoin.
   void JoinPrivateByCode();
+  /// Takes the seat in the room whose stake is shown (the code asked about last).
+  void ConfirmPrivateJoin();
+  /// Hides the stake and the confirmation shown for an earlier code.
+  void ForgetPrivateRoomTerms();
+  /// The server's answer for `code`: the stake beside the player's coins, and Confirm when the
+  /// room can be joined, or why not.
+  void ShowPrivateRoomTerms(const std::string& code, const ludo::protocol::realtime::RoomLookup& lookup);
+  /// Shows why the code cannot be joined (and what to do) under the code field.
+  void ShowPrivateCodeProblem(const std::string& text);
   /// Signs out: forgets this device's sign-in and returns to the sign-in choices.
   void switchUser();
   /// The menu's sign-out button. A guest is warned first, because a guest account cannot be
@@ -111,6 +125,10 @@ class InitMenuScript : public engine::Component {
   engine::GameObject* dialog = nullptr;
   engine::Text* privateCodeText = nullptr;
   engine::Text* privateCodeError = nullptr;
+  engine::Text* privateStakeText = nullptr;
+  engine::GameObject* privateConfirmButton = nullptr;
+  /// The code whose room's stake is shown and may be joined (empty: none yet).
+  std::string privateCodeLookedUp;
   economy::GameConfigrationController* configuration = nullptr;
   engine::GameObject* changeDialog = nullptr;
   /// The guest's sign-out confirmation and its text.

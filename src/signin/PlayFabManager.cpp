@@ -1,5 +1,7 @@
 #include "signin/PlayFabManager.h"
 
+#include <utility>
+
 #include "accounts/MyPlayerData.h"
 #include "accounts/ProfileWriter.h"
 #include "accounts/StaticStrings.h"
@@ -115,6 +117,22 @@ void PlayFabManager::CreatePrivateRoom() { roomFlow->CreatePrivateRoom(); }
 void PlayFabManager::PlayAgainstBots() { roomFlow->PlayAgainstBots(); }
 bool PlayFabManager::CanPlayAgainstBots() const { return services().realtime && services().realtime->IsConnected(); }
 void PlayFabManager::join() { roomFlow->join(); }
+
+void PlayFabManager::LookupRoom(const std::string& code, RoomLookupAnswer answer) {
+  if (!online.realtime || !online.realtime->IsConnected()) {
+    if (answer) answer(std::nullopt, "Not connected to the game server. Check your connection and try again.");
+    return;
+  }
+  lookupCode = code;
+  lookupAnswer = std::move(answer);
+  online.realtime->LookupRoom(code);
+}
+
+void PlayFabManager::OnRoomLookedUp(const ludo::protocol::realtime::RoomLookup& lookup) {
+  if (lookup.name != lookupCode || !lookupAnswer) return;
+  lookupCode.clear();
+  std::exchange(lookupAnswer, nullptr)(lookup, std::string());
+}
 int PlayFabManager::GetFirstFreeSlot() const { return roomFlow->GetFirstFreeSlot(); }
 void PlayFabManager::StartGameWithBots() { roomFlow->StartGameWithBots(); }
 void PlayFabManager::LoadBots() { roomFlow->LoadBots(); }
@@ -196,6 +214,12 @@ void PlayFabManager::OnOwnEvent(int code, const services::EventContent& content)
   roomFlow->OnOwnEvent(code, content);
 }
 void PlayFabManager::OnRequestRefused(const std::string& op, int code, const std::string& message) {
+  if (op == ludo::protocol::realtime::LookupRoom::kOp) {
+    lookupCode.clear();
+    if (auto answer = std::exchange(lookupAnswer, nullptr))
+      answer(std::nullopt, "The room could not be looked up: " + message + ".");
+    return;
+  }
   roomFlow->OnRequestRefused(op, code, message);
 }
 void PlayFabManager::OnSeatHeld(const ludo::protocol::realtime::SeatHeld& held) { roomFlow->OnSeatHeld(held); }

@@ -1,6 +1,8 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/Component.h"
@@ -94,6 +96,13 @@ class PlayFabManager : public engine::Component, public services::net::RealtimeL
   bool CanPlayAgainstBots() const;
   /// Joins the room named `roomname` (a private room's code).
   void join();
+  /// The server's answer about a room code (its stake, whether a seat is left), or nothing and
+  /// what kept it from being asked.
+  using RoomLookupAnswer =
+      std::function<void(const std::optional<ludo::protocol::realtime::RoomLookup>& lookup, const std::string& error)>;
+  /// Asks what `code` leads to before any seat is taken. One question at a time: a newer one
+  /// replaces an unanswered one, whose answer is then dropped.
+  void LookupRoom(const std::string& code, RoomLookupAnswer answer);
   int GetFirstFreeSlot() const;
   void StartGameWithBots();
   void LoadBots();
@@ -148,6 +157,7 @@ class PlayFabManager : public engine::Component, public services::net::RealtimeL
   void OnRequestRefused(const std::string& op, int code, const std::string& message) override;
   void OnSeatHeld(const ludo::protocol::realtime::SeatHeld& held) override;
   void OnSeatLost(const ludo::protocol::realtime::SeatLost& lost) override;
+  void OnRoomLookedUp(const ludo::protocol::realtime::RoomLookup& lookup) override;
   void OnSeatAway(const ludo::protocol::realtime::SeatAway& away) override;
   void OnMatchSnapshot(const ludo::protocol::realtime::MatchSnapshot& snapshot) override;
   /// The fair dice of the running refereed match (nullptr before the first one).
@@ -162,6 +172,9 @@ class PlayFabManager : public engine::Component, public services::net::RealtimeL
   std::shared_ptr<std::map<std::string, int>> redemptionIds = std::make_shared<std::map<std::string, int>>();
   std::string authToken;
   std::string roomname;
+  /// The code asked about with LookupRoom and whom to tell.
+  std::string lookupCode;
+  RoomLookupAnswer lookupAnswer;
   bool isInMaster = false;
   bool isInLobby = false;
   bool imReady = false;

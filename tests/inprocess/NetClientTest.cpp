@@ -42,6 +42,57 @@ TEST_F(NetClient, EventsOfOneSenderArriveInTheirOrderWhileTheLinksJitterAndOvert
   }
 }
 
+// What a code leads to, asked before any seat is taken, as the room fills and closes; a code
+// names private rooms only.
+TEST_F(NetClient, ALookedUpCodeTellsTheStakeAndWhetherASeatIsLeftWithoutTakingOne) {
+  struct Lookups : services::net::RealtimeListener {
+    void OnRoomLookedUp(const protocol::realtime::RoomLookup& l) override { answers.push_back(l); }
+    std::vector<protocol::realtime::RoomLookup> answers;
+  } lookups;
+  Device& a = AddDevice("a");
+  Device& b = AddDevice("b");
+  Device& c = AddDevice("c");
+  for (Device* d : {&a, &b, &c}) d->SignInAndConnect();
+  c.realtime.AddListener(&lookups);
+  auto lookUp = [&](const std::string& code) {
+    const std::size_t before = lookups.answers.size();
+    c.realtime.LookupRoom(code);
+    EXPECT_TRUE(RunUntil([&] { return lookups.answers.size() > before; }, 2000)) << "no answer for " << code;
+    return lookups.answers.back();
+  };
+  using Status = protocol::realtime::RoomLookupStatus;
+  services::net::RoomCreateOptions options;
+  options.maxPlayers = 2;
+  options.customProperties = {{"pc", int32_t(1)}, {"md", int32_t(0)}};
+  a.realtime.CreateRoom("12345678", options);
+  ASSERT_TRUE(RunUntil([&] { return a.realtime.InRoom(); }, 5000));
+
+  auto open = lookUp("12345678");
+  EXPECT_EQ(open.status, Status::Open);
+  EXPECT_EQ(open.stake, 1);
+  EXPECT_EQ(open.players, 1);
+  EXPECT_EQ(open.maxPlayers, 2);
+  EXPECT_FALSE(c.realtime.InRoom());
+  EXPECT_EQ(lookUp("87654321").status, Status::NotFound);
+
+  b.realtime.JoinRoom("12345678");
+  ASSERT_TRUE(RunUntil([&] { return b.realtime.InRoom(); }, 5000)) << "the lookup held no seat";
+  auto full = lookUp("12345678");
+  EXPECT_EQ(full.status, Status::Full);
+  EXPECT_EQ(full.players, 2);
+  a.realtime.SetRoomOpen(false);
+  Run(200);
+  EXPECT_EQ(lookUp("12345678").status, Status::Closed);
+
+  Device& d = AddDevice("d");
+  Device& e = AddDevice("e");
+  d.SignInAndConnect();
+  e.SignInAndConnect();
+  MeetInARoom(d, e);
+  EXPECT_EQ(lookUp(d.realtime.CurrentRoom().name).status, Status::NotFound) << "a room that is no private room";
+  c.realtime.RemoveListener(&lookups);
+}
+
 TEST_F(NetClient, NothingIsHeardAfterDisconnectingNotEvenWhatWasAlreadyOnItsWay) {
   Device& a = AddDevice("a");
   Device& b = AddDevice("b");

@@ -10,6 +10,7 @@
 #include "engine/GameObject.h"
 #include "engine/Widgets.h"
 #include "matchmaking/ConnectionLostController.h"
+#include "server/store/Store.h"
 #include "table/LeaveMatchDialog.h"
 #include "tests/inprocess/support/GameDevice.h"
 
@@ -119,6 +120,10 @@ TEST_F(TwoDevices, APrivateRoomCreatedByOneIsJoinedByCodeByAnotherAndPlayed) {
   const std::string code = Str(*room, "code");
   EXPECT_EQ(code.size(), 8u);
   GameDevice b(*this, "b", "register:bob@example.com:secret2:Bob;private-join:" + code + ";auto;leave;quit", 4);
+  // The joiner is shown the creator's stake beside its own coins before it asks for a seat.
+  auto terms = b.WaitFor("private_terms", 60);
+  ASSERT_TRUE(terms) << b.Dump();
+  EXPECT_EQ(Str(*terms, "stake"), "Stake: 1 coin (you have 2)");
   auto startA = a.WaitFor("match_start", 60);
   auto startB = b.WaitFor("match_start", 60);
   ASSERT_TRUE(startA && startB) << a.Dump() << b.Dump();
@@ -129,6 +134,48 @@ TEST_F(TwoDevices, APrivateRoomCreatedByOneIsJoinedByCodeByAnotherAndPlayed) {
   ASSERT_TRUE(endA && endB) << a.Dump() << b.Dump();
   EXPECT_EQ(Str(*endA, "board"), Str(*endB, "board"));
   EXPECT_EQ(Places(*endA), Places(*endB));
+}
+
+// The private-code answers that keep a player out, each said before any seat is taken: a code of
+// no room, and a room whose stake the joiner's coins cannot cover.
+TEST_F(TwoDevices, AWrongCodeAndAShortWalletAreRefusedBeforeAnySeatIsTaken) {
+  {
+    GameDevice first(*this, "a0", "register:ann@example.com:secret1:Ann;quit", 9);
+    auto signedIn = first.WaitFor("signed_in", 30);
+    ASSERT_TRUE(signedIn) << first.Dump();
+    ASSERT_TRUE(server.store()
+                    ->ApplyWalletChange(Str(*signedIn, "id"), "",
+                                        [](const server::WalletState&) -> protocol::Result<server::WalletChange> {
+                                          server::WalletChange c;
+                                          c.deltas.push_back({18, "operator adjustment", "test"});
+                                          return c;
+                                        })
+                    .ok());
+    first.WaitFor("never", 5);
+  }
+  GameDevice a(*this, "a", "email:ann@example.com:secret1;private-create:Classic:5", 10);
+  auto room = a.WaitFor("room", 60, [](const object& o) { return o.at("code").is_string(); });
+  ASSERT_TRUE(room) << a.Dump();
+  const std::string code = Str(*room, "code");
+
+  const std::string wrong = code == "00000000" ? "11111111" : "00000000";
+  GameDevice b(*this, "b", "register:bob@example.com:secret2:Bob;private-join:" + wrong, 11);
+  auto notFound = b.WaitFor("error", 60);
+  ASSERT_TRUE(notFound) << b.Dump();
+  EXPECT_NE(Str(*notFound, "what").find("No room has this code"), std::string::npos) << b.Dump();
+
+  GameDevice c(*this, "c", "register:cy@example.com:secret3:Cy;private-join:" + code, 12);
+  auto shortWallet = c.WaitFor("error", 60);
+  ASSERT_TRUE(shortWallet) << c.Dump();
+  EXPECT_NE(Str(*shortWallet, "what").find("You need at least 5 coins to join this room"), std::string::npos)
+      << c.Dump();
+  std::string stakeLine;
+  c.Within([&] { stakeLine = c.engine().Find("PrivateStakeText")->GetComponent<engine::Text>()->text; });
+  EXPECT_EQ(stakeLine, "Stake: 5 coins (you have 2)");
+  c.WaitFor("never", 5);
+  // Nobody took a seat: the creator is still alone and waits for a friend.
+  EXPECT_EQ(a.game().currentPlayersCount, 1) << a.Dump();
+  EXPECT_FALSE(b.game().JoinedByID || c.game().JoinedByID) << "neither asked for a seat";
 }
 
 TEST_F(TwoDevices, APlayerWhoNeverActsIsRemovedAfterThreeTurnsAndTheOtherWins) {

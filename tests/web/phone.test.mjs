@@ -7,7 +7,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startServer, launch, gameUrl, sceneShown, frames, pagePoint, signInShown } from './page.mjs';
+import { startServer, launch, gameUrl, sceneShown, frames, pagePoint, signInShown, near } from './page.mjs';
+import { decodePng } from './png.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const built = path.resolve(process.env.LUDO_WEB_DIR || path.join(repo, 'build-web'));
@@ -79,4 +80,47 @@ test('on a phone Escape keeps the game, the board fills the width and a field ra
   assert.equal(await page.evaluate(() => document.body.dataset.ludo), 'running');
   await page.screenshot({ path: path.join(shots, 'web-phone-menu-escape.png') });
   assert.deepEqual(problems, []);
+});
+
+// The page's colour around the canvas (WebShell.html's background, the game's backdrop).
+const band = [0x12, 0x18, 0x2c];
+
+// The colour of a pixel of a viewport screenshot.
+const pixel = (picture, x, y) => {
+  const at = (y * picture.width + x) * picture.channels;
+  return [...picture.pixels.subarray(at, at + 3)];
+};
+
+test('on a phone in portrait the page fills the screen and the menu reaches its bottom', async (t) => {
+  assert.ok(fs.existsSync(path.join(built, 'ludo.html')), `no ludo.html in ${built}: run scripts/web first`);
+  const server = await startServer(repo, built);
+  const browser = await launch();
+  t.after(async () => {
+    await browser.close();
+    server.stop();
+  });
+  const page = await browser.newPage();
+  await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
+  await page.goto(gameUrl(server.url));
+  await sceneShown(page, 'LoginSplash');
+  while (!(await signInShown(page))) await frames(page, 2);
+  const guest = await pagePoint(page, 360, 780);
+  await page.touchscreen.tap(guest.x, guest.y);
+  await sceneShown(page, 'MenuScene', 30000);
+  await frames(page, 30);
+  const shot = await page.screenshot({ path: path.join(shots, 'web-phone-portrait.png') });
+  const picture = decodePng(shot);
+  const canvas = await (await page.$('#canvas')).boundingBox();
+  assert.deepEqual([canvas.x, canvas.y, canvas.width, canvas.height].map(Math.round), [0, 0, 390, 844],
+    'the canvas covers the whole screen');
+  // No band of the page above or below: the screen's four corners show the canvas's own rounded
+  // corners (its frame colour), where a letter-boxed canvas left the page's band.
+  for (const [x, y] of [[1, 1], [picture.width - 2, 1], [1, picture.height - 2], [picture.width - 2, picture.height - 2]])
+    assert.ok(!near(pixel(picture, x, y), band), `the corner ${x},${y} is the page's band, not the canvas`);
+  // The menu's last row ("Sign out", in the middle of the screen's width) sits near the bottom:
+  // 92% down, where a letter-boxed canvas left only the band.
+  const y = Math.round(picture.height * 0.92);
+  let drawn = 0;
+  for (let x = 150; x < 240; x++) if (!near(pixel(picture, x, y), band)) drawn++;
+  assert.ok(drawn > 80, `the menu's last row is not near the bottom (${drawn} of 90 pixels drawn at y=${y})`);
 });

@@ -25,8 +25,8 @@ engine::LayoutGroup* ScrollListAt(const std::vector<std::unique_ptr<engine::Game
   for (const auto& o : list) {
     if (!o->activeSelf() || o->destroyed()) continue;
     if (auto* group = o->GetComponent<engine::LayoutGroup>(); group && group->scrollable) {
-      engine::Vec2 c = o->WorldPosition(), s = o->WorldScale();
-      float hw = o->transform.size.x * s.x / 2, hh = o->transform.size.y * s.y / 2;
+      engine::Vec2 c = o->WorldPosition(), size = o->WorldSize();
+      float hw = size.x / 2, hh = size.y / 2;
       if (p.x >= c.x - hw && p.x <= c.x + hw && p.y >= c.y - hh && p.y <= c.y + hh) top = group;
     }
     top = ScrollListAt(o->children(), p, top);

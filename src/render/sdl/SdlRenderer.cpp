@@ -87,7 +87,7 @@ void SdlRenderer::Draw(const engine::Engine& engine) {
   texts.BeginFrame();
   SDL_SetRenderDrawColor(r, kBars.r, kBars.g, kBars.b, 255);
   SDL_RenderClear(r);
-  SDL_FRect canvas{box.offsetX, box.offsetY, kCanvasWidth * box.scale, kCanvasHeight * box.scale};
+  SDL_FRect canvas{box.offsetX, box.offsetY, box.canvasWidth * box.scale, box.canvasHeight * box.scale};
   SDL_SetRenderDrawColor(r, kCanvasBack.r, kCanvasBack.g, kCanvasBack.b, 255);
   SDL_RenderFillRectF(r, &canvas);
   SDL_Rect clip{int(std::floor(canvas.x)), int(std::floor(canvas.y)), int(std::ceil(canvas.w)),
@@ -379,7 +379,7 @@ void SdlRenderer::DrawNotice() {
   TextTexture t = texts.Text(notice, int(30 * box.scale), false, int(600 * box.scale), 1);
   if (!t.texture) return;
   SDL_Renderer* r = window->renderer();
-  engine::Vec2 c = box.ToWindow({kCanvasWidth / 2, kCanvasHeight - 150});
+  engine::Vec2 c = box.ToWindow({box.canvasWidth / 2, box.canvasHeight - 150});
   float padX = 28 * box.scale, padY = 16 * box.scale;
   SDL_FRect back{c.x - t.width / 2.0f - padX, c.y - t.height / 2.0f - padY, t.width + 2 * padX, t.height + 2 * padY};
   SDL_Texture* pill = textures.Get("prize_label", back.w, back.h);
@@ -397,7 +397,7 @@ void SdlRenderer::DrawNotice() {
 bool SdlRenderer::SaveScreenshot(const engine::Engine& engine, const std::string& path) {
   Draw(engine);
   SDL_Rect area{int(std::lround(box.offsetX)), int(std::lround(box.offsetY)),
-                int(std::lround(kCanvasWidth * box.scale)), int(std::lround(kCanvasHeight * box.scale))};
+                int(std::lround(box.canvasWidth * box.scale)), int(std::lround(box.canvasHeight * box.scale))};
   SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, area.w, area.h, 32, SDL_PIXELFORMAT_RGBA32);
   if (!shot) return false;
   bool ok = SDL_RenderReadPixels(window->renderer(), &area, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0 &&

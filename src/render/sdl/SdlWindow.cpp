@@ -91,7 +91,7 @@ SdlWindow::~SdlWindow() {
 Letterbox SdlWindow::Placement() const {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(sdlRenderer, &w, &h);
-  return Letterbox::Fit(w, h, kCanvasWidth, kCanvasHeight);
+  return Letterbox::Fit(w, h, kCanvasWidth, canvasHeight);
 }
 
 float SdlWindow::PixelsPerPoint() const {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "render/CanvasSize.h"
 #include "render/Letterbox.h"
 
 struct SDL_Window;
@@ -33,9 +34,13 @@ class SdlWindow {
   Letterbox Placement() const;
   /// Window coordinates (of mouse events) to output pixels: they differ on high-density displays.
   float PixelsPerPoint() const;
+  /// The canvas's height in canvas points: the design's, or more for a view taller than it (a
+  /// page on a phone in portrait, whose canvas takes the screen's shape).
+  void SetCanvasHeight(float height) { canvasHeight = height; }
 
  private:
   SdlWindow() = default;
+  float canvasHeight = kCanvasHeight;
   SDL_Window* sdlWindow = nullptr;
   SDL_Renderer* sdlRenderer = nullptr;
 };

@@ -187,6 +187,10 @@ void RealtimeNetClient::CreateRoom(const std::string& name, const RoomCreateOpti
 
 void RealtimeNetClient::JoinRoom(const std::string& name) { SendRequest(rt::Encode(rt::Request{rt::JoinRoom{name}})); }
 
+void RealtimeNetClient::LookupRoom(const std::string& name) {
+  SendRequest(rt::Encode(rt::Request{rt::LookupRoom{name}}));
+}
+
 void RealtimeNetClient::RejoinRoom(const std::string& name) {
   SendRequest(rt::Encode(rt::Request{rt::RejoinRoom{name}}));
 }
@@ -438,6 +442,8 @@ void RealtimeNetClient::HandleText(const std::string& text) {
           Notify([&](RealtimeListener& l) { l.OnSeatLost(m); });
         } else if constexpr (std::is_same_v<T, rt::MatchSnapshot>) {
           Notify([&](RealtimeListener& l) { l.OnMatchSnapshot(m); });
+        } else if constexpr (std::is_same_v<T, rt::RoomLookup>) {
+          Notify([&](RealtimeListener& l) { l.OnRoomLookedUp(m); });
         } else if constexpr (std::is_same_v<T, rt::LeftRoom>) {
           leaveWhenBack = Leave::No;
           inRoom = false;

@@ -48,6 +48,7 @@ class RealtimeNetClient : public RealtimeRooms {
   void SetRoomProperties(const Properties& props) override;
   void ContributeSeed(const std::string& matchId, const std::string& seedHex) override;
   void ResyncMatch(const std::string& matchId) override;
+  void LookupRoom(const std::string& name) override;
   bool Refereed() const override { return refereed; }
   void SetKeepAliveInBackground(double seconds) override { keepAlive = seconds; }
   void Service() override;

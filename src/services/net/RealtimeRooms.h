@@ -7,6 +7,7 @@
 
 #include "protocol/EventContent.h"
 #include "protocol/MatchMessages.h"
+#include "protocol/RealtimeMessages.h"
 #include "services/RealtimeClient.h"
 
 namespace services::net {
@@ -97,6 +98,9 @@ class RealtimeListener {
   /// The server refused a request that has no failure callback of its own (a refused match
   /// event answers "raise" with EventRefused): the operation, the code and the server's message.
   virtual void OnRequestRefused(const std::string& op, int code, const std::string& message) {}
+  /// What a room's code leads to, asked with LookupRoom before joining (a refused lookup comes to
+  /// OnRequestRefused with the op "lookupRoom").
+  virtual void OnRoomLookedUp(const ludo::protocol::realtime::RoomLookup& lookup) {}
   /// An event this client raised itself (events never come back to their sender).
   virtual void OnOwnEvent(int code, const EventContent& content) {}
 };
@@ -123,6 +127,9 @@ class RealtimeRooms : public services::RealtimeClient {
                                       const RoomCreateOptions& options) = 0;
   virtual void CreateRoom(const std::string& name, const RoomCreateOptions& options) = 0;
   virtual void JoinRoom(const std::string& name) = 0;
+  /// Asks what the room of this name (a private room's code) leads to without taking a seat:
+  /// its stake and whether a seat is left (OnRoomLookedUp).
+  virtual void LookupRoom(const std::string& name) {}
   /// Back to a room this account is an inactive member of (a kept seat), with its old actor number.
   virtual void RejoinRoom(const std::string& name) = 0;
   virtual void SetRoomOpen(bool open) = 0;

@@ -156,6 +156,7 @@ void ResetDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen* s)
 void BuildLoginSplash(engine::Engine& e, const accounts::OnlineServices& services) {
   MakeManagers(e, services);
   GameObject* root = e.CreateObject("LoginSplash");
+  root->spreadRows = true;  // on a tall screen its rows spread over the whole height
   Panel(e, "Background", {360, 640}, {720, 1280}, root, kBackdrop, "panel");
   Label(e, "GameTitle", "Ludo Vorlo", {360, 240}, {680, 120}, 72, root, kInk, true);
   Label(e, "GameSubtitle", "Race your four pawns home", {360, 330}, {680, 50}, 28, root, kMuted);

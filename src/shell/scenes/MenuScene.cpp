@@ -108,10 +108,21 @@ void Configuration(engine::Engine& e, GameObject* root, InitMenuScript* menu, Ga
   code->gameObject()->transform.size = {380, 72};
   auto* codeText = e.CreateObject("PrivateCodeMirror", priv)->AddComponent<engine::Text>();
   codeText->gameObject()->SetActive(false);
-  code->onValueChanged.AddListener([codeText](const std::string& t) { codeText->text = t; });
+  code->onValueChanged.AddListener([codeText, menu](const std::string& t) {
+    codeText->text = t;
+    menu->ForgetPrivateRoomTerms();  // what was shown belongs to the code before this edit
+  });
   menu->privateCodeText = codeText;
   MakeButton(e, "PrivateJoinButton", "Join", {200, -20}, {160, 72}, priv, kSecondary, [menu] { menu->JoinPrivateByCode(); });
-  menu->privateCodeError = Label(e, "PrivateCodeError", "", {0, 60}, {580, 36}, 20, priv, kError);
+  // The room's stake, shown once the server has answered for the code, and the confirmation.
+  menu->privateStakeText = Label(e, "PrivateStakeText", "", {-90, 52}, {400, 40}, 22, priv, {255, 214, 90, 255}, true);
+  menu->privateStakeText->gameObject()->SetActive(false);
+  menu->privateConfirmButton =
+      MakeButton(e, "PrivateJoinConfirm", "Confirm", {200, 52}, {160, 56}, priv, kPrimary, [menu] {
+        menu->ConfirmPrivateJoin();
+      })->gameObject();
+  menu->privateConfirmButton->SetActive(false);
+  menu->privateCodeError = Label(e, "PrivateCodeError", "", {0, 98}, {580, 36}, 20, priv, kError);
   menu->privateCodeError->gameObject()->SetActive(false);
   priv->SetActive(false);
   BackPresses(screen, {MakeButton(e, "ConfigBack", "Back", {0, 440}, {220, 70}, panel, kNeutral,
@@ -342,6 +353,7 @@ void SeatLostDialog(engine::Engine& e, GameObject* root) {
 
 void BuildMenuScene(engine::Engine& e) {
   GameObject* root = e.CreateObject("MenuScene");
+  root->spreadRows = true;  // on a tall screen its rows spread over the whole height
   Panel(e, "Background", {360, 640}, {720, 1280}, root, kBackdrop, "panel");
   auto* menu = root->AddComponent<InitMenuScript>();
   TopBar(e, root, menu);

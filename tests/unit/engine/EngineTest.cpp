@@ -147,6 +147,46 @@ TEST(Engine, TapHitsTopMostInteractableButtonAndBackdropsBlock) {
   EXPECT_EQ(lower, 1);
 }
 
+// A view 280 points taller than its 1280-point design: rows of a spreading root move apart, the
+// rows of any other root are centred, a full-height layer fills the view, and what lies inside a
+// sized object keeps its offsets from it. Taps land where the objects are drawn.
+TEST(Engine, ATallViewSpreadsOrCentresTheScreenSpaceRowsAndKeepsWindowsWhole) {
+  Engine e;
+  auto object = [&](const char* name, GameObject* parent, Vec2 at, Vec2 size) {
+    GameObject* o = e.CreateObject(name, parent);
+    o->transform.position = at;
+    o->transform.size = size;
+    return o;
+  };
+  GameObject* menu = object("menu", nullptr, {0, 0}, {0, 0});
+  menu->spreadRows = true;
+  GameObject* rows = object("rows", menu, {0, 0}, {0, 0});
+  GameObject* bottom = object("bottom", rows, {360, 1180}, {260, 70});
+  int taps = 0;
+  bottom->AddComponent<Button>()->onClick.AddListener([&taps] { ++taps; });
+  GameObject* layer = object("layer", menu, {360, 640}, {720, 1280});
+  GameObject* inWindow = object("inWindow", layer, {0, 440}, {220, 70});
+  GameObject* board = object("board", nullptr, {0, 0}, {0, 0});
+  GameObject* square = object("square", board, {360, 100}, {40, 40});
+
+  const Vec2 designBottom = bottom->WorldPosition();
+  EXPECT_FLOAT_EQ(designBottom.y, 1180);  // a view of the design's own height changes nothing
+  EXPECT_FLOAT_EQ(layer->WorldSize().y, 1280);
+
+  e.SetViewHeight(1280, 1560);
+  EXPECT_FLOAT_EQ(bottom->WorldPosition().y, 1180.0f * 1560 / 1280);
+  EXPECT_FLOAT_EQ(bottom->WorldSize().y, 70);
+  EXPECT_FLOAT_EQ(square->WorldPosition().y, 100 + 140);
+  EXPECT_FLOAT_EQ(layer->WorldPosition().y, 640.0f * 1560 / 1280);
+  EXPECT_FLOAT_EQ(layer->WorldSize().y, 1560);
+  EXPECT_FLOAT_EQ(inWindow->WorldPosition().y - layer->WorldPosition().y, 440);
+  EXPECT_FLOAT_EQ(inWindow->WorldSize().y, 70) << "only a full-height layer in screen space grows";
+  layer->SetActive(false);
+  EXPECT_FALSE(e.Tap({360, 1180})) << "the row is no longer at its design place";
+  EXPECT_TRUE(e.Tap({360, 1180.0f * 1560 / 1280}));
+  EXPECT_EQ(taps, 1);
+}
+
 TEST(Engine, SiblingOrderAndReparenting) {
   Engine e;
   GameObject* root = e.CreateObject("root");

@@ -52,6 +52,7 @@ TEST(MalformedInputTest, RealtimeRequestsAreRefusedWithTypedErrors) {
        ErrorCode::LimitExceeded},
       {"unknown match mode", "{\"op\":\"joinRandomOrCreate\",\"matchMode\":\"Best\"}", ErrorCode::MalformedMessage},
       {"inactive not bool", "{\"op\":\"leaveRoom\",\"inactive\":1}", ErrorCode::MalformedMessage},
+      {"lookup without a code", "{\"op\":\"lookupRoom\"}", ErrorCode::MalformedMessage},
   };
   for (const Case& c : cases) {
     auto r = realtime::DecodeRequest(c.text);

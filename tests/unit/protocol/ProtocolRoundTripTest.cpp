@@ -61,6 +61,7 @@ void Fill(rt::SetRoomProps& m) { m.props = kProps; }
 void Fill(rt::Ping& m) { m.t = 1234567890123; }
 void Fill(rt::ContributeSeed& m) { m = {"r-1-abc", std::string(64, 'e')}; }
 void Fill(rt::ResyncMatch& m) { m.matchId = "r-1-abc"; }
+void Fill(rt::LookupRoom& m) { m.name = "04711234"; }
 // Realtime server messages.
 void Fill(rt::AuthOk& m) { m = {"UID", "UID", 20000}; }
 void Fill(rt::ErrorMessage& m) { m = {ErrorCode::WrongState, "leave the room first", "joinRoom"}; }
@@ -93,6 +94,7 @@ void Fill(rt::SeatAway& m) { m = {"r1-abc", 1, true, 59000}; }
 void Fill(rt::SeatHeld& m) { m = {"04711234", "r1-abc", 1, 42000}; }
 void Fill(rt::SeatLost& m) { m = {"04711234", "r1-abc", "away", 2, 2, 100, 0}; }
 void Fill(rt::MoveToNode& m) { m = {"04711234", "10.0.0.2:7350", "tok", true, "rejoinRoom"}; }
+void Fill(rt::RoomLookup& m) { m = {"04711234", rt::RoomLookupStatus::Full, 50, 3, 4}; }
 void Fill(rt::MatchSnapshot& m) {
   m = {"r1-abc",
        "0=BBBB:-1,-1,5,56|1=_BOT1:-1,-1,-1,-1",
@@ -202,7 +204,7 @@ TEST(ProtocolRoundTripTest, EveryRealtimeMessageKindComesBackAsSent) {
                                                  [](const std::string& t) { return rt::DecodeRequest(t); });
   int answers = RoundTripEveryKind<rt::ServerMessage>([](const rt::ServerMessage& m) { return rt::Encode(m); },
                                                       [](const std::string& t) { return rt::DecodeServerMessage(t); });
-  EXPECT_EQ(requests + answers, 39);  // the kinds the protocol document lists
+  EXPECT_EQ(requests + answers, 41);  // the kinds the protocol document lists
 }
 
 TEST(ProtocolRoundTripTest, EveryChatMessageKindComesBackAsSent) {
