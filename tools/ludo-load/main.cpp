@@ -1,5 +1,5 @@
-// ludo-load --spawn-server PATH | --server HOST:PORT --secret-file FILE
-//           [--clients N] [--rooms R] [--events-per-sec E] [--seconds S]
+// ludo-load --spawn-server PATH | --server HOST:PORT
+//           [--clients N] [--rooms R] [--events-per-sec E] [--seconds S] [--refereed]
 // ludo-load --soak --spawn-server PATH | --server HOST:PORT  [--clients N] [--minutes M]
 #include <sched.h>
 #include <signal.h>
@@ -25,10 +25,11 @@ extern char** environ;
 namespace {
 
 int Usage() {
-  std::cerr << "usage: ludo-load --spawn-server PATH | --server HOST:PORT --secret-file FILE\n"
+  std::cerr << "usage: ludo-load --spawn-server PATH | --server HOST:PORT   (every client signs in as a guest)\n"
                "                 [--clients N] [--rooms R] [--events-per-sec E] [--seconds S] [--threads T]\n"
-               "                 [--server-io-threads N]   (with --spawn-server) [--refereed]\n"
-               "                 [--servers HOST:PORT,HOST:PORT,... (a cluster's nodes, with --secret-file)]\n"
+               "                 [--progress-seconds P] [--server-io-threads N]   (with --spawn-server)\n"
+               "                 [--refereed (matches played turn by turn; else rooms that relay)]\n"
+               "                 [--servers HOST:PORT,HOST:PORT,... (a cluster's nodes)]\n"
                "                 [--random-tables (join-random across the nodes; seat times measured)]\n"
                "       ludo-load --soak --spawn-server PATH | --server HOST:PORT (loopback; its limits exempting it)\n"
                "                 [--clients N] [--minutes M] [--sample-seconds S] [--events-per-room-per-sec E]\n"
@@ -88,7 +89,9 @@ int main(int argc, char** argv) {
     else if (a == "--events-per-sec")
       options.eventsPerSecond = std::stoi(next());
     else if (a == "--seconds")
-      options.seconds = std::stoi(next());
+      options.seconds = std::stol(next());
+    else if (a == "--progress-seconds")
+      options.progressSeconds = std::stoi(next());
     else if (a == "--threads")
       options.threads = std::stoi(next());
     else if (a == "--servers") {
@@ -145,16 +148,17 @@ int main(int argc, char** argv) {
     soak.clients = options.clients;
     soak.threads = options.threads;
     // Bounded by design, and only against this machine.
-    if (soak.clients < 4 || soak.clients % 4 != 0 || soak.clients > 15000 || soak.minutes < 1 || soak.minutes > 30 ||
+    if (soak.clients < 4 || soak.clients % 4 != 0 || soak.clients > 15000 || soak.minutes < 1 ||
         soak.sampleSeconds < 1 || soak.sampleSeconds > 600 || soak.eventsPerRoomPerSecond <= 0 ||
-        soak.eventsPerRoomPerSecond > 100 || soak.threads < 1 || soak.threads > 16)
+        soak.eventsPerRoomPerSecond > 100 || soak.threads < 0 || soak.threads > 64)
       return Usage();
     options.rooms = 1;
     options.seconds = 1;
   }
-  // Bounded by design: a load run never holds more than this or runs longer than this.
-  if (options.clients < 4 * options.rooms || options.clients > 15000 || options.seconds < 1 || options.seconds > 120 ||
-      options.eventsPerSecond < 1 || options.eventsPerSecond > 1000000 || options.threads < 1 || options.threads > 16)
+  // A run holds at most this many clients; how long it runs is the user's choice.
+  if (options.clients < 4 * options.rooms || options.clients > 15000 || options.seconds < 1 ||
+      options.eventsPerSecond < 1 || options.eventsPerSecond > 1000000 || options.threads < 0 ||
+      options.threads > 64 || options.progressSeconds < 0)
     return Usage();
   cpu_set_t loadSet, serverSet;
   if ((!loadCpus.empty() && !ParseCpus(loadCpus, loadSet)) ||
@@ -177,10 +181,11 @@ int main(int argc, char** argv) {
   if (!spawn.empty()) {
     dir = std::filesystem::temp_directory_path() / ("ludo-load-" + ludo::server::RandomHex(6));
     std::filesystem::create_directories(dir);
-    options.secret = ludo::server::RandomHex(32);
+    // The server's token secret: readable by this user alone before it is written.
     secretFile = (dir / "secret").string();
-    std::ofstream(secretFile) << options.secret;
+    std::ofstream(secretFile).close();
     std::filesystem::permissions(secretFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::ofstream(secretFile) << ludo::server::RandomHex(32);
     int fds[2];
     if (pipe(fds) != 0) return 1;
     posix_spawn_file_actions_t actions;
@@ -222,11 +227,9 @@ int main(int argc, char** argv) {
     options.serverPid = child;
   } else {
     auto colon = server.rfind(':');
-    if (colon == std::string::npos || (secretFile.empty() && !soakMode)) return Usage();
+    if (colon == std::string::npos) return Usage();
     options.host = server.substr(0, colon);
     options.port = std::stoi(server.substr(colon + 1));
-    std::ifstream in(secretFile);
-    std::getline(in, options.secret);
   }
   if (spawn.empty() && !loadCpus.empty() && sched_setaffinity(0, sizeof loadSet, &loadSet) != 0) {
     std::cerr << "ludo-load: cannot use the cores " << loadCpus << "\n";
