@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,20 +80,6 @@ double ReadCpuSeconds(int pid) {
     }
   }
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-/// The kernel's count of the server's read and write calls (/proc/PID/io): a measure of its
-/// traffic that owes nothing to this tool's own counting.
-std::pair<long, long> ReadSyscalls(int pid) {
-  if (pid <= 0) return {0, 0};
-  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
-  std::string key;
-  long value = 0, reads = 0, writes = 0;
-  while (in >> key >> value) {
-    if (key == "syscr:") reads = value;
-    if (key == "syscw:") writes = value;
-  }
-  return {reads, writes};
 }
 
 double Percentile(std::vector<std::uint32_t>& v, double p) {
@@ -189,19 +176,23 @@ struct Client {
   // refereed
   TableSeat seat;
   bool playing = false, queued = false, revealed = false;
-  std::size_t heard = 0;  ///< steps of this match heard or made
+  std::int64_t rollSentNs = 0;  ///< its roll request on its way
+  std::int64_t pingSentNs = 0;  ///< its keep-alive on its way
   long coins = kNewGuestCoins;
 };
 
 /// A room of four of this thread's clients. Refereed: it forms, plays a match, and forms again.
 struct Table {
-  enum class State { Waiting, Creating, Joining, Closing, Playing, Ending };
+  enum class State { Waiting, Creating, Joining, Closing, Playing, Ending, Failed };
   std::vector<std::size_t> members;
+  std::string run;  ///< this run's own mark, so that runs against one server do not meet
   int number = 0;
   int generation = 0;
   State state = State::Waiting;
-  std::vector<std::int64_t> stepSentNs;  ///< when each step of the match went out
-  std::string Name() const { return "load-" + std::to_string(number) + "-" + std::to_string(generation); }
+  std::unordered_map<std::string, std::int64_t> sentNs;  ///< when each step in flight went out, by its key
+  std::string Name() const {
+    return "load-" + run + "-" + std::to_string(number) + "-" + std::to_string(generation);
+  }
 };
 
 /// One client thread: its own event loop, its share of the connections and rooms.
@@ -215,7 +206,7 @@ struct Worker {
   std::vector<std::unique_ptr<testclient::WsClient>> retired;  ///< connections left behind
   std::deque<std::size_t> ready;                               ///< seats whose step is due
   FrameTally tally;
-  std::vector<std::uint32_t> answerUs, deliveryUs, loopLagUs;
+  std::vector<std::uint32_t> answerUs, deliveryUs, loopLagUs, pingUs;
   std::vector<std::uint32_t> windowUs;  ///< answer (or delivery) latencies since the last progress line
   std::mutex windowMutex;
   std::atomic<long> sentNow{0}, errorsNow{0};
@@ -232,13 +223,10 @@ struct Worker {
     if (c.ws && !c.ws->closed()) c.ws->Send(rt::Encode(r));
   }
 
-  void Record(std::uint32_t us, bool answer) {
-    if (!measuring) return;
-    (answer ? answerUs : deliveryUs).push_back(us);
-    if (answer || !o->refereed) {
-      std::lock_guard lock(windowMutex);
-      windowUs.push_back(us);
-    }
+  void RecordDelivery(std::uint32_t us) {
+    deliveryUs.push_back(us);
+    std::lock_guard lock(windowMutex);
+    windowUs.push_back(us);
   }
 
   void Handle(std::size_t k, std::string_view text) {
@@ -271,13 +259,19 @@ struct Worker {
             ++errorsNow;
             ++errorKinds[std::string(protocol::ErrorName(msg.code)) + (msg.op.empty() ? "" : " (" + msg.op + ")")];
             if (msg.op == rt::Auth::kOp || !c.authed) c.failed = true;
+            // A room that cannot form is given up (and counted), not waited for.
+            if ((msg.op == rt::CreateRoom::kOp || msg.op == rt::JoinRoom::kOp) && c.table >= 0)
+              tables[static_cast<std::size_t>(c.table)].state = Table::State::Failed;
             if (msg.code == protocol::ErrorCode::NotEnoughCoins) c.coins = 0;
+            // A refused step leaves this seat's match apart from the server's: ask for it again,
+            // as a device does.
+            if (msg.op == rt::RaiseEvent::kOp && c.playing && c.seat.seated())
+              Send(c, rt::ResyncMatch{c.seat.matchId()});
           } else if constexpr (std::is_same_v<T, rt::Event>) {
             OnEvent(k, msg);
           } else if constexpr (std::is_same_v<T, rt::SeatsFixed>) {
             if (c.seat.Seat(msg, 0, c.id)) {
               c.coins -= kStake;
-              c.heard = 0;
               c.revealed = false;
               Send(c, rt::ContributeSeed{msg.matchId, RandomHex(32)});
               rt::RaiseEvent ready;
@@ -301,6 +295,14 @@ struct Worker {
             c.playing = false;
             c.seat.Clear();
             Send(c, rt::LeaveRoom{});
+          } else if constexpr (std::is_same_v<T, rt::Pong>) {
+            if (c.pingSentNs > 0 && measuring)
+              pingUs.push_back(static_cast<std::uint32_t>((NowNs() - std::exchange(c.pingSentNs, 0)) / 1000));
+          } else if constexpr (std::is_same_v<T, rt::MatchSnapshot>) {
+            // The match again as the server has it, after a step of this seat was refused.
+            if (c.seat.seated() && !c.seat.Rebuild(msg.steps)) ++mismatches;
+            c.rollSentNs = 0;
+            Consider(k);
           } else if constexpr (std::is_same_v<T, rt::MatchSettled>) {
             if (msg.balance >= 0) c.coins = msg.balance;
           }
@@ -317,14 +319,15 @@ struct Worker {
           std::from_chars(e.content.text.data(), e.content.text.data() + e.content.text.size(), at).ec != std::errc())
         return;
       if (measuring) {
-        Record(static_cast<std::uint32_t>(std::max<std::int64_t>(0, NowNs() - at) / 1000), false);
+        RecordDelivery(static_cast<std::uint32_t>(std::max<std::int64_t>(0, NowNs() - at) / 1000));
         ++delivered;
       }
       return;
     }
     // The server's roll that answers this seat's own request.
     const bool mine = e.code == 50 && e.sender == rt::kServerActor && c.seat.awaitingRoll();
-    switch (c.seat.OnEvent(e)) {
+    std::string key;
+    switch (c.seat.OnEvent(e, &key)) {
       case TableSeat::Heard::Other:
         return;
       case TableSeat::Heard::Mismatch:
@@ -333,19 +336,20 @@ struct Worker {
       case TableSeat::Heard::Step:
         break;
     }
-    if (c.table >= 0) {
-      const Table& t = tables[static_cast<std::size_t>(c.table)];
-      if (c.heard < t.stepSentNs.size()) {
-        auto us = static_cast<std::uint32_t>(std::max<std::int64_t>(0, NowNs() - t.stepSentNs[c.heard]) / 1000);
-        Record(us, false);
-        if (mine) {
-          Record(us, true);
-          if (measuring) ++rolls;
-        }
-      }
+    const std::int64_t now = NowNs();
+    if (mine && c.rollSentNs > 0 && measuring) {
+      answerUs.push_back(static_cast<std::uint32_t>((now - std::exchange(c.rollSentNs, 0)) / 1000));
+      std::lock_guard lock(windowMutex);
+      windowUs.push_back(answerUs.back());
+      ++rolls;
     }
-    ++c.heard;
-    if (measuring) ++delivered;
+    if (c.table >= 0 && measuring) {
+      const Table& t = tables[static_cast<std::size_t>(c.table)];
+      // A step nobody here sent (the server's clock played it) has no time to measure.
+      if (auto at = t.sentNs.find(key); at != t.sentNs.end())
+        deliveryUs.push_back(static_cast<std::uint32_t>(std::max<std::int64_t>(0, now - at->second) / 1000));
+      ++delivered;
+    }
     Consider(k);
   }
 
@@ -364,8 +368,9 @@ struct Worker {
     auto step = c.seat.NextStep();
     if (!step) return false;
     Table& t = tables[static_cast<std::size_t>(c.table)];
-    t.stepSentNs.push_back(NowNs());
-    if (!c.seat.lastWasRoll()) ++c.heard;  // a device does not hear its own step back
+    const std::int64_t now = NowNs();
+    t.sentNs[c.seat.lastKey()] = now;
+    if (c.seat.lastWasRoll()) c.rollSentNs = now;
     if (measuring) {
       if (step->code == 51) ++moves;
       if (step->code == 172) ++handOvers;
@@ -393,7 +398,7 @@ struct Worker {
           create.options.props["md"] = std::int32_t{0};
         }
         t.state = Table::State::Creating;
-        t.stepSentNs.clear();
+        t.sentNs.clear();
         Send(first, create);
         return;
       }
@@ -413,6 +418,7 @@ struct Worker {
         return;
       case Table::State::Closing:
       case Table::State::Playing:
+      case Table::State::Failed:
         return;
       case Table::State::Ending: {
         if (!all([](const Client& c) { return c.leftRoom || !c.joined; })) return;
@@ -463,6 +469,7 @@ struct Worker {
       if (c.authed && c.pingEveryMs > 0 && now >= c.nextPingMs && c.ws && !c.ws->closed()) {
         Send(c, rt::Ping{now});
         c.nextPingMs = now + c.pingEveryMs;
+        c.pingSentNs = NowNs();
         ++pings;
       }
   }
@@ -499,7 +506,9 @@ struct Worker {
     for (auto& t : tables) Advance(t);
     Pump(
         [&] {
-          return std::all_of(tables.begin(), tables.end(), [](const Table& t) { return t.state == Table::State::Playing; });
+          return std::all_of(tables.begin(), tables.end(), [](const Table& t) {
+            return t.state == Table::State::Playing || t.state == Table::State::Failed;
+          });
         },
         60000);
     Pump([] { return false; }, 200);  // let the join notifications settle before measuring
@@ -626,10 +635,12 @@ LoadReport MeasureLoad(const LoadOptions& o) {
     workers.back()->reserve = reserve.get();
   }
   for (int i = 0; i < o.clients; ++i) workers[static_cast<std::size_t>((i / 4) % threads)]->clientIndex.push_back(i);
+  const std::string run = RandomHex(4);
   if (!o.randomTables)
     for (int r = 0; r < o.rooms; ++r) {
       Worker& w = *workers[static_cast<std::size_t>(r % threads)];
       Table t;
+      t.run = run;
       t.number = r;
       // Room r is played by clients 4r..4r+3, all of them in this worker.
       for (int k = 0; k < 4; ++k) {
@@ -681,7 +692,6 @@ LoadReport MeasureLoad(const LoadOptions& o) {
   }
 
   const double cpuBefore = ReadCpuSeconds(o.serverPid);
-  const auto callsBefore = ReadSyscalls(o.serverPid);
   const double selfBefore = [] {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -724,20 +734,20 @@ LoadReport MeasureLoad(const LoadOptions& o) {
   }
   for (auto& t : runners) t.join();
   const double cpuAfter = ReadCpuSeconds(o.serverPid);
-  const auto callsAfter = ReadSyscalls(o.serverPid);
   timespec selfNow{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &selfNow);
   const double selfCpu =
       static_cast<double>(selfNow.tv_sec) + static_cast<double>(selfNow.tv_nsec) / 1e9 - selfBefore;
   parallel([&](Worker& w) { w.Drain(); });
 
-  std::vector<std::uint32_t> answers, deliveries, lag;
+  std::vector<std::uint32_t> answers, deliveries, lag, pingRtts;
   FrameTally frames;
   std::map<std::string, long> errorKinds;
   for (auto& w : workers) {
     answers.insert(answers.end(), w->answerUs.begin(), w->answerUs.end());
     deliveries.insert(deliveries.end(), w->deliveryUs.begin(), w->deliveryUs.end());
     lag.insert(lag.end(), w->loopLagUs.begin(), w->loopLagUs.end());
+    pingRtts.insert(pingRtts.end(), w->pingUs.begin(), w->pingUs.end());
     frames.Add(w->tally);
     report.eventsSent += w->sent;
     report.deliveries += w->delivered;
@@ -765,16 +775,18 @@ LoadReport MeasureLoad(const LoadOptions& o) {
   report.deliveryP99Us = Percentile(deliveries, 0.99);
   report.deliveryP999Us = Percentile(deliveries, 0.999);
   report.loopLagP99Us = Percentile(lag, 0.99);
+  report.pingP50Us = Percentile(pingRtts, 0.5);
+  report.pingP99Us = Percentile(pingRtts, 0.99);
   // This tool's own share of what it measures: a busy client thread answers its frames late, and
   // a loop that comes back late adds its lag to every latency it reports.
   const double reportedP99 = o.refereed ? report.answerP99Us : report.deliveryP99Us;
   if (report.busiestThreadCpu > 0.6)
     report.saturated += "a client thread was busy " + std::to_string(static_cast<int>(report.busiestThreadCpu * 100)) +
                         " % of the time (use more --threads or cores); ";
-  if (report.loopLagP99Us > 100 && report.loopLagP99Us > 0.2 * reportedP99)
-    report.saturated += "its loops came back up to " + std::to_string(static_cast<int>(report.loopLagP99Us)) +
-                        " us late (p99), against a reported p99 of " + std::to_string(static_cast<int>(reportedP99)) +
-                        " us; ";
+  if (reportedP99 > 0 && report.loopLagP99Us > 100 && report.loopLagP99Us > 0.2 * reportedP99)
+    report.saturated += "its loops woke up to " + std::to_string(static_cast<int>(report.loopLagP99Us)) +
+                        " us late (p99) against a reported p99 of " + std::to_string(static_cast<int>(reportedP99)) +
+                        " us (its cores are shared or too few); ";
   if (!report.saturated.empty()) report.saturated.resize(report.saturated.size() - 2);
 
   std::string errorJson = "{";
@@ -791,8 +803,8 @@ LoadReport MeasureLoad(const LoadOptions& o) {
       "\"answer_p50_us\":%.0f,\"answer_p99_us\":%.0f,\"answer_p999_us\":%.0f,"
       "\"delivery_p50_us\":%.0f,\"delivery_p99_us\":%.0f,\"delivery_p999_us\":%.0f,"
       "\"errors\":%ld,\"error_kinds\":%s,\"mismatched_steps\":%ld,\"unknown_frames\":%ld,\"malformed_frames\":%ld,"
-      "\"frames\":%s,\"pings\":%ld,\"pongs\":%ld,\"server_cpu_share\":%.3f,\"server_reads_per_sec\":%.0f,"
-      "\"server_writes_per_sec\":%.0f,\"load_threads\":%d,\"load_cpu_share\":%.3f,\"load_busiest_thread\":%.3f,"
+      "\"frames\":%s,\"pings\":%ld,\"pongs\":%ld,\"ping_p50_us\":%.0f,\"ping_p99_us\":%.0f,"
+      "\"server_cpu_share\":%.3f,\"load_threads\":%d,\"load_cpu_share\":%.3f,\"load_busiest_thread\":%.3f,"
       "\"load_loop_lag_p99_us\":%.0f,\"nodes\":%zu,\"tables\":%d,\"seat_p50_us\":%.0f,\"seat_p99_us\":%.0f,"
       "\"load_saturated\":\"%s\"}\n",
       o.refereed ? "refereed" : "relay", o.clients, report.held, report.signInFailures, holdSeconds, rssBefore,
@@ -803,14 +815,17 @@ LoadReport MeasureLoad(const LoadOptions& o) {
       static_cast<double>(report.deliveries) / seconds, report.answerP50Us, report.answerP99Us, report.answerP999Us,
       report.deliveryP50Us, report.deliveryP99Us, report.deliveryP999Us, report.errors, errorJson.c_str(),
       report.mismatches, report.unknownFrames, report.malformedFrames, report.frames.c_str(), report.pings,
-      report.pongs, (cpuAfter - cpuBefore) / seconds,
-      static_cast<double>(callsAfter.first - callsBefore.first) / seconds,
-      static_cast<double>(callsAfter.second - callsBefore.second) / seconds, threads, selfCpu / seconds,
+      report.pongs, report.pingP50Us, report.pingP99Us, (cpuAfter - cpuBefore) / seconds, threads, selfCpu / seconds,
       report.busiestThreadCpu, report.loopLagP99Us, o.nodes.empty() ? std::size_t{1} : o.nodes.size(),
       o.randomTables ? static_cast<int>(seated.size()) : o.rooms, Percentile(seatUs, 0.5), Percentile(seatUs, 0.99),
       report.saturated.c_str());
   std::fflush(stdout);
   if (!report.saturated.empty()) std::fprintf(stderr, "ludo-load: load tool saturated: %s\n", report.saturated.c_str());
+  if (errorKinds.count(std::string(protocol::ErrorName(protocol::ErrorCode::RateLimited)) + " (raise)") > 0)
+    std::fprintf(stderr,
+                 "ludo-load: the server refused events over its allowance for one room member (%.1f events/s a "
+                 "member were asked): spread the rate over more --rooms\n",
+                 static_cast<double>(o.eventsPerSecond) / std::max(1, 4 * o.rooms));
   return report;
 }
 

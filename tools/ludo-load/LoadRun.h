@@ -52,6 +52,7 @@ struct LoadReport {
   double seconds = 0;
   double answerP50Us = 0, answerP99Us = 0, answerP999Us = 0;    ///< roll request to the server's roll
   double deliveryP50Us = 0, deliveryP99Us = 0, deliveryP999Us = 0;  ///< step (or raise) sent to heard
+  double pingP50Us = 0, pingP99Us = 0;  ///< keep-alive round trips
   double loopLagP99Us = 0;      ///< the longest a frame waited for its client's loop (99th percentile)
   double busiestThreadCpu = 0;  ///< the busiest client thread's CPU share of the phase
   std::string saturated;        ///< why this tool's own figures are not small against what it reports
