@@ -89,12 +89,16 @@ double Percentile(std::vector<std::uint32_t>& v, double p) {
   return v[k];
 }
 
-std::string RandomHex(std::size_t bytes) {
+std::uint64_t Draw() {
   static thread_local std::mt19937_64 rng(std::random_device{}());
+  return rng();
+}
+
+std::string RandomHex(std::size_t bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
   for (std::size_t i = 0; i < bytes; ++i) {
-    auto b = static_cast<unsigned>(rng() & 0xff);
+    auto b = static_cast<unsigned>(Draw() & 0xff);
     out += kDigits[b >> 4];
     out += kDigits[b & 15];
   }
@@ -212,6 +216,7 @@ struct Worker {
   std::atomic<long> sentNow{0}, errorsNow{0};
   long sent = 0, delivered = 0, expectedDeliveries = 0, rolls = 0, moves = 0, handOvers = 0, matches = 0;
   long errors = 0, mismatches = 0, pings = 0, signInFailures = 0;
+  long framesIn = 0, framesOut = 0;  ///< frames heard and sent in the measured phase
   std::map<std::string, long> errorKinds;
   bool measuring = false;
   double busy = 0;  ///< this thread's CPU share of the measured phase
@@ -220,7 +225,9 @@ struct Worker {
   static std::int64_t NowMs() { return NowNs() / 1000000; }
 
   void Send(Client& c, const rt::Request& r) {
-    if (c.ws && !c.ws->closed()) c.ws->Send(rt::Encode(r));
+    if (!c.ws || c.ws->closed()) return;
+    c.ws->Send(rt::Encode(r));
+    if (measuring) ++framesOut;
   }
 
   void RecordDelivery(std::uint32_t us) {
@@ -230,6 +237,7 @@ struct Worker {
   }
 
   void Handle(std::size_t k, std::string_view text) {
+    if (measuring) ++framesIn;
     auto m = tally.Decode(text);
     if (!m) return;
     Client& c = clients[k];
@@ -241,7 +249,9 @@ struct Worker {
             c.id = msg.userId;
             // The game's own cadence for the server's idle limit.
             c.pingEveryMs = services::net::NetIo::KeepAliveIntervalMs(msg.idleTimeoutMs);
-            c.nextPingMs = NowMs() + c.pingEveryMs;
+            // The first at a random point of the interval: devices that signed in together do not
+            // ping together for ever after (a burst every interval would measure its own queue).
+            c.nextPingMs = NowMs() + 1 + static_cast<std::int64_t>(Draw() % static_cast<std::uint64_t>(c.pingEveryMs));
           } else if constexpr (std::is_same_v<T, rt::JoinedRoom>) {
             c.joined = true;
             c.leftRoom = false;
@@ -699,6 +709,7 @@ LoadReport MeasureLoad(const LoadOptions& o) {
   }();
   const auto start = Clock::now();
   const auto end = start + std::chrono::seconds(o.seconds);
+  if (o.progressSeconds > 0) std::fprintf(stderr, "ludo-load: measuring for %ld s\n", o.seconds);
   std::vector<std::thread> runners;
   for (auto& w : workers) {
     const double share = o.randomTables
@@ -759,6 +770,8 @@ LoadReport MeasureLoad(const LoadOptions& o) {
     report.errors += w->errors;
     report.mismatches += w->mismatches;
     report.pings += w->pings;
+    report.framesIn += w->framesIn;
+    report.framesOut += w->framesOut;
     report.busiestThreadCpu = std::max(report.busiestThreadCpu, w->busy);
     for (auto& [kind, n] : w->errorKinds) errorKinds[kind] += n;
   }
@@ -804,7 +817,7 @@ LoadReport MeasureLoad(const LoadOptions& o) {
       "\"delivery_p50_us\":%.0f,\"delivery_p99_us\":%.0f,\"delivery_p999_us\":%.0f,"
       "\"errors\":%ld,\"error_kinds\":%s,\"mismatched_steps\":%ld,\"unknown_frames\":%ld,\"malformed_frames\":%ld,"
       "\"frames\":%s,\"pings\":%ld,\"pongs\":%ld,\"ping_p50_us\":%.0f,\"ping_p99_us\":%.0f,"
-      "\"server_cpu_share\":%.3f,\"load_threads\":%d,\"load_cpu_share\":%.3f,\"load_busiest_thread\":%.3f,"
+      "\"frames_heard_per_sec\":%.0f,\"frames_sent_per_sec\":%.0f,\"server_cpu_share\":%.3f,\"load_threads\":%d,\"load_cpu_share\":%.3f,\"load_busiest_thread\":%.3f,"
       "\"load_loop_lag_p99_us\":%.0f,\"nodes\":%zu,\"tables\":%d,\"seat_p50_us\":%.0f,\"seat_p99_us\":%.0f,"
       "\"load_saturated\":\"%s\"}\n",
       o.refereed ? "refereed" : "relay", o.clients, report.held, report.signInFailures, holdSeconds, rssBefore,
@@ -815,7 +828,9 @@ LoadReport MeasureLoad(const LoadOptions& o) {
       static_cast<double>(report.deliveries) / seconds, report.answerP50Us, report.answerP99Us, report.answerP999Us,
       report.deliveryP50Us, report.deliveryP99Us, report.deliveryP999Us, report.errors, errorJson.c_str(),
       report.mismatches, report.unknownFrames, report.malformedFrames, report.frames.c_str(), report.pings,
-      report.pongs, report.pingP50Us, report.pingP99Us, (cpuAfter - cpuBefore) / seconds, threads, selfCpu / seconds,
+      report.pongs, report.pingP50Us, report.pingP99Us,
+      static_cast<double>(report.framesIn) / seconds, static_cast<double>(report.framesOut) / seconds,
+      (cpuAfter - cpuBefore) / seconds, threads, selfCpu / seconds,
       report.busiestThreadCpu, report.loopLagP99Us, o.nodes.empty() ? std::size_t{1} : o.nodes.size(),
       o.randomTables ? static_cast<int>(seated.size()) : o.rooms, Percentile(seatUs, 0.5), Percentile(seatUs, 0.99),
       report.saturated.c_str());

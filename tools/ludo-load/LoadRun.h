@@ -49,6 +49,7 @@ struct LoadReport {
   long unknownFrames = 0;
   long malformedFrames = 0;
   long pings = 0, pongs = 0;
+  long framesIn = 0, framesOut = 0;  ///< frames heard and sent in the measured phase
   double seconds = 0;
   double answerP50Us = 0, answerP99Us = 0, answerP999Us = 0;    ///< roll request to the server's roll
   double deliveryP50Us = 0, deliveryP99Us = 0, deliveryP999Us = 0;  ///< step (or raise) sent to heard

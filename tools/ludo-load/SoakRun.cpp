@@ -56,6 +56,7 @@ struct SoakWorker {
   std::mutex windowMutex;
   std::atomic<long> delivered{0}, undecodable{0}, errors{0};
   FrameTally tally;  ///< read by the sampler only after the hold
+  std::mt19937_64 rng{std::random_device{}()};
   long sent = 0;
   int signInFailures = 0;
 
@@ -73,7 +74,8 @@ struct SoakWorker {
             p.authed = true;
             // The game's own keep-alive cadence for the server's idle limit.
             p.pingEveryUs = std::int64_t{services::net::NetIo::KeepAliveIntervalMs(msg.idleTimeoutMs)} * 1000;
-            p.nextPingUs = NowUs() + p.pingEveryUs;
+            // The first at a random point of the interval, so that players do not ping in step.
+            p.nextPingUs = NowUs() + 1 + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(p.pingEveryUs));
           } else if constexpr (std::is_same_v<T, rt::JoinedLobby>) {
             p.inLobby = true;
           } else if constexpr (std::is_same_v<T, rt::JoinedRoom>) {
