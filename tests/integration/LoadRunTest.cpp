@@ -60,8 +60,8 @@ TEST(FrameTallyTest, CountsEachFrameByKindAndTellsAnUnknownKindFromAMalformedFra
     bool decodes;
   };
   for (const Case& c : {Case{R"({"op":"pong","t":5})", true}, Case{R"({"op":"pong","t":6})", true},
-                        Case{R"({"op":"joinedLobby"})", true}, Case{R"({"op":"teleport"})", false},
-                        Case{"pong", false}, Case{R"({"op":"authOk","idleTimeoutMs":"soon"})", false}}) {
+                        Case{R"({"op":"joinedLobby"})", true}, Case{R"({"op":"teleport"})", false}, Case{"pong", false},
+                        Case{R"({"op":"authOk","idleTimeoutMs":"soon"})", false}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(tally.Decode(c.text).has_value(), c.decodes);
   }

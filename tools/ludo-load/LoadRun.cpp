@@ -54,6 +54,14 @@ double ThreadCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+/// Nanoseconds this thread has waited for a core while it could run (the scheduler's own count).
+double RunQueueWaitSeconds() {
+  std::ifstream in("/proc/thread-self/schedstat");
+  long long running = 0, waiting = 0;
+  in >> running >> waiting;
+  return static_cast<double>(waiting) / 1e9;
+}
+
 long ReadRssKb(int pid) {
   if (pid <= 0) return 0;
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -194,9 +202,7 @@ struct Table {
   int generation = 0;
   State state = State::Waiting;
   std::unordered_map<std::string, std::int64_t> sentNs;  ///< when each step in flight went out, by its key
-  std::string Name() const {
-    return "load-" + run + "-" + std::to_string(number) + "-" + std::to_string(generation);
-  }
+  std::string Name() const { return "load-" + run + "-" + std::to_string(number) + "-" + std::to_string(generation); }
 };
 
 /// One client thread: its own event loop, its share of the connections and rooms.
@@ -219,7 +225,8 @@ struct Worker {
   long framesIn = 0, framesOut = 0;  ///< frames heard and sent in the measured phase
   std::map<std::string, long> errorKinds;
   bool measuring = false;
-  double busy = 0;  ///< this thread's CPU share of the measured phase
+  double busy = 0;    ///< this thread's CPU share of the measured phase
+  double waited = 0;  ///< the share of it this thread was ready to run but had no core
   std::int64_t lastKeepAliveMs = 0;
 
   static std::int64_t NowMs() { return NowNs() / 1000000; }
@@ -508,8 +515,11 @@ struct Worker {
       Open(k, token);
       if (k % 64 == 63) io.Poll();
     }
-    Pump([&] { return std::all_of(clients.begin(), clients.end(), [](const Client& c) { return c.authed || c.failed; }); },
-         60000);
+    Pump(
+        [&] {
+          return std::all_of(clients.begin(), clients.end(), [](const Client& c) { return c.authed || c.failed; });
+        },
+        60000);
   }
 
   void FillRooms() {
@@ -570,6 +580,7 @@ struct Worker {
   void Run(double rate, Clock::time_point start, Clock::time_point end) {
     measuring = true;
     const double cpu0 = ThreadCpuSeconds();
+    const double wait0 = RunQueueWaitSeconds();
     std::vector<std::size_t> senders;
     if (!o->refereed) {
       for (const auto& t : tables)
@@ -606,15 +617,19 @@ struct Worker {
       // How late the loop comes back to its frames: what a frame may wait on this tool.
       const auto deadline = Clock::now() + std::chrono::milliseconds(1);
       io.RunFor(1);
-      loopLagUs.push_back(static_cast<std::uint32_t>(
-          std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - deadline).count())));
+      loopLagUs.push_back(static_cast<std::uint32_t>(std::max<std::int64_t>(
+          0, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - deadline).count())));
     }
-    busy = (ThreadCpuSeconds() - cpu0) / std::max(1e-9, std::chrono::duration<double>(Clock::now() - start).count());
+    const double wall = std::max(1e-9, std::chrono::duration<double>(Clock::now() - start).count());
+    busy = (ThreadCpuSeconds() - cpu0) / wall;
+    waited = (RunQueueWaitSeconds() - wait0) / wall;
   }
 
   void Drain() {
-    if (!o->refereed) Pump([&] { return delivered >= expectedDeliveries; }, 3000);
-    else Pump([] { return false; }, 200);
+    if (!o->refereed)
+      Pump([&] { return delivered >= expectedDeliveries; }, 3000);
+    else
+      Pump([] { return false; }, 200);
     measuring = false;
   }
 };
@@ -712,12 +727,12 @@ LoadReport MeasureLoad(const LoadOptions& o) {
   if (o.progressSeconds > 0) std::fprintf(stderr, "ludo-load: measuring for %ld s\n", o.seconds);
   std::vector<std::thread> runners;
   for (auto& w : workers) {
-    const double share = o.randomTables
-                             ? static_cast<double>(std::count_if(w->clients.begin(), w->clients.end(),
-                                                                 [](const Client& c) { return c.joined; })) /
-                                   static_cast<double>(std::max<long>(1, report.inRooms))
-                             : static_cast<double>(w->tables.size()) / std::max(1, o.rooms);
-    runners.emplace_back([&, share, w = w.get()] { w->Run(static_cast<double>(o.eventsPerSecond) * share, start, end); });
+    const double share = o.randomTables ? static_cast<double>(std::count_if(w->clients.begin(), w->clients.end(),
+                                                                            [](const Client& c) { return c.joined; })) /
+                                              static_cast<double>(std::max<long>(1, report.inRooms))
+                                        : static_cast<double>(w->tables.size()) / std::max(1, o.rooms);
+    runners.emplace_back(
+        [&, share, w = w.get()] { w->Run(static_cast<double>(o.eventsPerSecond) * share, start, end); });
   }
   // A progress line every few seconds: the pace so far and the answers of the last stretch.
   long lastSent = 0;
@@ -747,8 +762,7 @@ LoadReport MeasureLoad(const LoadOptions& o) {
   const double cpuAfter = ReadCpuSeconds(o.serverPid);
   timespec selfNow{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &selfNow);
-  const double selfCpu =
-      static_cast<double>(selfNow.tv_sec) + static_cast<double>(selfNow.tv_nsec) / 1e9 - selfBefore;
+  const double selfCpu = static_cast<double>(selfNow.tv_sec) + static_cast<double>(selfNow.tv_nsec) / 1e9 - selfBefore;
   parallel([&](Worker& w) { w.Drain(); });
 
   std::vector<std::uint32_t> answers, deliveries, lag, pingRtts;
@@ -773,6 +787,7 @@ LoadReport MeasureLoad(const LoadOptions& o) {
     report.framesIn += w->framesIn;
     report.framesOut += w->framesOut;
     report.busiestThreadCpu = std::max(report.busiestThreadCpu, w->busy);
+    report.longestCoreWait = std::max(report.longestCoreWait, w->waited);
     for (auto& [kind, n] : w->errorKinds) errorKinds[kind] += n;
   }
   if (reserve) report.signInFailures += reserve->failures();
@@ -800,6 +815,10 @@ LoadReport MeasureLoad(const LoadOptions& o) {
     report.saturated += "its loops woke up to " + std::to_string(static_cast<int>(report.loopLagP99Us)) +
                         " us late (p99) against a reported p99 of " + std::to_string(static_cast<int>(reportedP99)) +
                         " us (its cores are shared or too few); ";
+  if (report.longestCoreWait > 0.01)
+    report.saturated += "a client thread waited for a core " +
+                        std::to_string(static_cast<int>(report.longestCoreWait * 1000)) +
+                        " ms a second (the machine is busy, or the tool's cores are shared); ";
   if (!report.saturated.empty()) report.saturated.resize(report.saturated.size() - 2);
 
   std::string errorJson = "{";
@@ -817,21 +836,22 @@ LoadReport MeasureLoad(const LoadOptions& o) {
       "\"delivery_p50_us\":%.0f,\"delivery_p99_us\":%.0f,\"delivery_p999_us\":%.0f,"
       "\"errors\":%ld,\"error_kinds\":%s,\"mismatched_steps\":%ld,\"unknown_frames\":%ld,\"malformed_frames\":%ld,"
       "\"frames\":%s,\"pings\":%ld,\"pongs\":%ld,\"ping_p50_us\":%.0f,\"ping_p99_us\":%.0f,"
-      "\"frames_heard_per_sec\":%.0f,\"frames_sent_per_sec\":%.0f,\"server_cpu_share\":%.3f,\"load_threads\":%d,\"load_cpu_share\":%.3f,\"load_busiest_thread\":%.3f,"
-      "\"load_loop_lag_p99_us\":%.0f,\"nodes\":%zu,\"tables\":%d,\"seat_p50_us\":%.0f,\"seat_p99_us\":%.0f,"
+      "\"frames_heard_per_sec\":%.0f,\"frames_sent_per_sec\":%.0f,\"server_cpu_share\":%.3f,\"load_threads\":%d,\"load_"
+      "cpu_share\":%.3f,\"load_busiest_thread\":%.3f,"
+      "\"load_loop_lag_p99_us\":%.0f,\"load_core_wait_ms_per_sec\":%.1f,\"nodes\":%zu,\"tables\":%d,\"seat_p50_us\":%."
+      "0f,\"seat_p99_us\":%.0f,"
       "\"load_saturated\":\"%s\"}\n",
-      o.refereed ? "refereed" : "relay", o.clients, report.held, report.signInFailures, holdSeconds, rssBefore,
-      rssHeld, report.held > 0 ? static_cast<double>(rssHeld - rssBefore) / static_cast<double>(report.held) : 0.0,
-      o.rooms, report.inRooms, o.seconds, o.eventsPerSecond, report.eventsSent,
-      static_cast<double>(report.eventsSent) / seconds, report.rollsAnswered, report.moves, report.handOvers,
-      report.matchesEnded, report.deliveries, report.deliveriesExpected,
-      static_cast<double>(report.deliveries) / seconds, report.answerP50Us, report.answerP99Us, report.answerP999Us,
-      report.deliveryP50Us, report.deliveryP99Us, report.deliveryP999Us, report.errors, errorJson.c_str(),
-      report.mismatches, report.unknownFrames, report.malformedFrames, report.frames.c_str(), report.pings,
-      report.pongs, report.pingP50Us, report.pingP99Us,
+      o.refereed ? "refereed" : "relay", o.clients, report.held, report.signInFailures, holdSeconds, rssBefore, rssHeld,
+      report.held > 0 ? static_cast<double>(rssHeld - rssBefore) / static_cast<double>(report.held) : 0.0, o.rooms,
+      report.inRooms, o.seconds, o.eventsPerSecond, report.eventsSent, static_cast<double>(report.eventsSent) / seconds,
+      report.rollsAnswered, report.moves, report.handOvers, report.matchesEnded, report.deliveries,
+      report.deliveriesExpected, static_cast<double>(report.deliveries) / seconds, report.answerP50Us,
+      report.answerP99Us, report.answerP999Us, report.deliveryP50Us, report.deliveryP99Us, report.deliveryP999Us,
+      report.errors, errorJson.c_str(), report.mismatches, report.unknownFrames, report.malformedFrames,
+      report.frames.c_str(), report.pings, report.pongs, report.pingP50Us, report.pingP99Us,
       static_cast<double>(report.framesIn) / seconds, static_cast<double>(report.framesOut) / seconds,
-      (cpuAfter - cpuBefore) / seconds, threads, selfCpu / seconds,
-      report.busiestThreadCpu, report.loopLagP99Us, o.nodes.empty() ? std::size_t{1} : o.nodes.size(),
+      (cpuAfter - cpuBefore) / seconds, threads, selfCpu / seconds, report.busiestThreadCpu, report.loopLagP99Us,
+      report.longestCoreWait * 1000, o.nodes.empty() ? std::size_t{1} : o.nodes.size(),
       o.randomTables ? static_cast<int>(seated.size()) : o.rooms, Percentile(seatUs, 0.5), Percentile(seatUs, 0.99),
       report.saturated.c_str());
   std::fflush(stdout);

@@ -37,8 +37,7 @@ std::string SignInGuest(const std::string& host, int port, const std::string& de
   return std::string(t.at("data").at("PhotonCustomAuthenticationToken").as_string());
 }
 
-std::vector<std::string> SignInGuests(int count, int threads,
-                                      const std::function<std::pair<std::string, int>(int)>& at,
+std::vector<std::string> SignInGuests(int count, int threads, const std::function<std::pair<std::string, int>(int)>& at,
                                       const std::string& labelPrefix) {
   std::vector<std::string> tokens(static_cast<std::size_t>(std::max(0, count)));
   std::atomic<int> next{0};

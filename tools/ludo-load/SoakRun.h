@@ -16,7 +16,7 @@ struct SoakOptions {
   int sampleSeconds = 10;             ///< one sample line this often
   double eventsPerRoomPerSecond = 1;  ///< the game's pace: a roll or a move now and then
   int serverPid = 0;                  ///< its memory is read from /proc when known
-  int threads = 0;  ///< client threads; 0: one a core this tool may use
+  int threads = 0;                    ///< client threads; 0: one a core this tool may use
 };
 
 /// Runs, prints one JSON line per sample and a summary; 0 when nothing was dropped.

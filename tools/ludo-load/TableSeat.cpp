@@ -113,9 +113,7 @@ TableSeat::Heard TableSeat::OnEvent(const rt::Event& event, std::string* key) {
   return applied ? Heard::Step : Heard::Mismatch;
 }
 
-bool TableSeat::HasTurn() const {
-  return match_ && !match_->Over() && match_->TurnSeat() == seat_ && !awaitingRoll_;
-}
+bool TableSeat::HasTurn() const { return match_ && !match_->Over() && match_->TurnSeat() == seat_ && !awaitingRoll_; }
 
 std::optional<rt::RaiseEvent> TableSeat::NextStep() {
   if (!HasTurn()) return std::nullopt;

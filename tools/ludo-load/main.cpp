@@ -80,9 +80,10 @@ int main(int argc, char** argv) {
       spawn = next();
     else if (a == "--server")
       server = next();
-    else if (a == "--secret-file")
-      secretFile = next();
-    else if (a == "--clients")
+    else if (a == "--secret-file") {
+      next();
+      std::cerr << "ludo-load: --secret-file is not needed any more (every client signs in as a guest); ignored\n";
+    } else if (a == "--clients")
       options.clients = std::stoi(next());
     else if (a == "--rooms")
       options.rooms = std::stoi(next());
@@ -157,8 +158,8 @@ int main(int argc, char** argv) {
   }
   // A run holds at most this many clients; how long it runs is the user's choice.
   if (options.clients < 4 * options.rooms || options.clients > 15000 || options.seconds < 1 ||
-      options.eventsPerSecond < 1 || options.eventsPerSecond > 1000000 || options.threads < 0 ||
-      options.threads > 64 || options.progressSeconds < 0)
+      options.eventsPerSecond < 1 || options.eventsPerSecond > 1000000 || options.threads < 0 || options.threads > 64 ||
+      options.progressSeconds < 0)
     return Usage();
   cpu_set_t loadSet, serverSet;
   if ((!loadCpus.empty() && !ParseCpus(loadCpus, loadSet)) ||

@@ -60,6 +60,7 @@ print(json.dumps({
     "answer_p50_us": load["answer_p50_us"], "answer_p99_us": load["answer_p99_us"],
     "delivery_p50_us": load["delivery_p50_us"], "delivery_p99_us": load["delivery_p99_us"],
     "server_cpu_share": load["server_cpu_share"], "load_busiest_thread": load["load_busiest_thread"],
-    "load_loop_lag_p99_us": load["load_loop_lag_p99_us"], "errors": load["errors"],
+    "load_loop_lag_p99_us": load["load_loop_lag_p99_us"],
+    "load_core_wait_ms_per_sec": load["load_core_wait_ms_per_sec"], "errors": load["errors"],
     "unknown_frames": load["unknown_frames"], "malformed_frames": load["malformed_frames"], "calls": calls}))
 PY
