@@ -590,6 +590,8 @@ struct Worker {
           if (clients[k].joined) senders.push_back(k);
     }
     std::size_t next = 0;
+    auto lastTurn = Clock::now(), lastSample = lastTurn;
+    Clock::duration worstTurn{};
     while (Clock::now() < end) {
       const long due = static_cast<long>(std::chrono::duration<double>(Clock::now() - start).count() * rate);
       if (o->refereed) {
@@ -614,6 +616,20 @@ struct Worker {
       if (o->refereed)
         for (auto& t : tables)
           if (t.state == Table::State::Ending) Advance(t);
+      if (o->busyPoll) {
+        // Never asleep: a frame waits only for the turn of the loop it arrives in (the longest
+        // turn of each millisecond is kept).
+        io.Poll();
+        const auto now = Clock::now();
+        worstTurn = std::max(worstTurn, now - lastTurn);
+        lastTurn = now;
+        if (now - lastSample >= std::chrono::milliseconds(1)) {
+          loopLagUs.push_back(static_cast<std::uint32_t>(
+              std::chrono::duration_cast<std::chrono::microseconds>(std::exchange(worstTurn, {})).count()));
+          lastSample = now;
+        }
+        continue;
+      }
       // How late the loop comes back to its frames: what a frame may wait on this tool.
       const auto deadline = Clock::now() + std::chrono::milliseconds(1);
       io.RunFor(1);
@@ -808,11 +824,11 @@ LoadReport MeasureLoad(const LoadOptions& o) {
   // This tool's own share of what it measures: a busy client thread answers its frames late, and
   // a loop that comes back late adds its lag to every latency it reports.
   const double reportedP99 = o.refereed ? report.answerP99Us : report.deliveryP99Us;
-  if (report.busiestThreadCpu > 0.6)
+  if (!o.busyPoll && report.busiestThreadCpu > 0.6)
     report.saturated += "a client thread was busy " + std::to_string(static_cast<int>(report.busiestThreadCpu * 100)) +
                         " % of the time (use more --threads or cores); ";
   if (reportedP99 > 0 && report.loopLagP99Us > 100 && report.loopLagP99Us > 0.2 * reportedP99)
-    report.saturated += "its loops woke up to " + std::to_string(static_cast<int>(report.loopLagP99Us)) +
+    report.saturated += "its loops left frames waiting up to " + std::to_string(static_cast<int>(report.loopLagP99Us)) +
                         " us late (p99) against a reported p99 of " + std::to_string(static_cast<int>(reportedP99)) +
                         " us (its cores are shared or too few); ";
   if (report.longestCoreWait > 0.01)

@@ -20,7 +20,10 @@ struct LoadOptions {
   long seconds = 5;           ///< length of the measured phase; as long as asked
   int serverPid = 0;          ///< when known, the server's memory, CPU and syscalls are read from /proc
   int threads = 0;            ///< client threads, each its own loop and share of the rooms; 0: one a core
-  int progressSeconds = 5;    ///< a progress line on stderr this often (0: none)
+  /// The client loops never sleep (each takes its core whole): no wake-up stands between a frame
+  /// and its client, so the figures hold less of this tool.
+  bool busyPoll = false;
+  int progressSeconds = 5;  ///< a progress line on stderr this often (0: none)
   /// Rooms are private match rooms (stake 1, Classic), closed once full: the server referees them
   /// and the clients play their turns.
   bool refereed = false;

@@ -27,7 +27,8 @@ namespace {
 int Usage() {
   std::cerr << "usage: ludo-load --spawn-server PATH | --server HOST:PORT   (every client signs in as a guest)\n"
                "                 [--clients N] [--rooms R] [--events-per-sec E] [--seconds S] [--threads T]\n"
-               "                 [--progress-seconds P] [--server-io-threads N]   (with --spawn-server)\n"
+               "                 [--progress-seconds P] [--busy-poll (client loops never sleep)]\n"
+               "                 [--server-io-threads N]   (with --spawn-server)\n"
                "                 [--refereed (matches played turn by turn; else rooms that relay)]\n"
                "                 [--servers HOST:PORT,HOST:PORT,... (a cluster's nodes)]\n"
                "                 [--random-tables (join-random across the nodes; seat times measured)]\n"
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
       options.seconds = std::stol(next());
     else if (a == "--progress-seconds")
       options.progressSeconds = std::stoi(next());
+    else if (a == "--busy-poll")
+      options.busyPoll = true;
     else if (a == "--threads")
       options.threads = std::stoi(next());
     else if (a == "--servers") {

@@ -4,7 +4,7 @@
 # and a second client's keep-alive round trips (ping-probe.py) under the same load.
 #
 # usage: tools/ludo-load/agreement/run.sh relay|refereed CLIENTS ROOMS EVENTS_PER_SEC SECONDS
-#   env: BUILD (default build), SERVER_CPUS (8), LOAD_CPUS (9-10), PROBE_CPUS (11)
+#   env: BUILD (default build), SERVER_CPUS (8), LOAD_CPUS (9-10), PROBE_CPUS (11), BUSY_POLL (set: --busy-poll)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
@@ -15,6 +15,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 flags=()
 [ "$mode" = refereed ] && flags+=(--refereed)
+[ -n "${BUSY_POLL:-}" ] && flags+=(--busy-poll)
 "$build/tools/ludo-load/ludo-load" --spawn-server "$build/server/ludo-server" --server-cpus "$server_cpus" \
   --load-cpus "$load_cpus" --clients "$clients" --rooms "$rooms" --events-per-sec "$rate" --seconds "$seconds" \
   "${flags[@]}" >"$out/load.json" 2>"$out/load.err" &
