@@ -8,7 +8,6 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -112,62 +111,6 @@ std::string RandomHex(std::size_t bytes) {
   }
   return out;
 }
-
-/// Guests signed in ahead, for the seats whose coins ran out: a thread of its own keeps a few in
-/// reserve so that no client loop waits for a sign-in.
-class GuestReserve {
- public:
-  GuestReserve(std::string host, int port, std::size_t keep) : host_(std::move(host)), port_(port), keep_(keep) {
-    thread_ = std::thread([this] { Fill(); });
-  }
-  ~GuestReserve() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-  }
-  /// A token, or empty when none is ready yet.
-  std::string Take() {
-    std::lock_guard lock(mutex_);
-    if (tokens_.empty()) return {};
-    std::string t = std::move(tokens_.front());
-    tokens_.pop_front();
-    wake_.notify_all();
-    return t;
-  }
-  long failures() const { return failures_; }
-
- private:
-  void Fill() {
-    std::unique_lock lock(mutex_);
-    for (int n = 0; !stop_;) {
-      if (tokens_.size() >= keep_) {
-        wake_.wait(lock);
-        continue;
-      }
-      lock.unlock();
-      std::string token = SignInGuest(host_, port_, "load-spare-" + std::to_string(n++));
-      lock.lock();
-      if (token.empty()) {
-        ++failures_;
-        wake_.wait_for(lock, std::chrono::milliseconds(200));
-      } else {
-        tokens_.push_back(std::move(token));
-      }
-    }
-  }
-  std::string host_;
-  int port_;
-  std::size_t keep_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::string> tokens_;
-  std::atomic<long> failures_{0};
-  bool stop_ = false;
-  std::thread thread_;
-};
 
 /// What each connection has seen.
 struct Client {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <boost/json.hpp>
+#include <chrono>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "server/testclient/TestClient.h"
 
@@ -51,6 +53,48 @@ std::vector<std::string> SignInGuests(int count, int threads, const std::functio
     });
   for (auto& t : pool) t.join();
   return tokens;
+}
+
+GuestReserve::GuestReserve(std::string host, int port, std::size_t keep)
+    : host_(std::move(host)), port_(port), keep_(keep) {
+  thread_ = std::thread([this] { Fill(); });
+}
+
+GuestReserve::~GuestReserve() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+std::string GuestReserve::Take() {
+  std::lock_guard lock(mutex_);
+  if (tokens_.empty()) return {};
+  std::string t = std::move(tokens_.front());
+  tokens_.pop_front();
+  wake_.notify_all();
+  return t;
+}
+
+void GuestReserve::Fill() {
+  std::unique_lock lock(mutex_);
+  for (int n = 0; !stop_;) {
+    if (tokens_.size() >= keep_) {
+      wake_.wait(lock);
+      continue;
+    }
+    lock.unlock();
+    std::string token = SignInGuest(host_, port_, "load-spare-" + std::to_string(n++));
+    lock.lock();
+    if (token.empty()) {
+      ++failures_;
+      wake_.wait_for(lock, std::chrono::milliseconds(200));
+    } else {
+      tokens_.push_back(std::move(token));
+    }
+  }
 }
 
 }  // namespace ludo::load
