@@ -772,7 +772,7 @@ LoadReport MeasureLoad(const LoadOptions& o) {
                         " % of the time (use more --threads or cores); ";
   if (reportedP99 > 0 && report.loopLagP99Us > 100 && report.loopLagP99Us > 0.2 * reportedP99)
     report.saturated += "its loops left frames waiting up to " + std::to_string(static_cast<int>(report.loopLagP99Us)) +
-                        " us late (p99) against a reported p99 of " + std::to_string(static_cast<int>(reportedP99)) +
+                        " us (p99) against a reported p99 of " + std::to_string(static_cast<int>(reportedP99)) +
                         " us (its cores are shared or too few); ";
   if (report.longestCoreWait > 0.01)
     report.saturated += "a client thread waited for a core " +
