@@ -35,9 +35,9 @@ const options::OptionTable<L>& Table() {
           TextAt<L>(
               "--server", "HOST:PORT", "a running server", [](auto& l) -> auto& { return l.server; }, kTarget),
           TextAt<L>(
-              "--secret-file", "FILE", "the running server's token secret (a load run signs its own tokens)",
+              "--secret-file", "FILE", "not needed any more: every client signs in as a guest (ignored)",
               [](auto& l) -> auto& { return l.secretFile; }, kTarget),
-          Option<L>("--servers", {"HOST:PORT,..."}, "a cluster's nodes (with --secret-file)", kTarget,
+          Option<L>("--servers", {"HOST:PORT,..."}, "a cluster's nodes", kTarget,
                     [](L& l, Values v) -> std::string {
                       l.load.nodes.clear();
                       for (std::size_t start = 0; start <= v[0].size();) {
@@ -70,11 +70,17 @@ const options::OptionTable<L>& Table() {
               "--events-per-sec", "E", "events raised per second over all rooms (1 to 1000000)",
               [](auto& l) -> auto& { return l.load.eventsPerSecond; }, kLoad),
           Count(
-              "--seconds", "S", "length of the run (1 to 120)", [](auto& l) -> auto& { return l.load.seconds; }, kLoad),
+              "--seconds", "S", "length of the run (at least 1; as long as asked)", [](auto& l) -> auto& { return l.load.seconds; }, kLoad),
           Count(
-              "--threads", "T", "client threads (1 to 16)", [](auto& l) -> auto& { return l.load.threads; }, kLoad),
+              "--threads", "T", "client threads (0: one a core this tool may use; at most 64)", [](auto& l) -> auto& { return l.load.threads; }, kLoad),
+          Count(
+              "--progress-seconds", "P", "a progress line on stderr this often (0: none)",
+              [](auto& l) -> auto& { return l.load.progressSeconds; }, kLoad),
           SwitchAt<L>(
-              "--refereed", "the rooms are refereed matches", [](auto& l) -> auto& { return l.load.refereed; }, kLoad),
+              "--busy-poll", "the client loops never sleep (the tool's own latency at its lowest)",
+              [](auto& l) -> auto& { return l.load.busyPoll; }, kLoad),
+          SwitchAt<L>(
+              "--refereed", "the rooms are refereed matches, played turn by turn (else rooms that relay)", [](auto& l) -> auto& { return l.load.refereed; }, kLoad),
           SwitchAt<L>(
               "--random-tables", "join random tables across the nodes; seat times measured",
               [](auto& l) -> auto& { return l.load.randomTables; }, kLoad),
@@ -83,7 +89,7 @@ const options::OptionTable<L>& Table() {
               "--soak", "hold the clients for minutes at the game's pace (loopback only)",
               [](auto& l) -> auto& { return l.soakMode; }, kSoak),
           Count(
-              "--minutes", "M", "length of the held phase (1 to 30)", [](auto& l) -> auto& { return l.soak.minutes; },
+              "--minutes", "M", "length of the held phase (at least 1; as long as asked)", [](auto& l) -> auto& { return l.soak.minutes; },
               kSoak),
           Count(
               "--sample-seconds", "S", "one sample line this often (1 to 600)",
@@ -135,7 +141,7 @@ std::string CheckRun(L& l) {
   LoadOptions& o = l.load;
   if (l.floodMode) {
     if (l.flood.attackers < 1 || l.flood.attackers > 20000) return "--attackers takes 1 to 20000";
-    if (o.seconds < 1 || o.seconds > 120) return "a flood's --seconds are 1 to 120";
+    if (o.seconds < 1) return "a flood's --seconds are at least 1";
     l.flood.seconds = o.seconds;
     o.rooms = 1;
   }
@@ -145,24 +151,23 @@ std::string CheckRun(L& l) {
     // Bounded by design, and only against this machine.
     if (l.soak.clients < 4 || l.soak.clients % 4 != 0 || l.soak.clients > 15000)
       return "a soak's --clients are a multiple of 4 from 4 to 15000";
-    if (l.soak.minutes < 1 || l.soak.minutes > 30) return "--minutes takes 1 to 30";
+    if (l.soak.minutes < 1) return "--minutes takes at least 1";
     if (l.soak.sampleSeconds < 1 || l.soak.sampleSeconds > 600) return "--sample-seconds takes 1 to 600";
-    if (l.soak.threads < 1 || l.soak.threads > 16) return "--threads takes 1 to 16";
+    if (l.soak.threads < 0 || l.soak.threads > 64) return "--threads takes 0 (one a core) to 64";
     o.rooms = 1;
     o.seconds = 1;
   }
   if (o.rooms < 1 || o.clients < 4 * o.rooms || o.clients > 15000)
     return "--clients must be at least 4 x --rooms (" + std::to_string(4 * o.rooms) + ") and at most 15000";
-  if (o.seconds < 1 || o.seconds > 120) return "--seconds takes 1 to 120";
+  if (o.seconds < 1) return "--seconds takes at least 1";
   if (o.eventsPerSecond < 1 || o.eventsPerSecond > 1000000) return "--events-per-sec takes 1 to 1000000";
-  if (o.threads < 1 || o.threads > 16) return "--threads takes 1 to 16";
+  if (o.threads < 0 || o.threads > 64) return "--threads takes 0 (one a core) to 64";
   if (!l.serverCpus.empty() && l.spawn.empty()) return "--server-cpus places a spawned server: add --spawn-server";
   if (l.spawn.empty()) {
     auto colon = l.server.rfind(':');
     int port = 0;
     if (colon == std::string::npos || !options::ToInt(l.server.substr(colon + 1), port))
       return "give --spawn-server PATH or --server HOST:PORT";
-    if (l.secretFile.empty() && !l.soakMode) return "a run against --server needs its --secret-file";
   }
   return {};
 }
@@ -190,7 +195,7 @@ bool ParseCpus(const std::string& text, cpu_set_t& set) {
 
 std::string LoadUsageText() {
   return Table().Help(
-      "usage: ludo-load --spawn-server PATH | --server HOST:PORT --secret-file FILE [options]\n"
+      "usage: ludo-load --spawn-server PATH | --server HOST:PORT [options]   (every client signs in as a guest)\n"
       "       ludo-load --soak --spawn-server PATH | --server HOST:PORT [options]\n"
       "       ludo-load --flood KIND --spawn-server PATH | --server HOST:PORT [options]\n");
 }

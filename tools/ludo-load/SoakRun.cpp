@@ -1,5 +1,7 @@
 #include "tools/ludo-load/SoakRun.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <boost/json.hpp>
@@ -14,6 +16,9 @@
 
 #include "protocol/RealtimeMessages.h"
 #include "server/testclient/TestClient.h"
+#include "services/net/NetIo.h"
+#include "tools/ludo-load/FrameTally.h"
+#include "tools/ludo-load/SignIn.h"
 
 namespace ludo::load {
 
@@ -36,28 +41,10 @@ long ReadRssKb(int pid) {
   return 0;
 }
 
-/// The backend sign-in of a new device, as the game does it: a guest account by custom id, then
-/// the realtime token. Empty on failure.
-std::string SignIn(const SoakOptions& o, int index) {
-  std::mt19937_64 rng(std::random_device{}() ^ static_cast<std::uint64_t>(index));
-  std::string customId = "soak-device-" + std::to_string(index) + "-" + std::to_string(rng());
-  auto login = testclient::HttpCall(o.host, o.port, "POST", "/Client/LoginWithCustomID",
-                                    json::serialize(json::object{{"CustomId", customId}, {"CreateAccount", true}}));
-  json::object l = login.Json();
-  if (login.status != 200 || !l.contains("data")) return {};
-  std::string ticket(l.at("data").at("SessionTicket").as_string());
-  auto token = testclient::HttpCall(o.host, o.port, "POST", "/Client/GetPhotonAuthenticationToken",
-                                    json::serialize(json::object{{"PhotonApplicationId", "soak"}}),
-                                    {{"X-Authorization", ticket}});
-  json::object t = token.Json();
-  if (token.status != 200 || !t.contains("data")) return {};
-  return std::string(t.at("data").at("PhotonCustomAuthenticationToken").as_string());
-}
-
 struct Player {
   std::unique_ptr<testclient::WsClient> ws;
   bool authed = false, inLobby = false, joined = false, failed = false;
-  std::int64_t pingEveryUs = 5000000, nextPingUs = 0;
+  std::int64_t pingEveryUs = 0, nextPingUs = 0;
 };
 
 /// One thread's share: its event loop, players and rooms.
@@ -68,12 +55,14 @@ struct SoakWorker {
   std::vector<std::uint32_t> windowUs;  ///< relay latencies of the current sample window
   std::mutex windowMutex;
   std::atomic<long> delivered{0}, undecodable{0}, errors{0};
+  FrameTally tally;  ///< read by the sampler only after the hold
+  std::mt19937_64 rng{std::random_device{}()};
   long sent = 0;
   int signInFailures = 0;
 
   void Handle(Player& p, std::string_view text) {
     // Every message is decoded in full, as the game's realtime client does.
-    auto m = rt::DecodeServerMessage(text);
+    auto m = tally.Decode(text);
     if (!m) {
       ++undecodable;
       return;
@@ -83,7 +72,10 @@ struct SoakWorker {
           using T = std::decay_t<decltype(msg)>;
           if constexpr (std::is_same_v<T, rt::AuthOk>) {
             p.authed = true;
-            p.pingEveryUs = msg.idleTimeoutMs > 0 ? msg.idleTimeoutMs * 1000 / 4 : 5000000;
+            // The game's own keep-alive cadence for the server's idle limit.
+            p.pingEveryUs = std::int64_t{services::net::NetIo::KeepAliveIntervalMs(msg.idleTimeoutMs)} * 1000;
+            // The first at a random point of the interval, so that players do not ping in step.
+            p.nextPingUs = NowUs() + 1 + static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(p.pingEveryUs));
           } else if constexpr (std::is_same_v<T, rt::JoinedLobby>) {
             p.inLobby = true;
           } else if constexpr (std::is_same_v<T, rt::JoinedRoom>) {
@@ -103,10 +95,30 @@ struct SoakWorker {
         *m);
   }
 
-  void Start(const SoakOptions& o) {
+  /// Pings every player whose keep-alive is due, as the game does in every phase.
+  void KeepAlive() {
+    std::int64_t now = NowUs();
+    for (auto& p : players)
+      if (p.authed && p.pingEveryUs > 0 && !p.ws->closed() && now >= p.nextPingUs) {
+        p.ws->Send(rt::Encode(rt::Request{rt::Ping{now / 1000}}));
+        p.nextPingUs = now + p.pingEveryUs;
+      }
+  }
+
+  /// Runs the loop until pred() or the timeout, keeping every player alive meanwhile.
+  template <class Pred>
+  void Pump(Pred pred, int timeoutMs) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred() && Clock::now() < deadline) {
+      KeepAlive();
+      io.RunUntil(pred, 20);
+    }
+  }
+
+  void Start(const SoakOptions& o, const std::vector<std::string>& tokens) {
     players.resize(indices.size());
     for (std::size_t k = 0; k < indices.size(); ++k) {
-      std::string token = SignIn(o, indices[k]);
+      const std::string& token = tokens[static_cast<std::size_t>(indices[k])];
       Player& p = players[k];
       p.ws = std::make_unique<testclient::WsClient>(io);
       if (token.empty() || !p.ws->Connect(o.host, o.port, "/realtime", nullptr, 10000)) {
@@ -119,10 +131,10 @@ struct SoakWorker {
       if (k % 64 == 63) io.Poll();
     }
     auto all = [&](auto pred) { return std::all_of(players.begin(), players.end(), pred); };
-    io.RunUntil([&] { return all([](const Player& p) { return p.authed || p.failed; }); }, 120000);
+    Pump([&] { return all([](const Player& p) { return p.authed || p.failed; }); }, 120000);
     for (auto& p : players)
       if (p.authed) p.ws->Send(rt::Encode(rt::Request{rt::JoinLobby{}}));
-    io.RunUntil([&] { return all([](const Player& p) { return p.inLobby || p.failed || !p.authed; }); }, 60000);
+    Pump([&] { return all([](const Player& p) { return p.inLobby || p.failed || !p.authed; }); }, 60000);
     // Rooms of four, named after their first player's index: the first creates, three join.
     for (std::size_t k = 0; k < players.size(); k += 4)
       if (players[k].inLobby) {
@@ -131,7 +143,7 @@ struct SoakWorker {
         c.options.maxPlayers = 4;
         players[k].ws->Send(rt::Encode(rt::Request{c}));
       }
-    io.RunUntil(
+    Pump(
         [&] {
           for (std::size_t k = 0; k < players.size(); k += 4)
             if (players[k].inLobby && !players[k].joined) return false;
@@ -141,7 +153,7 @@ struct SoakWorker {
     for (std::size_t k = 0; k < players.size(); ++k)
       if (k % 4 != 0 && players[k].inLobby)
         players[k].ws->Send(rt::Encode(rt::Request{rt::JoinRoom{"soak-" + std::to_string(indices[k - k % 4])}}));
-    io.RunUntil([&] { return all([](const Player& p) { return p.joined || !p.inLobby; }); }, 60000);
+    Pump([&] { return all([](const Player& p) { return p.joined || !p.inLobby; }); }, 60000);
   }
 
   /// Keeps every player alive and raises events until `end`.
@@ -153,12 +165,7 @@ struct SoakWorker {
     auto start = Clock::now();
     std::size_t next = 0;
     while (Clock::now() < end) {
-      std::int64_t now = NowUs();
-      for (auto& p : players)
-        if (p.authed && !p.ws->closed() && now >= p.nextPingUs) {
-          p.ws->Send(rt::Encode(rt::Request{rt::Ping{now / 1000}}));
-          p.nextPingUs = now + p.pingEveryUs;
-        }
+      KeepAlive();
       long due = static_cast<long>(std::chrono::duration<double>(Clock::now() - start).count() * rate);
       for (; sent < due && !senders.empty(); ++sent) {
         Player& p = players[senders[next]];
@@ -187,7 +194,9 @@ double Percentile(std::vector<std::uint32_t>& v, double p) {
 }  // namespace
 
 int RunSoak(const SoakOptions& o) {
-  int threads = std::max(1, o.threads);
+  cpu_set_t cores;
+  const int available = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+  int threads = std::max(1, o.threads > 0 ? o.threads : available);
   std::vector<std::unique_ptr<SoakWorker>> workers;
   for (int t = 0; t < threads; ++t) workers.push_back(std::make_unique<SoakWorker>());
   for (int i = 0; i < o.clients; ++i) workers[static_cast<std::size_t>((i / 4) % threads)]->indices.push_back(i);
@@ -195,8 +204,11 @@ int RunSoak(const SoakOptions& o) {
   long rssStart = ReadRssKb(o.serverPid);
   auto t0 = Clock::now();
   {
+    // Every guest signs in through the backend first, so that no loop waits on a sign-in.
+    const std::vector<std::string> tokens = SignInGuests(
+        o.clients, std::max(4, 2 * threads), [&](int) { return std::make_pair(o.host, o.port); }, "soak-device-");
     std::vector<std::thread> ts;
-    for (auto& w : workers) ts.emplace_back([&o, &w] { w->Start(o); });
+    for (auto& w : workers) ts.emplace_back([&o, &w, &tokens] { w->Start(o, tokens); });
     for (auto& t : ts) t.join();
   }
   double startSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -246,7 +258,9 @@ int RunSoak(const SoakOptions& o) {
   }
   for (auto& t : holders) t.join();
   long dropped = 0, sent = 0, delivered = 0;
+  FrameTally frames;
   for (auto& w : workers) {
+    frames.Add(w->tally);
     dropped += w->Dropped();
     sent += w->sent;
     delivered += w->delivered;
@@ -257,9 +271,11 @@ int RunSoak(const SoakOptions& o) {
   std::printf(
       "{\"phase\":\"end\",\"clients\":%d,\"in_rooms\":%ld,\"minutes\":%d,\"dropped\":%ld,\"events_sent\":%ld,"
       "\"deliveries\":%ld,\"deliveries_expected\":%ld,\"server_rss_kb_first\":%ld,\"server_rss_kb_last\":%ld,"
-      "\"server_rss_kb_max\":%ld,\"relay_p99_us_median_of_samples\":%.0f}\n",
+      "\"server_rss_kb_max\":%ld,\"relay_p99_us_median_of_samples\":%.0f,\"unknown_frames\":%ld,"
+      "\"malformed_frames\":%ld,\"frames\":%s}\n",
       o.clients, joined, o.minutes, dropped, sent, delivered, sent * 3, rssFirst, rssLast, rssMax,
-      p99Samples.empty() ? 0.0 : p99Samples[p99Samples.size() / 2]);
+      p99Samples.empty() ? 0.0 : p99Samples[p99Samples.size() / 2], frames.unknown(), frames.malformed(),
+      frames.Json().c_str());
   std::fflush(stdout);
   return dropped == 0 && joined == o.clients ? 0 : 1;
 }

@@ -1,5 +1,5 @@
-// ludo-load --spawn-server PATH | --server HOST:PORT --secret-file FILE
-//           [--clients N] [--rooms R] [--events-per-sec E] [--seconds S]
+// ludo-load --spawn-server PATH | --server HOST:PORT
+//           [--clients N] [--rooms R] [--events-per-sec E] [--seconds S] [--refereed]
 // ludo-load --soak --spawn-server PATH | --server HOST:PORT  [--clients N] [--minutes M]
 #include <sched.h>
 #include <signal.h>
@@ -37,7 +37,10 @@ int main(int argc, char** argv) {
   ludo::load::SoakOptions& soak = commandLine.soak;
   ludo::load::FloodOptions& flood = commandLine.flood;
   const bool soakMode = commandLine.soakMode, floodMode = commandLine.floodMode;
-  std::string &spawn = commandLine.spawn, &secretFile = commandLine.secretFile, &server = commandLine.server;
+  std::string &spawn = commandLine.spawn, &server = commandLine.server;
+  if (!commandLine.secretFile.empty())
+    std::cerr << "ludo-load: --secret-file is not needed any more (every client signs in as a guest); ignored\n";
+  std::string secretFile;
   const std::string &serverIoThreads = commandLine.serverIoThreads, &loadCpus = commandLine.loadCpus,
                     &serverCpus = commandLine.serverCpus;
   cpu_set_t loadSet, serverSet;
@@ -60,10 +63,11 @@ int main(int argc, char** argv) {
   if (!spawn.empty()) {
     dir = std::filesystem::temp_directory_path() / ("ludo-load-" + ludo::server::RandomHex(6));
     std::filesystem::create_directories(dir);
-    options.secret = ludo::server::RandomHex(32);
+    // The server's token secret: readable by this user alone before it is written.
     secretFile = (dir / "secret").string();
-    std::ofstream(secretFile) << options.secret;
+    std::ofstream(secretFile).close();
     std::filesystem::permissions(secretFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::ofstream(secretFile) << ludo::server::RandomHex(32);
     int fds[2];
     if (pipe(fds) != 0) return 1;
     posix_spawn_file_actions_t actions;
@@ -107,8 +111,6 @@ int main(int argc, char** argv) {
     auto colon = server.rfind(':');
     options.host = server.substr(0, colon);
     options.port = std::stoi(server.substr(colon + 1));
-    std::ifstream in(secretFile);
-    std::getline(in, options.secret);
   }
   if (spawn.empty() && !loadCpus.empty() && sched_setaffinity(0, sizeof loadSet, &loadSet) != 0) {
     std::cerr << "ludo-load: cannot use the cores " << loadCpus << "\n";
