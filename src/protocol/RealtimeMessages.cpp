@@ -287,6 +287,7 @@ void Read(ObjectReader& r, MoveToNode& m) {
   m.token = r.String("token", kMaxTokenLength);
   m.rejoin = r.Bool("rejoin", false, false);
   m.op = r.String("for", 64, false);
+  m.node = r.String("node", kMaxIdLength, false);
 }
 void Write(json::object& o, const MoveToNode& m) {
   o["room"] = m.room;
@@ -294,6 +295,7 @@ void Write(json::object& o, const MoveToNode& m) {
   o["token"] = m.token;
   o["rejoin"] = m.rejoin;
   o["for"] = m.op;
+  if (!m.node.empty()) o["node"] = m.node;
 }
 
 Result<Request> DecodeRequest(std::string_view text) { return DecodeText<Request>(text); }

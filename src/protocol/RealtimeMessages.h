@@ -238,7 +238,8 @@ struct MoveToNode {
   std::string address;  ///< "HOST:PORT"
   std::string token;
   bool rejoin = false;
-  std::string op;  ///< the request this answers (wire name "for")
+  std::string op;    ///< the request this answers (wire name "for")
+  std::string node;  ///< the node's id: through the cluster's entry, the client asks for this node
 };
 
 using ServerMessage =

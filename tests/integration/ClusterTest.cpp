@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -102,6 +104,7 @@ class ClusterTest : public ::testing::Test {
     o.idleTurns = 0;  // the raw clients leave every turn to the referee's clock on purpose
     o.idleTimeoutMs = 120000;  // the test's clients do not ping
     o.clusterSweepMs = clusterSweepMs_;
+    o.limitExemptAddresses = limitExempt_;
     return o;
   }
   /// A node in this process.
@@ -207,6 +210,7 @@ class ClusterTest : public ::testing::Test {
 
   double refereeTimeScale_ = 1.0;  ///< a test that plays a match through makes its clocks fast
   int clusterSweepMs_ = 5000;      ///< a test that drives the sweeps itself sets it out of reach
+  std::vector<std::string> limitExempt_;
   std::string redisBinary_;
   ChildProcess redisProcess_;
   int redisPort_ = 0;
@@ -299,6 +303,63 @@ TEST_F(ClusterTest, LastSeatAskedForThroughSeveralNodesIsGivenOnce) {
   EXPECT_EQ(given, 1);
   EXPECT_EQ(full, 2);
 }
+
+// Many players asking for a four-seat table at once, all through one node or spread over the
+// three: every table is filled before a new one is made, wherever it is, and new tables go to the
+// node holding the fewest, so each node holds its share.
+class ClusterSpreadTest : public ClusterTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClusterSpreadTest, ConcurrentJoinersFillWholeTablesSpreadEvenlyOverTheNodes) {
+  const bool throughOneNode = GetParam();
+  limitExempt_ = {"127.0.0.1"};  // all the players sign in from the test's one address
+  constexpr int kSeats = 4;
+  constexpr int kPlayers = 72;
+  std::vector<int> ports;
+  for (int i = 0; i < 3; ++i) ports.push_back(AddNode().port());
+  const json::object request{{"op", "joinRandomOrCreate"},
+                             {"expected", json::object{{"m", "QuickFourPlayer1"}}},
+                             {"expectedMaxPlayers", kSeats}};
+  std::vector<std::unique_ptr<WsClient>> clients;
+  std::vector<int> at;  // the node each client talks to
+  for (int i = 0; i < kPlayers; ++i) {
+    at.push_back(throughOneNode ? ports[0] : ports[i % ports.size()]);
+    clients.push_back(Realtime(at.back(), NewGuest(at.back()).token));
+  }
+  for (auto& c : clients) c->Send(request);
+  std::vector<json::object> answers;
+  for (auto& c : clients) answers.push_back(Answer(*c));
+  // The moved ones all go at once too, as their clients do.
+  for (int i = 0; i < kPlayers; ++i) {
+    if (answers[i].empty() || answers[i].at("op").as_string() != "moveToNode") continue;
+    const auto address = std::string(answers[i].at("address").as_string());
+    at[i] = std::stoi(address.substr(address.rfind(':') + 1));
+    const json::object move = answers[i];
+    clients[i] = Realtime(at[i], std::string(move.at("token").as_string()));
+    clients[i]->Send(json::object{{"op", "joinRoom"}, {"name", move.at("room")}});
+  }
+  for (int i = 0; i < kPlayers; ++i)
+    if (!answers[i].empty() && answers[i].at("op").as_string() == "moveToNode") answers[i] = Answer(*clients[i]);
+
+  std::map<std::string, int> seated;  // room -> players
+  std::map<std::string, int> nodeOf;  // room -> its node's port
+  for (int i = 0; i < kPlayers; ++i) {
+    ASSERT_EQ(answers[i].at("op").as_string(), "joinedRoom") << json::serialize(answers[i]);
+    const auto room = std::string(answers[i].at("room").at("name").as_string());
+    ++seated[room];
+    auto [it, first] = nodeOf.emplace(room, at[i]);
+    EXPECT_EQ(it->second, at[i]) << "room " << room << " answered from two nodes";
+  }
+  EXPECT_EQ(seated.size(), static_cast<std::size_t>(kPlayers / kSeats));
+  for (const auto& [room, players] : seated) EXPECT_EQ(players, kSeats) << room;
+  const double share = static_cast<double>(seated.size()) / static_cast<double>(ports.size());
+  for (int port : ports) {
+    long held = std::count_if(nodeOf.begin(), nodeOf.end(), [port](const auto& e) { return e.second == port; });
+    EXPECT_LE(held, share * 1.1) << "node on port " << port << " holds " << held << " of " << seated.size();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrivals, ClusterSpreadTest, ::testing::Values(true, false),
+                         [](const auto& arrival) { return arrival.param ? "AllThroughOneNode" : "SpreadOverTheNodes"; });
 
 TEST_F(ClusterTest, NodeKilledLeavesTheDirectoryAndTheOthersGoOn) {
   auto& a = AddNode();

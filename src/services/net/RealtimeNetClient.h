@@ -123,6 +123,8 @@ class RealtimeNetClient : public RealtimeRooms {
 
   ServerAddress home;     ///< where every sign-in starts
   ServerAddress address;  ///< where the connection is (a cluster node after a move)
+  /// The WebSocket path there; after a move it names the node, which the cluster's entry routes by.
+  std::string path;
   std::unique_ptr<NetIo> io;
   std::shared_ptr<WsChannel> channel;
   std::shared_ptr<WsChannel> retired;  ///< the connection left by a move, released in Service

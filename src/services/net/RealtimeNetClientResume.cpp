@@ -103,7 +103,7 @@ void RealtimeNetClient::OpenAttempt() {
     headers[std::string(Resume::kResume)] = resume->id;
   }
   resume->lastAttemptMs = io->NowMs();
-  resume->attempts[id] = io->OpenWebSocket(address, std::string(rt::kPath), std::move(handlers), headers);
+  resume->attempts[id] = io->OpenWebSocket(address, path, std::move(handlers), headers);
 }
 
 void RealtimeNetClient::AttemptOpened(uint64_t id) {
