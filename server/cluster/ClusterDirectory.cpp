@@ -180,6 +180,19 @@ if not r[1] or r[1] == ARGV[3] or redis.call('EXISTS', p .. 'node:' .. r[1]) == 
 return {r[2], r[3], r[4], tostring(redis.call('PTTL', k))}
 )lua";
 
+// ARGV: prefix, this node, its cluster protocol. {node, version} of a live node that speaks
+// another one (a node that wrote none speaks 1), or nil: then this node's version is written.
+constexpr std::string_view kCheckVersions = R"lua(
+for _, node in ipairs(redis.call('SMEMBERS', p .. 'nodes')) do
+  if node ~= ARGV[2] and redis.call('EXISTS', p .. 'node:' .. node) == 1 then
+    local v = redis.call('HGET', p .. 'versions', node) or '1'
+    if v ~= ARGV[3] then return {node, v} end
+  end
+end
+redis.call('HSET', p .. 'versions', ARGV[2], ARGV[3])
+return false
+)lua";
+
 std::string Flag(bool b) { return b ? "1" : "0"; }
 
 }  // namespace
@@ -320,6 +333,14 @@ Result<Done> ClusterDirectory::Beat() {
 }
 
 Result<Done> ClusterDirectory::Join() {
+  // Nodes of one cluster speak one version of the directory's scripts and the bus.
+  auto versions = Script(kCheckVersions, {settings_.nodeId, std::to_string(kClusterProtocolVersion)});
+  if (!versions) return versions.error();
+  if (versions->kind == RedisReply::Kind::Array && versions->elements.size() == 2)
+    return MakeError(ErrorCode::UnsupportedVersion,
+                     "node " + versions->elements[0].text + " speaks version " + versions->elements[1].text +
+                         " of the cluster protocol and this node " + std::to_string(kClusterProtocolVersion) +
+                         ": nodes of one cluster speak one version (docs/CLUSTER.md, \"Versions\")");
   if (auto beat = Beat(); !beat) return beat;
   // Listed among the nodes from the first moment, so that the others notice if it dies at once.
   // A new run holds no rooms yet, and takes tables until it is told to drain.

@@ -8,6 +8,7 @@
 //   load             hash: node -> rooms it holds (its heartbeat writes it; placements add to it)
 //   placed:ID        sorted set: tables listed for node ID by another node, not made there yet
 //   refusing         set: nodes that take no new tables (draining)
+//   versions         hash: node -> the cluster protocol it speaks
 //   kept:USER        hash: node, room, match, seat of a dropped player's kept seat; expires with the hold
 // Every seat decision runs as one Lua script, so two nodes can never hand out the same seat.
 #include "server/cluster/ClusterSettings.h"
@@ -16,6 +17,10 @@
 #include "server/directory/RoomDirectory.h"
 
 namespace ludo::server {
+
+/// The version of the directory's scripts and the bus a node speaks. 2: join-random's tables are
+/// placed over the whole cluster (tables listed for a node before they are made there).
+inline constexpr int kClusterProtocolVersion = 2;
 
 class ClusterDirectory final : public RoomDirectory {
  public:

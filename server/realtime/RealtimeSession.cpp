@@ -115,6 +115,15 @@ void RealtimeSession::DropFromRoom() {
 
 void RealtimeSession::Handle(const rt::Auth& m) {
   if (state_ != RealtimeState::Connected) return Fail(ErrorCode::WrongState, "already authenticated", m.kOp);
+  if (const int v = m.version.value_or(1); v < rt::kOldestProtocolVersion || v > rt::kProtocolVersion) {
+    Fail(ErrorCode::UnsupportedVersion,
+         "this game speaks version " + std::to_string(v) + " of the rooms protocol and this server versions " +
+             std::to_string(rt::kOldestProtocolVersion) + " to " + std::to_string(rt::kProtocolVersion) +
+             ": update " + (v > rt::kProtocolVersion ? "the server" : "the game"),
+         m.kOp);
+    connection_->Close("UnsupportedVersion");
+    return;
+  }
   auto subject = service_.revocations_ != nullptr
                      ? service_.revocations_->Check(service_.signer_, TokenKind::Realtime, m.token, NowUnix())
                      : service_.signer_.Verify(TokenKind::Realtime, m.token, NowUnix());

@@ -68,12 +68,14 @@ void Read(ObjectReader& r, Auth& m) {
   m.username = r.OptionalString("username", kMaxIdLength);
   m.userId = r.OptionalString("userId", kMaxIdLength);
   m.deviceKey = r.OptionalString("deviceKey", kMaxIdLength);
+  if (auto v = r.OptionalInt("v", 0, 1000000)) m.version = static_cast<int>(*v);
 }
 void Write(json::object& o, const Auth& m) {
   o["Token"] = m.token;
   if (m.username) o["username"] = *m.username;
   if (m.userId) o["userId"] = *m.userId;
   if (m.deviceKey) o["deviceKey"] = *m.deviceKey;
+  if (m.version) o["v"] = *m.version;
 }
 void Read(ObjectReader&, JoinLobby&) {}
 void Write(json::object&, const JoinLobby&) {}

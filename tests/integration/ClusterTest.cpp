@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <thread>
 
+#include "protocol/RealtimeMessages.h"
 #include "server/backend/WalletSettlement.h"
 #include "server/cluster/RedisClient.h"
 #include "server/cluster/RedisClusterMember.h"
@@ -360,6 +362,45 @@ TEST_P(ClusterSpreadTest, ConcurrentJoinersFillWholeTablesSpreadEvenlyOverTheNod
 
 INSTANTIATE_TEST_SUITE_P(Arrivals, ClusterSpreadTest, ::testing::Values(true, false),
                          [](const auto& arrival) { return arrival.param ? "AllThroughOneNode" : "SpreadOverTheNodes"; });
+
+TEST_F(ClusterTest, ClientsAndNodesOfAnotherProtocolVersionAreRefusedSayingWhatToUpdate) {
+  auto& a = AddNode();
+  Player p = NewGuest(a.port());
+  struct Case {
+    std::optional<int> version;
+    bool served;
+    std::string says;
+  };
+  for (const Case& c : {Case{std::nullopt, true, ""}, Case{protocol::realtime::kProtocolVersion, true, ""},
+                        Case{protocol::realtime::kProtocolVersion + 1, false, "update the server"},
+                        Case{protocol::realtime::kOldestProtocolVersion - 1, false, "update the game"}}) {
+    WsClient ws(io_);
+    ASSERT_TRUE(ws.Connect("127.0.0.1", a.port(), "/realtime"));
+    json::object auth{{"op", "auth"}, {"Token", p.token}};
+    if (c.version) auth["v"] = *c.version;
+    ws.Send(auth);
+    if (c.served) {
+      EXPECT_TRUE(ws.Got("authOk", kWaitMs)) << "version " << c.version.value_or(-1);
+      continue;
+    }
+    auto refused = ws.ReceiveOp("error", kWaitMs);
+    ASSERT_TRUE(refused) << "version " << *c.version;
+    EXPECT_EQ(ErrorOf(refused), protocol::ErrorCode::UnsupportedVersion);
+    EXPECT_NE(std::string(refused->at("message").as_string()).find(c.says), std::string::npos)
+        << json::serialize(*refused);
+  }
+
+  // A live node that never said its version (an older program) keeps a new one out, by name.
+  RedisClient redis({"127.0.0.1", redisPort_}, std::chrono::milliseconds(500));
+  ASSERT_TRUE(redis.Reconnect());
+  ASSERT_TRUE(redis.Run({"SET", "ludo:node:old", "127.0.0.1:1", "PX", "60000"}));
+  ASSERT_TRUE(redis.Run({"SADD", "ludo:nodes", "old"}));
+  TempDir dir;
+  server::LudoServer late(NodeOptions("n9", dir));
+  std::string error;
+  EXPECT_FALSE(late.Start(error));
+  EXPECT_NE(error.find("node old speaks version 1 of the cluster protocol"), std::string::npos) << error;
+}
 
 TEST_F(ClusterTest, NodeKilledLeavesTheDirectoryAndTheOthersGoOn) {
   auto& a = AddNode();

@@ -115,6 +115,7 @@ WsHandlers RealtimeNetClient::MainHandlers(uint64_t id) {
     auth.token = pendingToken;
     auth.username = pendingUserId;
     auth.userId = pendingUserId;
+    auth.version = rt::kProtocolVersion;
     if (!deviceKey.empty()) auth.deviceKey = deviceKey;
     pendingToken.clear();  // the token is not kept longer than needed
     SendRequest(rt::Encode(rt::Request{auth}));

@@ -118,6 +118,7 @@ void RealtimeNetClient::AttemptOpened(uint64_t id) {
   auth.username = nickName;
   auth.userId = nickName;
   auth.deviceKey = deviceKey;
+  auth.version = rt::kProtocolVersion;
   channel->Send(rt::Encode(rt::Request{auth}));
   channel->Send(rt::Encode(rt::Request{rt::RejoinRoom{resume->room}}));
 }
