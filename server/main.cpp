@@ -1,5 +1,6 @@
 // ludo-server: every online service of the game in one process.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -36,7 +37,8 @@ int Usage() {
                "       ludo-server admin users find NAME --db DB\n"
                "       ludo-server admin matches list|show ID --db DB\n"
                "       ludo-server admin ledger show ACCOUNT|check --db DB\n"
-               "       ludo-server admin coins adjust ACCOUNT AMOUNT REASON --db DB\n";
+               "       ludo-server admin coins adjust ACCOUNT AMOUNT REASON --db DB\n"
+               "       ludo-server admin drain NODE --cluster redis://HOST:PORT [--redis-password-file FILE]\n";
   return 2;
 }
 
@@ -184,6 +186,8 @@ int main(int argc, char** argv) {
     setrlimit(RLIMIT_NOFILE, &fds);
   }
 
+  // A drain an operator asks for through the cluster goes the way of SIGTERM's below.
+  options.onDrainAsked = [] { kill(getpid(), SIGTERM); };
   ludo::server::LudoServer server(options);
   std::string error;
   if (!server.Start(error)) {

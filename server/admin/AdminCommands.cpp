@@ -4,6 +4,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "server/admin/DrainCommand.h"
 #include "server/admin/LedgerCheck.h"
 #include "server/admin/TerminalText.h"
 #include "server/core/Crypto.h"
@@ -21,7 +22,8 @@ int Usage() {
                "       ludo-server admin matches list|show ID --db DB\n"
                "       ludo-server admin ledger show ACCOUNT --db DB\n"
                "       ludo-server admin ledger check --db DB\n"
-               "       ludo-server admin coins adjust ACCOUNT AMOUNT REASON --db DB\n";
+               "       ludo-server admin coins adjust ACCOUNT AMOUNT REASON --db DB\n"
+               "       ludo-server admin drain NODE --cluster redis://HOST:PORT [--redis-password-file FILE]\n";
   return 2;
 }
 
@@ -109,6 +111,7 @@ static int RunWalletCommand(Store& store, const std::vector<std::string>& args) 
 }
 
 int RunAdminCommand(const std::vector<std::string>& argsIn) {
+  if (!argsIn.empty() && argsIn[0] == "drain") return RunDrainCommand(argsIn);
   std::vector<std::string> args;
   std::string db;
   for (std::size_t i = 0; i < argsIn.size(); ++i) {

@@ -347,7 +347,8 @@ Result<Done> ClusterDirectory::Join() {
   const std::string prefix(kClusterPrefix);
   auto r = redis_.Pipeline({{"SADD", prefix + "nodes", settings_.nodeId},
                             {"HSET", prefix + "load", settings_.nodeId, "0"},
-                            {"SREM", prefix + "refusing", settings_.nodeId}});
+                            {"SREM", prefix + "refusing", settings_.nodeId},
+                            {"DEL", prefix + "drain:" + settings_.nodeId}});
   if (!r) return r.error();
   return Done{};
 }

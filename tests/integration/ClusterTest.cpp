@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "protocol/RealtimeMessages.h"
+#include "server/admin/AdminCommands.h"
 #include "server/backend/WalletSettlement.h"
 #include "server/cluster/RedisClient.h"
 #include "server/cluster/RedisClusterMember.h"
@@ -107,6 +108,7 @@ class ClusterTest : public ::testing::Test {
     o.idleTimeoutMs = 120000;  // the test's clients do not ping
     o.clusterSweepMs = clusterSweepMs_;
     o.limitExemptAddresses = limitExempt_;
+    o.onDrainAsked = [this, id] { drainsAsked_.push_back(id); };
     return o;
   }
   /// A node in this process.
@@ -213,6 +215,7 @@ class ClusterTest : public ::testing::Test {
   double refereeTimeScale_ = 1.0;  ///< a test that plays a match through makes its clocks fast
   int clusterSweepMs_ = 5000;      ///< a test that drives the sweeps itself sets it out of reach
   std::vector<std::string> limitExempt_;
+  std::vector<std::string> drainsAsked_;  ///< the nodes told to drain (ludo-server then exits as on SIGTERM)
   std::string redisBinary_;
   ChildProcess redisProcess_;
   int redisPort_ = 0;
@@ -400,6 +403,48 @@ TEST_F(ClusterTest, ClientsAndNodesOfAnotherProtocolVersionAreRefusedSayingWhatT
   std::string error;
   EXPECT_FALSE(late.Start(error));
   EXPECT_NE(error.find("node old speaks version 1 of the cluster protocol"), std::string::npos) << error;
+}
+
+TEST_F(ClusterTest, ANodeAskedToDrainIsNotReadyGetsNoNewTableAndItsTableGoesOn) {
+  limitExempt_ = {"127.0.0.1"};
+  auto& a = AddNode();
+  auto& b = AddNode();
+  // A table on node 2 with both its players.
+  auto p1 = Realtime(b.port(), NewGuest(b.port()).token);
+  auto p2 = Realtime(b.port(), NewGuest(b.port()).token);
+  json::object first = Ask(p1, JoinRandom());
+  json::object second = Ask(p2, JoinRandom());
+  ASSERT_EQ(second.at("op").as_string(), "joinedRoom") << json::serialize(second);
+  ASSERT_FALSE(second.contains("movedTo"));
+  const std::string table(first.at("room").at("name").as_string());
+
+  EXPECT_EQ(server::RunAdminCommand({"drain", "n7", "--cluster", RedisUrl()}), 1) << "no such node";
+  EXPECT_EQ(server::RunAdminCommand({"drain", "n2"}), 2) << "no cluster named";
+  ASSERT_EQ(server::RunAdminCommand({"drain", "n2", "--cluster", RedisUrl()}), 0);
+  auto ready = [](int port) { return HttpCall("127.0.0.1", port, "GET", "/readyz", "", {}); };
+  ASSERT_TRUE(Eventually([&] { return ready(b.port()).status == 503; }));
+  EXPECT_NE(ready(b.port()).body.find("draining"), std::string::npos) << ready(b.port()).body;
+  EXPECT_EQ(ready(a.port()).status, 200);
+  EXPECT_EQ(drainsAsked_, std::vector<std::string>{"n2"});
+
+  // New tables, asked for through either node, are all made on node 1 now (node 2 holds fewer).
+  for (int port : {a.port(), b.port(), a.port(), b.port()}) {
+    auto c = Realtime(port, NewGuest(port).token);
+    json::object seated = Ask(c, JoinRandom());
+    if (port == b.port() && seated.at("op").as_string() == "error") {
+      EXPECT_EQ(ErrorOf(seated), protocol::ErrorCode::Draining) << json::serialize(seated);
+      continue;
+    }
+    ASSERT_EQ(seated.at("op").as_string(), "joinedRoom") << json::serialize(seated);
+    const std::string name(seated.at("room").at("name").as_string());
+    EXPECT_NE(name, table);
+    RedisClient redis({"127.0.0.1", redisPort_}, std::chrono::milliseconds(500));
+    ASSERT_TRUE(redis.Reconnect());
+    EXPECT_EQ(redis.Run({"HGET", "ludo:room:" + name, "node"})->text, "n1") << name;
+  }
+  // The draining node's table goes on.
+  p2->Send(json::object{{"op", "raise"}, {"code", 50}, {"ct", "none"}});
+  EXPECT_TRUE(p1->Got("event", kWaitMs));
 }
 
 TEST_F(ClusterTest, NodeKilledLeavesTheDirectoryAndTheOthersGoOn) {

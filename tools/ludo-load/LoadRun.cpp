@@ -76,6 +76,7 @@ struct ClientState {
   std::string moveTo;         ///< a moveToNode not yet followed: the node's address
   std::string moveToken;
   std::string moveRoom;
+  std::string moveNode;  ///< the node's id, which the cluster's entry routes by
   int fanout = 3;  ///< deliveries one of its events makes
 };
 
@@ -130,6 +131,7 @@ struct Worker {
         st->moveTo = Field(m, {"address"});
         st->moveToken = Field(m, {"token"});
         st->moveRoom = Field(m, {"room"});
+        st->moveNode = Field(m, {"node"});
       } else if (m.find("\"op\":\"error\"") != std::string_view::npos) {
         st->failed = true;
       }
@@ -203,7 +205,8 @@ struct Worker {
       auto colon = address.rfind(':');
       auto c = std::make_unique<testclient::WsClient>(io);
       if (colon == std::string::npos ||
-          !c->Connect(address.substr(0, colon), std::stoi(address.substr(colon + 1)), "/realtime", nullptr, 10000)) {
+          !c->Connect(address.substr(0, colon), std::stoi(address.substr(colon + 1)),
+                      st.moveNode.empty() ? "/realtime" : "/realtime?node=" + st.moveNode, nullptr, 10000)) {
         st.failed = true;
         continue;
       }
