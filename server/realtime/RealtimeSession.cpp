@@ -219,7 +219,10 @@ bool RealtimeSession::TakesNewTables(std::string_view op) {
 }
 
 void RealtimeSession::Handle(const rt::JoinRandomOrCreate& m) {
-  if (!CanUseRooms(m.kOp) || !TakesNewTables(m.kOp)) return;
+  if (!CanUseRooms(m.kOp)) return;
+  // A draining node of a cluster still finds its players a table: on another node.
+  const bool draining = !service_.refusingTables_.empty();
+  if (draining && service_.directory_ == nullptr && !TakesNewTables(m.kOp)) return;
   const std::string key = MatchKey(m.expected, m.expectedMaxPlayers);
   rt::RoomOptions options;
   const protocol::Properties& expected = m.expected;
@@ -248,11 +251,12 @@ void RealtimeSession::Handle(const rt::JoinRandomOrCreate& m) {
     if (placed && *placed) {
       const RandomPlacement& p = **placed;
       if (!p.here) return MoveTo(p.room, false, m.kOp);
-      if (SeatAtPlaced(p, m, options, key)) return;
+      if (!draining && SeatAtPlaced(p, m, options, key)) return;
     } else if (!placed) {
       LogWarning("cluster: join-random stays on this node: " + placed.error().message);
     }
   }
+  if (draining && !TakesNewTables(m.kOp)) return;
   if (Room* room = service_.rooms_.FindRandom(m.expected, m.expectedMaxPlayers, m.matchMode);
       room != nullptr && room->FindByUser(userId_) == nullptr && TakeSeat(*room)) {
     return Enter(*room, false);

@@ -427,14 +427,11 @@ TEST_F(ClusterTest, ANodeAskedToDrainIsNotReadyGetsNoNewTableAndItsTableGoesOn) 
   EXPECT_EQ(ready(a.port()).status, 200);
   EXPECT_EQ(drainsAsked_, std::vector<std::string>{"n2"});
 
-  // New tables, asked for through either node, are all made on node 1 now (node 2 holds fewer).
+  // New tables, asked for through either node, are all made on node 1 now (node 2 holds fewer):
+  // the draining node moves its own players there.
   for (int port : {a.port(), b.port(), a.port(), b.port()}) {
     auto c = Realtime(port, NewGuest(port).token);
     json::object seated = Ask(c, JoinRandom());
-    if (port == b.port() && seated.at("op").as_string() == "error") {
-      EXPECT_EQ(ErrorOf(seated), protocol::ErrorCode::Draining) << json::serialize(seated);
-      continue;
-    }
     ASSERT_EQ(seated.at("op").as_string(), "joinedRoom") << json::serialize(seated);
     const std::string name(seated.at("room").at("name").as_string());
     EXPECT_NE(name, table);

@@ -50,6 +50,23 @@ int FreePort() {
   return port;
 }
 
+/// A free loopback port below the system's ephemeral range, so that no node's port 0 takes it
+/// between this choice and the entry's start.
+int FreeFixedPort() {
+  std::random_device rd;
+  for (;;) {
+    int port = 20000 + static_cast<int>(rd() % 12000);
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    bool free = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(s);
+    if (free) return port;
+  }
+}
+
 void Pause(int ms) {
   // Waiting for another process to come up, bounded by the callers' deadlines.
   pollfd none{-1, 0, 0};
@@ -117,7 +134,7 @@ LocalCluster::LocalCluster(const std::string& dir, int nodes, ClusterTiming timi
   }
   std::filesystem::permissions(secret, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   // The entry's address first: every node names it as its public address.
-  entryAddress_ = "127.0.0.1:" + std::to_string(FreePort());
+  entryAddress_ = "127.0.0.1:" + std::to_string(FreeFixedPort());
   for (int i = 1; i <= nodes; ++i) {
     // Node 1 keeps its data where the clients' --identities looks (DIR/data).
     const std::string data = i == 1 ? dir + "/data" : dir + "/" + Id(i);
