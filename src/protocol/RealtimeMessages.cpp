@@ -128,6 +128,9 @@ std::optional<ResumeRequest> ReadHandshakeResume(const std::function<std::string
       room.size() > kMaxRoomNameLength || out.resumeId.size() > Resume::kMaxResumeId)
     return std::nullopt;
   if (!key.empty()) out.auth.deviceKey = std::move(key);
+  // A version that is no number of a few digits is one no server speaks.
+  if (std::string v = header(Resume::kVersion); !v.empty())
+    out.auth.version = v.size() <= 6 && v.find_first_not_of("0123456789") == std::string::npos ? std::stoi(v) : 0;
   out.rejoinRoom = std::move(room);
   return out;
 }

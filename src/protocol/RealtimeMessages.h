@@ -34,6 +34,7 @@ struct HandshakeResume {
   static constexpr std::string_view kBearer = "Bearer ";
   static constexpr std::string_view kDeviceKey = "x-ludo-device-key";
   static constexpr std::string_view kRejoinRoom = "x-ludo-rejoin-room";
+  static constexpr std::string_view kVersion = "x-ludo-protocol";  ///< the auth's "v"
 };
 
 /// How join-random picks among matching rooms. FillRoom prefers the fullest, then the oldest room.

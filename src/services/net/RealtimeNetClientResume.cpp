@@ -101,6 +101,7 @@ void RealtimeNetClient::OpenAttempt() {
     headers[std::string(Resume::kDeviceKey)] = deviceKey;
     headers[std::string(Resume::kRejoinRoom)] = resume->room;
     headers[std::string(Resume::kResume)] = resume->id;
+    headers[std::string(Resume::kVersion)] = std::to_string(rt::kProtocolVersion);
   }
   resume->lastAttemptMs = io->NowMs();
   resume->attempts[id] = io->OpenWebSocket(address, path, std::move(handlers), headers);
