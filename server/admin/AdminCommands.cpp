@@ -6,10 +6,10 @@
 
 #include "server/admin/DrainCommand.h"
 #include "server/admin/LedgerCheck.h"
+#include "server/admin/MatchesCommand.h"
 #include "server/admin/TerminalText.h"
 #include "server/core/Crypto.h"
 #include "server/core/TokenSigner.h"
-#include "server/admin/MatchesCommand.h"
 #include "server/store/OpenStore.h"
 
 namespace ludo::server {

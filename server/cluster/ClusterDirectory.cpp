@@ -210,9 +210,9 @@ Result<std::optional<RandomPlacement>> ClusterDirectory::PlaceRandom(const std::
                                                                      const std::string& user,
                                                                      const std::string& newName, int maxPlayers,
                                                                      const std::string& createRoom, bool mayMake) {
-  auto r = Script(kPlaceRandom, {matchKey, user, settings_.nodeId, std::to_string(settings_.reservation.count()),
-                                 newName, std::to_string(maxPlayers), createRoom,
-                                 std::to_string(settings_.expiry.count()), Flag(mayMake)});
+  auto r = Script(kPlaceRandom,
+                  {matchKey, user, settings_.nodeId, std::to_string(settings_.reservation.count()), newName,
+                   std::to_string(maxPlayers), createRoom, std::to_string(settings_.expiry.count()), Flag(mayMake)});
   if (!r) return r.error();
   if (r->kind != RedisReply::Kind::Array || r->elements.size() != 4) return std::optional<RandomPlacement>{};
   RandomPlacement placed;

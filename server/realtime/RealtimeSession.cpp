@@ -118,8 +118,8 @@ void RealtimeSession::Handle(const rt::Auth& m) {
   if (const int v = m.version.value_or(1); v < rt::kOldestProtocolVersion || v > rt::kProtocolVersion) {
     Fail(ErrorCode::UnsupportedVersion,
          "this game speaks version " + std::to_string(v) + " of the rooms protocol and this server versions " +
-             std::to_string(rt::kOldestProtocolVersion) + " to " + std::to_string(rt::kProtocolVersion) +
-             ": update " + (v > rt::kProtocolVersion ? "the server" : "the game"),
+             std::to_string(rt::kOldestProtocolVersion) + " to " + std::to_string(rt::kProtocolVersion) + ": update " +
+             (v > rt::kProtocolVersion ? "the server" : "the game"),
          m.kOp);
     connection_->Close("UnsupportedVersion");
     return;

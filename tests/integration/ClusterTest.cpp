@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
-#include <optional>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -104,7 +104,7 @@ class ClusterTest : public ::testing::Test {
     o.clusterHeartbeatMs = kHeartbeatMs;
     o.clusterExpiryMs = kExpiryMs;
     o.refereeTimeScale = refereeTimeScale_;
-    o.idleTurns = 0;  // the raw clients leave every turn to the referee's clock on purpose
+    o.idleTurns = 0;           // the raw clients leave every turn to the referee's clock on purpose
     o.idleTimeoutMs = 120000;  // the test's clients do not ping
     o.clusterSweepMs = clusterSweepMs_;
     o.limitExemptAddresses = limitExempt_;
@@ -363,8 +363,9 @@ TEST_P(ClusterSpreadTest, ConcurrentJoinersFillWholeTablesSpreadEvenlyOverTheNod
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Arrivals, ClusterSpreadTest, ::testing::Values(true, false),
-                         [](const auto& arrival) { return arrival.param ? "AllThroughOneNode" : "SpreadOverTheNodes"; });
+INSTANTIATE_TEST_SUITE_P(Arrivals, ClusterSpreadTest, ::testing::Values(true, false), [](const auto& arrival) {
+  return arrival.param ? "AllThroughOneNode" : "SpreadOverTheNodes";
+});
 
 TEST_F(ClusterTest, ClientsAndNodesOfAnotherProtocolVersionAreRefusedSayingWhatToUpdate) {
   auto& a = AddNode();

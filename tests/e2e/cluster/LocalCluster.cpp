@@ -222,7 +222,8 @@ void LocalCluster::Launch(Node& node, int i) {
       node.address = line->substr(std::string("listening on ").size());
       break;
     }
-  if (node.address.empty()) throw std::runtime_error("node " + Id(i) + " did not start; see " + dir_ + "/" + Id(i) + ".err");
+  if (node.address.empty())
+    throw std::runtime_error("node " + Id(i) + " did not start; see " + dir_ + "/" + Id(i) + ".err");
 }
 
 void LocalCluster::Signal(int node, int sig) {

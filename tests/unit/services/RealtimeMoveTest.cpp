@@ -4,9 +4,9 @@
 
 #include <boost/json.hpp>
 
+#include "ScriptedNetIo.h"
 #include "protocol/RealtimeMessages.h"
 #include "services/net/RealtimeNetClient.h"
-#include "ScriptedNetIo.h"
 
 namespace services::net {
 namespace {
