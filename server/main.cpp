@@ -12,6 +12,7 @@
 
 #include "server/LudoServer.h"
 #include "server/admin/AdminCommands.h"
+#include "server/cluster/DrainCommand.h"
 #include "server/cluster/RedisClusterMember.h"
 #include "server/store/postgres/PostgresStore.h"
 
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   // This program opens PostgreSQL stores and joins clusters; the game's built-in server does neither.
   ludo::server::RegisterPostgresStore();
+  if (args.size() >= 2 && args[0] == "admin" && args[1] == "drain")
+    return ludo::server::RunDrainCommand({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "admin") return ludo::server::RunAdminCommand({args.begin() + 1, args.end()});
 
   ludo::server::ServerOptions options;

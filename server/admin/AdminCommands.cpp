@@ -4,7 +4,6 @@
 #include <ctime>
 #include <iostream>
 
-#include "server/admin/DrainCommand.h"
 #include "server/admin/LedgerCheck.h"
 #include "server/admin/MatchesCommand.h"
 #include "server/admin/TerminalText.h"
@@ -111,7 +110,6 @@ static int RunWalletCommand(Store& store, const std::vector<std::string>& args) 
 }
 
 int RunAdminCommand(const std::vector<std::string>& argsIn) {
-  if (!argsIn.empty() && argsIn[0] == "drain") return RunDrainCommand(argsIn);
   std::vector<std::string> args;
   std::string db;
   for (std::size_t i = 0; i < argsIn.size(); ++i) {

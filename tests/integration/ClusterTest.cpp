@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "protocol/RealtimeMessages.h"
-#include "server/admin/AdminCommands.h"
 #include "server/backend/WalletSettlement.h"
+#include "server/cluster/DrainCommand.h"
 #include "server/cluster/RedisClient.h"
 #include "server/cluster/RedisClusterMember.h"
 #include "server/store/OpenStore.h"
@@ -419,9 +419,9 @@ TEST_F(ClusterTest, ANodeAskedToDrainIsNotReadyGetsNoNewTableAndItsTableGoesOn) 
   ASSERT_FALSE(second.contains("movedTo"));
   const std::string table(first.at("room").at("name").as_string());
 
-  EXPECT_EQ(server::RunAdminCommand({"drain", "n7", "--cluster", RedisUrl()}), 1) << "no such node";
-  EXPECT_EQ(server::RunAdminCommand({"drain", "n2"}), 2) << "no cluster named";
-  ASSERT_EQ(server::RunAdminCommand({"drain", "n2", "--cluster", RedisUrl()}), 0);
+  EXPECT_EQ(server::RunDrainCommand({"drain", "n7", "--cluster", RedisUrl()}), 1) << "no such node";
+  EXPECT_EQ(server::RunDrainCommand({"drain", "n2"}), 2) << "no cluster named";
+  ASSERT_EQ(server::RunDrainCommand({"drain", "n2", "--cluster", RedisUrl()}), 0);
   auto ready = [](int port) { return HttpCall("127.0.0.1", port, "GET", "/readyz", "", {}); };
   ASSERT_TRUE(Eventually([&] { return ready(b.port()).status == 503; }));
   EXPECT_NE(ready(b.port()).body.find("draining"), std::string::npos) << ready(b.port()).body;

@@ -1,4 +1,4 @@
-#include "server/admin/DrainCommand.h"
+#include "server/cluster/DrainCommand.h"
 
 #include <iostream>
 

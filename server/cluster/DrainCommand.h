@@ -7,7 +7,8 @@
 
 namespace ludo::server {
 
-/// args: the words after "admin". The exit code.
+/// args: the words after "admin" (ludo-server's main sends "admin drain" here: the admin
+/// commands of the store do not link the cluster). The exit code.
 int RunDrainCommand(const std::vector<std::string>& args);
 
 }  // namespace ludo::server
