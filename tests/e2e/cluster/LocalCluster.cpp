@@ -220,6 +220,9 @@ void LocalCluster::Launch(Node& node, int i) {
   while (auto line = node.process->NextLine(deadline))
     if (line->rfind("listening on ", 0) == 0) {
       node.address = line->substr(std::string("listening on ").size());
+      // A restart keeps the port, where the entry sends the node's players.
+      for (std::size_t k = 0; k + 1 < node.args.size(); ++k)
+        if (node.args[k] == "--port") node.args[k + 1] = node.address.substr(node.address.rfind(':') + 1);
       break;
     }
   if (node.address.empty())

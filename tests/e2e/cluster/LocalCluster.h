@@ -53,7 +53,7 @@ class LocalCluster {
   void Signal(int node, int sig);
   /// Waits (bounded) for the node to exit by itself: its exit code, or -1.
   int WaitExit(int node, std::chrono::seconds limit);
-  /// Starts a node that has exited (or was killed) again, with its data and its options.
+  /// Starts a node that has exited (or was killed) again, with its data, its options and its port.
   void Restart(int node);
   /// Whether the node says it can take new players (its readiness endpoint answers 200).
   bool Ready(int node) const;
