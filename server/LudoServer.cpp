@@ -266,6 +266,11 @@ bool LudoServer::JoinCluster(std::string& error) {
   ClusterMember* member = s.cluster.get();
   const auto sweepEvery = std::chrono::milliseconds(std::max(s.options.clusterSweepMs, s.options.clusterHeartbeatMs));
   s.cluster->OnHeartbeat([this, realtime, chat, member, sweepEvery, last = std::chrono::steady_clock::now()]() mutable {
+    if (!Draining() && member->DrainAsked()) {
+      LogInfo("cluster: an operator asked this node to drain");
+      StopTakingTables();
+      if (impl_->options.onDrainAsked) impl_->options.onDrainAsked();
+    }
     realtime->RefreshDirectory();
     chat->RefreshPresence();
     member->SweepDeadNodes();
@@ -331,13 +336,8 @@ int LudoServer::SweepAbandonedMatches() {
 int LudoServer::Drain(std::chrono::milliseconds limit) {
   Impl& s = *impl_;
   if (!s.running) return 0;
-  {
-    std::lock_guard lock(s.readyMutex);
-    s.draining = true;
-  }
+  StopTakingTables();
   RealtimeService& realtime = s.services->realtime();
-  realtime.RefuseNewTables("this server is restarting and takes no new table: try again to be seated on another",
-                           "This server is restarting: your match will finish first");
   LogInfo("draining: " + std::to_string(realtime.RunningMatches()) + " matches running, waiting up to " +
           std::to_string(limit.count() / 1000) + " s for them to end");
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -354,6 +354,18 @@ int LudoServer::Drain(std::chrono::milliseconds limit) {
   while ((PendingSettlements() > 0 || realtime.RunningMatches() > 0) && std::chrono::steady_clock::now() < settleBy)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return stopped;
+}
+
+void LudoServer::StopTakingTables() {
+  Impl& s = *impl_;
+  {
+    std::lock_guard lock(s.readyMutex);
+    if (s.draining) return;
+    s.draining = true;
+  }
+  s.services->realtime().RefuseNewTables(
+      "this server is restarting and takes no new table: try again to be seated on another",
+      "This server is restarting: your match will finish first");
 }
 
 bool LudoServer::Draining() const {

@@ -71,6 +71,9 @@ struct ServerOptions {
   /// hours, three times the longest four-seat match with bots at the real pace (about 40
   /// minutes; docs/OPERATIONS.md).
   int drainSeconds = 7200;
+  /// Called once when an operator asks this node to drain (`admin drain NODE`), after the node
+  /// stopped taking new tables; ludo-server then drains as on SIGTERM and exits.
+  std::function<void()> onDrainAsked;
   /// The outbox's first retry and its bound (the backoff doubles between them).
   int outboxRetryMs = 500;
   int outboxRetryMaxMs = 10000;
@@ -106,6 +109,8 @@ class LudoServer {
 
  private:
   bool JoinCluster(std::string& error);
+  /// Not ready from now on, and no new table here: the first step of a drain.
+  void StopTakingTables();
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

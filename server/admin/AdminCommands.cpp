@@ -5,10 +5,10 @@
 #include <iostream>
 
 #include "server/admin/LedgerCheck.h"
+#include "server/admin/MatchesCommand.h"
 #include "server/admin/TerminalText.h"
 #include "server/core/Crypto.h"
 #include "server/core/TokenSigner.h"
-#include "server/admin/MatchesCommand.h"
 #include "server/store/OpenStore.h"
 
 namespace ludo::server {
@@ -21,7 +21,8 @@ int Usage() {
                "       ludo-server admin matches list|show ID --db DB\n"
                "       ludo-server admin ledger show ACCOUNT --db DB\n"
                "       ludo-server admin ledger check --db DB\n"
-               "       ludo-server admin coins adjust ACCOUNT AMOUNT REASON --db DB\n";
+               "       ludo-server admin coins adjust ACCOUNT AMOUNT REASON --db DB\n"
+               "       ludo-server admin drain NODE --cluster redis://HOST:PORT [--redis-password-file FILE]\n";
   return 2;
 }
 

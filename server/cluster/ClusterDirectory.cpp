@@ -31,31 +31,86 @@ local function hold(name, user, t, ms)
 end
 )lua";
 
-// ARGV: prefix, match key, user, this node, reservation ms. Returns {name, address} or nil.
-constexpr std::string_view kReserveRandom = R"lua(
+// ARGV: prefix, match key, user, this node, reservation ms, new name, max players, encoded
+// createRoom, expiry ms, "1" if a table may be made. Returns {name, node, address, "1" if new} or nil.
+// Seats and holds are counted in the same step that takes one, so concurrent joiners fill the
+// fullest table anywhere before a new one is listed, and a new one goes to the least loaded node.
+constexpr std::string_view kPlaceRandom = R"lua(
 local idx = p .. 'open:' .. ARGV[2]
 local t = now()
-local best, bestAddr, bestTaken = nil, nil, -1
+local resv = tonumber(ARGV[5])
+local live = {}
+local function usable(node)
+  local v = live[node]
+  if v == nil then
+    v = false
+    if redis.call('SISMEMBER', p .. 'refusing', node) == 0 then
+      v = redis.call('GET', p .. 'node:' .. node) or false
+    end
+    live[node] = v
+  end
+  return v
+end
+local best, bestNode, bestTaken = nil, nil, -1
 for _, name in ipairs(redis.call('SMEMBERS', idx)) do
   local r = redis.call('HMGET', p .. 'room:' .. name, 'node', 'members', 'max', 'findable')
   if not r[1] then
     redis.call('SREM', idx, name)
-  elseif r[1] ~= ARGV[4] and r[4] == '1' then
-    local addr = redis.call('GET', p .. 'node:' .. r[1])
-    if addr then
-      prune(name, t)
-      if redis.call('ZSCORE', p .. 'resv:' .. name, ARGV[3]) then return {name, addr} end
-      local f = free(name, r[3], r[2])
-      local taken = tonumber(r[3]) - f
-      if f > 0 and taken > bestTaken then
-        best, bestAddr, bestTaken = name, addr, taken
-      end
-    end
+  elseif r[4] == '1' and usable(r[1]) then
+    prune(name, t)
+    if redis.call('ZSCORE', p .. 'resv:' .. name, ARGV[3]) then return {name, r[1], live[r[1]], '0'} end
+    local f = free(name, r[3], r[2])
+    local taken = tonumber(r[3]) - f
+    if f > 0 and taken > bestTaken then best, bestNode, bestTaken = name, r[1], taken end
   end
 end
-if not best then return false end
-hold(best, ARGV[3], t, tonumber(ARGV[5]))
-return {best, bestAddr}
+if best then
+  hold(best, ARGV[3], t, resv)
+  return {best, bestNode, live[bestNode], '0'}
+end
+if ARGV[10] ~= '1' then return false end
+local target, least = nil, nil
+local function consider(node)
+  if not usable(node) then return end
+  local pending = p .. 'placed:' .. node
+  redis.call('ZREMRANGEBYSCORE', pending, '-inf', t)
+  local load = tonumber(redis.call('HGET', p .. 'load', node) or '0') + redis.call('ZCARD', pending)
+  if least == nil or load < least then target, least = node, load end
+end
+consider(ARGV[4])
+for _, node in ipairs(redis.call('SMEMBERS', p .. 'nodes')) do
+  if node ~= ARGV[4] then consider(node) end
+end
+local rk = p .. 'room:' .. ARGV[6]
+if not target or redis.call('EXISTS', rk) == 1 then return false end
+redis.call('HSET', rk, 'node', target, 'key', ARGV[2], 'members', '0', 'max', ARGV[7], 'findable', '1',
+           'joinable', '1')
+if target == ARGV[4] then
+  redis.call('HINCRBY', p .. 'load', target, 1)
+  redis.call('PEXPIRE', rk, ARGV[9])
+else
+  -- Kept until the first player arrives there, who may take longer than one heartbeat.
+  redis.call('HSET', rk, 'placed', ARGV[8])
+  redis.call('PEXPIRE', rk, math.max(resv, tonumber(ARGV[9])))
+  local pending = p .. 'placed:' .. target
+  redis.call('ZADD', pending, t + resv, ARGV[6])
+  redis.call('PEXPIRE', pending, resv)
+end
+redis.call('SADD', idx, ARGV[6])
+redis.call('PEXPIRE', idx, math.max(resv, tonumber(ARGV[9])))
+hold(ARGV[6], ARGV[3], t, resv)
+return {ARGV[6], target, live[target], '1'}
+)lua";
+
+// ARGV: prefix, name, this node. {createRoom, key} of a table listed here by another node, or nil.
+constexpr std::string_view kTakePlaced = R"lua(
+local rk = p .. 'room:' .. ARGV[2]
+local r = redis.call('HMGET', rk, 'node', 'placed', 'key')
+if r[1] ~= ARGV[3] or not r[2] then return false end
+redis.call('HDEL', rk, 'placed')
+redis.call('ZREM', p .. 'placed:' .. ARGV[3], ARGV[2])
+redis.call('HINCRBY', p .. 'load', ARGV[3], 1)
+return {r[2], r[3] or ''}
 )lua";
 
 // ARGV: prefix, name, user, this node, reservation ms, "1" to reserve. Returns {verdict, address}.
@@ -73,7 +128,7 @@ if ARGV[6] == '1' then
   end
   hold(ARGV[2], ARGV[3], t, tonumber(ARGV[5]))
 end
-return {'ok', addr}
+return {'ok', addr, r[1]}
 )lua";
 
 // ARGV: prefix, name, this node, expiry ms, key, members, max, findable, joinable. 1 claimed, 0 taken.
@@ -82,6 +137,7 @@ local rk = p .. 'room:' .. ARGV[2]
 local owner = redis.call('HGET', rk, 'node')
 if owner and owner ~= ARGV[3] and redis.call('EXISTS', p .. 'node:' .. owner) == 1 then return 0 end
 redis.call('DEL', rk, p .. 'resv:' .. ARGV[2])
+redis.call('HINCRBY', p .. 'load', ARGV[3], 1)
 redis.call('HSET', rk, 'node', ARGV[3], 'key', ARGV[5], 'members', ARGV[6], 'max', ARGV[7],
            'findable', ARGV[8], 'joinable', ARGV[9])
 redis.call('PEXPIRE', rk, ARGV[4])
@@ -112,6 +168,7 @@ local r = redis.call('HMGET', rk, 'node', 'key')
 if r[1] ~= ARGV[3] then return 0 end
 if r[2] and r[2] ~= '' then redis.call('SREM', p .. 'open:' .. r[2], ARGV[2]) end
 redis.call('DEL', rk, p .. 'resv:' .. ARGV[2])
+if tonumber(redis.call('HINCRBY', p .. 'load', ARGV[3], -1)) < 0 then redis.call('HSET', p .. 'load', ARGV[3], 0) end
 return 1
 )lua";
 
@@ -121,6 +178,19 @@ local k = p .. 'kept:' .. ARGV[2]
 local r = redis.call('HMGET', k, 'node', 'room', 'match', 'seat')
 if not r[1] or r[1] == ARGV[3] or redis.call('EXISTS', p .. 'node:' .. r[1]) == 0 then return false end
 return {r[2], r[3], r[4], tostring(redis.call('PTTL', k))}
+)lua";
+
+// ARGV: prefix, this node, its cluster protocol. {node, version} of a live node that speaks
+// another one (a node that wrote none speaks 1), or nil: then this node's version is written.
+constexpr std::string_view kCheckVersions = R"lua(
+for _, node in ipairs(redis.call('SMEMBERS', p .. 'nodes')) do
+  if node ~= ARGV[2] and redis.call('EXISTS', p .. 'node:' .. node) == 1 then
+    local v = redis.call('HGET', p .. 'versions', node) or '1'
+    if v ~= ARGV[3] then return {node, v} end
+  end
+end
+redis.call('HSET', p .. 'versions', ARGV[2], ARGV[3])
+return false
 )lua";
 
 std::string Flag(bool b) { return b ? "1" : "0"; }
@@ -136,12 +206,34 @@ Result<RedisReply> ClusterDirectory::Script(std::string_view body, std::vector<s
   return redis_.Run(command);
 }
 
-Result<std::optional<RemoteRoom>> ClusterDirectory::ReserveRandom(const std::string& matchKey,
-                                                                  const std::string& user) {
-  auto r = Script(kReserveRandom, {matchKey, user, settings_.nodeId, std::to_string(settings_.reservation.count())});
+Result<std::optional<RandomPlacement>> ClusterDirectory::PlaceRandom(const std::string& matchKey,
+                                                                     const std::string& user,
+                                                                     const std::string& newName, int maxPlayers,
+                                                                     const std::string& createRoom, bool mayMake) {
+  auto r = Script(kPlaceRandom,
+                  {matchKey, user, settings_.nodeId, std::to_string(settings_.reservation.count()), newName,
+                   std::to_string(maxPlayers), createRoom, std::to_string(settings_.expiry.count()), Flag(mayMake)});
   if (!r) return r.error();
-  if (r->kind != RedisReply::Kind::Array || r->elements.size() != 2) return std::optional<RemoteRoom>{};
-  return std::optional<RemoteRoom>{RemoteRoom{r->elements[0].text, r->elements[1].text}};
+  if (r->kind != RedisReply::Kind::Array || r->elements.size() != 4) return std::optional<RandomPlacement>{};
+  RandomPlacement placed;
+  placed.room = RemoteRoom{r->elements[0].text, r->elements[2].text, r->elements[1].text};
+  placed.here = placed.room.node == settings_.nodeId;
+  placed.made = r->elements[3].text == "1";
+  return std::optional<RandomPlacement>{std::move(placed)};
+}
+
+Result<std::optional<PlacedTable>> ClusterDirectory::TakePlaced(const std::string& name) {
+  auto r = Script(kTakePlaced, {name, settings_.nodeId});
+  if (!r) return r.error();
+  if (r->kind != RedisReply::Kind::Array || r->elements.size() != 2) return std::optional<PlacedTable>{};
+  return std::optional<PlacedTable>{PlacedTable{r->elements[0].text, r->elements[1].text}};
+}
+
+void ClusterDirectory::Holding(std::size_t rooms, bool takesTables) {
+  const std::string prefix(kClusterPrefix);
+  auto r = redis_.Pipeline({{"HSET", prefix + "load", settings_.nodeId, std::to_string(rooms)},
+                            {takesTables ? "SREM" : "SADD", prefix + "refusing", settings_.nodeId}});
+  if (!r) LogWarning("cluster: this node's load not written: " + r.error().message);
 }
 
 Result<RemoteRoom> ClusterDirectory::FindNamed(const std::string& name, const std::string& user, bool reserve) {
@@ -149,7 +241,7 @@ Result<RemoteRoom> ClusterDirectory::FindNamed(const std::string& name, const st
       Script(kFindNamed, {name, user, settings_.nodeId, std::to_string(settings_.reservation.count()), Flag(reserve)});
   if (!r) return r.error();
   const std::string verdict = r->elements.empty() ? "none" : r->elements[0].text;
-  if (verdict == "ok" && r->elements.size() == 2) return RemoteRoom{name, r->elements[1].text};
+  if (verdict == "ok" && r->elements.size() == 3) return RemoteRoom{name, r->elements[1].text, r->elements[2].text};
   if (verdict == "full") return MakeError(ErrorCode::RoomFull, "the room is full");
   if (verdict == "closed") return MakeError(ErrorCode::RoomClosed, "the room is closed");
   return MakeError(ErrorCode::RoomNotFound, "no room with this name");
@@ -241,13 +333,31 @@ Result<Done> ClusterDirectory::Beat() {
 }
 
 Result<Done> ClusterDirectory::Join() {
+  // Nodes of one cluster speak one version of the directory's scripts and the bus.
+  auto versions = Script(kCheckVersions, {settings_.nodeId, std::to_string(kClusterProtocolVersion)});
+  if (!versions) return versions.error();
+  if (versions->kind == RedisReply::Kind::Array && versions->elements.size() == 2)
+    return MakeError(ErrorCode::UnsupportedVersion,
+                     "node " + versions->elements[0].text + " speaks version " + versions->elements[1].text +
+                         " of the cluster protocol and this node " + std::to_string(kClusterProtocolVersion) +
+                         ": nodes of one cluster speak one version (docs/CLUSTER.md, \"Versions\")");
   if (auto beat = Beat(); !beat) return beat;
   // Listed among the nodes from the first moment, so that the others notice if it dies at once.
-  auto r = redis_.Run({"SADD", std::string(kClusterPrefix) + "nodes", settings_.nodeId});
+  // A new run holds no rooms yet, and takes tables until it is told to drain.
+  const std::string prefix(kClusterPrefix);
+  auto r = redis_.Pipeline({{"SADD", prefix + "nodes", settings_.nodeId},
+                            {"HSET", prefix + "load", settings_.nodeId, "0"},
+                            {"SREM", prefix + "refusing", settings_.nodeId},
+                            {"DEL", prefix + "drain:" + settings_.nodeId}});
   if (!r) return r.error();
   return Done{};
 }
 
-void ClusterDirectory::Leave() { redis_.Run({"DEL", std::string(kClusterPrefix) + "node:" + settings_.nodeId}); }
+void ClusterDirectory::Leave() {
+  const std::string prefix(kClusterPrefix);
+  redis_.Pipeline({{"DEL", prefix + "node:" + settings_.nodeId},
+                   {"HDEL", prefix + "load", settings_.nodeId},
+                   {"SREM", prefix + "refusing", settings_.nodeId}});
+}
 
 }  // namespace ludo::server

@@ -48,4 +48,21 @@ std::optional<std::int64_t> RedisClusterMember::LastEpoch(const std::string& nod
   return std::int64_t{std::atoll(seen->text.c_str())};
 }
 
+bool RedisClusterMember::DrainAsked() {
+  auto r = node_.redis().Run({"EXISTS", std::string(kClusterPrefix) + "drain:" + node_.settings().nodeId});
+  return r && r->integer == 1;
+}
+
+protocol::Result<protocol::Done> RedisClusterMember::AskToDrain(RedisClient& redis, const std::string& node) {
+  const std::string prefix(kClusterPrefix);
+  auto live = redis.Run({"EXISTS", prefix + "node:" + node});
+  if (!live) return live.error();
+  if (live->integer != 1)
+    return protocol::MakeError(protocol::ErrorCode::NotFound,
+                               "no live node " + node + " in this cluster (its heartbeat key is gone)");
+  auto r = redis.Run({"SET", prefix + "drain:" + node, "1", "EX", "86400"});
+  if (!r) return r.error();
+  return protocol::Done{};
+}
+
 }  // namespace ludo::server

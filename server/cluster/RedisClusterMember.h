@@ -28,6 +28,10 @@ class RedisClusterMember final : public ClusterMember {
   void SweepDeadNodes() override { relay_.SweepDeadNodes(); }
   std::optional<bool> NodeGone(const std::string& node) override;
   std::optional<std::int64_t> LastEpoch(const std::string& node) override;
+  bool DrainAsked() override;
+  /// Asks node to drain: the key its heartbeat looks for (kept a day; a new run of the node
+  /// deletes it as it joins).
+  static protocol::Result<protocol::Done> AskToDrain(RedisClient& redis, const std::string& node);
 
  private:
   ClusterNode node_;

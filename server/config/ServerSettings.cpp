@@ -168,7 +168,8 @@ std::string ServerUsageText() {
       "       ludo-server admin users find NAME --db DB\n"
       "       ludo-server admin matches list|show ID --db DB\n"
       "       ludo-server admin ledger show ACCOUNT|check --db DB\n"
-      "       ludo-server admin coins adjust ACCOUNT AMOUNT REASON --db DB\n");
+      "       ludo-server admin coins adjust ACCOUNT AMOUNT REASON --db DB\n"
+      "       ludo-server admin drain NODE --cluster redis://HOST:PORT [--redis-password-file FILE]\n");
 }
 
 std::string ReadServerSettings(const std::vector<std::string>& args, ServerSettings& settings) {

@@ -1,5 +1,6 @@
 // ludo-server: every online service of the game in one process.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -11,6 +12,7 @@
 
 #include "server/LudoServer.h"
 #include "server/admin/AdminCommands.h"
+#include "server/cluster/DrainCommand.h"
 #include "server/cluster/RedisClusterMember.h"
 #include "server/config/ServerSettings.h"
 #include "server/store/postgres/PostgresStore.h"
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   // This program opens PostgreSQL stores and joins clusters; the game's built-in server does neither.
   ludo::server::RegisterPostgresStore();
+  if (args.size() >= 2 && args[0] == "admin" && args[1] == "drain")
+    return ludo::server::RunDrainCommand({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "admin") return ludo::server::RunAdminCommand({args.begin() + 1, args.end()});
 
   ludo::server::ServerSettings settings;
@@ -51,6 +55,8 @@ int main(int argc, char** argv) {
     setrlimit(RLIMIT_NOFILE, &fds);
   }
 
+  // A drain an operator asks for through the cluster goes the way of SIGTERM's below.
+  options.onDrainAsked = [] { kill(getpid(), SIGTERM); };
   ludo::server::LudoServer server(options);
   std::string error;
   if (!server.Start(error)) {

@@ -43,6 +43,8 @@ class ClusterMember {
   virtual std::optional<bool> NodeGone(const std::string& node) = 0;
   /// The highest epoch node has taken (0: none yet); nullopt when the cluster cannot be asked.
   virtual std::optional<std::int64_t> LastEpoch(const std::string& node) = 0;
+  /// Whether an operator asked this node to drain (`ludo-server admin drain NODE`).
+  virtual bool DrainAsked() = 0;
 };
 
 /// How a server joins a cluster.

@@ -1,6 +1,7 @@
 #pragma once
 // Where the rooms of every node of a cluster are found. The realtime service asks it when a room
 // is not on this node and tells it about this node's rooms; a single server runs without one.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,10 +11,25 @@
 
 namespace ludo::server {
 
-/// A room held by another node, and that node's address ("HOST:PORT") for the client.
+/// A room held by another node: the node's id and its own address ("HOST:PORT").
 struct RemoteRoom {
   std::string name;
   std::string address;
+  std::string node;
+};
+
+/// Where join-random seats a player: a table with a seat left anywhere in the cluster (the seat is
+/// held for the player), or a new table the directory listed for the node holding the fewest rooms.
+struct RandomPlacement {
+  RemoteRoom room;
+  bool here = false;  ///< the table is (or is to be made) on this node
+  bool made = false;  ///< a new table: no one sits there yet
+};
+
+/// A table the directory listed for this node on another node's behalf, not made here yet.
+struct PlacedTable {
+  std::string createRoom;  ///< the encoded createRoom request with its options
+  std::string matchKey;
 };
 
 /// What the directory lists of one of this node's rooms.
@@ -37,10 +53,19 @@ struct KeptSeat {
 class RoomDirectory {
  public:
   virtual ~RoomDirectory() = default;
-  /// A room of another node made for this key with a seat left, the seat reserved for user; none
-  /// when there is no such room. ServiceUnavailable when the directory cannot be reached.
-  virtual protocol::Result<std::optional<RemoteRoom>> ReserveRandom(const std::string& matchKey,
-                                                                    const std::string& user) = 0;
+  /// Join-random's table for matchKey in one step: the fullest table with a seat left on any node
+  /// that takes tables (this one too), the seat held for user; with none and mayMake, a new table
+  /// named newName for the node holding the fewest rooms, its options the encoded createRoom. None
+  /// when there is no table and none may be made here; ServiceUnavailable when unreachable.
+  virtual protocol::Result<std::optional<RandomPlacement>> PlaceRandom(const std::string& matchKey,
+                                                                       const std::string& user,
+                                                                       const std::string& newName, int maxPlayers,
+                                                                       const std::string& createRoom, bool mayMake) = 0;
+  /// Takes over a table listed for this node by another node (PlaceRandom): its options; none when
+  /// the name is no such table.
+  virtual protocol::Result<std::optional<PlacedTable>> TakePlaced(const std::string& name) = 0;
+  /// How many rooms this node holds, and whether it takes new tables: the load new tables follow.
+  virtual void Holding(std::size_t rooms, bool takesTables) = 0;
   /// The node of a named room that this node does not hold; with reserve, user's seat in it is
   /// reserved first. RoomNotFound, RoomFull, RoomClosed or ServiceUnavailable otherwise.
   virtual protocol::Result<RemoteRoom> FindNamed(const std::string& name, const std::string& user, bool reserve) = 0;

@@ -47,6 +47,8 @@ void RealtimeService::EnableReferee(Scheduler& scheduler, MatchSettlement& settl
 void RealtimeService::RefuseNewTables(const std::string& why, const std::string& notice) {
   std::lock_guard lock(mutex_);
   refusingTables_ = why;
+  // The other nodes send no new tables here from now on, not from the next heartbeat.
+  if (directory_ != nullptr) directory_->Holding(rooms_.size(), false);
   if (notice.empty()) return;
   auto text = std::make_shared<const std::string>(protocol::realtime::Encode(
       protocol::realtime::ServerNotice{std::string(protocol::realtime::kNoticeDraining), notice}));
@@ -57,6 +59,7 @@ void RealtimeService::RefuseNewTables(const std::string& why, const std::string&
 void RealtimeService::AcceptNewTables() {
   std::lock_guard lock(mutex_);
   refusingTables_.clear();
+  if (directory_ != nullptr) directory_->Holding(rooms_.size(), true);
 }
 
 std::size_t RealtimeService::RunningMatches() {
@@ -162,6 +165,7 @@ void RealtimeService::RefreshDirectory() {
   std::vector<RoomEntry> entries;
   rooms_.ForEach([&entries](Room& room) { entries.push_back(EntryOf(room)); });
   directory_->Publish(entries);
+  directory_->Holding(entries.size(), refusingTables_.empty());
 }
 
 void RealtimeService::AddSession(RealtimeSession& session) {

@@ -116,6 +116,15 @@ void RealtimeSession::DropFromRoom() {
 
 void RealtimeSession::Handle(const rt::Auth& m) {
   if (state_ != RealtimeState::Connected) return Fail(ErrorCode::WrongState, "already authenticated", m.kOp);
+  if (const int v = m.version.value_or(1); v < rt::kOldestProtocolVersion || v > rt::kProtocolVersion) {
+    Fail(ErrorCode::UnsupportedVersion,
+         "this game speaks version " + std::to_string(v) + " of the rooms protocol and this server versions " +
+             std::to_string(rt::kOldestProtocolVersion) + " to " + std::to_string(rt::kProtocolVersion) + ": update " +
+             (v > rt::kProtocolVersion ? "the server" : "the game"),
+         m.kOp);
+    connection_->Close("UnsupportedVersion");
+    return;
+  }
   auto subject = service_.revocations_ != nullptr
                      ? service_.revocations_->Check(service_.signer_, TokenKind::Realtime, m.token, NowUnix())
                      : service_.signer_.Verify(TokenKind::Realtime, m.token, NowUnix());
@@ -211,18 +220,11 @@ bool RealtimeSession::TakesNewTables(std::string_view op) {
 }
 
 void RealtimeSession::Handle(const rt::JoinRandomOrCreate& m) {
-  if (!CanUseRooms(m.kOp) || !TakesNewTables(m.kOp)) return;
-  if (Room* room = service_.rooms_.FindRandom(m.expected, m.expectedMaxPlayers, m.matchMode);
-      room != nullptr && room->FindByUser(userId_) == nullptr && TakeSeat(*room)) {
-    return Enter(*room, false);
-  }
+  if (!CanUseRooms(m.kOp)) return;
+  // A draining node of a cluster still finds its players a table: on another node.
+  const bool draining = !service_.refusingTables_.empty();
+  if (draining && service_.directory_ == nullptr && !TakesNewTables(m.kOp)) return;
   const std::string key = MatchKey(m.expected, m.expectedMaxPlayers);
-  if (RoomDirectory* directory = service_.directory_) {
-    // Another node's table before a new one here, so players on different nodes meet.
-    auto remote = directory->ReserveRandom(key, userId_);
-    if (remote && *remote) return MoveTo(**remote, false, m.kOp);
-    if (!remote) LogWarning("cluster: join-random stays on this node: " + remote.error().message);
-  }
   rt::RoomOptions options;
   const protocol::Properties& expected = m.expected;
   if (m.options) {
@@ -235,11 +237,32 @@ void RealtimeSession::Handle(const rt::JoinRandomOrCreate& m) {
     for (const auto& [k, v] : expected) options.lobbyProps.push_back(k);
     options.maxPlayers = m.expectedMaxPlayers > 0 ? m.expectedMaxPlayers : protocol::kMaxPlayersPerRoom;
   }
+  protocol::Result<protocol::Done> valid = protocol::Done{};
   if (options.props.size() > protocol::kMaxRoomProperties)
-    return Fail(ErrorCode::LimitExceeded, "too many room properties", m.kOp);
-  if (auto valid = RoomPermissions::CheckNewRoom(options.props, options.maxPlayers); !valid)
-    return Fail(valid.error().code, valid.error().message, m.kOp);
+    valid = protocol::MakeError(ErrorCode::LimitExceeded, "too many room properties");
+  else
+    valid = RoomPermissions::CheckNewRoom(options.props, options.maxPlayers);
   std::string name = m.roomName ? *m.roomName : service_.rooms_.NewRoomName();
+
+  if (RoomDirectory* directory = service_.directory_) {
+    // The whole cluster's tables in one step: the fullest one anywhere, else a new one on the
+    // node that holds the fewest rooms.
+    auto placed = directory->PlaceRandom(key, userId_, name, options.maxPlayers,
+                                         rt::Encode(rt::Request{rt::CreateRoom{name, options}}), valid.ok());
+    if (placed && *placed) {
+      const RandomPlacement& p = **placed;
+      if (!p.here) return MoveTo(p.room, false, m.kOp);
+      if (!draining && SeatAtPlaced(p, m, options, key)) return;
+    } else if (!placed) {
+      LogWarning("cluster: join-random stays on this node: " + placed.error().message);
+    }
+  }
+  if (draining && !TakesNewTables(m.kOp)) return;
+  if (Room* room = service_.rooms_.FindRandom(m.expected, m.expectedMaxPlayers, m.matchMode);
+      room != nullptr && room->FindByUser(userId_) == nullptr && TakeSeat(*room)) {
+    return Enter(*room, false);
+  }
+  if (!valid) return Fail(valid.error().code, valid.error().message, m.kOp);
   Room* room = service_.rooms_.Create(name, options);
   if (room == nullptr) return Fail(ErrorCode::RoomNameTaken, "a room with this name exists", m.kOp);
   // Only the rooms that random matchmaking made are found by it; named (private) rooms never are.
@@ -248,6 +271,47 @@ void RealtimeSession::Handle(const rt::JoinRandomOrCreate& m) {
   // Without the directory the table is still played here; the heartbeat lists it when it is back.
   if (!Claim(*room, m.kOp, /*required=*/false)) return;
   Enter(*room, true);
+}
+
+bool RealtimeSession::SeatAtPlaced(const RandomPlacement& placed, const rt::JoinRandomOrCreate& m,
+                                   const rt::RoomOptions& options, const std::string& key) {
+  Room* room = service_.rooms_.Find(placed.room.name);
+  bool created = false;
+  if (room == nullptr && placed.made) {
+    // Listed for this node in the step that placed it: made here now.
+    room = service_.rooms_.Create(placed.room.name, options);
+    if (room == nullptr) return false;
+    room->SetRandomSearchable(true);
+    room->SetMatchKey(key);
+    created = true;
+  } else if (room == nullptr) {
+    room = MakePlaced(placed.room.name);
+    created = room != nullptr;
+  } else if (!room->Matches(m.expected, m.expectedMaxPlayers) || room->FindByUser(userId_) != nullptr) {
+    // Closed, filled or joined since the directory last heard of it: this node looks again itself.
+    return false;
+  }
+  if (room == nullptr || !TakeSeat(*room)) return false;
+  Enter(*room, created);
+  return true;
+}
+
+Room* RealtimeSession::MakePlaced(const std::string& name) {
+  RoomDirectory* directory = service_.directory_;
+  if (directory == nullptr) return nullptr;
+  auto placed = directory->TakePlaced(name);
+  if (!placed || !*placed) return nullptr;
+  auto request = rt::DecodeRequest((*placed)->createRoom);
+  const auto* create = request ? std::get_if<rt::CreateRoom>(&*request) : nullptr;
+  if (create == nullptr || create->name != name) {
+    LogWarning("cluster: table " + name + " was listed for this node with unreadable options");
+    return nullptr;
+  }
+  Room* room = service_.rooms_.Create(name, create->options);
+  if (room == nullptr) return nullptr;
+  room->SetRandomSearchable(true);
+  room->SetMatchKey((*placed)->matchKey);
+  return room;
 }
 
 bool RealtimeSession::TakeSeat(Room& room) {
@@ -273,7 +337,8 @@ bool RealtimeSession::Claim(Room& room, std::string_view op, bool required) {
 }
 
 void RealtimeSession::MoveTo(const RemoteRoom& remote, bool rejoin, std::string_view op) {
-  Reply(rt::MoveToNode{remote.name, remote.address, service_.directory_->MoveToken(userId_), rejoin, std::string(op)});
+  Reply(rt::MoveToNode{remote.name, remote.address, service_.directory_->MoveToken(userId_), rejoin, std::string(op),
+                       remote.node});
 }
 
 bool RealtimeSession::FoundElsewhere(const std::string& name, bool reserve, std::string_view op) {
@@ -307,6 +372,9 @@ void RealtimeSession::Handle(const rt::CreateRoom& m) {
 void RealtimeSession::Handle(const rt::JoinRoom& m) {
   if (!CanUseRooms(m.kOp)) return;
   Room* room = service_.rooms_.Find(m.name);
+  bool created = false;
+  // A table another node's join-random listed here: its first player makes it.
+  if (room == nullptr && (room = MakePlaced(m.name)) != nullptr) created = true;
   if (room == nullptr && FoundElsewhere(m.name, true, m.kOp)) return;
   if (room == nullptr) return Fail(ErrorCode::RoomNotFound, "no room with this name", m.kOp);
   RoomMember* member = room->FindByUser(userId_);
@@ -319,7 +387,7 @@ void RealtimeSession::Handle(const rt::JoinRoom& m) {
     // Seats held for players on their way from other nodes count too.
     if (!TakeSeat(*room)) return Fail(ErrorCode::RoomFull, "the room is full", m.kOp);
   }
-  Enter(*room, false);
+  Enter(*room, created);
 }
 
 void RealtimeSession::Handle(const rt::LookupRoom& m) {

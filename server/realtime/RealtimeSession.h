@@ -59,6 +59,11 @@ class RealtimeSession final : public ConnectionHandler {
   // In a cluster (each true at once on a single server):
   /// A seat of this node's room, counting those held for players coming from other nodes.
   bool TakeSeat(Room& room);
+  /// Seats the player at the table the directory placed here; false: this node looks itself.
+  bool SeatAtPlaced(const RandomPlacement& placed, const protocol::realtime::JoinRandomOrCreate& m,
+                    const protocol::realtime::RoomOptions& options, const std::string& key);
+  /// Makes the table another node listed for this one; nullptr when name is no such table.
+  Room* MakePlaced(const std::string& name);
   /// Lists a new room; false (the room forgotten, the client told) when its name is taken in the
   /// cluster, or, when required, when the directory is unreachable.
   bool Claim(Room& room, std::string_view op, bool required);

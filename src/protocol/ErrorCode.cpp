@@ -32,6 +32,8 @@ std::string_view ErrorName(ErrorCode code) {
       return "RateLimited";
     case ErrorCode::Busy:
       return "Busy";
+    case ErrorCode::UnsupportedVersion:
+      return "UnsupportedVersion";
     case ErrorCode::RoomNotFound:
       return "RoomNotFound";
     case ErrorCode::RoomFull:

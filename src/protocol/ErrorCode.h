@@ -23,6 +23,7 @@ enum class ErrorCode : int {
   RateLimited = 12,         ///< too many requests or attempts; retry after "retryAfterMs" (docs/PROTOCOL.md)
   Busy =
       13,  ///< the server's bounded work queues (or this caller's share of them) are full; retry after "retryAfterMs"
+  UnsupportedVersion = 14,  ///< the client speaks a protocol version this server does not (update one of them)
   RoomNotFound = 32,
   RoomFull = 33,
   RoomClosed = 34,

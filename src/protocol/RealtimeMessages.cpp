@@ -68,12 +68,14 @@ void Read(ObjectReader& r, Auth& m) {
   m.username = r.OptionalString("username", kMaxIdLength);
   m.userId = r.OptionalString("userId", kMaxIdLength);
   m.deviceKey = r.OptionalString("deviceKey", kMaxIdLength);
+  if (auto v = r.OptionalInt("v", 0, 1000000)) m.version = static_cast<int>(*v);
 }
 void Write(json::object& o, const Auth& m) {
   o["Token"] = m.token;
   if (m.username) o["username"] = *m.username;
   if (m.userId) o["userId"] = *m.userId;
   if (m.deviceKey) o["deviceKey"] = *m.deviceKey;
+  if (m.version) o["v"] = *m.version;
 }
 void Read(ObjectReader&, JoinLobby&) {}
 void Write(json::object&, const JoinLobby&) {}
@@ -126,6 +128,9 @@ std::optional<ResumeRequest> ReadHandshakeResume(const std::function<std::string
       room.size() > kMaxRoomNameLength || out.resumeId.size() > Resume::kMaxResumeId)
     return std::nullopt;
   if (!key.empty()) out.auth.deviceKey = std::move(key);
+  // A version that is no number of a few digits is one no server speaks.
+  if (std::string v = header(Resume::kVersion); !v.empty())
+    out.auth.version = v.size() <= 6 && v.find_first_not_of("0123456789") == std::string::npos ? std::stoi(v) : 0;
   out.rejoinRoom = std::move(room);
   return out;
 }
@@ -289,6 +294,7 @@ void Read(ObjectReader& r, MoveToNode& m) {
   m.token = r.String("token", kMaxTokenLength);
   m.rejoin = r.Bool("rejoin", false, false);
   m.op = r.String("for", 64, false);
+  m.node = r.String("node", kMaxIdLength, false);
 }
 void Write(json::object& o, const MoveToNode& m) {
   o["room"] = m.room;
@@ -296,6 +302,7 @@ void Write(json::object& o, const MoveToNode& m) {
   o["token"] = m.token;
   o["rejoin"] = m.rejoin;
   o["for"] = m.op;
+  if (!m.node.empty()) o["node"] = m.node;
 }
 
 void Read(ObjectReader& r, RoomLookup& m) {

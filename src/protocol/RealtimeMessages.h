@@ -16,6 +16,11 @@ namespace ludo::protocol::realtime {
 
 /// The WebSocket path of the realtime service.
 inline constexpr std::string_view kPath = "/realtime";
+/// The version of this protocol a client says in its auth ("v"). 2: moveToNode names the node, and
+/// a client asks for it through the cluster's one entry. A client that says none speaks 1.
+inline constexpr int kProtocolVersion = 2;
+/// The oldest client version a server still serves.
+inline constexpr int kOldestProtocolVersion = 1;
 
 /// A connection that comes back to a kept seat may carry its `auth` and `rejoinRoom` in the
 /// opening handshake's headers instead of its first frames: the service then answers them right
@@ -29,6 +34,7 @@ struct HandshakeResume {
   static constexpr std::string_view kBearer = "Bearer ";
   static constexpr std::string_view kDeviceKey = "x-ludo-device-key";
   static constexpr std::string_view kRejoinRoom = "x-ludo-rejoin-room";
+  static constexpr std::string_view kVersion = "x-ludo-protocol";  ///< the auth's "v"
 };
 
 /// How join-random picks among matching rooms. FillRoom prefers the fullest, then the oldest room.
@@ -55,6 +61,7 @@ struct Auth {
   std::optional<std::string> username;
   std::optional<std::string> userId;
   std::optional<std::string> deviceKey;
+  std::optional<int> version;  ///< wire name "v"; absent: 1
 };
 struct JoinLobby {
   static constexpr std::string_view kOp = "joinLobby";
@@ -246,7 +253,8 @@ struct MoveToNode {
   std::string address;  ///< "HOST:PORT"
   std::string token;
   bool rejoin = false;
-  std::string op;  ///< the request this answers (wire name "for")
+  std::string op;    ///< the request this answers (wire name "for")
+  std::string node;  ///< the node's id: through the cluster's entry, the client asks for this node
 };
 
 /// What a private room's code leads to (wire names "open", "full", "closed", "notFound").

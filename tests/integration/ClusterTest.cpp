@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <random>
 #include <thread>
 
+#include "protocol/RealtimeMessages.h"
 #include "server/backend/WalletSettlement.h"
+#include "server/cluster/DrainCommand.h"
 #include "server/cluster/RedisClient.h"
 #include "server/cluster/RedisClusterMember.h"
 #include "server/store/OpenStore.h"
@@ -99,9 +104,11 @@ class ClusterTest : public ::testing::Test {
     o.clusterHeartbeatMs = kHeartbeatMs;
     o.clusterExpiryMs = kExpiryMs;
     o.refereeTimeScale = refereeTimeScale_;
-    o.idleTurns = 0;  // the raw clients leave every turn to the referee's clock on purpose
+    o.idleTurns = 0;           // the raw clients leave every turn to the referee's clock on purpose
     o.idleTimeoutMs = 120000;  // the test's clients do not ping
     o.clusterSweepMs = clusterSweepMs_;
+    o.limitExemptAddresses = limitExempt_;
+    o.onDrainAsked = [this, id] { drainsAsked_.push_back(id); };
     return o;
   }
   /// A node in this process.
@@ -207,6 +214,8 @@ class ClusterTest : public ::testing::Test {
 
   double refereeTimeScale_ = 1.0;  ///< a test that plays a match through makes its clocks fast
   int clusterSweepMs_ = 5000;      ///< a test that drives the sweeps itself sets it out of reach
+  std::vector<std::string> limitExempt_;
+  std::vector<std::string> drainsAsked_;  ///< the nodes told to drain (ludo-server then exits as on SIGTERM)
   std::string redisBinary_;
   ChildProcess redisProcess_;
   int redisPort_ = 0;
@@ -298,6 +307,142 @@ TEST_F(ClusterTest, LastSeatAskedForThroughSeveralNodesIsGivenOnce) {
   }
   EXPECT_EQ(given, 1);
   EXPECT_EQ(full, 2);
+}
+
+// Many players asking for a four-seat table at once, all through one node or spread over the
+// three: every table is filled before a new one is made, wherever it is, and new tables go to the
+// node holding the fewest, so each node holds its share.
+class ClusterSpreadTest : public ClusterTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClusterSpreadTest, ConcurrentJoinersFillWholeTablesSpreadEvenlyOverTheNodes) {
+  const bool throughOneNode = GetParam();
+  limitExempt_ = {"127.0.0.1"};  // all the players sign in from the test's one address
+  constexpr int kSeats = 4;
+  constexpr int kPlayers = 72;
+  std::vector<int> ports;
+  for (int i = 0; i < 3; ++i) ports.push_back(AddNode().port());
+  const json::object request{{"op", "joinRandomOrCreate"},
+                             {"expected", json::object{{"m", "QuickFourPlayer1"}}},
+                             {"expectedMaxPlayers", kSeats}};
+  std::vector<std::unique_ptr<WsClient>> clients;
+  std::vector<int> at;  // the node each client talks to
+  for (int i = 0; i < kPlayers; ++i) {
+    at.push_back(throughOneNode ? ports[0] : ports[i % ports.size()]);
+    clients.push_back(Realtime(at.back(), NewGuest(at.back()).token));
+  }
+  for (auto& c : clients) c->Send(request);
+  std::vector<json::object> answers;
+  for (auto& c : clients) answers.push_back(Answer(*c));
+  // The moved ones all go at once too, as their clients do.
+  for (int i = 0; i < kPlayers; ++i) {
+    if (answers[i].empty() || answers[i].at("op").as_string() != "moveToNode") continue;
+    const auto address = std::string(answers[i].at("address").as_string());
+    at[i] = std::stoi(address.substr(address.rfind(':') + 1));
+    const json::object move = answers[i];
+    clients[i] = Realtime(at[i], std::string(move.at("token").as_string()));
+    clients[i]->Send(json::object{{"op", "joinRoom"}, {"name", move.at("room")}});
+  }
+  for (int i = 0; i < kPlayers; ++i)
+    if (!answers[i].empty() && answers[i].at("op").as_string() == "moveToNode") answers[i] = Answer(*clients[i]);
+
+  std::map<std::string, int> seated;  // room -> players
+  std::map<std::string, int> nodeOf;  // room -> its node's port
+  for (int i = 0; i < kPlayers; ++i) {
+    ASSERT_EQ(answers[i].at("op").as_string(), "joinedRoom") << json::serialize(answers[i]);
+    const auto room = std::string(answers[i].at("room").at("name").as_string());
+    ++seated[room];
+    auto [it, first] = nodeOf.emplace(room, at[i]);
+    EXPECT_EQ(it->second, at[i]) << "room " << room << " answered from two nodes";
+  }
+  EXPECT_EQ(seated.size(), static_cast<std::size_t>(kPlayers / kSeats));
+  for (const auto& [room, players] : seated) EXPECT_EQ(players, kSeats) << room;
+  const double share = static_cast<double>(seated.size()) / static_cast<double>(ports.size());
+  for (int port : ports) {
+    long held = std::count_if(nodeOf.begin(), nodeOf.end(), [port](const auto& e) { return e.second == port; });
+    EXPECT_LE(held, share * 1.1) << "node on port " << port << " holds " << held << " of " << seated.size();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrivals, ClusterSpreadTest, ::testing::Values(true, false), [](const auto& arrival) {
+  return arrival.param ? "AllThroughOneNode" : "SpreadOverTheNodes";
+});
+
+TEST_F(ClusterTest, ClientsAndNodesOfAnotherProtocolVersionAreRefusedSayingWhatToUpdate) {
+  auto& a = AddNode();
+  Player p = NewGuest(a.port());
+  struct Case {
+    std::optional<int> version;
+    bool served;
+    std::string says;
+  };
+  for (const Case& c : {Case{std::nullopt, true, ""}, Case{protocol::realtime::kProtocolVersion, true, ""},
+                        Case{protocol::realtime::kProtocolVersion + 1, false, "update the server"},
+                        Case{protocol::realtime::kOldestProtocolVersion - 1, false, "update the game"}}) {
+    WsClient ws(io_);
+    ASSERT_TRUE(ws.Connect("127.0.0.1", a.port(), "/realtime"));
+    json::object auth{{"op", "auth"}, {"Token", p.token}};
+    if (c.version) auth["v"] = *c.version;
+    ws.Send(auth);
+    if (c.served) {
+      EXPECT_TRUE(ws.Got("authOk", kWaitMs)) << "version " << c.version.value_or(-1);
+      continue;
+    }
+    auto refused = ws.ReceiveOp("error", kWaitMs);
+    ASSERT_TRUE(refused) << "version " << *c.version;
+    EXPECT_EQ(ErrorOf(refused), protocol::ErrorCode::UnsupportedVersion);
+    EXPECT_NE(std::string(refused->at("message").as_string()).find(c.says), std::string::npos)
+        << json::serialize(*refused);
+  }
+
+  // A live node that never said its version (an older program) keeps a new one out, by name.
+  RedisClient redis({"127.0.0.1", redisPort_}, std::chrono::milliseconds(500));
+  ASSERT_TRUE(redis.Reconnect());
+  ASSERT_TRUE(redis.Run({"SET", "ludo:node:old", "127.0.0.1:1", "PX", "60000"}));
+  ASSERT_TRUE(redis.Run({"SADD", "ludo:nodes", "old"}));
+  TempDir dir;
+  server::LudoServer late(NodeOptions("n9", dir));
+  std::string error;
+  EXPECT_FALSE(late.Start(error));
+  EXPECT_NE(error.find("node old speaks version 1 of the cluster protocol"), std::string::npos) << error;
+}
+
+TEST_F(ClusterTest, ANodeAskedToDrainIsNotReadyGetsNoNewTableAndItsTableGoesOn) {
+  limitExempt_ = {"127.0.0.1"};
+  auto& a = AddNode();
+  auto& b = AddNode();
+  // A table on node 2 with both its players.
+  auto p1 = Realtime(b.port(), NewGuest(b.port()).token);
+  auto p2 = Realtime(b.port(), NewGuest(b.port()).token);
+  json::object first = Ask(p1, JoinRandom());
+  json::object second = Ask(p2, JoinRandom());
+  ASSERT_EQ(second.at("op").as_string(), "joinedRoom") << json::serialize(second);
+  ASSERT_FALSE(second.contains("movedTo"));
+  const std::string table(first.at("room").at("name").as_string());
+
+  EXPECT_EQ(server::RunDrainCommand({"drain", "n7", "--cluster", RedisUrl()}), 1) << "no such node";
+  EXPECT_EQ(server::RunDrainCommand({"drain", "n2"}), 2) << "no cluster named";
+  ASSERT_EQ(server::RunDrainCommand({"drain", "n2", "--cluster", RedisUrl()}), 0);
+  auto ready = [](int port) { return HttpCall("127.0.0.1", port, "GET", "/readyz", "", {}); };
+  ASSERT_TRUE(Eventually([&] { return ready(b.port()).status == 503; }));
+  EXPECT_NE(ready(b.port()).body.find("draining"), std::string::npos) << ready(b.port()).body;
+  EXPECT_EQ(ready(a.port()).status, 200);
+  EXPECT_EQ(drainsAsked_, std::vector<std::string>{"n2"});
+
+  // New tables, asked for through either node, are all made on node 1 now (node 2 holds fewer):
+  // the draining node moves its own players there.
+  for (int port : {a.port(), b.port(), a.port(), b.port()}) {
+    auto c = Realtime(port, NewGuest(port).token);
+    json::object seated = Ask(c, JoinRandom());
+    ASSERT_EQ(seated.at("op").as_string(), "joinedRoom") << json::serialize(seated);
+    const std::string name(seated.at("room").at("name").as_string());
+    EXPECT_NE(name, table);
+    RedisClient redis({"127.0.0.1", redisPort_}, std::chrono::milliseconds(500));
+    ASSERT_TRUE(redis.Reconnect());
+    EXPECT_EQ(redis.Run({"HGET", "ludo:room:" + name, "node"})->text, "n1") << name;
+  }
+  // The draining node's table goes on.
+  p2->Send(json::object{{"op", "raise"}, {"code", 50}, {"ct", "none"}});
+  EXPECT_TRUE(p1->Got("event", kWaitMs));
 }
 
 TEST_F(ClusterTest, NodeKilledLeavesTheDirectoryAndTheOthersGoOn) {

@@ -126,6 +126,7 @@ struct Client {
   std::int64_t seatedNs = 0;  ///< when it sat down
   std::string moveTo;         ///< a moveToNode not yet followed: the node's address
   std::string moveToken;
+  std::string moveNode;  ///< the node's id, which the cluster's entry routes by
   std::string moveRoom;
   int fanout = 3;  ///< deliveries one of its events makes
   // refereed
@@ -213,6 +214,7 @@ struct Worker {
           } else if constexpr (std::is_same_v<T, rt::MoveToNode>) {
             c.moveTo = msg.address;
             c.moveToken = msg.token;
+            c.moveNode = msg.node;
             c.moveRoom = msg.room;
           } else if constexpr (std::is_same_v<T, rt::ErrorMessage>) {
             ++errors;
@@ -410,13 +412,16 @@ struct Worker {
   void Open(std::size_t k, const std::string& token) {
     Client& c = clients[k];
     c.ws = std::make_unique<testclient::WsClient>(io);
-    if (token.empty() || !c.ws->Connect(c.host, c.port, "/realtime", nullptr, 10000)) {
+    // After a move through a cluster's entry, the path names the room's node.
+    const std::string path = c.moveNode.empty() ? "/realtime" : "/realtime?node=" + c.moveNode;
+    if (token.empty() || !c.ws->Connect(c.host, c.port, path, nullptr, 10000)) {
       c.failed = true;
       return;
     }
     c.ws->SetHandler([this, k](std::string_view m) { Handle(k, m); });
     rt::Auth auth;
     auth.token = token;
+    auth.version = rt::kProtocolVersion;
     c.ws->Send(rt::Encode(rt::Request{auth}));
   }
 

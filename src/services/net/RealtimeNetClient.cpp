@@ -45,7 +45,10 @@ EventContent FromWire(const ludo::protocol::EventContent& content) {
 }  // namespace
 
 RealtimeNetClient::RealtimeNetClient(ServerAddress address, std::unique_ptr<NetIo> transport)
-    : home(address), address(std::move(address)), io(transport ? std::move(transport) : MakeSocketNetIo()) {}
+    : home(address),
+      address(std::move(address)),
+      path(rt::kPath),
+      io(transport ? std::move(transport) : MakeSocketNetIo()) {}
 
 RealtimeNetClient::~RealtimeNetClient() {
   if (channel) channel->Close();
@@ -73,6 +76,7 @@ void RealtimeNetClient::ConnectWithToken(const std::string& userId, const std::s
   moving.reset();
   moveOrigin.clear();
   address = home;
+  path = std::string(rt::kPath);
   sessionToken = token;
   Open(userId, token);
 }
@@ -89,6 +93,9 @@ void RealtimeNetClient::Move(const rt::MoveToNode& move) {
   if (retired) retired->Close();
   authenticated = false;
   address = *target;
+  // Behind the cluster's one entry every node has the entry's address: the node's id picks it.
+  path = std::string(rt::kPath);
+  if (!move.node.empty()) path += "?node=" + move.node;
   moving = PendingMove{move.room, move.rejoin, move.op};
   Open(nickName, move.token);
 }
@@ -97,7 +104,7 @@ void RealtimeNetClient::Open(const std::string& userId, const std::string& token
   pendingUserId = userId;
   pendingToken = token;
   channelId = ++nextChannelId;
-  channel = io->OpenWebSocket(address, std::string(rt::kPath), MainHandlers(channelId));
+  channel = io->OpenWebSocket(address, path, MainHandlers(channelId));
 }
 
 WsHandlers RealtimeNetClient::MainHandlers(uint64_t id) {
@@ -108,6 +115,7 @@ WsHandlers RealtimeNetClient::MainHandlers(uint64_t id) {
     auth.token = pendingToken;
     auth.username = pendingUserId;
     auth.userId = pendingUserId;
+    auth.version = rt::kProtocolVersion;
     if (!deviceKey.empty()) auth.deviceKey = deviceKey;
     pendingToken.clear();  // the token is not kept longer than needed
     SendRequest(rt::Encode(rt::Request{auth}));

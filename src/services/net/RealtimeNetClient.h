@@ -1,9 +1,9 @@
 #pragma once
 #include <algorithm>
 #include <map>
-#include <set>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,6 +124,8 @@ class RealtimeNetClient : public RealtimeRooms {
 
   ServerAddress home;     ///< where every sign-in starts
   ServerAddress address;  ///< where the connection is (a cluster node after a move)
+  /// The WebSocket path there; after a move it names the node, which the cluster's entry routes by.
+  std::string path;
   std::unique_ptr<NetIo> io;
   std::shared_ptr<WsChannel> channel;
   std::shared_ptr<WsChannel> retired;  ///< the connection left by a move, released in Service
@@ -150,8 +152,8 @@ class RealtimeNetClient : public RealtimeRooms {
     std::string origin;  ///< the request the move answered
   };
   std::optional<PendingMove> moving;
-  std::string moveOrigin;   ///< the request a join after a move stands for (its failure is that one's)
-  uint64_t channelId = 0;   ///< the current connection's: callbacks of any other are not its
+  std::string moveOrigin;  ///< the request a join after a move stands for (its failure is that one's)
+  uint64_t channelId = 0;  ///< the current connection's: callbacks of any other are not its
   uint64_t nextChannelId = 0;
 
   /// A seat being taken back on a new connection.
@@ -179,8 +181,8 @@ class RealtimeNetClient : public RealtimeRooms {
   std::optional<Resume> resume;
   /// The realtime token of this sign-in, kept to take the seat back (a secret: never logged).
   std::string sessionToken;
-  double lastHeardMs = 0;     ///< when the current connection last spoke (the transport's clock)
-  double resumeEndedMs = -1;  ///< when the last resume ended or was called off
+  double lastHeardMs = 0;      ///< when the current connection last spoke (the transport's clock)
+  double resumeEndedMs = -1;   ///< when the last resume ended or was called off
   std::int64_t lastProbe = 0;  ///< the last probe's number (see Resume::probe)
   bool watchArmed = false;
   std::string fixedMatchId;   ///< the match whose seats this room's connection has announced

@@ -101,9 +101,10 @@ void RealtimeNetClient::OpenAttempt() {
     headers[std::string(Resume::kDeviceKey)] = deviceKey;
     headers[std::string(Resume::kRejoinRoom)] = resume->room;
     headers[std::string(Resume::kResume)] = resume->id;
+    headers[std::string(Resume::kVersion)] = std::to_string(rt::kProtocolVersion);
   }
   resume->lastAttemptMs = io->NowMs();
-  resume->attempts[id] = io->OpenWebSocket(address, std::string(rt::kPath), std::move(handlers), headers);
+  resume->attempts[id] = io->OpenWebSocket(address, path, std::move(handlers), headers);
 }
 
 void RealtimeNetClient::AttemptOpened(uint64_t id) {
@@ -118,6 +119,7 @@ void RealtimeNetClient::AttemptOpened(uint64_t id) {
   auth.username = nickName;
   auth.userId = nickName;
   auth.deviceKey = deviceKey;
+  auth.version = rt::kProtocolVersion;
   channel->Send(rt::Encode(rt::Request{auth}));
   channel->Send(rt::Encode(rt::Request{rt::RejoinRoom{resume->room}}));
 }

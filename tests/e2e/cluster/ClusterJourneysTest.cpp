@@ -5,7 +5,6 @@
 #include <poll.h>
 
 #include "../online/Processes.h"
-#include "EntryBalancer.h"
 #include "LocalCluster.h"
 
 namespace {
@@ -28,7 +27,9 @@ class ClusterJourney : public ::testing::Test {
   void SetUp() override {
     if (auto missing = e2e::LocalCluster::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     dir = e2e::TestDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    cluster = std::make_unique<e2e::LocalCluster>(dir, 3);
+    e2e::ClusterTiming timing;
+    timing.entryOrder = {3, 2, 1};  // new players through the entry land on node 3 while it is ready
+    cluster = std::make_unique<e2e::LocalCluster>(dir, 3, timing);
   }
   std::unique_ptr<Client> Player(const std::string& name, const std::string& address, const std::string& plan) {
     return std::make_unique<Client>(dir, name, address, plan, cluster->timing().timeScale);
@@ -138,20 +139,19 @@ TEST_F(ClusterJourney, AFriendOnNodeTwoSeesAFriendOnNodeOneComeAndGoAndAcceptsTh
 }
 
 TEST_F(ClusterJourney, ANodeKilledMidMatchSendsItsPlayersToSignInElsewhereAndLeavesTheOthersPlaying) {
-  // Players of the doomed node 3 come in through an entry address in front of the nodes, which
-  // sends every connection to node 3 while it lives and to node 2 after.
-  e2e::EntryBalancer entry({cluster->address(3), cluster->address(2), cluster->address(1)});
+  // Players of the doomed node 3 come in through the cluster's entry, which sends every new
+  // connection to node 3 while it is ready and to node 2 after (the fixture's entry order).
   auto a1 = Player("a1", cluster->address(1), kTable);
   ASSERT_TRUE(a1->WaitFor("room", kSignIn)) << a1->Dump();
   auto a2 = Player("a2", cluster->address(1), kTable);
   ASSERT_TRUE(a1->WaitFor("match_start", 60) && a2->WaitFor("match_start", 60)) << a1->Dump() << a2->Dump();
 
-  auto b1 = Player("b1", entry.address(), kTable);
+  auto b1 = Player("b1", cluster->entry(), kTable);
   auto signed1 = b1->WaitFor("signed_in", kSignIn);
   auto roomB = b1->WaitFor("room", kSignIn);
   ASSERT_TRUE(signed1 && roomB) << b1->Dump();
   ASSERT_EQ(cluster->RoomNode(Str(*roomB, "name")), "n3");
-  auto b2 = Player("b2", entry.address(), kTable);
+  auto b2 = Player("b2", cluster->entry(), kTable);
   auto signed2 = b2->WaitFor("signed_in", kSignIn);
   ASSERT_TRUE(signed2 && b1->WaitFor("match_start", 60) && b2->WaitFor("match_start", 60)) << b1->Dump() << b2->Dump();
 

@@ -50,6 +50,23 @@ int FreePort() {
   return port;
 }
 
+/// A free loopback port below the system's ephemeral range, so that no node's port 0 takes it
+/// between this choice and the entry's start.
+int FreeFixedPort() {
+  std::random_device rd;
+  for (;;) {
+    int port = 20000 + static_cast<int>(rd() % 12000);
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    bool free = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(s);
+    if (free) return port;
+  }
+}
+
 void Pause(int ms) {
   // Waiting for another process to come up, bounded by the callers' deadlines.
   pollfd none{-1, 0, 0};
@@ -61,6 +78,8 @@ void Pause(int ms) {
 std::string LocalCluster::Missing() {
   if (FindProgram("redis-server").empty())
     return "redis-server is not installed (scripts/deps installs it); the cluster journeys need it";
+  if (FindProgram("haproxy").empty())
+    return "haproxy is not installed (scripts/deps installs it); the cluster journeys enter through it";
   const char* pg = std::getenv("LUDO_TEST_PG");
   if (pg == nullptr || *pg == '\0')
     return "PostgreSQL is not available (LUDO_TEST_PG is not set): install postgresql-15 (scripts/deps) and run "
@@ -114,6 +133,8 @@ LocalCluster::LocalCluster(const std::string& dir, int nodes, ClusterTiming timi
     for (int i = 0; i < 64; ++i) out << hex[rd() % 16];
   }
   std::filesystem::permissions(secret, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // The entry's address first: every node names it as its public address.
+  entryAddress_ = "127.0.0.1:" + std::to_string(FreeFixedPort());
   for (int i = 1; i <= nodes; ++i) {
     // Node 1 keeps its data where the clients' --identities looks (DIR/data).
     const std::string data = i == 1 ? dir + "/data" : dir + "/" + Id(i);
@@ -145,12 +166,51 @@ LocalCluster::LocalCluster(const std::string& dir, int nodes, ClusterTiming timi
                  "--referee-time-scale",
                  std::to_string(timing.timeScale),
                  "--identity-stand-in",
+                 "--public-url",
+                 "http://" + entryAddress_,
+                 "--address-limit-exempt",  // every player comes in from the entry's address
+                 "127.0.0.1",
                  "--drain-seconds",  // a journey's end stops its nodes at once (a test may give more)
                  "2"};
     node.args.insert(node.args.end(), timing.extraArgs.begin(), timing.extraArgs.end());
     Launch(node, i);
     nodes_.push_back(std::move(node));
   }
+  StartEntry();
+}
+
+void LocalCluster::StartEntry() {
+  std::vector<int> order = timing_.entryOrder;
+  if (order.empty())
+    for (int i = 1; i <= static_cast<int>(nodes_.size()); ++i) order.push_back(i);
+  const std::string config = dir_ + "/haproxy.cfg";
+  {
+    std::ofstream out(config);
+    out << "global\n  maxconn 4000\ndefaults\n  mode http\n  timeout connect 2s\n  timeout client 60s\n"
+           "  timeout server 60s\n  timeout http-request 10s\n  timeout tunnel 1h\n  retries 3\n"
+           "  option redispatch\nfrontend players\n  bind "
+        << entryAddress_ << "\n  default_backend nodes\nbackend nodes\n  balance first\n"
+        << "  option httpchk GET /readyz\n  http-check expect status 200\n";
+    for (std::size_t i = 1; i <= nodes_.size(); ++i)
+      out << "  use-server " << Id(static_cast<int>(i)) << " if { urlp(node) -m str " << Id(static_cast<int>(i))
+          << " }\n";
+    for (int i : order)
+      out << "  server " << Id(i) << " " << nodes_.at(i - 1).address << " check inter 250ms fall 2 rise 2\n";
+  }
+  entry_ = std::make_unique<Process>(std::vector<std::string>{FindProgram("haproxy"), "-db", "-f", config},
+                                     dir_ + "/haproxy.err");
+  // Ready once it answers for the first node of its list.
+  for (int i = 0; i < 200; ++i, Pause(50)) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(std::stoi(entryAddress_.substr(entryAddress_.rfind(':') + 1))));
+    bool up = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(s);
+    if (up) return;
+  }
+  throw std::runtime_error("the entry (haproxy) did not start; see " + dir_ + "/haproxy.err");
 }
 
 void LocalCluster::Launch(Node& node, int i) {
@@ -160,9 +220,13 @@ void LocalCluster::Launch(Node& node, int i) {
   while (auto line = node.process->NextLine(deadline))
     if (line->rfind("listening on ", 0) == 0) {
       node.address = line->substr(std::string("listening on ").size());
+      // A restart keeps the port, where the entry sends the node's players.
+      for (std::size_t k = 0; k + 1 < node.args.size(); ++k)
+        if (node.args[k] == "--port") node.args[k + 1] = node.address.substr(node.address.rfind(':') + 1);
       break;
     }
-  if (node.address.empty()) throw std::runtime_error("node " + Id(i) + " did not start; see " + dir_ + "/" + Id(i) + ".err");
+  if (node.address.empty())
+    throw std::runtime_error("node " + Id(i) + " did not start; see " + dir_ + "/" + Id(i) + ".err");
 }
 
 void LocalCluster::Signal(int node, int sig) {
@@ -219,6 +283,7 @@ LocalCluster::~LocalCluster() {
       n.process->Wait(std::chrono::seconds(20));
     }
   nodes_.clear();
+  entry_.reset();
   redis_.reset();
   std::error_code ignored;
   std::filesystem::remove(dir_ + "/server.secret", ignored);  // a throw-away secret, but not left behind

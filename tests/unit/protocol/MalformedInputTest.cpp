@@ -129,6 +129,16 @@ TEST(MalformedInputTest, ResumeHeadersOverTheFramesLimitsOrWithoutABearerAreIgno
     h[std::string(c.header)] = c.value;
     EXPECT_FALSE(read(h)) << c.what;
   }
+  // The version is the auth's: none says 1 (absent), a number is read, anything else is one no
+  // server speaks (0), so the auth is refused for its version, not taken for version 1.
+  EXPECT_FALSE(resume->auth.version);
+  for (auto [value, version] : {std::pair{"2", 2}, std::pair{"v2", 0}, std::pair{"99999999", 0}}) {
+    Headers h = good;
+    h[std::string(Resume::kVersion)] = value;
+    auto r = read(h);
+    ASSERT_TRUE(r) << value;
+    EXPECT_EQ(r->auth.version.value_or(-1), version) << value;
+  }
 }
 
 }  // namespace

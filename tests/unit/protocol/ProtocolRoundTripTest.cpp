@@ -47,7 +47,7 @@ rt::RoomOptions Options() { return {3, false, false, kProps, {"m", "pc"}}; }
 rt::PlayerInfo Player() { return {2, "BBBB", "BBBB", true}; }
 
 // Realtime requests.
-void Fill(rt::Auth& m) { m = {"tok", "user", "UID", std::string(64, 'k')}; }
+void Fill(rt::Auth& m) { m = {"tok", "user", "UID", std::string(64, 'k'), rt::kProtocolVersion}; }
 void Fill(rt::JoinLobby&) {}
 void Fill(rt::LeaveLobby&) {}
 void Fill(rt::JoinRandomOrCreate& m) { m = {kProps, 4, rt::MatchMode::RandomMatching, "04711234", Options()}; }
@@ -93,7 +93,7 @@ void Fill(rt::ServerNotice& m) { m = {"draining", "This server is restarting: yo
 void Fill(rt::SeatAway& m) { m = {"r1-abc", 1, true, 59000}; }
 void Fill(rt::SeatHeld& m) { m = {"04711234", "r1-abc", 1, 42000}; }
 void Fill(rt::SeatLost& m) { m = {"04711234", "r1-abc", "away", 2, 2, 100, 0}; }
-void Fill(rt::MoveToNode& m) { m = {"04711234", "10.0.0.2:7350", "tok", true, "rejoinRoom"}; }
+void Fill(rt::MoveToNode& m) { m = {"04711234", "10.0.0.2:7350", "tok", true, "rejoinRoom", "n2"}; }
 void Fill(rt::RoomLookup& m) { m = {"04711234", rt::RoomLookupStatus::Full, 50, 3, 4}; }
 void Fill(rt::MatchSnapshot& m) {
   m = {"r1-abc",

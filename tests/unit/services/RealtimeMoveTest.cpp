@@ -4,8 +4,9 @@
 
 #include <boost/json.hpp>
 
-#include "services/net/RealtimeNetClient.h"
 #include "ScriptedNetIo.h"
+#include "protocol/RealtimeMessages.h"
+#include "services/net/RealtimeNetClient.h"
 
 namespace services::net {
 namespace {
@@ -41,9 +42,10 @@ class RealtimeMoveTest : public ::testing::Test {
   }
   void Open(std::size_t i) { io->channels.at(i)->handlers.onOpen(); }
   void Say(std::size_t i, const std::string& text) { io->channels.at(i)->handlers.onText(text); }
-  static std::string Move(const std::string& address) {
+  static std::string Move(const std::string& address, const std::string& node = "") {
     return R"({"op":"moveToNode","room":"r-1","address":")" + address +
-           R"(","token":"move-token","rejoin":false,"for":"joinRandomOrCreate"})";
+           R"(","token":"move-token","rejoin":false,"for":"joinRandomOrCreate")" +
+           (node.empty() ? std::string() : R"(,"node":")" + node + R"(")") + "}";
   }
   static std::string Joined() {
     return R"({"op":"joinedRoom","actor":2,"room":{"name":"r-1","isOpen":true,"isVisible":true,"maxPlayers":2,)"
@@ -76,6 +78,18 @@ TEST_F(RealtimeMoveTest, TheConnectionMovesToTheRoomsNodeWithItsTokenAndJoinsThe
   // A fresh sign-in starts at the first address again.
   client->ConnectWithToken("AAAA", "again");
   EXPECT_EQ(io->channels.back()->address.ToString(), "10.0.0.1:7350");
+}
+
+TEST_F(RealtimeMoveTest, AMoveNamingANodeAsksTheEntryForItAndEverySignInAfterAsksForNone) {
+  EXPECT_EQ(io->channels[0]->path, "/realtime");
+  EXPECT_EQ(io->channels[0]->Last(1).at("v").as_int64(), ludo::protocol::realtime::kProtocolVersion);
+  // Behind the cluster's one entry the node's address is the entry's: the node's id picks it.
+  Say(0, Move("10.0.0.1:7350", "n3"));
+  ASSERT_EQ(io->channels.size(), 2u);
+  EXPECT_EQ(io->channels[1]->address.ToString(), "10.0.0.1:7350");
+  EXPECT_EQ(io->channels[1]->path, "/realtime?node=n3");
+  client->ConnectWithToken("AAAA", "again");
+  EXPECT_EQ(io->channels.back()->path, "/realtime");
 }
 
 TEST_F(RealtimeMoveTest, AFailedMoveEndsAsTheRequestThatLedToIt) {

@@ -19,6 +19,7 @@ class ScriptedNetIo final : public NetIo {
  public:
   struct Channel final : WsChannel {
     ServerAddress address;
+    std::string path;
     WsHandlers handlers;
     std::map<std::string, std::string> headers;
     std::vector<std::string> sent;
@@ -34,10 +35,11 @@ class ScriptedNetIo final : public NetIo {
 
   void Http(const std::string&, const ServerAddress&, const std::string&, const std::map<std::string, std::string>&,
             std::string, std::function<void(HttpResponse)>) override {}
-  std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string&, WsHandlers handlers,
+  std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string& path, WsHandlers handlers,
                                            const std::map<std::string, std::string>& headers) override {
     auto c = std::make_shared<Channel>();
     c->address = address;
+    c->path = path;
     c->handlers = std::move(handlers);
     c->headers = headers;
     channels.push_back(c);
