@@ -61,8 +61,10 @@ RedisClusterMember::RedisClusterMember(ClusterSettings settings, const TokenSign
   });
 }
 
-protocol::Result<protocol::Done> RedisClusterMember::AnnounceSessionsEnded(const std::string& account, std::int64_t cutoffMs) {
-  return node_.Broadcast(json::serialize(json::object{{"k", "sessionsEnded"}, {"account", account}, {"cutoff", cutoffMs}}));
+protocol::Result<protocol::Done> RedisClusterMember::AnnounceSessionsEnded(const std::string& account,
+                                                                           std::int64_t cutoffMs) {
+  return node_.Broadcast(
+      json::serialize(json::object{{"k", "sessionsEnded"}, {"account", account}, {"cutoff", cutoffMs}}));
 }
 
 std::optional<bool> RedisClusterMember::NodeGone(const std::string& node) {

@@ -49,9 +49,9 @@ class SessionRevocations {
   /// Raises the account's cutoff in memory; true when it rose. Takes mutex_.
   bool Raise(const std::string& account, std::int64_t cutoffMs) const;
 
-  std::function<void(const std::string&)> onEnded_;                                ///< guarded by mutex_
-  std::function<void(const std::string&, std::int64_t)> onEndedHere_;              ///< guarded by mutex_
-  mutable std::unordered_map<std::string, std::int64_t> cutoffs_;  ///< a cache of the store's
+  std::function<void(const std::string&)> onEnded_;                    ///< guarded by mutex_
+  std::function<void(const std::string&, std::int64_t)> onEndedHere_;  ///< guarded by mutex_
+  mutable std::unordered_map<std::string, std::int64_t> cutoffs_;      ///< a cache of the store's
 };
 
 }  // namespace ludo::server

@@ -6,8 +6,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <regex>
 #include <thread>
@@ -101,7 +101,7 @@ class ClusterTest : public ::testing::Test {
     o.clusterHeartbeatMs = kHeartbeatMs;
     o.clusterExpiryMs = kExpiryMs;
     o.refereeTimeScale = refereeTimeScale_;
-    o.idleTurns = 0;  // the raw clients leave every turn to the referee's clock on purpose
+    o.idleTurns = 0;           // the raw clients leave every turn to the referee's clock on purpose
     o.idleTimeoutMs = 120000;  // the test's clients do not ping
     o.clusterSweepMs = clusterSweepMs_;
     return o;
@@ -700,8 +700,9 @@ TEST_F(ClusterTest, APasswordResetOnOneNodeSignsTheAccountOutOnEveryNode) {
   owner.id = std::string(reg.at("PlayFabId").as_string());
   owner.ticket = std::string(reg.at("SessionTicket").as_string());
   // The token is asked of the other node, as a device that the cluster's entry sent there would.
-  owner.token = std::string(
-      call(b.port(), "GetPhotonAuthenticationToken", {}, owner.ticket).at("PhotonCustomAuthenticationToken").as_string());
+  owner.token = std::string(call(b.port(), "GetPhotonAuthenticationToken", {}, owner.ticket)
+                                .at("PhotonCustomAuthenticationToken")
+                                .as_string());
   Player bystander = NewGuest(b.port());
   auto ownerRooms = Realtime(b.port(), owner.token);
   auto ownerChat = Chat(b.port(), owner);
@@ -739,7 +740,8 @@ TEST_F(ClusterTest, APasswordResetOnOneNodeSignsTheAccountOutOnEveryNode) {
   bystanderRooms->Send(json::object{{"op", "ping"}, {"t", 1}});
   EXPECT_TRUE(bystanderRooms->Got("pong", kWaitMs));
   // The new password's tokens work on the other node.
-  json::object in = call(b.port(), "LoginWithEmailAddress", {{"Email", "reset@example.test"}, {"Password", "newpass1"}});
+  json::object in =
+      call(b.port(), "LoginWithEmailAddress", {{"Email", "reset@example.test"}, {"Password", "newpass1"}});
   std::string fresh(call(b.port(), "GetPhotonAuthenticationToken", {}, std::string(in.at("SessionTicket").as_string()))
                         .at("PhotonCustomAuthenticationToken")
                         .as_string());

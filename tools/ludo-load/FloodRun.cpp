@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
 #include <boost/json.hpp>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -150,7 +150,6 @@ double ProcessCpuSeconds(int pid) {
   return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-
 /// One healthy player: a guest with a realtime connection in the lobby and an e-mail account
 /// signed in once from its own address before, each player from an address of its own.
 struct HealthyPlayer {
@@ -163,10 +162,11 @@ struct HealthyPlayer {
 HealthyPlayer MakeHealthyPlayer(const FloodOptions& o, int k) {
   HealthyPlayer p;
   p.from = "127.0.9." + std::to_string(1 + k);
-  auto login = testclient::HttpCall(
-      o.host, o.port, "POST", "/Client/LoginWithCustomID",
-      json::serialize(json::object{{"CustomId", "healthy-player-device-" + std::to_string(k)}, {"CreateAccount", true}}),
-      {}, 10000, p.from);
+  auto login =
+      testclient::HttpCall(o.host, o.port, "POST", "/Client/LoginWithCustomID",
+                           json::serialize(json::object{{"CustomId", "healthy-player-device-" + std::to_string(k)},
+                                                        {"CreateAccount", true}}),
+                           {}, 10000, p.from);
   if (login.status != 200) {
     std::fprintf(stderr, "ludo-load: healthy player %d cannot sign in (%d)\n", k, login.status);
     return {};
@@ -181,8 +181,8 @@ HealthyPlayer MakeHealthyPlayer(const FloodOptions& o, int k) {
   if (!p.ws->Connect(o.host, o.port, "/realtime", nullptr, 5000, {}, p.from)) return {};
   p.ws->Send(json::object{{"op", "auth"}, {"Token", token}});
   if (!p.ws->Got("authOk", 5000)) return {};
-  p.signInBody = json::serialize(json::object{{"Email", "healthy-" + std::to_string(k) + "@example.test"},
-                                              {"Password", "healthy-password"}});
+  p.signInBody = json::serialize(
+      json::object{{"Email", "healthy-" + std::to_string(k) + "@example.test"}, {"Password", "healthy-password"}});
   testclient::HttpCall(o.host, o.port, "POST", "/Client/RegisterPlayFabUser", p.signInBody, {}, 10000, p.from);
   if (testclient::HttpCall(o.host, o.port, "POST", "/Client/LoginWithEmailAddress", p.signInBody, {}, 10000, p.from)
           .status != 200) {
@@ -212,8 +212,8 @@ Phase MeasurePhase(const std::string& host, int port, std::vector<HealthyPlayer>
         std::this_thread::sleep_until(next);
         const auto t0 = Clock::now();
         if (t0 >= end) break;
-        auto r = testclient::HttpCall(host, port, "POST", "/Client/GetUserData", "{}",
-                                      {{"X-Authorization", p.ticket}}, 10000, p.from);
+        auto r = testclient::HttpCall(host, port, "POST", "/Client/GetUserData", "{}", {{"X-Authorization", p.ticket}},
+                                      10000, p.from);
         const auto t1 = Clock::now();
         if (r.status == 200)
           phase.backendMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
@@ -281,8 +281,8 @@ int RunFlood(const FloodOptions& o) {
     auto victimId =
         testclient::HttpCall(o.host, o.port, "POST", "/Client/GetUserData", "{}", {{"X-Authorization", victim.first}});
     std::string id = Field(victimId.body, "PlayFabId");
-    auto attackerId =
-        testclient::HttpCall(o.host, o.port, "POST", "/Client/GetUserData", "{}", {{"X-Authorization", attacker.first}});
+    auto attackerId = testclient::HttpCall(o.host, o.port, "POST", "/Client/GetUserData", "{}",
+                                           {{"X-Authorization", attacker.first}});
     // Friends both ways, so the messages pass the friends check and are delivered: what holds
     // them back is the limits per sender and per pair alone.
     testclient::HttpCall(o.host, o.port, "POST", "/Client/AddFriend",

@@ -23,7 +23,7 @@ struct FloodOptions {
   /// a phase of 10 s has 3 200 and its p99 is not the second-slowest of a few hundred. They are
   /// timed for `seconds` before the flood, during it, and 5 s after.
   int healthyPlayers = 16;
-  int serverPid = 0;            ///< when known, the server's CPU during the flood is read from /proc
+  int serverPid = 0;  ///< when known, the server's CPU during the flood is read from /proc
 };
 
 /// Prints one JSON line; returns 0 when the healthy player was answered in every phase.
