@@ -14,6 +14,7 @@
 #include "protocol/RealtimeMessages.h"
 #include "server/ServerAssembly.h"
 #include "server/chat/ChatService.h"
+#include "server/context/SessionRevocations.h"
 #include "server/core/Crypto.h"
 #include "server/core/Log.h"
 #include "server/core/PrivateFile.h"
@@ -246,6 +247,10 @@ bool LudoServer::JoinCluster(std::string& error) {
         i.leaseLost = false;
       }
       if (wasLost && !Draining()) realtime->AcceptNewTables();
+      // Resets the other nodes announced while this one was cut off: read them from the store.
+      if (wasLost)
+        if (auto read = i.services->revocations().Load(); !read)
+          LogWarning("cluster: cannot read the password resets made meanwhile: " + read.error().message);
       return;
     }
     {
@@ -278,6 +283,16 @@ bool LudoServer::JoinCluster(std::string& error) {
       last = now;
       SweepAbandonedMatches();
     }
+  });
+  // A password reset is seen on every node: its tokens are refused and its connections end there.
+  SessionRevocations* revocations = &s.services->revocations();
+  s.cluster->OnSessionsEnded([revocations](const std::string& account, std::int64_t cutoffMs) {
+    revocations->EndedElsewhere(account, cutoffMs);
+  });
+  revocations->OnEndedHere([member](const std::string& account, std::int64_t cutoffMs) {
+    if (auto sent = member->AnnounceSessionsEnded(account, cutoffMs); !sent)
+      LogWarning("cluster: a password reset of " + account +
+                 " did not reach the other nodes (they see it when they next read the store): " + sent.error().message);
   });
   if (auto started = s.cluster->Start(); !started) {
     error = started.error().message;
@@ -388,7 +403,10 @@ void LudoServer::Stop() {
   if (!impl_->running) return;
   impl_->running = false;
   impl_->net->Stop();
-  if (impl_->cluster) impl_->cluster->Stop();
+  if (impl_->cluster) {
+    impl_->services->revocations().OnEndedHere(nullptr);
+    impl_->cluster->Stop();
+  }
   if (impl_->scheduler) impl_->scheduler->Stop();
   impl_->store->Close();
   if (!impl_->options.dataDir.empty()) {

@@ -155,6 +155,8 @@ ServerAssembly::~ServerAssembly() {
 
 MatchSettlement& ServerAssembly::settlement() { return *settlement_; }
 
+SessionRevocations& ServerAssembly::revocations() { return context_->revocations; }
+
 void ServerAssembly::SetBaseUrl(const std::string& url) { context_->SetBaseUrl(url); }
 
 void ServerAssembly::OnShutdown() {

@@ -18,6 +18,7 @@ namespace ludo::server {
 class Store;
 class TokenSigner;
 class ServerContext;
+class SessionRevocations;
 class IdentityProvider;
 class RecoveryMailer;
 class SignInThrottle;
@@ -77,6 +78,8 @@ class ServerAssembly {
   void SetBaseUrl(const std::string& url);
   RealtimeService& realtime() { return *realtime_; }
   ChatService& chat() { return *chat_; }
+  /// The password resets' sign-outs (a cluster tells its other nodes of them).
+  SessionRevocations& revocations();
   /// The results on their way to the store (null without a referee).
   SettlementOutbox* outbox() { return outbox_.get(); }
   MatchSettlement& settlement();

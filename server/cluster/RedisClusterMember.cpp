@@ -1,7 +1,9 @@
 #include "server/cluster/RedisClusterMember.h"
 
 #include <algorithm>
+#include <boost/json.hpp>
 #include <cstdlib>
+#include <string_view>
 
 namespace ludo::server {
 
@@ -32,8 +34,38 @@ std::unique_ptr<ClusterMember> RedisClusterMember::Join(const ClusterJoin& join,
   return std::make_unique<RedisClusterMember>(std::move(cs), signer, scheduler);
 }
 
+namespace {
+
+namespace json = boost::json;
+
+/// The bus message of a reset: {"k":"sessionsEnded","account":...,"cutoff":...}; the chat relay's
+/// messages have other kinds.
+constexpr std::string_view kSessionsEnded = R"({"k":"sessionsEnded")";
+
+}  // namespace
+
 RedisClusterMember::RedisClusterMember(ClusterSettings settings, const TokenSigner& signer, Scheduler& scheduler)
-    : node_(std::move(settings), signer, scheduler), relay_(node_) {}
+    : node_(std::move(settings), signer, scheduler), relay_(node_) {
+  // The relay took the bus; resets are taken out before the chat's messages reach it.
+  node_.OnBusMessage([this](const std::string& payload) {
+    if (payload.rfind(kSessionsEnded, 0) != 0) return relay_.OnBus(payload);
+    boost::system::error_code ec;
+    json::value v = json::parse(payload, ec);
+    if (ec || !v.is_object()) return;
+    const json::value* account = v.as_object().if_contains("account");
+    const json::value* cutoff = v.as_object().if_contains("cutoff");
+    if (account == nullptr || !account->is_string() || account->as_string().empty() || cutoff == nullptr ||
+        !cutoff->is_int64())
+      return;
+    if (sessionsEnded_) sessionsEnded_(std::string(account->as_string()), cutoff->as_int64());
+  });
+}
+
+protocol::Result<protocol::Done> RedisClusterMember::AnnounceSessionsEnded(const std::string& account,
+                                                                           std::int64_t cutoffMs) {
+  return node_.Broadcast(
+      json::serialize(json::object{{"k", "sessionsEnded"}, {"account", account}, {"cutoff", cutoffMs}}));
+}
 
 std::optional<bool> RedisClusterMember::NodeGone(const std::string& node) {
   auto r = node_.redis().Run({"EXISTS", ClusterLease::LeaseKey(node)});

@@ -1,6 +1,7 @@
 #pragma once
 // This server's membership of a cluster on Redis: its node (heartbeat, lease, directory, bus) and
-// the chat relay on the node's bus, behind the seam the server sees.
+// the chat relay on the node's bus, and password resets told to every node on the same bus,
+// behind the seam the server sees.
 #include <memory>
 
 #include "server/cluster/ClusterChatRelay.h"
@@ -32,10 +33,15 @@ class RedisClusterMember final : public ClusterMember {
   /// Asks node to drain: the key its heartbeat looks for (kept a day; a new run of the node
   /// deletes it as it joins).
   static protocol::Result<protocol::Done> AskToDrain(RedisClient& redis, const std::string& node);
+  protocol::Result<protocol::Done> AnnounceSessionsEnded(const std::string& account, std::int64_t cutoffMs) override;
+  void OnSessionsEnded(std::function<void(const std::string& account, std::int64_t cutoffMs)> ended) override {
+    sessionsEnded_ = std::move(ended);
+  }
 
  private:
   ClusterNode node_;
-  ClusterChatRelay relay_;  ///< after node_: it takes over the node's bus
+  ClusterChatRelay relay_;  ///< after node_: it takes over the node's bus (resets are taken out first)
+  std::function<void(const std::string&, std::int64_t)> sessionsEnded_;
 };
 
 }  // namespace ludo::server

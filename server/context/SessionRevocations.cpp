@@ -1,13 +1,47 @@
 #include "server/context/SessionRevocations.h"
 
+#include <vector>
+
 namespace ludo::server {
+
+bool SessionRevocations::Raise(const std::string& account, std::int64_t cutoffMs) const {
+  std::lock_guard lock(mutex_);
+  std::int64_t& c = cutoffs_[account];
+  if (cutoffMs <= c) return false;
+  c = cutoffMs;
+  return true;
+}
 
 protocol::Result<protocol::Done> SessionRevocations::Load() {
   auto list = store_.ListSessionCutoffs();
   if (!list) return list.error();
-  std::lock_guard lock(mutex_);
-  for (const auto& [account, cutoff] : *list) cutoffs_[account] = cutoff;
+  std::vector<std::string> raised;
+  for (const auto& [account, cutoff] : *list)
+    if (Raise(account, cutoff)) raised.push_back(account);
+  std::function<void(const std::string&)> listener;
+  {
+    std::lock_guard lock(mutex_);
+    listener = onEnded_;
+  }
+  if (listener)
+    for (const auto& account : raised) listener(account);
   return protocol::Done{};
+}
+
+void SessionRevocations::OnEndedHere(std::function<void(const std::string& account, std::int64_t cutoffMs)> listener) {
+  std::lock_guard lock(mutex_);
+  onEndedHere_ = std::move(listener);
+}
+
+void SessionRevocations::EndedElsewhere(const std::string& account, std::int64_t cutoffMs) {
+  Raise(account, cutoffMs);
+  std::function<void(const std::string&)> listener;
+  {
+    std::lock_guard lock(mutex_);
+    listener = onEnded_;
+  }
+  // Even when the cutoff was known already: a connection signed in since must end too.
+  if (listener) listener(account);
 }
 
 void SessionRevocations::OnEnded(std::function<void(const std::string& account)> listener) {
@@ -17,17 +51,19 @@ void SessionRevocations::OnEnded(std::function<void(const std::string& account)>
 
 protocol::Result<protocol::Done> SessionRevocations::EndSessionsBefore(const std::string& account,
                                                                        std::int64_t cutoffMs) {
+  // In memory first: from this moment no service takes an old token, even if the write fails.
+  Raise(account, cutoffMs);
   std::function<void(const std::string&)> listener;
+  std::function<void(const std::string&, std::int64_t)> here;
   {
-    // In memory first: from this moment no service takes an old token, even if the write fails.
     std::lock_guard lock(mutex_);
-    std::int64_t& c = cutoffs_[account];
-    if (cutoffMs > c) c = cutoffMs;
     listener = onEnded_;
+    here = onEndedHere_;
   }
   auto stored = store_.EndSessionsBefore(account, cutoffMs);
-  // Connections already signed in with an ended token end too.
+  // Connections already signed in with an ended token end too, here and on the other nodes.
   if (listener) listener(account);
+  if (stored && here) here(account, cutoffMs);
   return stored;
 }
 

@@ -45,6 +45,11 @@ class ClusterMember {
   virtual std::optional<std::int64_t> LastEpoch(const std::string& node) = 0;
   /// Whether an operator asked this node to drain (`ludo-server admin drain NODE`).
   virtual bool DrainAsked() = 0;
+  /// Tells every other node that a password reset ended the account's tickets and tokens issued
+  /// up to cutoffMs (the store holds the cutoff already).
+  virtual protocol::Result<protocol::Done> AnnounceSessionsEnded(const std::string& account, std::int64_t cutoffMs) = 0;
+  /// Called, on the cluster's own thread, with each reset another node announces (set before Start).
+  virtual void OnSessionsEnded(std::function<void(const std::string& account, std::int64_t cutoffMs)> ended) = 0;
 };
 
 /// How a server joins a cluster.

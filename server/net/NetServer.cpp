@@ -1,6 +1,8 @@
 // With AsioScheduler.cpp, the only translation units of the server that include the networking library.
 #include "server/net/NetServer.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "protocol/BackendMessages.h"
 #include "protocol/Limits.h"
@@ -37,6 +40,39 @@ using Clock = std::chrono::steady_clock;
 class WsSession;
 struct ConnectionSlot;
 struct RefusedSocket;
+
+namespace {
+
+/// Puts the calling thread below the network loops and the workers when they compete for a
+/// core: the refusals thread, whose work only a flood makes, then never keeps a healthy call's
+/// reads, writes or handlers waiting. A batch thread five nice levels down has a third of a
+/// normal thread's share and does not preempt it on waking; a server started with a real-time
+/// policy leaves that policy on it. Only for a thread that takes no lock the others need: one
+/// that is held while such a thread waits for a core keeps everyone waiting (the hashing lane's
+/// steps take the store's and the sign-in limits' locks, so they keep their priority).
+void YieldToHealthyWork() {
+  sched_param normal{};
+  normal.sched_priority = 0;
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &normal);
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, 0);
+  if (errno == 0) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(19, nice + 5));
+}
+
+/// An accepted descriptor on its way to the loop that adopts it; closed if it never gets there
+/// (the loop stopped first).
+struct AcceptedFd {
+  explicit AcceptedFd(int fd) : fd(fd) {}
+  ~AcceptedFd() {
+    if (fd >= 0) ::close(fd);
+  }
+  AcceptedFd(const AcceptedFd&) = delete;
+  AcceptedFd& operator=(const AcceptedFd&) = delete;
+  int Take() { return std::exchange(fd, -1); }
+  int fd;
+};
+
+}  // namespace
 
 struct NetServer::Impl final : TaskRunner {
   Impl(NetOptions o, const HttpRouter& r, std::map<std::string, WsService*> w)
@@ -670,7 +706,6 @@ void NetServer::Impl::Accept() {
 }
 
 void NetServer::Impl::Admit(int fd, const tcp::endpoint& endpoint) {
-  beast::error_code ec;
   std::string address;
   {
     auto a = endpoint.address();
@@ -697,10 +732,16 @@ void NetServer::Impl::Admit(int fd, const tcp::endpoint& endpoint) {
     ++openByAddress[address];
   }
   auto slot = std::make_shared<ConnectionSlot>(*this, address);
-  auto moved = std::make_shared<tcp::socket>(Adopt(NextContext(), fd, endpoint));
-  moved->set_option(tcp::no_delay(true), ec);
-  asio::post(moved->get_executor(), [this, moved, slot = std::move(slot)]() mutable {
-    std::make_shared<HttpSession>(*this, std::move(*moved), std::move(slot))->Run();
+  // The connection's loop adopts the socket (its reactor registration and options are system
+  // calls): the gate's turn per socket is the accept and the limits, so a burst of new sockets
+  // keeps the healthy ones behind it waiting as little as possible.
+  asio::io_context& loop = NextContext();
+  auto accepted = std::make_shared<AcceptedFd>(fd);
+  asio::post(loop, [this, &loop, accepted, endpoint, slot = std::move(slot)]() mutable {
+    beast::error_code ignored;
+    tcp::socket socket = Adopt(loop, accepted->Take(), endpoint);
+    socket.set_option(tcp::no_delay(true), ignored);
+    std::make_shared<HttpSession>(*this, std::move(socket), std::move(slot))->Run();
   });
 }
 
@@ -722,9 +763,12 @@ void NetServer::Impl::Refuse(int fd, const tcp::endpoint& peer, int status, cons
     ::close(fd);
     return;
   }
-  auto refused = std::make_shared<RefusedSocket>(Adopt(refusals, fd, peer), pendingRefusals);
-  asio::post(refusals,
-             [refused, status, message, retryAfterMs] { WriteRefusal(refused, status, message, retryAfterMs); });
+  // Adopted on the refusals' loop, not here: see Admit.
+  auto accepted = std::make_shared<AcceptedFd>(fd);
+  asio::post(refusals, [this, accepted, peer, status, message, retryAfterMs] {
+    auto refused = std::make_shared<RefusedSocket>(Adopt(refusals, accepted->Take(), peer), pendingRefusals);
+    WriteRefusal(refused, status, message, retryAfterMs);
+  });
 }
 
 void NetServer::Impl::WriteRefusal(std::shared_ptr<RefusedSocket> refused, int status, const std::string& message,
@@ -845,7 +889,10 @@ bool NetServer::Start(std::string& error) {
   impl_->started = true;
   for (auto& ioc : impl_->iocs) impl_->netThreads.emplace_back([ctx = ioc.get()] { ctx->run(); });
   impl_->netThreads.emplace_back([impl = impl_.get()] { impl->gate.run(); });
-  impl_->netThreads.emplace_back([impl = impl_.get()] { impl->refusals.run(); });
+  impl_->netThreads.emplace_back([impl = impl_.get()] {
+    YieldToHealthyWork();
+    impl->refusals.run();
+  });
   return true;
 }
 

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include "protocol/RealtimeMessages.h"
@@ -828,6 +830,69 @@ TEST_F(ClusterTest, AKeptSeatIsFoundFromAnotherNodeAndRejoinedOnItsOwn) {
   auto again = Realtime(b.port(), dropped.token);
   Barrier(*again);
   EXPECT_FALSE(again->Got("seatHeld", 0));
+}
+
+TEST_F(ClusterTest, APasswordResetOnOneNodeSignsTheAccountOutOnEveryNode) {
+  auto& a = AddNode();
+  auto& b = AddNode();
+  auto call = [](int port, const std::string& op, const json::object& body, const std::string& ticket = "") {
+    std::map<std::string, std::string> h;
+    if (!ticket.empty()) h["X-Authorization"] = ticket;
+    HttpResult r = HttpCall("127.0.0.1", port, "POST", "/Client/" + op, json::serialize(body), h);
+    EXPECT_EQ(r.status, 200) << op << ": " << r.body;
+    return r.Json()["data"].as_object();
+  };
+  Player owner;
+  json::object reg = call(a.port(), "RegisterPlayFabUser", {{"Email", "reset@example.test"}, {"Password", "oldpass1"}});
+  owner.id = std::string(reg.at("PlayFabId").as_string());
+  owner.ticket = std::string(reg.at("SessionTicket").as_string());
+  // The token is asked of the other node, as a device that the cluster's entry sent there would.
+  owner.token = std::string(call(b.port(), "GetPhotonAuthenticationToken", {}, owner.ticket)
+                                .at("PhotonCustomAuthenticationToken")
+                                .as_string());
+  Player bystander = NewGuest(b.port());
+  auto ownerRooms = Realtime(b.port(), owner.token);
+  auto ownerChat = Chat(b.port(), owner);
+  auto bystanderRooms = Realtime(b.port(), bystander.token);
+
+  call(a.port(), "SendAccountRecoveryEmail", {{"Email", "reset@example.test"}});
+  std::string link;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dirs_[0]->path() / "outbox", ec)) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::smatch m;
+    if (std::regex_search(text, m, std::regex("/recover\\?token=([0-9a-f]{64})"))) link = m[1];
+  }
+  ASSERT_FALSE(link.empty()) << "no recovery mail in the first node's data folder";
+  ASSERT_EQ(HttpCall("127.0.0.1", a.port(), "POST", "/recover", "token=" + link + "&password=newpass1").status, 200);
+
+  // The other node ends the account's open connections at once...
+  for (WsClient* c : {ownerRooms.get(), ownerChat.get()}) {
+    auto gone = c->ReceiveOp("disconnected", kWaitMs);
+    ASSERT_TRUE(gone.has_value());
+    EXPECT_EQ(gone->at("cause").as_string(), "SignedOut");
+  }
+  // ...and refuses the old token on both services, while other players stay.
+  for (const char* path : {"/realtime", "/chat"}) {
+    WsClient again(io_);
+    ASSERT_TRUE(again.Connect("127.0.0.1", b.port(), path));
+    again.Send(json::object{{"op", "auth"}, {"Token", owner.token}});
+    EXPECT_EQ(ErrorOf(again.ReceiveOp("error", kWaitMs)), protocol::ErrorCode::TokenExpired) << path;
+  }
+  EXPECT_EQ(BackendErrorOf(HttpCall("127.0.0.1", b.port(), "POST", "/Client/GetUserData", "{}",
+                                    {{"X-Authorization", owner.ticket}})),
+            protocol::ErrorCode::TokenExpired);
+  bystanderRooms->Send(json::object{{"op", "ping"}, {"t", 1}});
+  EXPECT_TRUE(bystanderRooms->Got("pong", kWaitMs));
+  // The new password's tokens work on the other node.
+  json::object in =
+      call(b.port(), "LoginWithEmailAddress", {{"Email", "reset@example.test"}, {"Password", "newpass1"}});
+  std::string fresh(call(b.port(), "GetPhotonAuthenticationToken", {}, std::string(in.at("SessionTicket").as_string()))
+                        .at("PhotonCustomAuthenticationToken")
+                        .as_string());
+  Realtime(b.port(), fresh);
 }
 
 TEST(ClusterOptionsTest, ClusterNeedsPostgresANodeIdAndAProgramThatCanJoinOne) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <boost/json.hpp>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -149,74 +150,120 @@ double ProcessCpuSeconds(int pid) {
   return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+/// One healthy player: a guest with a realtime connection in the lobby and an e-mail account
+/// signed in once from its own address before, each player from an address of its own.
+struct HealthyPlayer {
+  std::string from, ticket, signInBody;
+  std::unique_ptr<testclient::TestIo> io;
+  std::unique_ptr<testclient::WsClient> ws;
+};
+
+/// A ready healthy player, or an empty ticket with the reason printed.
+HealthyPlayer MakeHealthyPlayer(const FloodOptions& o, int k) {
+  HealthyPlayer p;
+  p.from = "127.0.9." + std::to_string(1 + k);
+  auto login =
+      testclient::HttpCall(o.host, o.port, "POST", "/Client/LoginWithCustomID",
+                           json::serialize(json::object{{"CustomId", "healthy-player-device-" + std::to_string(k)},
+                                                        {"CreateAccount", true}}),
+                           {}, 10000, p.from);
+  if (login.status != 200) {
+    std::fprintf(stderr, "ludo-load: healthy player %d cannot sign in (%d)\n", k, login.status);
+    return {};
+  }
+  std::string ticket(login.Json().at("data").at("SessionTicket").as_string());
+  auto tok = testclient::HttpCall(o.host, o.port, "POST", "/Client/GetPhotonAuthenticationToken", "{}",
+                                  {{"X-Authorization", ticket}}, 10000, p.from);
+  if (tok.status != 200) return {};
+  std::string token(tok.Json().at("data").at("PhotonCustomAuthenticationToken").as_string());
+  p.io = std::make_unique<testclient::TestIo>();
+  p.ws = std::make_unique<testclient::WsClient>(*p.io);
+  if (!p.ws->Connect(o.host, o.port, "/realtime", nullptr, 5000, {}, p.from)) return {};
+  p.ws->Send(json::object{{"op", "auth"}, {"Token", token}});
+  if (!p.ws->Got("authOk", 5000)) return {};
+  p.signInBody = json::serialize(
+      json::object{{"Email", "healthy-" + std::to_string(k) + "@example.test"}, {"Password", "healthy-password"}});
+  testclient::HttpCall(o.host, o.port, "POST", "/Client/RegisterPlayFabUser", p.signInBody, {}, 10000, p.from);
+  if (testclient::HttpCall(o.host, o.port, "POST", "/Client/LoginWithEmailAddress", p.signInBody, {}, 10000, p.from)
+          .status != 200) {
+    std::fprintf(stderr, "ludo-load: healthy player %d cannot sign in by e-mail\n", k);
+    return {};
+  }
+  p.ticket = std::move(ticket);
+  return p;
+}
+
+/// Every healthy player's calls until `end`, each at a player's pace (a backend call and a ping
+/// every 50 ms, an e-mail sign-in every 2 s), their starts spread over the period so the server
+/// sees a steady stream; all on the healthy player's core.
+Phase MeasurePhase(const std::string& host, int port, std::vector<HealthyPlayer>& players, const Cores& cores,
+                   Clock::time_point end) {
+  constexpr auto kPeriod = std::chrono::milliseconds(50);
+  std::vector<Phase> each(players.size());
+  std::vector<std::thread> threads;
+  const auto start = Clock::now();
+  for (std::size_t k = 0; k < players.size(); ++k)
+    threads.emplace_back([&, k] {
+      cores.PinHealthy();
+      HealthyPlayer& p = players[k];
+      Phase& phase = each[k];
+      auto next = start + kPeriod * static_cast<int>(k) / static_cast<int>(players.size());
+      for (std::size_t i = 0;; ++i) {
+        std::this_thread::sleep_until(next);
+        const auto t0 = Clock::now();
+        if (t0 >= end) break;
+        auto r = testclient::HttpCall(host, port, "POST", "/Client/GetUserData", "{}", {{"X-Authorization", p.ticket}},
+                                      10000, p.from);
+        const auto t1 = Clock::now();
+        if (r.status == 200)
+          phase.backendMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        else
+          ++phase.failures;
+        p.ws->Send(json::object{{"op", "ping"}, {"t", static_cast<std::int64_t>(i)}});
+        if (p.ws->Got("pong", 10000))
+          phase.pingMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t1).count());
+        else
+          ++phase.failures;
+        // An e-mail sign-in every 2 s, the players' turns spread over them: the hashing lane's
+        // honest use (16 players make 8 a second, one each 125 ms, about a quarter of two hashing threads).
+        if ((i + k * 40 / players.size()) % 40 == 0) {
+          const auto t2 = Clock::now();
+          auto in = testclient::HttpCall(host, port, "POST", "/Client/LoginWithEmailAddress", p.signInBody, {}, 10000,
+                                         p.from);
+          if (in.status == 200)
+            phase.signInMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t2).count());
+          else
+            ++phase.failures;
+        }
+        // A steady pace: a call that took longer than the period is not made up for by a burst.
+        next = std::max(next + kPeriod, Clock::now());
+      }
+    });
+  for (auto& t : threads) t.join();
+  Phase all;
+  for (auto& e : each) {
+    all.backendMs.insert(all.backendMs.end(), e.backendMs.begin(), e.backendMs.end());
+    all.pingMs.insert(all.pingMs.end(), e.pingMs.begin(), e.pingMs.end());
+    all.signInMs.insert(all.signInMs.end(), e.signInMs.begin(), e.signInMs.end());
+    all.failures += e.failures;
+  }
+  return all;
+}
+
 }  // namespace
 
 int RunFlood(const FloodOptions& o) {
   const Cores cores;
   cores.PinHealthy();
-  // The healthy player: a guest with a realtime connection in the lobby.
-  auto login = testclient::HttpCall(
-      o.host, o.port, "POST", "/Client/LoginWithCustomID",
-      json::serialize(json::object{{"CustomId", "healthy-player-device-1"}, {"CreateAccount", true}}));
-  if (login.status != 200) {
-    std::fprintf(stderr, "ludo-load: the healthy player cannot sign in (%d)\n", login.status);
-    return 1;
+  std::vector<HealthyPlayer> players;
+  for (int k = 0; k < o.healthyPlayers; ++k) {
+    players.push_back(MakeHealthyPlayer(o, k));
+    if (players.back().ticket.empty()) return 1;
   }
-  std::string ticket(login.Json().at("data").at("SessionTicket").as_string());
-  auto tok = testclient::HttpCall(o.host, o.port, "POST", "/Client/GetPhotonAuthenticationToken", "{}",
-                                  {{"X-Authorization", ticket}});
-  std::string token(tok.Json().at("data").at("PhotonCustomAuthenticationToken").as_string());
-  testclient::TestIo io;
-  testclient::WsClient ws(io);
-  if (!ws.Connect(o.host, o.port, "/realtime")) return 1;
-  ws.Send(json::object{{"op", "auth"}, {"Token", token}});
-  if (!ws.Got("authOk", 5000)) return 1;
-  // The healthy player's e-mail account, signed in once from its address before.
-  const std::string signInBody =
-      json::serialize(json::object{{"Email", "healthy@example.test"}, {"Password", "healthy-password"}});
-  testclient::HttpCall(o.host, o.port, "POST", "/Client/RegisterPlayFabUser", signInBody);
-  if (testclient::HttpCall(o.host, o.port, "POST", "/Client/LoginWithEmailAddress", signInBody).status != 200) {
-    std::fprintf(stderr, "ludo-load: the healthy player cannot sign in by e-mail\n");
-    return 1;
-  }
+  const auto phaseLength = std::chrono::seconds(o.seconds);
+  Phase before = MeasurePhase(o.host, o.port, players, cores, Clock::now() + phaseLength), during, after;
 
-  auto measure = [&](Phase& phase, const std::atomic<bool>* until) {
-    for (int i = 0; i < o.samples || (until && until->load()); ++i) {
-      auto t0 = Clock::now();
-      auto r = testclient::HttpCall(o.host, o.port, "POST", "/Client/GetUserData", "{}", {{"X-Authorization", ticket}},
-                                    10000);
-      auto t1 = Clock::now();
-      if (r.status == 200)
-        phase.backendMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-      else
-        ++phase.failures;
-      ws.Send(json::object{{"op", "ping"}, {"t", i}});
-      if (ws.Got("pong", 10000))
-        phase.pingMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t1).count());
-      else
-        ++phase.failures;
-      if (i % 20 == 0) {
-        // An e-mail sign-in a second (the address's sign-ins are limited to 2 a second): the
-        // hashing lane's honest use.
-        auto t2 = Clock::now();
-        auto in = testclient::HttpCall(o.host, o.port, "POST", "/Client/LoginWithEmailAddress", signInBody, {}, 10000);
-        if (in.status == 200)
-          phase.signInMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t2).count());
-        else
-          ++phase.failures;
-      }
-      if (until && !until->load() && i >= o.samples) break;
-      // A player's pace: a backend call and a ping every 50 ms (a new socket each call, as the
-      // game's HTTP client does, well inside the per-address budget of new sockets).
-      std::this_thread::sleep_until(t0 + std::chrono::milliseconds(50));
-    }
-  };
-
-  Phase before, during, after;
-  measure(before, nullptr);
-
-  std::atomic<bool> flooding{true};
-  std::atomic<long> attempts{0}, refused{0}, held{0}, answered{0}, closed{0};
+  std::atomic<long> attempts{0}, refused{0}, held{0}, answered{0}, closed{0}, reset{0};
   std::vector<std::thread> attackers;
   std::vector<int> sockets;
   // What the attacks need before they start.
@@ -234,9 +281,15 @@ int RunFlood(const FloodOptions& o) {
     auto victimId =
         testclient::HttpCall(o.host, o.port, "POST", "/Client/GetUserData", "{}", {{"X-Authorization", victim.first}});
     std::string id = Field(victimId.body, "PlayFabId");
-    // A one-sided friendship: the messages pass the friends check.
+    auto attackerId = testclient::HttpCall(o.host, o.port, "POST", "/Client/GetUserData", "{}",
+                                           {{"X-Authorization", attacker.first}});
+    // Friends both ways, so the messages pass the friends check and are delivered: what holds
+    // them back is the limits per sender and per pair alone.
     testclient::HttpCall(o.host, o.port, "POST", "/Client/AddFriend",
                          json::serialize(json::object{{"FriendPlayFabId", id}}), {{"X-Authorization", attacker.first}});
+    testclient::HttpCall(o.host, o.port, "POST", "/Client/AddFriend",
+                         json::serialize(json::object{{"FriendPlayFabId", Field(attackerId.body, "PlayFabId")}}),
+                         {{"X-Authorization", victim.first}});
     if (!victimChat.Connect(o.host, o.port, "/chat") || !attackChat.Connect(o.host, o.port, "/chat")) return 1;
     victimChat.Send(json::object{{"op", "auth"}, {"Token", victim.second}});
     attackChat.Send(json::object{{"op", "auth"}, {"Token", attacker.second}});
@@ -335,31 +388,30 @@ int RunFlood(const FloodOptions& o) {
       std::this_thread::sleep_until(floodEnd);
     });
   }
-  std::thread meter([&] { measure(during, &flooding); });
+  during = MeasurePhase(o.host, o.port, players, cores, floodEnd);
   for (auto& a : attackers) a.join();
-  flooding = false;
-  meter.join();
   const double floodSeconds = std::chrono::duration<double>(Clock::now() - floodStart).count();
   const double ownCores = (OwnCpuSeconds() - ownCpuBefore) / floodSeconds;
   const double serverCores = (ProcessCpuSeconds(o.serverPid) - serverCpuBefore) / floodSeconds;
   if (o.kind == "connections") {
-    // What became of the held sockets: refused ones got an answer and were closed by the server.
+    // What became of the held sockets, all read at once without waiting (read one by one with a
+    // wait each, the last ones were read after the server's 30-s limit for a request to arrive).
     for (int fd : sockets) {
       char buf[256];
-      timeval tv{0, 200000};
-      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-      ssize_t n = ::recv(fd, buf, sizeof buf - 1, 0);
+      ssize_t n = ::recv(fd, buf, sizeof buf - 1, MSG_DONTWAIT);
       if (n > 12 && (std::atoi(buf + 9) == 429 || std::atoi(buf + 9) == 503))
         ++refused;
       else if (n == 0)
         ++closed;  // refused past the server's bound of refusals in flight: closed unanswered
-      else
+      else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         ++held;
+      else
+        ++reset;
       ::close(fd);
     }
   }
   authed.clear();
-  measure(after, nullptr);
+  after = MeasurePhase(o.host, o.port, players, cores, Clock::now() + std::min(phaseLength, std::chrono::seconds(5)));
   if (o.kind == "private") std::printf("{\"private_messages_delivered\":%ld}\n", delivered.load());
   if (o.kind == "sockets") std::printf("{\"sockets_authenticated\":%ld}\n", attempts.load() - refused.load());
   std::printf("{\"flood\":\"%s\",\"signin_ms_median\":[%.2f,%.2f,%.2f],\"signin_ms_p99\":[%.2f,%.2f,%.2f]}\n",
@@ -368,10 +420,13 @@ int RunFlood(const FloodOptions& o) {
   std::printf(
       "{\"flood\":\"%s\",\"attackers\":%d,\"seconds\":%d,\"attack_attempts\":%ld,\"attack_refused\":%ld,"
       "\"attack_answered_401\":%ld,\"attack_sockets_held\":%ld,\"attack_closed_unanswered\":%ld,"
+      "\"attack_reset\":%ld,\"healthy_players\":%d,\"backend_samples\":[%zu,%zu,%zu],\"signin_samples\":[%zu,%zu,%zu],"
       "\"backend_ms_median\":[%.2f,%.2f,%.2f],\"backend_ms_p99\":[%.2f,%.2f,%.2f],"
       "\"ping_ms_median\":[%.2f,%.2f,%.2f],\"ping_ms_p99\":[%.2f,%.2f,%.2f],\"healthy_failures\":[%d,%d,%d]}\n",
       o.kind.c_str(), o.attackers, o.seconds, attempts.load(), refused.load(), answered.load(), held.load(),
-      closed.load(), Median(before.backendMs), Median(during.backendMs), Median(after.backendMs), P99(before.backendMs),
+      closed.load(), reset.load(), o.healthyPlayers, before.backendMs.size(), during.backendMs.size(),
+      after.backendMs.size(), before.signInMs.size(), during.signInMs.size(), after.signInMs.size(),
+      Median(before.backendMs), Median(during.backendMs), Median(after.backendMs), P99(before.backendMs),
       P99(during.backendMs), P99(after.backendMs), Median(before.pingMs), Median(during.pingMs), Median(after.pingMs),
       P99(before.pingMs), P99(during.pingMs), P99(after.pingMs), before.failures, during.failures, after.failures);
   // The tool's own CPU (the attack's and the healthy player's threads) against the cores it has:
