@@ -614,6 +614,10 @@ void RoomMatchmaker::WatchForStall() {
 void RoomMatchmaker::ApplyResync(const ludo::protocol::realtime::MatchSnapshot& snapshot) {
   resyncPending = false;
   auto& gm = state::GameManager::Instance();
+  // A rebuild whose table has not taken its snapshot yet takes this newer one instead. Loading the
+  // scene again meanwhile would let the first new table take this snapshot and the second start
+  // from none, as a fresh match (the board off the match's from then on).
+  const bool rebuilding = gm.resume.has_value();
   gm.resume = state::MatchResume{snapshot.matchId, snapshot.steps,     snapshot.board,  snapshot.turnSeat,
                                  snapshot.phase,   snapshot.rollValue, snapshot.clockMs};
   refereed->Resume(snapshot);
@@ -621,6 +625,10 @@ void RoomMatchmaker::ApplyResync(const ludo::protocol::realtime::MatchSnapshot& 
   if (auto* gate = owner.services().gate) {
     gate->Clear();
     gate->HoldAll(true);
+  }
+  if (rebuilding) {
+    engine::Log::Info("The board being rebuilt takes the server's newer match");
+    return;
   }
   engine::Log::Info("The board is rebuilt from the server's match");
   ++resyncs;
