@@ -80,8 +80,13 @@ since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }'; 
 dir=$(mktemp -d "$work/$journey.XXXXXX")
 keep=0
 finish() {
-  # A failed run's folder stays for a look (its path is printed); a passed one goes.
-  if [ "$keep" = 1 ]; then echo "the run's files: $dir" >&2; else rm -rf "$dir"; fi
+  # The processes of this run stop first (the topology goes right after); a failed run's folder
+  # stays for a look (its path is printed), a passed one goes.
+  local pids
+  pids=$(jobs -p)
+  # shellcheck disable=SC2086
+  [ -n "$pids" ] && kill $pids 2>/dev/null && wait 2>/dev/null
+  if [ "$keep" = 1 ]; then echo "the run's files: $dir" >&2; else rm -rf "$dir" 2>/dev/null || true; fi
 }
 trap finish EXIT
 mkdir -p "$dir/data"
