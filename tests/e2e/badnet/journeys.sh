@@ -77,6 +77,7 @@ count_of() { grep -c "\"event\":\"$2\"" "$1" || true; }
 now() { echo "$EPOCHREALTIME"; }
 since() { awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }'; }
 
+mkdir -p "$work"
 dir=$(mktemp -d "$work/$journey.XXXXXX")
 keep=0
 finish() {
