@@ -644,6 +644,8 @@ void RoomMatchmaker::AwaitRebuiltBoard(int tries) {
     owner.Invoke("AwaitRebuiltBoard", 0.05, [this, tries] { AwaitRebuiltBoard(tries - 1); });
     return;
   }
+  // A snapshot no table took in all that time is dropped, so that the next answer loads the board.
+  gm.resume.reset();
   if (auto* gate = owner.services().gate) gate->HoldAll(false);
 }
 
