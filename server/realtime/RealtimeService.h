@@ -96,7 +96,7 @@ class RealtimeService final : public WsService {
   /// How long after answering a device's probe on its old connection the service refuses that
   /// device's returns on new ones: the device ends its return on the old connection when the answer
   /// comes, and an attempt it sent before may still arrive after it.
-  static constexpr Millis kProbeHoldMs{2000};
+  static constexpr Millis kProbeHoldMs{1000};
   void RemoveSession(RealtimeSession& session);
   /// Whether a new session of this account and device key fits the account's cap (a session of
   /// the same device key is replaced, so it does not count).
