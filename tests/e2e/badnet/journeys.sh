@@ -154,6 +154,13 @@ outage_once() {
     < <(timeout "$(cap 900)" tail -n +$((seen + 1)) -f "$dir/p1.out")) ||
     { echo "player 1 neither finished nor came back:" >&2; cat "$dir/p1.out" >&2; return 1; }
   took=$(since "$back")
+  # The match may end while the player is away (the server plays its seat meanwhile): the return
+  # is refused for the room that is gone, and the device goes to the menu, which says so.
+  if [[ "$(jq -r .event <<<"$next")" =~ ^(signed_in|scene)$ ]] &&
+    grep -q "the service refused it: no room with this name" "$dir/p1.err"; then
+    echo ended
+    return 0
+  fi
   case "$(jq -r .event <<<"$next")" in
     signed_in) echo "player 1 lost its seat: it is in the menu $took s after the link came back" >&2; return 1 ;;
     scene) echo "player 1's session ended: it signs in again ($took s after the link came back)" >&2; return 1 ;;
