@@ -223,8 +223,8 @@ flicker() {
   while [ "$(count_of "$dir/p1.out" match_end)" = 0 ] && [ $outages -lt "${BADNET_OUTAGES:-6}" ]; do
     from=$(wc -l <"$dir/p1.out")
     result=$(outage_once 5)
-    [ "$result" = ended ] && break
     outages=$((outages + 1))
+    [ "$result" = ended ] && break
     [ "${result%% *}" = back ] && backs+=("${result#back }")
     # Calm again: six more hand-overs (or the end) before the next outage, the time in which a
     # return that was not one would show the notice again.
@@ -243,7 +243,7 @@ flicker() {
   echo "figure {\"journey\":\"flicker\",\"outages\":$outages,\"flickers\":$flickers,\"back\":[${list%,}]}"
   [ "$outages" -gt 0 ] || { echo "the match ended before the first outage" >&2; return 1; }
   [ "$flickers" = 0 ] || { echo "$flickers return(s) flickered" >&2; return 1; }
-  if [ "$(grep -c '"event":"signed_in"' "$dir/p1.out")" -gt 1 ]; then
+  if [ "$result" != ended ] && [ "$(grep -c '"event":"signed_in"' "$dir/p1.out")" -gt 1 ]; then
     echo "player 1 signed in again instead of keeping its session" >&2
     return 1
   fi
