@@ -219,9 +219,10 @@ flicker() {
   wait_for "$dir/p1.out" match_start 120 >/dev/null
   wait_for "$dir/p2.out" match_start 120 >/dev/null
   wait_for "$dir/p1.out" turn 120 4 >/dev/null
-  local outages=0 flickers=0 backs=() from result
+  local outages=0 flickers=0 later=0 backs=() from errfrom result
   while [ "$(count_of "$dir/p1.out" match_end)" = 0 ] && [ $outages -lt "${BADNET_OUTAGES:-6}" ]; do
     from=$(wc -l <"$dir/p1.out")
+    errfrom=$(wc -l <"$dir/p1.err")
     result=$(outage_once 5)
     outages=$((outages + 1))
     [ "$result" = ended ] && break
@@ -229,18 +230,22 @@ flicker() {
     # Calm again: six more hand-overs (or the end) before the next outage, the time in which a
     # return that was not one would show the notice again.
     wait_more_turns 6
-    # The notice's states since this outage began: lost then back is one return; any back after
-    # a later lost is a flicker.
-    local states
+    # The notice's states since this outage began: lost then back is one return. A flicker is a
+    # return that was not one: the seat taken from the device right after it showed back (its
+    # connection "Replaced" by its own late attempt). Another silence of the link later on (a
+    # lossy link's retransmissions) is counted apart.
+    local states n replaced
     states=$(tail -n +$((from + 1)) "$dir/p1.out" | grep -oE '"state":"(lost|back)"' | cut -d'"' -f4 | tr '\n' ' ')
-    local n
     n=$(grep -o back <<<"$states" | wc -l)
-    [ "$n" -gt 1 ] && flickers=$((flickers + n - 1)) && echo "outage $outages: the notice went $states" >&2
+    replaced=$(tail -n +$((errfrom + 1)) "$dir/p1.err" | grep -c "the link to the server is lost (Replaced)" || true)
+    flickers=$((flickers + replaced))
+    [ "$n" -gt $((1 + replaced)) ] && later=$((later + n - 1 - replaced))
+    [ "$n" -gt 1 ] && echo "outage $outages: the notice went $states($replaced replaced)" >&2
     echo "outage $outages: $result; the notice went: ${states:-(not shown)}"
   done
   local list
   list=$(printf '%s,' "${backs[@]}")
-  echo "figure {\"journey\":\"flicker\",\"outages\":$outages,\"flickers\":$flickers,\"back\":[${list%,}]}"
+  echo "figure {\"journey\":\"flicker\",\"outages\":$outages,\"flickers\":$flickers,\"later\":$later,\"back\":[${list%,}]}"
   [ "$outages" -gt 0 ] || { echo "the match ended before the first outage" >&2; return 1; }
   [ "$flickers" = 0 ] || { echo "$flickers return(s) flickered" >&2; return 1; }
   if [ "$result" != ended ] && [ "$(grep -c '"event":"signed_in"' "$dir/p1.out")" -gt 1 ]; then

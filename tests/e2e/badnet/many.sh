@@ -27,7 +27,8 @@ grep -h '^figure ' "$out"/*.log | cut -d' ' -f2- | jq -s -r '
       "delay median \($d | median) s, worst \($d | max) s; sessions ended: \(map(select(.signins > 1)) | length)"
   elif .[0].journey == "flicker" then
     (map(.back) | add | map(tonumber)) as $b
-    | "outages: \(map(.outages) | add); flickered: \(map(.flickers) | add); back after the link: " +
+    | "outages: \(map(.outages) | add); flickered: \(map(.flickers) | add); lost again later: " +
+      "\(map(.later // 0) | add); back after the link: " +
       "median \($b | median) s, worst \($b | max) s over \($b | length) returns"
   else
     (map(.back | tonumber? // empty)) as $b
