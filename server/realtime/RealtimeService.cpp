@@ -196,6 +196,15 @@ bool RealtimeService::Returned(const std::string& userId, const std::string& dev
   return false;
 }
 
+bool RealtimeService::ProbedLately(const std::string& userId, const std::string& deviceKeyHash) const {
+  const Millis now = clock_();
+  auto [first, last] = sessions_.equal_range(userId);
+  for (auto it = first; it != last; ++it)
+    if (it->second->deviceKeyHash_ == deviceKeyHash && it->second->probedAt_ && now - *it->second->probedAt_ < kProbeHoldMs)
+      return true;
+  return false;
+}
+
 void RealtimeService::RemoveSession(RealtimeSession& session) {
   if (!session.listed_) return;
   session.listed_ = false;

@@ -96,6 +96,12 @@ class RealtimeService final : public WsService {
   void AddSession(RealtimeSession& session);
   /// Whether a session of this account and device key already came in for this return.
   bool Returned(const std::string& userId, const std::string& deviceKeyHash, const std::string& resumeId) const;
+  /// Whether a connection of this device answered a return's probe within kProbeHoldMs.
+  bool ProbedLately(const std::string& userId, const std::string& deviceKeyHash) const;
+  /// How long after answering a device's probe on its old connection the service refuses that
+  /// device's returns on new ones: the device ends its return on the old connection when the answer
+  /// comes, and an attempt it sent before may still arrive after it.
+  static constexpr Millis kProbeHoldMs{1000};
   void RemoveSession(RealtimeSession& session);
   /// Whether a new session of this account and device key fits the account's cap (a session of
   /// the same device key is replaced, so it does not count).

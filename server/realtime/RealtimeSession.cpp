@@ -136,6 +136,10 @@ void RealtimeSession::Handle(const rt::Auth& m) {
   // Of the connections a device sent out to come back, the first one takes the seat.
   if (!resumeId_.empty() && !keyHash.empty() && service_.Returned(*subject, keyHash, resumeId_))
     return Fail(ErrorCode::WrongState, "another connection of this device came back first", m.kOp);
+  // Its old connection has just been answered on its return's probe: the device is back on that
+  // one, and seating this connection would take the seat from it again.
+  if (!resumeId_.empty() && !keyHash.empty() && service_.ProbedLately(*subject, keyHash))
+    return Fail(ErrorCode::WrongState, "this device is back on its old connection", m.kOp);
   // A few devices' worth of connections per account. A new connection of a device replaces that
   // device's old one (below); past the cap any other is refused, and the open ones stay.
   if (!service_.HasRoomFor(*subject, keyHash)) {
@@ -541,6 +545,9 @@ void RealtimeSession::Handle(const rt::SetRoomProps& m) {
   if (!r) Fail(r.error().code, r.error().message, m.kOp);
 }
 
-void RealtimeSession::Handle(const rt::Ping& m) { Reply(rt::Pong{m.t}); }
+void RealtimeSession::Handle(const rt::Ping& m) {
+  if (m.t < 0) probedAt_ = service_.clock_();
+  Reply(rt::Pong{m.t});
+}
 
 }  // namespace ludo::server

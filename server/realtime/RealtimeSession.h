@@ -1,11 +1,13 @@
 #pragma once
 // One realtime connection: its state machine and the handling of every request kind.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "protocol/RealtimeMessages.h"
 #include "server/directory/RoomDirectory.h"
 #include "server/net/Connection.h"
+#include "server/net/RateLimiter.h"
 #include "server/realtime/EventThrottle.h"
 
 namespace ludo::server {
@@ -89,6 +91,9 @@ class RealtimeSession final : public ConnectionHandler {
   /// The return this connection came for (HandshakeResume), empty for an ordinary sign-in.
   std::string resumeId_;
   bool listed_ = false;  ///< in the service's sessions of its account
+  /// When this connection last brought a return's probe (a ping with a negative time): its device
+  /// is settling a return on it, so its other connections of that return are not seated meanwhile.
+  std::optional<Millis> probedAt_;
   Room* room_ = nullptr;
   int actor_ = 0;
   EventThrottle events_;

@@ -188,6 +188,8 @@ void Autopilot::Observe() {
         awayShown = awayShown || Visible(panel->FindChild("Away"));
     Shoot("seat-away", awayShown && !board->MatchOver());
     Shoot("link-lost", board && Visible(e.Find("ConnectionNotice")));
+    Shoot("seat-removed", board && Visible(e.Find("SeatNotice")) && !Visible(e.Find(AdOverlay::kInterstitialName)));
+    Shoot("seat-lost", scene == "MenuScene" && Visible(e.Find("SeatLostDialog")));
     auto* matchUp = matchmaking::ControlAvatars::Current();
     Shoot("matchup-two-seat",
           scene == "MenuScene" && matchUp && matchUp->presentation && matchUp->presentation->showsStakes());
@@ -200,6 +202,7 @@ void Autopilot::Observe() {
     if (scene == "LoginSplash") signedInReported = false;
     if (scene == "GameScene") {
       matchStartReported = matchEndReported = diceReported = false;
+      reportedTurn = -1;
       chatSeen.clear();
     }
   }
@@ -241,6 +244,11 @@ void Autopilot::Observe() {
           {"mode", state::ToString(gm.mode)},
           {"type", state::ToString(gm.type)},
           {"seats", seats}});
+  }
+  // Each hand-over, so that a run outside can wait for the match to be under way.
+  if (matchStartReported && table->GetCurrentPlayerIndex() != reportedTurn) {
+    reportedTurn = table->GetCurrentPlayerIndex();
+    Emit({{"event", "turn"}, {"seat", reportedTurn}});
   }
   ReportChat();
   if (!matchEndReported && results && results->MatchOver()) {

@@ -96,6 +96,7 @@ class Autopilot : public engine::Component {
   bool signedInReported = false;
   std::string reportedRoom;
   bool matchStartReported = false;
+  int reportedTurn = -1;  ///< the seat whose turn was last reported ("turn")
   double matchStartedAt = 0;
   bool matchEndReported = false;
   double matchEndedAt = 0;

@@ -615,6 +615,10 @@ void RoomMatchmaker::WatchForStall() {
 void RoomMatchmaker::ApplyResync(const ludo::protocol::realtime::MatchSnapshot& snapshot) {
   resyncPending = false;
   auto& gm = state::GameManager::Instance();
+  // A rebuild whose table has not taken its snapshot yet takes this newer one instead. Loading the
+  // scene again meanwhile would let the first new table take this snapshot and the second start
+  // from none, as a fresh match (the board off the match's from then on).
+  const bool rebuilding = gm.resume.has_value();
   gm.resume = state::MatchResume{snapshot.matchId, snapshot.steps,     snapshot.board,  snapshot.turnSeat,
                                  snapshot.phase,   snapshot.rollValue, snapshot.clockMs};
   refereed->Resume(snapshot);
@@ -622,6 +626,10 @@ void RoomMatchmaker::ApplyResync(const ludo::protocol::realtime::MatchSnapshot& 
   if (auto* gate = owner.services().gate) {
     gate->Clear();
     gate->HoldAll(true);
+  }
+  if (rebuilding) {
+    engine::Log::Info("The board being rebuilt takes the server's newer match");
+    return;
   }
   engine::Log::Info("The board is rebuilt from the server's match");
   ++resyncs;
@@ -637,6 +645,8 @@ void RoomMatchmaker::AwaitRebuiltBoard(int tries) {
     owner.Invoke("AwaitRebuiltBoard", 0.05, [this, tries] { AwaitRebuiltBoard(tries - 1); });
     return;
   }
+  // A snapshot no table took in all that time is dropped, so that the next answer loads the board.
+  gm.resume.reset();
   if (auto* gate = owner.services().gate) gate->HoldAll(false);
 }
 

@@ -304,5 +304,23 @@ TEST_F(DeviceReturnTest, AReturnInTheHandshakeIsSeatedWithoutAFrameAndOnlyItsFir
   EXPECT_FALSE(returned->at("away").as_bool());
 }
 
+TEST_F(DeviceReturnTest, AReturnArrivingAfterItsOldConnectionAnsweredTheProbeIsRefusedAndTheOldOneKeepsTheSeat) {
+  Player a = NewGuest(), b = NewGuest();
+  std::unique_ptr<WsClient> ca, cb;
+  const int seatOfB = StartMatch(a, b, "table-6", ca, cb);
+  ASSERT_GE(seatOfB, 0);
+  // The device's old connection speaks again and is answered on its probe: the device is back on
+  // it. A connection of the same return that arrives after that is refused, and replaces nothing.
+  cb->Send(json::object{{"op", "ping"}, {"t", -1}});
+  ASSERT_TRUE(cb->Got("pong", kWaitMs));
+  auto late = Returning(b, "table-6", "r-3", b.token);
+  auto refused = late->ReceiveOp("error", kWaitMs);
+  EXPECT_EQ(ErrorOf(refused), ErrorCode::WrongState);
+  Barrier(*cb);
+  EXPECT_FALSE(cb->Got("disconnected", 100));
+  Barrier(*ca);
+  EXPECT_FALSE(ca->Got("seatAway", 100)) << "the seat went away from a device that is back";
+}
+
 }  // namespace
 }  // namespace ludo::testing
