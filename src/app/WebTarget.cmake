@@ -48,3 +48,11 @@ add_custom_target(ludo_web_emoji DEPENDS ${_emoji_cut})
 add_dependencies(ludo_web ludo_web_emoji)
 target_link_options(ludo_web PRIVATE "SHELL:--preload-file ${_emoji_cut}@${_noto}/NotoColorEmoji.ttf")
 set_property(TARGET ludo_web APPEND PROPERTY LINK_DEPENDS ${_emoji_cut})
+
+# The start-up bench's floor (bench/web): a bare SDL2 page in bare/ludo.html, built with the same
+# toolchain and libraries.
+add_executable(ludo_bare_page ${LUDO_SOURCE_ROOT}/bench/web/BarePage.cpp)
+target_link_libraries(ludo_bare_page PRIVATE ${_web}/libSDL2.a)
+target_include_directories(ludo_bare_page SYSTEM PRIVATE ${LUDO_WEB_PREFIX}/include)
+target_link_options(ludo_bare_page PRIVATE -sMIN_WEBGL_VERSION=1 -sMINIFY_HTML=0)
+set_target_properties(ludo_bare_page PROPERTIES OUTPUT_NAME ludo SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bare)

@@ -19,6 +19,15 @@ void PixelCanvas::Blend(int x, int y, engine::Color c, float coverage) {
   float sa = (c.a / 255.0f) * std::clamp(coverage, 0.0f, 1.0f);
   if (sa <= 0) return;
   uint8_t* p = &pixels[(size_t(y) * size_t(w) + size_t(x)) * 4];
+  // Over nothing, or opaque: the colour itself (what the blend below comes to, without its sums;
+  // most of a big sprite's pixels are one of these).
+  if (p[3] == 0 || sa >= 1) {
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+    p[3] = static_cast<uint8_t>(std::clamp(sa * 255.0f + 0.5f, 0.0f, 255.0f));
+    return;
+  }
   float da = p[3] / 255.0f;
   float oa = sa + da * (1 - sa);
   auto channel = [&](uint8_t dst, uint8_t src) {
@@ -43,6 +52,35 @@ void PixelCanvas::Fill(float x0, float y0, float x1, float y1, const Sdf& shape,
       engine::Vec2 p{x + 0.5f, y + 0.5f};
       float coverage = std::clamp(0.5f - shape(p), 0.0f, 1.0f);
       if (coverage > 0) Blend(x, y, paint(p), coverage);
+    }
+}
+
+void PixelCanvas::FillAllExact(const Sdf& shape, engine::Color color) { FillRuns(shape, nullptr, color); }
+
+void PixelCanvas::FillAllExact(const Sdf& shape, const Paint& paint) { FillRuns(shape, &paint, {}); }
+
+void PixelCanvas::FillRuns(const Sdf& shape, const Paint* paint, engine::Color color) {
+  // A pixel k columns on from one at distance d lies at a distance of d - k or more: when d is
+  // half a pixel or more outside the edge, so are the next floor(d - 0.5) pixels, and likewise
+  // inside. The margin keeps rounding on the safe side.
+  constexpr float kMargin = 1e-3f;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w;) {
+      engine::Vec2 p{x + 0.5f, y + 0.5f};
+      float d = shape(p);
+      if (d >= 0.5f) {
+        x += 1 + std::max(0, int(d - 0.5f - kMargin));
+      } else if (d <= -0.5f) {
+        int end = std::min(w, x + 1 + std::max(0, int(-d - 0.5f - kMargin)));
+        if (paint)
+          for (; x < end; ++x) Blend(x, y, (*paint)({x + 0.5f, y + 0.5f}), 1);
+        else
+          for (; x < end; ++x) Blend(x, y, color, 1);
+      } else {
+        float coverage = std::clamp(0.5f - d, 0.0f, 1.0f);
+        if (coverage > 0) Blend(x, y, paint ? (*paint)(p) : color, coverage);
+        ++x;
+      }
     }
 }
 

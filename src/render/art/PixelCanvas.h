@@ -27,10 +27,18 @@ class PixelCanvas {
   /// Paints the shape over the whole canvas.
   void FillAll(const Sdf& shape, engine::Color color) { Fill(0, 0, float(w), float(h), shape, color); }
   void FillAll(const Sdf& shape, const Paint& paint) { Fill(0, 0, float(w), float(h), shape, paint); }
+  /// The same picture as FillAll, sooner, for shapes whose value is never more than the true
+  /// distance to their edge (boxes, rounded boxes, circles, segments, their unions, intersections
+  /// and insets; not a stretched ellipse): runs of pixels wholly inside or outside are stepped
+  /// over without measuring each one.
+  void FillAllExact(const Sdf& shape, engine::Color color);
+  void FillAllExact(const Sdf& shape, const Paint& paint);
   /// Blends one pixel with a coverage of 0..1 ("over" compositing).
   void Blend(int x, int y, engine::Color color, float coverage);
 
  private:
+  /// FillAllExact's walk, with `paint` or, when it is null, the one colour.
+  void FillRuns(const Sdf& shape, const Paint* paint, engine::Color color);
   int w;
   int h;
   std::vector<uint8_t> pixels;
