@@ -209,7 +209,11 @@ std::optional<double> App::RestingFrame(const engine::FramePacer& pacer, double 
   double dt = realClock.Tick(std::max(kLongestFrame, rested + kLongestFrame)) * options.timeScale;
   if (!Frame(dt)) return std::nullopt;
   engine::FramePacer::Look look = renderer->Look(*engine);
-  if (engine::FramePacer::ShouldDraw(look)) renderer->RenderFrame(*engine);
+  if (engine::FramePacer::ShouldDraw(look)) {
+    renderer->RenderFrame(*engine);
+    if (!drawnOnce) engine::Log::Info("window: first frame drawn");  // the start-up bench waits for it
+    drawnOnce = true;
+  }
   double untilDue = std::min(engine->NextDueTime(), NextOptionDeadline()) - engine->time();
   return pacer.RestSeconds(look, WallSeconds() - frameStart, untilDue, options.timeScale);
 }

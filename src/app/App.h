@@ -69,6 +69,7 @@ class App {
   engine::RealClock realClock;
   FrameStats stats;
   int exitStatus = 0;
+  bool drawnOnce = false;  ///< the resting loop has drawn its first frame
 };
 
 }  // namespace app

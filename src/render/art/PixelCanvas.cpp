@@ -55,16 +55,19 @@ void PixelCanvas::Fill(float x0, float y0, float x1, float y1, const Sdf& shape,
     }
 }
 
-void PixelCanvas::FillAllExact(const Sdf& shape, engine::Color color) { FillRuns(shape, nullptr, color); }
+void PixelCanvas::FillAllExact(const Sdf& shape, engine::Color color) { FillRuns(shape, nullptr, nullptr, color); }
 
-void PixelCanvas::FillAllExact(const Sdf& shape, const Paint& paint) { FillRuns(shape, &paint, {}); }
+void PixelCanvas::FillAllExact(const Sdf& shape, const Paint& paint) { FillRuns(shape, &paint, nullptr, {}); }
 
-void PixelCanvas::FillRuns(const Sdf& shape, const Paint* paint, engine::Color color) {
+void PixelCanvas::FillAllExact(const Sdf& shape, const RowPaint& paint) { FillRuns(shape, nullptr, &paint, {}); }
+
+void PixelCanvas::FillRuns(const Sdf& shape, const Paint* paint, const RowPaint* rows, engine::Color color) {
   // A pixel k columns on from one at distance d lies at a distance of d - k or more: when d is
   // half a pixel or more outside the edge, so are the next floor(d - 0.5) pixels, and likewise
   // inside. The margin keeps rounding on the safe side.
   constexpr float kMargin = 1e-3f;
-  for (int y = 0; y < h; ++y)
+  for (int y = 0; y < h; ++y) {
+    if (rows) color = (*rows)(y + 0.5f);
     for (int x = 0; x < w;) {
       engine::Vec2 p{x + 0.5f, y + 0.5f};
       float d = shape(p);
@@ -82,6 +85,7 @@ void PixelCanvas::FillRuns(const Sdf& shape, const Paint* paint, engine::Color c
         ++x;
       }
     }
+  }
 }
 
 engine::Color WithAlpha(engine::Color c, float alpha) {
@@ -97,6 +101,10 @@ engine::Color Mix(engine::Color a, engine::Color b, float t) {
 
 PixelCanvas::Paint VerticalGradient(float y0, float y1, engine::Color top, engine::Color bottom) {
   return [=](engine::Vec2 p) { return Mix(top, bottom, y1 > y0 ? (p.y - y0) / (y1 - y0) : 0); };
+}
+
+PixelCanvas::RowPaint VerticalGradientRows(float y0, float y1, engine::Color top, engine::Color bottom) {
+  return [=](float y) { return Mix(top, bottom, y1 > y0 ? (y - y0) / (y1 - y0) : 0); };
 }
 
 }  // namespace render

@@ -177,13 +177,18 @@ TEST(PixelCanvas, TheExactFillPaintsWhatTheFullOneDoes) {
       [](Vec2 p) { return Union(render::sdf::Circle(p, {20, 20}, 13.4f), render::sdf::Segment(p, {20, 20}, {80, 50}, 3)); },
   };
   auto gradient = render::VerticalGradient(0, float(h), Color{255, 255, 255, 255}, Color{20, 40, 200, 180});
-  for (size_t i = 0; i < 2 * std::size(shapes); ++i) {
-    const auto& shape = shapes[i / 2];
+  auto rows = render::VerticalGradientRows(0, float(h), Color{255, 255, 255, 255}, Color{20, 40, 200, 180});
+  const char* paints[] = {" in one colour", " in a gradient", " in a gradient by rows"};
+  for (size_t i = 0; i < 3 * std::size(shapes); ++i) {
+    const auto& shape = shapes[i / 3];
     PixelCanvas full(w, h), exact(w, h);
     for (PixelCanvas* c : {&full, &exact}) c->FillAll([](Vec2 p) { return p.x - 40.2f; }, Color{10, 200, 30, 140});
-    if (i % 2) {
+    if (i % 3) {
       full.FillAll(shape, gradient);
-      exact.FillAllExact(shape, gradient);
+      if (i % 3 == 1)
+        exact.FillAllExact(shape, gradient);
+      else
+        exact.FillAllExact(shape, rows);
     } else {
       full.FillAll(shape, Color{200, 90, 20, 255});
       exact.FillAllExact(shape, Color{200, 90, 20, 255});
@@ -194,6 +199,6 @@ TEST(PixelCanvas, TheExactFillPaintsWhatTheFullOneDoes) {
         Color a = full.At(x, y), b = exact.At(x, y);
         differing += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
       }
-    EXPECT_EQ(differing, 0) << "shape " << i / 2 << (i % 2 ? " in a gradient" : " in one colour");
+    EXPECT_EQ(differing, 0) << "shape " << i / 3 << paints[i % 3];
   }
 }
