@@ -8,6 +8,9 @@ target_link_libraries(ludo_web PRIVATE ludo_app
 set(_fonts /usr/share/fonts/truetype/dejavu)
 target_link_options(ludo_web PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMIN_WEBGL_VERSION=1 -sMINIFY_HTML=0
+  # The WebGL extensions SDL's renderer does not use stay off: turning them all on costs the first frame
+  # tens of milliseconds.
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
   # SDL's sound resumes the page's audio at the first tap with these (a file: the names hold '$').
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_SOURCE_DIR}/WebLibraryFuncs.json
   "SHELL:--shell-file ${CMAKE_CURRENT_SOURCE_DIR}/WebShell.html"

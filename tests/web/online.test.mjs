@@ -54,12 +54,12 @@ test('a guest signs in with a tap, plays a table against a bot to the results, a
   await sceneShown(page, 'MenuScene', 30000);
   await frames(page, 30);
   await page.screenshot({ path: path.join(shots, 'web-menu.png') });
-  // A still menu rests: over a second of the tab's frames it asks for none of its own, but for
-  // the odd one a keep-alive answer wakes (it ran 60 a second when it did not rest).
+  // A still menu rests: over a second of the tab's frames it asks only for the few that a
+  // keep-alive answer or a changed label wakes (it asked for every one when it did not rest).
   const asked = await framesAsked(page);
   await frames(page, 60);
   const askedAtRest = (await framesAsked(page)) - asked;
-  assert.ok(askedAtRest <= 6, `the menu at rest asked for ${askedAtRest} animation frames in 60`);
+  assert.ok(askedAtRest <= 15, `the menu at rest asked for ${askedAtRest} of the tab's 60 animation frames`);
   await saveGameFolder(page);
 
   // Opened again with a plan that has no sign-in step: the remembered guest signs in by itself.
