@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include "app/ClientAssembly.h"
@@ -140,12 +141,15 @@ bool App::Start() {
   return true;
 }
 
-bool App::PageFrame() {
-  // A frame's game time is capped, so a tab the browser left without frames does not jump ahead.
-  if (!Frame(realClock.Tick(kLongestFrame) * options.timeScale)) return false;
-  if (engine::FramePacer::ShouldDraw(renderer->Look(*engine))) renderer->RenderFrame(*engine);
-  return true;
+std::optional<double> App::PageFrame(double rested) {
+  if (!pagePacer) {
+    pagePacer = std::make_unique<engine::FramePacer>(renderer->DisplayRate());
+    if (game && game->polling()) pagePacer->longestRest = pagePacer->frameSeconds();
+  }
+  return RestingFrame(*pagePacer, rested);
 }
+
+double App::pageFrameSeconds() const { return pagePacer ? pagePacer->frameSeconds() : 1.0 / 60; }
 
 const std::string& App::activeScene() const { return engine->scenes().activeScene(); }
 
@@ -192,14 +196,26 @@ void App::RunWindow() {
   double rest = 0;
   while (true) {
     renderer->WaitForEvent(rest);
-    double frameStart = WallSeconds();
-    double dt = realClock.Tick(std::max(kLongestFrame, rest + kLongestFrame)) * options.timeScale;
-    if (!Frame(dt)) return;
-    engine::FramePacer::Look look = renderer->Look(*engine);
-    if (engine::FramePacer::ShouldDraw(look)) renderer->RenderFrame(*engine);
-    double untilDue = std::min(engine->NextDueTime(), NextOptionDeadline()) - engine->time();
-    rest = pacer.RestSeconds(look, WallSeconds() - frameStart, untilDue, options.timeScale);
+    std::optional<double> next = RestingFrame(pacer, rest);
+    if (!next) return;
+    rest = *next;
   }
+}
+
+std::optional<double> App::RestingFrame(const engine::FramePacer& pacer, double rested) {
+  double frameStart = WallSeconds();
+  // The game time since the last frame counts in full up to the rest the loop chose (a stall
+  // beyond it does not skip the game ahead).
+  double dt = realClock.Tick(std::max(kLongestFrame, rested + kLongestFrame)) * options.timeScale;
+  if (!Frame(dt)) return std::nullopt;
+  engine::FramePacer::Look look = renderer->Look(*engine);
+  if (engine::FramePacer::ShouldDraw(look)) {
+    renderer->RenderFrame(*engine);
+    if (!drawnOnce) engine::Log::Info("window: first frame drawn");  // the start-up bench waits for it
+    drawnOnce = true;
+  }
+  double untilDue = std::min(engine->NextDueTime(), NextOptionDeadline()) - engine->time();
+  return pacer.RestSeconds(look, WallSeconds() - frameStart, untilDue, options.timeScale);
 }
 
 void App::RunFixedFrames() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/AppOptions.h"
@@ -8,6 +9,7 @@
 
 namespace engine {
 class Engine;
+class FramePacer;
 }
 namespace render {
 class Renderer;
@@ -31,9 +33,13 @@ class App {
   /// owns the frame loop: false when the run is over already (`--help`, an error), with
   /// exitCode() set.
   bool Start();
-  /// One frame of a loop the caller owns (a browser's animation frame): the game time since the
-  /// last one, drawn when the picture changed. False once the run has ended (see exitCode()).
-  bool PageFrame();
+  /// One frame of a loop the caller owns (a browser tab), `rested` wall seconds after the rest it
+  /// was told to take: the game time since the last one, drawn when the picture changed. Returns
+  /// the wall seconds to rest before the next frame (as the window does), or nothing once the run
+  /// has ended (see exitCode()).
+  std::optional<double> PageFrame(double rested);
+  /// The display's frame interval, as the page's frames are paced.
+  double pageFrameSeconds() const;
   int exitCode() const { return exitStatus; }
   /// The scene on screen ("LoginSplash", "MenuScene", "GameScene", ...).
   const std::string& activeScene() const;
@@ -45,6 +51,9 @@ class App {
   void RunWindow();
   void RunFixedFrames();
   void RunHeadlessGame();
+  /// One frame of a resting loop (the window's, the page's) after a rest of `rested` wall
+  /// seconds: the rest to take before the next, or nothing when the loop should end.
+  std::optional<double> RestingFrame(const engine::FramePacer& pacer, double rested);
   /// One frame of `dt` seconds: scheduled clicks, events, network answers, the step and the run
   /// options. False when the loop should end (with `exitCode` set).
   bool Frame(double dt);
@@ -56,9 +65,11 @@ class App {
   std::unique_ptr<engine::Engine> engine;
   std::unique_ptr<render::Renderer> renderer;
   std::unique_ptr<OnlineGame> game;
+  std::unique_ptr<engine::FramePacer> pagePacer;  ///< made at the page's first frame
   engine::RealClock realClock;
   FrameStats stats;
   int exitStatus = 0;
+  bool drawnOnce = false;  ///< the resting loop has drawn its first frame
 };
 
 }  // namespace app

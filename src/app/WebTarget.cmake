@@ -8,6 +8,9 @@ target_link_libraries(ludo_web PRIVATE ludo_app
 set(_fonts /usr/share/fonts/truetype/dejavu)
 target_link_options(ludo_web PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMIN_WEBGL_VERSION=1 -sMINIFY_HTML=0
+  # The WebGL extensions SDL's renderer does not use stay off: turning them all on costs the first frame
+  # tens of milliseconds.
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
   # SDL's sound resumes the page's audio at the first tap with these (a file: the names hold '$').
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_CURRENT_SOURCE_DIR}/WebLibraryFuncs.json
   "SHELL:--shell-file ${CMAKE_CURRENT_SOURCE_DIR}/WebShell.html"
@@ -48,3 +51,11 @@ add_custom_target(ludo_web_emoji DEPENDS ${_emoji_cut})
 add_dependencies(ludo_web ludo_web_emoji)
 target_link_options(ludo_web PRIVATE "SHELL:--preload-file ${_emoji_cut}@${_noto}/NotoColorEmoji.ttf")
 set_property(TARGET ludo_web APPEND PROPERTY LINK_DEPENDS ${_emoji_cut})
+
+# The start-up bench's floor (bench/web): a bare SDL2 page in bare/ludo.html, built with the same
+# toolchain and libraries.
+add_executable(ludo_bare_page ${LUDO_SOURCE_ROOT}/bench/web/BarePage.cpp)
+target_link_libraries(ludo_bare_page PRIVATE ${_web}/libSDL2.a)
+target_include_directories(ludo_bare_page SYSTEM PRIVATE ${LUDO_WEB_PREFIX}/include)
+target_link_options(ludo_bare_page PRIVATE -sMIN_WEBGL_VERSION=1 -sMINIFY_HTML=0)
+set_target_properties(ludo_bare_page PROPERTIES OUTPUT_NAME ludo SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bare)

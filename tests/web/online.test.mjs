@@ -9,7 +9,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startServer, launch, gameUrl, watchGame, sceneShown, saveGameFolder, frames, colourAt, near, pagePoint, signInShown } from './page.mjs';
+import { startServer, launch, gameUrl, watchGame, sceneShown, saveGameFolder, frames, colourAt, near, pagePoint, signInShown,
+  countFramesAsked, framesAsked } from './page.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const built = path.resolve(process.env.LUDO_WEB_DIR || path.join(repo, 'build-web'));
@@ -39,6 +40,7 @@ test('a guest signs in with a tap, plays a table against a bot to the results, a
   const game = watchGame(page, 'page');
 
   // No arguments: the game itself, at the sign-in.
+  await countFramesAsked(page);
   const opened = Date.now();
   await page.goto(gameUrl(server.url));
   await sceneShown(page, 'LoginSplash');
@@ -52,6 +54,12 @@ test('a guest signs in with a tap, plays a table against a bot to the results, a
   await sceneShown(page, 'MenuScene', 30000);
   await frames(page, 30);
   await page.screenshot({ path: path.join(shots, 'web-menu.png') });
+  // A still menu rests: over a second of the tab's frames it asks only for the few that a
+  // keep-alive answer or a changed label wakes (it asked for every one when it did not rest).
+  const asked = await framesAsked(page);
+  await frames(page, 60);
+  const askedAtRest = (await framesAsked(page)) - asked;
+  assert.ok(askedAtRest <= 15, `the menu at rest asked for ${askedAtRest} of the tab's 60 animation frames`);
   await saveGameFolder(page);
 
   // Opened again with a plan that has no sign-in step: the remembered guest signs in by itself.

@@ -101,12 +101,28 @@ export const sceneShown = (page, scene, timeout = 90000) =>
 export const saveGameFolder = (page) =>
   page.evaluate(() => new Promise((resolve, reject) => Module.ludoSave((err) => (err ? reject(err) : resolve()))));
 
-// Waits for `count` animation frames of the page (the game runs one step each).
+// Waits for `count` animation frames of the tab (the game takes one when it has something to
+// show; at rest it takes none). Not counted by countFramesAsked.
 export const frames = (page, count) =>
   page.evaluate((n) => new Promise((resolve) => {
-    const tick = () => (--n > 0 ? requestAnimationFrame(tick) : resolve());
-    requestAnimationFrame(tick);
+    const next = window.ludoTestFrame || requestAnimationFrame;
+    const tick = () => (--n > 0 ? next(tick) : resolve());
+    next(tick);
   }), count);
+
+/// Counts the animation frames the page asks the browser for from now on (call before `goto`);
+/// framesAsked(page) reads the count.
+export const countFramesAsked = (page) =>
+  page.evaluateOnNewDocument(() => {
+    const original = window.requestAnimationFrame.bind(window);
+    window.ludoTestFrame = original;
+    window.ludoFramesAsked = 0;
+    window.requestAnimationFrame = (cb) => {
+      window.ludoFramesAsked++;
+      return original(cb);
+    };
+  });
+export const framesAsked = (page) => page.evaluate(() => window.ludoFramesAsked);
 
 // A canvas point (720x1280) on the page's letter-boxed canvas.
 export async function pagePoint(page, x, y) {

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -43,15 +46,29 @@ SdlAudioBackend::SdlAudioBackend() {
   }
   opened = true;
   Mix_AllocateChannels(16);
-  for (std::string_view name : SoundSynth::Clips()) {
-    Clip clip;
-    std::vector<int16_t> mono = SoundSynth::Make(name);
-    clip.pcm.resize(mono.size() * 2);
-    for (size_t i = 0; i < mono.size(); ++i) clip.pcm[2 * i] = clip.pcm[2 * i + 1] = mono[i];
-    auto& stored = clips[std::string(name)] = std::move(clip);
-    stored.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(stored.pcm.data()), Uint32(stored.pcm.size() * 2));
-  }
+  // Each clip is made the first time it plays, so making sounds costs the start-up nothing.
+  for (std::string_view name : SoundSynth::Clips()) clips[std::string(name)];
+#ifdef __EMSCRIPTEN__
+  // A page's sound keeps its tab busy while it runs, even silent: it runs only while a clip plays.
+  Mix_ChannelFinished(&SdlAudioBackend::ChannelFinished);
+  SuspendPageSound();
+#endif
 }
+
+#ifdef __EMSCRIPTEN__
+void SdlAudioBackend::SuspendPageSound() {
+  EM_ASM({
+    var sound = Module.SDL2 && Module.SDL2.audioContext;
+    if (sound && sound.state === 'running') sound.suspend();
+  });
+}
+
+void SdlAudioBackend::ChannelFinished(int channel) {
+  for (int c = 0, n = Mix_AllocateChannels(-1); c < n; ++c)
+    if (c != channel && Mix_Playing(c)) return;
+  SuspendPageSound();
+}
+#endif
 
 SdlAudioBackend::~SdlAudioBackend() {
   if (opened) {
@@ -68,7 +85,21 @@ SdlAudioBackend::~SdlAudioBackend() {
 void SdlAudioBackend::Play(const std::string& clip, float volume) {
   if (!opened) return;
   auto it = clips.find(clip);
-  if (it == clips.end() || !it->second.chunk) return;
+  if (it == clips.end()) return;
+  Clip& c = it->second;
+  if (!c.chunk) {
+    std::vector<int16_t> mono = SoundSynth::Make(clip);
+    c.pcm.resize(mono.size() * 2);
+    for (size_t i = 0; i < mono.size(); ++i) c.pcm[2 * i] = c.pcm[2 * i + 1] = mono[i];
+    c.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c.pcm.data()), Uint32(c.pcm.size() * 2));
+    if (!c.chunk) return;
+  }
+#ifdef __EMSCRIPTEN__
+  EM_ASM({
+    var sound = Module.SDL2 && Module.SDL2.audioContext;
+    if (sound && sound.state === 'suspended') sound.resume();
+  });
+#endif
   Mix_VolumeChunk(it->second.chunk, int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
   Mix_PlayChannel(-1, it->second.chunk, 0);
 }

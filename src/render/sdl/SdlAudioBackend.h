@@ -10,7 +10,7 @@ struct Mix_Chunk;
 
 namespace render {
 
-/// Sound through SDL2_mixer, with every clip synthesised by code at start-up. Without a sound
+/// Sound through SDL2_mixer, with every clip synthesised by code the first time it plays. Without a sound
 /// device it stays silent: Play does nothing and nothing is reported as an error.
 class SdlAudioBackend : public engine::AudioBackend {
  public:
@@ -25,6 +25,11 @@ class SdlAudioBackend : public engine::AudioBackend {
   bool available() const { return opened; }
 
  private:
+#ifdef __EMSCRIPTEN__
+  /// In a page: the browser's sound output stops when the last clip ends and starts with the next.
+  static void SuspendPageSound();
+  static void ChannelFinished(int channel);
+#endif
   struct Clip {
     std::vector<int16_t> pcm;  ///< interleaved stereo, owned here because the chunk points into it
     Mix_Chunk* chunk = nullptr;

@@ -310,7 +310,6 @@ void RealtimeNetClient::HandleText(const std::string& text) {
         if constexpr (std::is_same_v<T, rt::AuthOk>) {
           authenticated = true;
           nickName = m.nickname;
-          ArmWatch();
           int interval = NetIo::KeepAliveIntervalMs(m.idleTimeoutMs);
           if (channel)
             channel->KeepAlive(
@@ -427,6 +426,7 @@ void RealtimeNetClient::HandleText(const std::string& text) {
           CallHandlers(eventHandlers, static_cast<uint8_t>(m.code), content, m.sender);
         } else if constexpr (std::is_same_v<T, rt::SeatsFixed>) {
           refereed = true;
+          ArmWatch();  // a refereed table's link is watched for silence
           // A seat taken back on a new connection hears the table's seats and seeds again.
           if (m.matchId == fixedMatchId) return;
           fixedMatchId = m.matchId;

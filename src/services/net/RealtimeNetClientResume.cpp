@@ -223,7 +223,8 @@ void RealtimeNetClient::Watch() {
     // The old connection stays open beside the new attempts: if it speaks first, nothing was lost.
     StartResume(NetIo::kSilentLinkReason);
   }
-  if (channel || resume) ArmWatch();
+  // Nothing to watch in the lobby or at a plain table: the loop is not woken for nothing.
+  if (resume || (channel && inRoom && refereed)) ArmWatch();
 }
 
 }  // namespace services::net

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "render/art/AvatarArt.h"
 #include "render/art/EmojiTable.h"
 #include "render/art/PixelCanvas.h"
+#include "render/art/Sdf.h"
 #include "render/art/SpritePainter.h"
 #include "rules/BoardLayout.h"
 
@@ -157,4 +161,44 @@ TEST(PixelCanvas, BlendsOverWhatIsThere) {
   EXPECT_NEAR(mixed.b, 128, 2);
   c.Blend(9, 9, {0, 0, 0, 255}, 1.0f);  // outside: ignored
   EXPECT_EQ(c.At(0, 0).a, 0);
+}
+
+TEST(PixelCanvas, TheExactFillPaintsWhatTheFullOneDoes) {
+  // Stepping over runs inside and outside must not change one pixel, at edges, corners and
+  // over paint already there, for the shapes the big sprites are made of.
+  using render::sdf::Intersect;
+  using render::sdf::RoundBox;
+  using render::sdf::Union;
+  const int w = 97, h = 61;
+  const std::function<float(Vec2)> shapes[] = {
+      [](Vec2 p) { return RoundBox(p, {48.5f, 30.5f}, {48.5f, 30.5f}, 9.7f); },
+      [](Vec2 p) { return RoundBox(p, {48.5f, 30.5f}, {46.5f, 28.5f}, -1.3f); },
+      [](Vec2 p) { return Intersect(RoundBox(p, {48.5f, 30.5f}, {45, 27}, 6), std::fabs(p.y - 17.3f) - 1.1f); },
+      [](Vec2 p) { return Union(render::sdf::Circle(p, {20, 20}, 13.4f), render::sdf::Segment(p, {20, 20}, {80, 50}, 3)); },
+  };
+  auto gradient = render::VerticalGradient(0, float(h), Color{255, 255, 255, 255}, Color{20, 40, 200, 180});
+  auto rows = render::VerticalGradientRows(0, float(h), Color{255, 255, 255, 255}, Color{20, 40, 200, 180});
+  const char* paints[] = {" in one colour", " in a gradient", " in a gradient by rows"};
+  for (size_t i = 0; i < 3 * std::size(shapes); ++i) {
+    const auto& shape = shapes[i / 3];
+    PixelCanvas full(w, h), exact(w, h);
+    for (PixelCanvas* c : {&full, &exact}) c->FillAll([](Vec2 p) { return p.x - 40.2f; }, Color{10, 200, 30, 140});
+    if (i % 3) {
+      full.FillAll(shape, gradient);
+      if (i % 3 == 1)
+        exact.FillAllExact(shape, gradient);
+      else
+        exact.FillAllExact(shape, rows);
+    } else {
+      full.FillAll(shape, Color{200, 90, 20, 255});
+      exact.FillAllExact(shape, Color{200, 90, 20, 255});
+    }
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        Color a = full.At(x, y), b = exact.At(x, y);
+        differing += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
+      }
+    EXPECT_EQ(differing, 0) << "shape " << i / 3 << paints[i % 3];
+  }
 }
