@@ -6,10 +6,19 @@
 
 namespace economy {
 
-void UpdateCoinsFrameValue::Start() { Schedule(); }
+void UpdateCoinsFrameValue::Start() {
+  SetUpdating(true);
+  Refresh();
+  Schedule();
+}
+
+// Every frame the game runs anyway looks (a coin change comes with a server's answer, a tap or a
+// timer, each of which runs a frame); a slow timer is the backstop for a change that came after
+// this label looked in its frame. At rest that is one wake a second, not five.
+void UpdateCoinsFrameValue::Update() { Refresh(); }
 
 void UpdateCoinsFrameValue::Schedule() {
-  Invoke("UpdateCoins", 0.2, [this] {
+  Invoke("UpdateCoins", kBackstopSeconds, [this] {
     Refresh();
     Schedule();
   });
