@@ -1,4 +1,4 @@
-// With AsioScheduler.cpp, the only translation units of the server that include the networking library.
+// With AsioScheduler.cpp and LoopTimers.cpp, the only translation units of the server that include the networking library.
 #include "server/net/NetServer.h"
 
 #include <sys/resource.h>
@@ -24,6 +24,7 @@
 #include "protocol/BackendMessages.h"
 #include "protocol/Limits.h"
 #include "server/core/Log.h"
+#include "server/net/LoopTimers.h"
 
 namespace ludo::server {
 
@@ -843,7 +844,12 @@ bool NetServer::Start(std::string& error) {
   impl_->Accept();
   impl_->Sweep();
   impl_->started = true;
-  for (auto& ioc : impl_->iocs) impl_->netThreads.emplace_back([ctx = ioc.get()] { ctx->run(); });
+  for (auto& ioc : impl_->iocs)
+    impl_->netThreads.emplace_back([ctx = ioc.get()] {
+      RunsLoop(ctx);  // the rooms' timers made on this thread run on its loop
+      ctx->run();
+      RunsLoop(nullptr);
+    });
   impl_->netThreads.emplace_back([impl = impl_.get()] { impl->gate.run(); });
   impl_->netThreads.emplace_back([impl = impl_.get()] { impl->refusals.run(); });
   return true;
