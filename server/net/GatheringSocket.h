@@ -91,6 +91,8 @@ class GatheringSocket {
                              [this, keep = std::move(keep)](const error_code& ec, std::size_t) {
                                writing_ = false;
                                inflight_.clear();
+                               // A burst (a snapshot, a slow reader's backlog) leaves no big buffer behind.
+                               if (inflight_.capacity() > kKeptBytes) std::vector<char>().swap(inflight_);
                                inflightWrites_ = 0;
                                if (!ec) return Send();
                                failed_ = ec;
@@ -107,6 +109,8 @@ class GatheringSocket {
   std::size_t SocketWrites() const { return socketWrites_; }
 
  private:
+  static constexpr std::size_t kKeptBytes = 16 * 1024;
+
   template <class ConstBuffers>
   std::size_t Append(const ConstBuffers& buffers) {
     std::size_t n = 0;
