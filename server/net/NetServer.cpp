@@ -247,18 +247,19 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
   }
 
   void Flush() {
-    std::deque<Outgoing> taken;
     {
+      // The two lists trade places, so neither is allocated again per turn.
       std::lock_guard lock(outboxMutex_);
-      taken.swap(outbox_);
+      taken_.swap(outbox_);
       flushPosted_ = false;
     }
-    for (auto& out : taken) {
+    for (auto& out : taken_) {
       if (out.text)
         SendHere(*out.text);
       else
         CloseHere(out.cause);
     }
+    taken_.clear();
     // Everything this turn queued, in one write.
     ws_.next_layer().Send();
   }
@@ -381,7 +382,8 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
   asio::steady_timer closeTimer_;
   beast::flat_buffer buffer_;
   std::mutex outboxMutex_;  ///< guards outbox_ and flushPosted_: Send and Close come from any thread
-  std::deque<Outgoing> outbox_;
+  std::vector<Outgoing> outbox_;
+  std::vector<Outgoing> taken_;  ///< the outbox being sent, on the connection's own loop
   bool flushPosted_ = false;
   bool closeSent_ = false;
   void Touch() { lastActivityNs_ = NowNs(); }
