@@ -82,9 +82,9 @@ void PlayMatches(benchmark::State& state, Scheduler& clock, const RefereeSetting
           referee->OnEvent(actor, 50, EventContent::Text("0;" + s));
           break;
         case core::Phase::Choose:
-          referee->OnEvent(actor, 51,
-                           EventContent::Text(std::to_string(m.BotPawn()) + ";" + s + ";" +
-                                              std::to_string(m.RollValue())));
+          referee->OnEvent(
+              actor, 51,
+              EventContent::Text(std::to_string(m.BotPawn()) + ";" + s + ";" + std::to_string(m.RollValue())));
           break;
         case core::Phase::Finish:
           referee->OnEvent(actor, 178, EventContent::Text(m.SeatId(seat)));

@@ -114,8 +114,7 @@ class GatheringSocket {
   template <class ConstBuffers>
   std::size_t Append(const ConstBuffers& buffers) {
     std::size_t n = 0;
-    for (auto it = boost::asio::buffer_sequence_begin(buffers); it != boost::asio::buffer_sequence_end(buffers);
-         ++it) {
+    for (auto it = boost::asio::buffer_sequence_begin(buffers); it != boost::asio::buffer_sequence_end(buffers); ++it) {
       boost::asio::const_buffer b(*it);
       const char* p = static_cast<const char*>(b.data());
       pending_.insert(pending_.end(), p, p + b.size());

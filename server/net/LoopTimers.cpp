@@ -2,8 +2,8 @@
 // include the networking library.
 #include "server/net/LoopTimers.h"
 
-#include <boost/asio.hpp>
 #include <atomic>
+#include <boost/asio.hpp>
 
 namespace ludo::server {
 
@@ -38,9 +38,7 @@ class LoopRoomTimers final : public RoomTimers {
   LoopRoomTimers(const LoopRoomTimers&) = delete;
   LoopRoomTimers& operator=(const LoopRoomTimers&) = delete;
 
-  Millis Now() const override {
-    return std::chrono::duration_cast<Millis>(SteadyClock::now() - state_->epoch);
-  }
+  Millis Now() const override { return std::chrono::duration_cast<Millis>(SteadyClock::now() - state_->epoch); }
 
   void Arm(int slot, Millis delay) override {
     State& s = *state_;
@@ -120,7 +118,8 @@ void RunsLoop(asio::io_context* loop) {
 
 RoomTimerSource LoopTimerSource(Scheduler& fallback) {
   return [&fallback](std::mutex& lock, RoomTimers::OnDue onDue) -> std::unique_ptr<RoomTimers> {
-    if (runningLoop != nullptr) return std::make_unique<LoopRoomTimers>(*runningLoop, runningLife, lock, std::move(onDue));
+    if (runningLoop != nullptr)
+      return std::make_unique<LoopRoomTimers>(*runningLoop, runningLife, lock, std::move(onDue));
     return std::make_unique<ScheduledRoomTimers>(fallback, lock, std::move(onDue));
   };
 }

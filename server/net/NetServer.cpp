@@ -1,4 +1,5 @@
-// With AsioScheduler.cpp and LoopTimers.cpp, the only translation units of the server that include the networking library.
+// With AsioScheduler.cpp and LoopTimers.cpp, the only translation units of the server that include
+// the networking library.
 #include "server/net/NetServer.h"
 
 #include <sys/resource.h>

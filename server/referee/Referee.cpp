@@ -315,9 +315,7 @@ void Referee::CallOff(const std::string& why) {
                                   protocol::ErrorCode::WrongState, why, std::string(rt::SeatsFixed::kOp)}})));
 }
 
-void Referee::OnStartWait() {
-  BeginNow();
-}
+void Referee::OnStartWait() { BeginNow(); }
 
 void Referee::OnSeed(int actor, const rt::ContributeSeed& message) {
   int seat = SeatOfActor(actor);

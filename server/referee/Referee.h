@@ -22,7 +22,6 @@
 #include "protocol/EventContent.h"
 #include "protocol/MatchMessages.h"
 #include "protocol/RealtimeMessages.h"
-#include "server/store/MatchSettlement.h"
 #include "server/core/RoomTimers.h"
 #include "server/core/Scheduler.h"
 #include "server/referee/RefereeRoom.h"
@@ -30,6 +29,7 @@
 #include "server/referee/SeatLosses.h"
 #include "server/referee/TableTerms.h"
 #include "server/settlement/SettlementOutbox.h"
+#include "server/store/MatchSettlement.h"
 #include "server/store/Store.h"
 
 namespace ludo::server {

@@ -1,8 +1,6 @@
 // The gathered writes under a server WebSocket: what a turn appends goes out in one socket write
 // and in order, what comes during a write goes in the next, and a close during a write ends it
 // once. Real loopback sockets on one loop that the test polls; nothing waits for time.
-#include "server/net/GatheringSocket.h"
-
 #include <gtest/gtest.h>
 
 #include <boost/beast/core/buffers_to_string.hpp>
@@ -11,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "server/net/GatheringSocket.h"
 
 namespace ludo::server {
 namespace {

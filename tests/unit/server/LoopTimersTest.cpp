@@ -1,13 +1,13 @@
 // A room's timers on its network loop: one timer moved in place, slots that run once, and nothing
 // after the room is gone. The loop is polled, never waited on: the calls due are those armed with
 // no delay, and an hour is never reached.
-#include "server/net/LoopTimers.h"
-
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
 #include <memory>
 #include <vector>
+
+#include "server/net/LoopTimers.h"
 
 namespace ludo::server {
 namespace {
