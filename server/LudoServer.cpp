@@ -22,6 +22,7 @@
 #include "server/core/TokenSigner.h"
 #include "server/health/NodeHealth.h"
 #include "server/net/AsioScheduler.h"
+#include "server/net/LoopTimers.h"
 #include "server/net/NetServer.h"
 #include "server/realtime/RealtimeService.h"
 #include "server/settlement/SettlementOutbox.h"
@@ -173,6 +174,8 @@ bool LudoServer::Start(std::string& error) {
     rs.rejoinGrace = scaled(1000.0 * s.options.rejoinGraceSeconds);
     rs.idleTurns = s.options.idleTurns;
     rs.node = self;
+    // A match's clocks run on the network loop of its room, not on the scheduler's thread.
+    rs.timers = LoopTimerSource(*s.scheduler);
     settings.refereeClock = s.scheduler.get();
   }
   settings.outbox.firstRetry = std::chrono::milliseconds(std::max(1, s.options.outboxRetryMs));

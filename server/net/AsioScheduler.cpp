@@ -1,4 +1,5 @@
-// The scheduler's timers; besides NetServer.cpp the only file that includes the networking library.
+// The scheduler's timers; besides NetServer.cpp and LoopTimers.cpp the only file that includes the
+// networking library.
 #include "server/net/AsioScheduler.h"
 
 #include <boost/asio.hpp>

@@ -1,4 +1,5 @@
-// With AsioScheduler.cpp, the only translation units of the server that include the networking library.
+// With AsioScheduler.cpp and LoopTimers.cpp, the only translation units of the server that include
+// the networking library.
 #include "server/net/NetServer.h"
 
 #include <pthread.h>
@@ -27,6 +28,8 @@
 #include "protocol/BackendMessages.h"
 #include "protocol/Limits.h"
 #include "server/core/Log.h"
+#include "server/net/GatheringSocket.h"
+#include "server/net/LoopTimers.h"
 
 namespace ludo::server {
 
@@ -229,6 +232,10 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
       std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
       headers_[name] = std::string(field.value());
     }
+    // Each write is one whole frame; what a turn of the loop sends goes out in one socket write.
+    ws_.next_layer().SetOwner(weak_from_this(), [this](const beast::error_code&) { Finish(); });
+    ws_.auto_fragment(false);
+    ws_.text(true);
     ws_.read_message_max(protocol::kMaxFrameBytes);
     websocket::stream_base::timeout t{};
     t.handshake_timeout = std::chrono::seconds(10);
@@ -277,23 +284,28 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
   }
 
   void Flush() {
-    std::deque<Outgoing> taken;
     {
+      // The two lists trade places, so neither is allocated again per turn.
       std::lock_guard lock(outboxMutex_);
-      taken.swap(outbox_);
+      taken_.swap(outbox_);
       flushPosted_ = false;
     }
-    for (auto& out : taken) {
+    for (auto& out : taken_) {
       if (out.text)
-        SendHere(std::move(out.text));
+        SendHere(*out.text);
       else
         CloseHere(out.cause);
     }
+    taken_.clear();
+    // Everything this turn queued, in one write.
+    ws_.next_layer().Send();
   }
 
-  void SendHere(std::shared_ptr<const std::string> text) {
+  void SendHere(const std::string& text) {
     if (state_ != WsState::Open) return;
-    if (queue_.size() >= protocol::kMaxQueuedMessages || queuedBytes_ + text->size() > protocol::kMaxQueuedBytes) {
+    const GatheringSocket& out = ws_.next_layer();
+    if (out.BacklogWrites() >= protocol::kMaxQueuedMessages ||
+        out.BacklogBytes() + text.size() > protocol::kMaxQueuedBytes) {
       // A reader this far behind would grow our memory without bound: drop it.
       LogInfo("connection dropped: slow consumer");
       state_ = WsState::Closing;
@@ -301,30 +313,28 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
       HardClose();
       return;
     }
-    queuedBytes_ += text->size();
-    queue_.push_back(std::move(text));
-    if (!writing_) DoWrite();
+    WriteFrame(text);
+  }
+
+  /// Frames the text; it goes out with the rest of the turn (GatheringSocket::Send).
+  void WriteFrame(const std::string& text) {
+    beast::error_code ec;
+    ws_.write(asio::buffer(text), ec);
+    // A failed write has told Finish already; a stream already closed sends nothing more.
+    (void)ec;
   }
 
   void CloseHere(const std::string& cause) {
     if (state_ != WsState::Open) return;
     open_ = false;
-    if (!cause.empty()) {
-      auto text = std::make_shared<const std::string>(DisconnectedText(cause));
-      queuedBytes_ += text->size();
-      queue_.push_back(std::move(text));
-    }
+    // The cause goes first; the close frame follows it in the same gathered bytes.
+    if (!cause.empty()) WriteFrame(DisconnectedText(cause));
     state_ = WsState::Closing;
     closeTimer_.expires_after(std::chrono::seconds(2));
     closeTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
       if (!ec) self->HardClose();
     });
-    if (!writing_) {
-      if (!queue_.empty())
-        DoWrite();
-      else
-        DoClose();
-    }
+    DoClose();
   }
 
   void OnAccept(beast::error_code ec) {
@@ -368,28 +378,9 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
     closeTimer_.async_wait([self = shared_from_this()](beast::error_code ec) {
       if (!ec) self->HardClose();
     });
-    if (writing_) return;  // the write's end sees Closing and closes
     closeSent_ = true;
     ws_.async_close(websocket::close_code::unknown_data,
                     [self = shared_from_this()](beast::error_code) { self->Finish(); });
-  }
-
-  void DoWrite() {
-    writing_ = true;
-    ws_.text(true);
-    ws_.async_write(asio::buffer(*queue_.front()),
-                    [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnWrite(ec); });
-  }
-
-  void OnWrite(beast::error_code ec) {
-    writing_ = false;
-    if (ec) return Finish();
-    queuedBytes_ -= queue_.front()->size();
-    queue_.pop_front();
-    if (!queue_.empty())
-      DoWrite();
-    else if (state_ == WsState::Closing)
-      DoClose();
   }
 
   void DoClose() {
@@ -414,7 +405,6 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
       impl_.sessions.erase(id_);
     }
     HardClose();
-    queue_.clear();
     if (handler_) {
       auto handler = std::move(handler_);
       handler->OnClosed();
@@ -422,18 +412,16 @@ class WsSession final : public Connection, public std::enable_shared_from_this<W
   }
 
   NetServer::Impl& impl_;
-  websocket::stream<tcp::socket> ws_;
+  websocket::stream<GatheringSocket> ws_;
   std::uint64_t id_;
   std::map<std::string, std::string> headers_;  ///< the opening handshake's, names in lower case
   WsService* service_;
   asio::steady_timer closeTimer_;
   beast::flat_buffer buffer_;
-  std::deque<std::shared_ptr<const std::string>> queue_;
   std::mutex outboxMutex_;  ///< guards outbox_ and flushPosted_: Send and Close come from any thread
-  std::deque<Outgoing> outbox_;
+  std::vector<Outgoing> outbox_;
+  std::vector<Outgoing> taken_;  ///< the outbox being sent, on the connection's own loop
   bool flushPosted_ = false;
-  std::size_t queuedBytes_ = 0;
-  bool writing_ = false;
   bool closeSent_ = false;
   void Touch() { lastActivityNs_ = NowNs(); }
   std::shared_ptr<ConnectionSlot> slot_;
@@ -887,7 +875,12 @@ bool NetServer::Start(std::string& error) {
   impl_->Accept();
   impl_->Sweep();
   impl_->started = true;
-  for (auto& ioc : impl_->iocs) impl_->netThreads.emplace_back([ctx = ioc.get()] { ctx->run(); });
+  for (auto& ioc : impl_->iocs)
+    impl_->netThreads.emplace_back([ctx = ioc.get()] {
+      RunsLoop(ctx);  // the rooms' timers made on this thread run on its loop
+      ctx->run();
+      RunsLoop(nullptr);
+    });
   impl_->netThreads.emplace_back([impl = impl_.get()] { impl->gate.run(); });
   impl_->netThreads.emplace_back([impl = impl_.get()] {
     YieldToHealthyWork();

@@ -97,6 +97,9 @@ Referee::Referee(RefereeRoom& room, Scheduler& scheduler, std::mutex& lock, Matc
   idleTurns_.resize(n);
   refused_.resize(n);
   for (std::size_t i = 0; i < n; ++i) ready_[i] = announced_.seats[i].isBot;
+  auto onDue = [this](int slot) { OnDue(slot); };
+  timers_ = settings_.timers ? settings_.timers(lock_, onDue)
+                             : std::make_unique<ScheduledRoomTimers>(scheduler_, lock_, onDue);
 
   record_.id = announced_.matchId;
   record_.refereeNode = settings_.node.empty() ? std::string(kSingleNode) : settings_.node;
@@ -113,20 +116,27 @@ Referee::Referee(RefereeRoom& room, Scheduler& scheduler, std::mutex& lock, Matc
 Referee::~Referee() {
   // The lock is held by whoever destroys the room; a timed call waiting for it finds this gone.
   alive_->alive = false;
-  scheduler_.Cancel(startTask_);
-  scheduler_.Cancel(seatsTask_);
-  scheduler_.Cancel(stepTask_);
-  scheduler_.Cancel(holdTask_);
+  timers_.reset();
 }
 
-Scheduler::TaskId Referee::Later(Millis delay, void (Referee::*fn)()) {
-  std::weak_ptr<Alive> alive = alive_;
-  return scheduler_.After(delay, [this, alive, fn] {
-    std::lock_guard guard(lock_);
-    auto still = alive.lock();
-    if (!still || !still->alive) return;
-    (this->*fn)();
-  });
+void Referee::OnDue(int slot) {
+  switch (slot) {
+    case kSeatsSlot:
+      return TellSeats();
+    case kStartSlot:
+      return OnStartWait();
+    case kHoldSlot:
+      return HoldSeats();
+    case kStepSlot:
+      if (stepFn_ != nullptr) (this->*std::exchange(stepFn_, nullptr))();
+      return;
+  }
+}
+
+void Referee::ArmStep(Millis delay, void (Referee::*fn)()) {
+  stepFn_ = fn;
+  stepDue_ = timers_->Now() + delay;
+  timers_->Arm(kStepSlot, delay);
 }
 
 void Referee::SendTo(int actor, const rt::ServerMessage& message) {
@@ -190,24 +200,23 @@ void Referee::Start() {
   for (const auto& s : announced_.seats) bots = bots || s.isBot;
   // The stakes are held at the close; only the seats' news waits for the creator's pause.
   if (bots && settings_.botFillPause.count() > 0)
-    seatsTask_ = Later(settings_.botFillPause, &Referee::TellSeats);
+    timers_->Arm(kSeatsSlot, settings_.botFillPause);
   else
     TellSeats();
   HoldSeats();
 }
 
 void Referee::TellSeats() {
-  seatsTask_ = 0;
+  timers_->Cancel(kSeatsSlot);
   if (seatsTold_ || ended_) return;
   seatsTold_ = true;
   SendAll(rt::ServerMessage{announced_});
-  startTask_ = Later(settings_.startWait, &Referee::OnStartWait);
+  timers_->Arm(kStartSlot, settings_.startWait);
   MaybeBegin();
 }
 
 void Referee::HoldSeats() {
-  scheduler_.Cancel(holdTask_);
-  holdTask_ = 0;
+  timers_->Cancel(kHoldSlot);
   ++holdTries_;
   const bool inlineRun = !settings_.runBlocking;
   // The wallet works on a worker thread, never under the rooms' lock; its answer comes back under it.
@@ -240,7 +249,7 @@ void Referee::OnHeld(const protocol::Result<StakeHold>& held) {
     if (holdTries_ < settings_.holdTries) {
       LogWarning("referee: the stakes of match " + record_.id + " could not be held (" + held.error().message +
                  "); trying again");
-      holdTask_ = Later(settings_.holdRetry, &Referee::HoldSeats);
+      timers_->Arm(kHoldSlot, settings_.holdRetry);
       return;
     }
     return CallOff(
@@ -294,10 +303,7 @@ void Referee::CallOff(const std::string& why) {
   if (ended_) return;
   ended_ = true;
   calledOff_ = true;
-  scheduler_.Cancel(startTask_);
-  scheduler_.Cancel(seatsTask_);
-  scheduler_.Cancel(holdTask_);
-  scheduler_.Cancel(stepTask_);
+  for (int slot : {kStartSlot, kSeatsSlot, kHoldSlot, kStepSlot}) timers_->Cancel(slot);
   for (int s = 0; s < static_cast<int>(announced_.seats.size()); ++s) rejoin_.Forget(s);
   LogInfo("referee: match " + record_.id + " called off: " + why);
   std::vector<int> actors;
@@ -309,10 +315,7 @@ void Referee::CallOff(const std::string& why) {
                                   protocol::ErrorCode::WrongState, why, std::string(rt::SeatsFixed::kOp)}})));
 }
 
-void Referee::OnStartWait() {
-  startTask_ = 0;
-  BeginNow();
-}
+void Referee::OnStartWait() { BeginNow(); }
 
 void Referee::OnSeed(int actor, const rt::ContributeSeed& message) {
   int seat = SeatOfActor(actor);
@@ -348,7 +351,7 @@ void Referee::BeginNow() {
     startWaitOver_ = true;  // the first roll waits for the hold; it begins as soon as that is in
     return;
   }
-  scheduler_.Cancel(startTask_);
+  timers_->Cancel(kStartSlot);
   playing_ = true;
   // A seat that gave no seed in time contributes 32 zero bytes, published like the others.
   std::vector<fairness::Seed> used;
@@ -371,26 +374,22 @@ void Referee::BeginNow() {
 
 void Referee::BeginTurn() {
   if (match_.Over()) return EndMatch();
-  scheduler_.Cancel(stepTask_);
+  timers_->Cancel(kStepSlot);
   if (!AccountTurn()) return;
   int seat = match_.TurnSeat();
   if (PlaysItself(seat)) {
-    stepDue_ = scheduler_.Now() + Pause(0, 2);
-    stepTask_ = Later(stepDue_ - scheduler_.Now(), &Referee::BotStep);
+    ArmStep(Pause(0, 2), &Referee::BotStep);
   } else {
     ArmClock();
   }
 }
 
 void Referee::ArmClock() {
-  scheduler_.Cancel(stepTask_);
-  clockArmedAt_ = scheduler_.Now();
-  stepDue_ = scheduler_.Now() + settings_.playerTime + settings_.grace;
-  stepTask_ = Later(settings_.playerTime + settings_.grace, &Referee::OnClock);
+  clockArmedAt_ = timers_->Now();
+  ArmStep(settings_.playerTime + settings_.grace, &Referee::OnClock);
 }
 
 void Referee::OnClock() {
-  stepTask_ = 0;
   if (!playing_ || ended_) return;
   int seat = match_.TurnSeat();
   turn_.clockPlayed = true;
@@ -400,7 +399,6 @@ void Referee::OnClock() {
 }
 
 void Referee::BotStep() {
-  stepTask_ = 0;
   if (!playing_ || ended_) return;
   int seat = match_.TurnSeat();
   if (!PlaysItself(seat)) return ArmClock();
@@ -429,8 +427,8 @@ void Referee::PlayOpenStep(int seat) {
 
 void Referee::AfterStep() {
   if (match_.Over()) return EndMatch();
-  scheduler_.Cancel(stepTask_);
-  stepTask_ = 0;
+  // Cancelling and arming again moves the room's one timer at most: nothing is made per step.
+  timers_->Cancel(kStepSlot);
   if (!AccountTurn()) return;
   int seat = match_.TurnSeat();
   if (!PlaysItself(seat)) return ArmClock();
@@ -456,8 +454,7 @@ void Referee::AfterStep() {
     case core::Phase::Over:
       break;
   }
-  stepDue_ = scheduler_.Now() + delay;
-  stepTask_ = Later(delay, &Referee::BotStep);
+  ArmStep(delay, &Referee::BotStep);
 }
 
 void Referee::DrawRoll(int seat) {
@@ -721,7 +718,7 @@ void Referee::OnDropped(int actor) {
 void Referee::PlayerActed(int seat) {
   // A step that comes only when the seat's clock is (nearly) out was played by the device's own
   // clock, not by its player: the turn counts as the clock's.
-  if (scheduler_.Now() - clockArmedAt_ >= settings_.playerTime - DeviceClockMargin()) {
+  if (timers_->Now() - clockArmedAt_ >= settings_.playerTime - DeviceClockMargin()) {
     turn_.clockPlayed = true;
     return;
   }
@@ -744,8 +741,7 @@ bool Referee::AccountTurn() {
   RemoveIdle(done.seat);
   if (ended_) return false;
   // The caller times the turn now under way; what the departure may have timed goes.
-  scheduler_.Cancel(stepTask_);
-  stepTask_ = 0;
+  timers_->Cancel(kStepSlot);
   return true;
 }
 
@@ -796,7 +792,7 @@ rt::MatchSnapshot Referee::Snapshot() const {
   snap.turnSeat = match_.TurnSeat();
   snap.phase = core::PhaseName(match_.phase());
   snap.rollValue = match_.RollValue();
-  if (playing_ && !ended_) snap.clockMs = std::max<std::int64_t>(0, (stepDue_ - scheduler_.Now()).count());
+  if (playing_ && !ended_) snap.clockMs = std::max<std::int64_t>(0, (stepDue_ - timers_->Now()).count());
   for (int s : match_.Places()) snap.places.push_back(match_.SeatId(s));
   for (const auto& r : record_.rolls)
     snap.rolls.push_back(std::to_string(r.k) + ":" + std::to_string(r.seat) + ":" + std::to_string(r.value));
@@ -811,8 +807,8 @@ void Referee::EndMatch() {
   for (int s = 0; s < static_cast<int>(announced_.seats.size()); ++s)
     if (rejoin_.Away(s)) away.push_back(s);
   for (int s = 0; s < static_cast<int>(announced_.seats.size()); ++s) rejoin_.Forget(s);
-  scheduler_.Cancel(stepTask_);
-  scheduler_.Cancel(startTask_);
+  timers_->Cancel(kStepSlot);
+  timers_->Cancel(kStartSlot);
   std::vector<int> order = match_.Places();
   // The one seat still playing when the others have finished takes the last place.
   std::vector<int> lastSeats;
@@ -920,8 +916,8 @@ void Referee::Abort(const std::string& why, const std::string& notice) {
   ended_ = true;
   LogInfo("referee: match " + record_.id + " stopped: " + why);
   for (int s = 0; s < static_cast<int>(announced_.seats.size()); ++s) rejoin_.Forget(s);
-  scheduler_.Cancel(stepTask_);
-  scheduler_.Cancel(startTask_);
+  timers_->Cancel(kStepSlot);
+  timers_->Cancel(kStartSlot);
   SendAll(rt::ServerMessage{rt::ServerNotice{std::string(rt::kNoticeTableStopped), notice}});
   // Before the hold is in, nothing is held here (a hold on its way goes back by itself, HoldSeats).
   auto refund = [held = held_, id = record_.id, why, &settlement = settlement_]() -> bool {

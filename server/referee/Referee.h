@@ -5,8 +5,7 @@
 // room, created when the room closes for its match (docs/REFEREE.md).
 //
 // Threading: every call comes in with `lock` held (the realtime service's mutex); the referee's
-// own timed calls take that lock themselves, and one that fires after the referee is gone does
-// nothing.
+// own timed calls (its room's timers) run under that lock, and none runs after the referee is gone.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,13 +22,14 @@
 #include "protocol/EventContent.h"
 #include "protocol/MatchMessages.h"
 #include "protocol/RealtimeMessages.h"
-#include "server/store/MatchSettlement.h"
+#include "server/core/RoomTimers.h"
 #include "server/core/Scheduler.h"
 #include "server/referee/RefereeRoom.h"
 #include "server/referee/RejoinSeats.h"
 #include "server/referee/SeatLosses.h"
 #include "server/referee/TableTerms.h"
 #include "server/settlement/SettlementOutbox.h"
+#include "server/store/MatchSettlement.h"
 #include "server/store/Store.h"
 
 namespace ludo::server {
@@ -78,6 +78,9 @@ struct RefereeSettings {
   /// Where the seats given up while their devices were away are told to their next sign-in; none:
   /// nobody is told.
   SeatLosses* seatLosses = nullptr;
+  /// Where the clocks of a match run (the server: the network loop of the room); empty: on the
+  /// scheduler's calls.
+  RoomTimerSource timers;
 };
 
 /// What the referee made of one event: relayed (as raised, to the others), answered by the
@@ -147,8 +150,12 @@ class Referee {
   struct Alive {
     bool alive = true;
   };
-  /// Runs fn after delay under the lock, unless the referee is gone by then.
-  Scheduler::TaskId Later(Scheduler::Millis delay, void (Referee::*fn)());
+  /// The timed work of the match, one slot of the room's timers each.
+  enum Slot { kSeatsSlot, kStartSlot, kHoldSlot, kStepSlot };
+  /// A slot's time came (under the lock).
+  void OnDue(int slot);
+  /// The turn's next timed step: fn after delay.
+  void ArmStep(Scheduler::Millis delay, void (Referee::*fn)());
   void SendAll(const protocol::realtime::ServerMessage& message, int exceptActor = 0);
   void Refuse(int actor, const std::string& message);
   /// Raises the server's own event to every member.
@@ -228,10 +235,8 @@ class Referee {
   std::uint64_t nextRoll_ = 0;
   StoredMatch record_;
   std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
-  Scheduler::TaskId startTask_ = 0;
-  Scheduler::TaskId seatsTask_ = 0;
-  bool seatsTold_ = false;          ///< the seats went out (at once, or after the bot-fill pause)
-  Scheduler::TaskId holdTask_ = 0;  ///< the next try of a hold the store could not take
+  std::unique_ptr<RoomTimers> timers_;
+  bool seatsTold_ = false;  ///< the seats went out (at once, or after the bot-fill pause)
   int holdTries_ = 0;
   std::vector<bool> refused_;  ///< per seat: refused before the first turn (short wallet)
   /// The seats still away when the match ended, with their places (seat, place).
@@ -239,7 +244,7 @@ class Referee {
   bool held_ = false;
   bool startWaitOver_ = false;
   bool calledOff_ = false;
-  Scheduler::TaskId stepTask_ = 0;  ///< the bot's or the clock's next step
+  void (Referee::*stepFn_)() = nullptr;  ///< the bot's or the clock's next step, when kStepSlot is due
   Scheduler::Millis stepDue_{0};
   RejoinSeats rejoin_;
   /// Per seat: turns in a row that a clock played for its connected player (the server's, or the
