@@ -39,7 +39,8 @@ if [ "${BADNET_NAME:-}" = "" ]; then
   exec "$badnet" run --within "$within" "j$$" $(links) -- "$0" "$@"
 fi
 
-scale=4
+# The game and the referee run this many times as fast as real time (the links and outages do not).
+scale=${BADNET_SCALE:-4}
 plan="guest;table:Quick:TwoPlayer:1;auto;leave;quit"
 started=$(date +%s)
 # Seconds left of this run's time, less a margin for taking the topology down.
