@@ -23,17 +23,6 @@ constexpr int kNextPlayerTurn = protocol::NextPlayerTurnEvent::kCode;
 constexpr int kFinishedGame = protocol::FinishedGameEvent::kCode;
 constexpr int kReadyToPlay = protocol::ReadyToPlayEvent::kCode;
 
-protocol::MatchEventContent ToMatch(const EventContent& c) {
-  switch (c.type) {
-    case protocol::ContentType::Int:
-      return c.intValue;
-    case protocol::ContentType::Text:
-      return c.text;
-    default:
-      return std::monostate{};
-  }
-}
-
 EventContent FromMatch(const protocol::MatchEventContent& c) {
   if (const auto* i = std::get_if<std::int32_t>(&c)) return EventContent::Int(*i);
   if (const auto* t = std::get_if<std::string>(&c)) return EventContent::Text(*t);
@@ -551,7 +540,7 @@ EventVerdict Referee::Relay(int actor, int code, const EventContent& content) {
 }
 
 EventVerdict Referee::OnRoll(int actor, int seat, const EventContent& content) {
-  auto roll = protocol::DiceRollEvent::Parse(ToMatch(content));
+  auto roll = protocol::DiceRollEvent::Parse(protocol::ToMatchContent(content));
   if (!roll) {
     Refuse(actor, "a roll request is the text value;seat");
     return EventVerdict::Refused;
@@ -578,7 +567,7 @@ EventVerdict Referee::OnRoll(int actor, int seat, const EventContent& content) {
 }
 
 EventVerdict Referee::OnMove(int actor, int seat, const EventContent& content) {
-  auto move = protocol::PawnMoveEvent::Parse(ToMatch(content));
+  auto move = protocol::PawnMoveEvent::Parse(protocol::ToMatchContent(content));
   if (!move) {
     Refuse(actor, "a pawn move is the text pawn;seat;value");
     return EventVerdict::Refused;
@@ -602,7 +591,7 @@ EventVerdict Referee::OnMove(int actor, int seat, const EventContent& content) {
 }
 
 EventVerdict Referee::OnHandOver(int actor, int seat, const EventContent& content) {
-  auto handOver = protocol::NextPlayerTurnEvent::Parse(ToMatch(content));
+  auto handOver = protocol::NextPlayerTurnEvent::Parse(protocol::ToMatchContent(content));
   if (!handOver || handOver->seat != seat) {
     Refuse(actor, "a hand-over is the integer of your own seat, " + std::to_string(seat));
     return EventVerdict::Refused;
@@ -620,7 +609,7 @@ EventVerdict Referee::OnHandOver(int actor, int seat, const EventContent& conten
 }
 
 EventVerdict Referee::OnFinish(int actor, int seat, const EventContent& content) {
-  auto finish = protocol::FinishedGameEvent::Parse(ToMatch(content));
+  auto finish = protocol::FinishedGameEvent::Parse(protocol::ToMatchContent(content));
   if (!finish || finish->playerId != match_.SeatId(seat)) {
     Refuse(actor, "a finish names your own id, " + match_.SeatId(seat));
     return EventVerdict::Refused;

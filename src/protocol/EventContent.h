@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "protocol/FrameReader.h"
+#include "protocol/events/MatchEvents.h"
 
 namespace ludo::protocol {
 
@@ -25,6 +26,18 @@ struct EventContent {
   static EventContent Text(std::string t) { return {ContentType::Text, 0, std::move(t)}; }
   bool operator==(const EventContent&) const = default;
 };
+
+/// The content as a match event's parse takes it (protocol/events/MatchEvents.h).
+inline MatchEventContent ToMatchContent(const EventContent& c) {
+  switch (c.type) {
+    case ContentType::Int:
+      return c.intValue;
+    case ContentType::Text:
+      return c.text;
+    default:
+      return std::monostate{};
+  }
+}
 
 /// Writes "ct" and, unless none, "v" into an object.
 void WriteContent(boost::json::object& out, const EventContent& content);

@@ -10,17 +10,6 @@ using protocol::EventContent;
 
 namespace {
 
-protocol::MatchEventContent ToMatch(const EventContent& c) {
-  switch (c.type) {
-    case protocol::ContentType::Int:
-      return c.intValue;
-    case protocol::ContentType::Text:
-      return c.text;
-    default:
-      return std::monostate{};
-  }
-}
-
 template <class E>
 rt::RaiseEvent Raise(const E& e) {
   rt::RaiseEvent r;
@@ -75,7 +64,7 @@ void TableSeat::Clear() {
 TableSeat::Heard TableSeat::OnEvent(const rt::Event& event, std::string* key) {
   if (!match_) return Heard::Other;
   std::string named;
-  const protocol::MatchEventContent c = ToMatch(event.content);
+  const protocol::MatchEventContent c = protocol::ToMatchContent(event.content);
   bool applied = false;
   switch (event.code) {
     case protocol::DiceRollEvent::kCode: {
