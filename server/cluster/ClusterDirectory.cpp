@@ -1,5 +1,7 @@
 #include "server/cluster/ClusterDirectory.h"
 
+#include <charconv>
+
 #include "server/core/Log.h"
 
 namespace ludo::server {
@@ -115,7 +117,7 @@ return {r[2], r[3] or ''}
 
 // ARGV: prefix, name, user, this node, reservation ms, "1" to reserve. Returns {verdict, address}.
 constexpr std::string_view kFindNamed = R"lua(
-local r = redis.call('HMGET', p .. 'room:' .. ARGV[2], 'node', 'members', 'max', 'joinable')
+local r = redis.call('HMGET', p .. 'room:' .. ARGV[2], 'node', 'members', 'max', 'joinable', 'stake')
 if not r[1] or r[1] == ARGV[4] then return {'none'} end
 local addr = redis.call('GET', p .. 'node:' .. r[1])
 if not addr then return {'none'} end
@@ -128,10 +130,10 @@ if ARGV[6] == '1' then
   end
   hold(ARGV[2], ARGV[3], t, tonumber(ARGV[5]))
 end
-return {'ok', addr, r[1]}
+return {'ok', addr, r[1], r[5] or '-1', r[2] or '0', r[3] or '0', r[4] or '1'}
 )lua";
 
-// ARGV: prefix, name, this node, expiry ms, key, members, max, findable, joinable. 1 claimed, 0 taken.
+// ARGV: prefix, name, this node, expiry ms, key, members, max, findable, joinable, stake. 1 claimed, 0 taken.
 constexpr std::string_view kClaim = R"lua(
 local rk = p .. 'room:' .. ARGV[2]
 local owner = redis.call('HGET', rk, 'node')
@@ -139,7 +141,7 @@ if owner and owner ~= ARGV[3] and redis.call('EXISTS', p .. 'node:' .. owner) ==
 redis.call('DEL', rk, p .. 'resv:' .. ARGV[2])
 redis.call('HINCRBY', p .. 'load', ARGV[3], 1)
 redis.call('HSET', rk, 'node', ARGV[3], 'key', ARGV[5], 'members', ARGV[6], 'max', ARGV[7],
-           'findable', ARGV[8], 'joinable', ARGV[9])
+           'findable', ARGV[8], 'joinable', ARGV[9], 'stake', ARGV[10])
 redis.call('PEXPIRE', rk, ARGV[4])
 if ARGV[8] == '1' and ARGV[5] ~= '' then
   redis.call('SADD', p .. 'open:' .. ARGV[5], ARGV[2])
@@ -241,16 +243,29 @@ Result<RemoteRoom> ClusterDirectory::FindNamed(const std::string& name, const st
       Script(kFindNamed, {name, user, settings_.nodeId, std::to_string(settings_.reservation.count()), Flag(reserve)});
   if (!r) return r.error();
   const std::string verdict = r->elements.empty() ? "none" : r->elements[0].text;
-  if (verdict == "ok" && r->elements.size() == 3) return RemoteRoom{name, r->elements[1].text, r->elements[2].text};
+  if (verdict == "ok" && r->elements.size() == 7) {
+    RemoteRoom room{name, r->elements[1].text, r->elements[2].text};
+    // What the room's node last published; unreadable counts as not told.
+    auto number = [](const std::string& text, std::int64_t fallback) {
+      std::int64_t n = 0;
+      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+      return ec == std::errc() && end == text.data() + text.size() ? n : fallback;
+    };
+    room.stake = number(r->elements[3].text, -1);
+    room.members = static_cast<int>(number(r->elements[4].text, 0));
+    room.maxPlayers = static_cast<int>(number(r->elements[5].text, 0));
+    room.joinable = r->elements[6].text == "1";
+    return room;
+  }
   if (verdict == "full") return MakeError(ErrorCode::RoomFull, "the room is full");
   if (verdict == "closed") return MakeError(ErrorCode::RoomClosed, "the room is closed");
   return MakeError(ErrorCode::RoomNotFound, "no room with this name");
 }
 
 Result<Done> ClusterDirectory::Claim(const RoomEntry& e) {
-  auto r =
-      Script(kClaim, {e.name, settings_.nodeId, std::to_string(settings_.expiry.count()), e.matchKey,
-                      std::to_string(e.members), std::to_string(e.maxPlayers), Flag(e.findable), Flag(e.joinable)});
+  auto r = Script(kClaim, {e.name, settings_.nodeId, std::to_string(settings_.expiry.count()), e.matchKey,
+                           std::to_string(e.members), std::to_string(e.maxPlayers), Flag(e.findable), Flag(e.joinable),
+                           std::to_string(e.stake)});
   if (!r) return r.error();
   if (r->integer != 1) return MakeError(ErrorCode::RoomNameTaken, "a room with this name exists");
   return Done{};
@@ -271,8 +286,8 @@ void ClusterDirectory::Publish(const std::vector<RoomEntry>& entries) {
   for (const auto& e : entries) {
     const std::string key = prefix + "room:" + e.name;
     commands.push_back({"HSET", key, "node", settings_.nodeId, "key", e.matchKey, "members", std::to_string(e.members),
-                        "max", std::to_string(e.maxPlayers), "findable", Flag(e.findable), "joinable",
-                        Flag(e.joinable)});
+                        "max", std::to_string(e.maxPlayers), "findable", Flag(e.findable), "joinable", Flag(e.joinable),
+                        "stake", std::to_string(e.stake)});
     commands.push_back({"PEXPIRE", key, expiry});
     if (e.matchKey.empty()) continue;
     const std::string open = prefix + "open:" + e.matchKey;

@@ -16,6 +16,11 @@ struct RemoteRoom {
   std::string name;
   std::string address;
   std::string node;
+  /// A private room's stake as its node published it (-1: not a private room, or not told).
+  std::int64_t stake = -1;
+  int members = 0;  ///< seats taken there, as last published
+  int maxPlayers = 0;
+  bool joinable = true;  ///< open, as last published
 };
 
 /// Where join-random seats a player: a table with a seat left anywhere in the cluster (the seat is
@@ -38,8 +43,9 @@ struct RoomEntry {
   std::string matchKey;  ///< join-random's filter the room was made for; empty: never found by it
   int members = 0;       ///< seats taken on this node (active and kept ones)
   int maxPlayers = 0;
-  bool findable = false;  ///< open, visible and made by join-random
-  bool joinable = false;  ///< open: may be joined by name
+  bool findable = false;    ///< open, visible and made by join-random
+  bool joinable = false;    ///< open: may be joined by name
+  std::int64_t stake = -1;  ///< a private room's stake (what a code's lookup shows); -1 for others
 };
 
 /// A dropped player's seat that a node keeps for the player's return.

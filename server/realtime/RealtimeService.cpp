@@ -142,6 +142,7 @@ RoomEntry RealtimeService::EntryOf(const Room& room) {
   e.findable =
       room.randomSearchable() && room.isOpen() && room.isVisible() && !room.IsFull() && !room.matchKey().empty();
   e.joinable = room.isOpen();
+  if (auto terms = TermsOf(room.props()); terms && terms->isPrivate) e.stake = terms->stake;
   return e;
 }
 

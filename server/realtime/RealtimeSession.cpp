@@ -411,11 +411,18 @@ void RealtimeSession::Handle(const rt::LookupRoom& m) {
     return Reply(answer);
   }
   if (RoomDirectory* directory = service_.directory_) {
-    // Another node's room: asked without a reservation, the directory tells only that it is
-    // there, not its terms nor its seats; the join on its node checks them.
+    // Another node's room, asked without a reservation: its node publishes a private room's stake
+    // and seats with every heartbeat; the join on that node checks them again.
     auto remote = directory->FindNamed(m.name, userId_, /*reserve=*/false);
-    if (remote)
-      answer.status = rt::RoomLookupStatus::Open;
+    if (remote && remote->stake >= 0) {
+      answer.stake = remote->stake;
+      answer.players = remote->members;
+      answer.maxPlayers = remote->maxPlayers;
+      answer.status = !remote->joinable                       ? rt::RoomLookupStatus::Closed
+                      : remote->members >= remote->maxPlayers ? rt::RoomLookupStatus::Full
+                                                              : rt::RoomLookupStatus::Open;
+    } else if (remote)
+      answer.status = rt::RoomLookupStatus::NotFound;  // a public table's name leads nowhere by code
     else if (remote.error().code == ErrorCode::RoomFull)
       answer.status = rt::RoomLookupStatus::Full;
     else if (remote.error().code == ErrorCode::RoomClosed)

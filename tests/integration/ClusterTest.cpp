@@ -153,7 +153,7 @@ class ClusterTest : public ::testing::Test {
       if (!text) return {};
       json::value v = json::parse(*text);
       const auto op = v.at("op").as_string();
-      if (op == "joinedRoom" || op == "error" || op == "moveToNode") return v.as_object();
+      if (op == "joinedRoom" || op == "error" || op == "moveToNode" || op == "roomLookup") return v.as_object();
     }
   }
   /// Sends a room request and, when the room is on another node, moves there as the game does:
@@ -281,6 +281,28 @@ TEST_F(ClusterTest, PrivateCodeMadeOnOneNodeIsJoinedFromAnotherAndIsOneInTheClus
   EXPECT_EQ(ErrorOf(taken), protocol::ErrorCode::RoomNameTaken) << json::serialize(taken);
   json::object missing = Ask(other, {{"op", "joinRoom"}, {"name", "99999999"}});
   EXPECT_EQ(ErrorOf(missing), protocol::ErrorCode::RoomNotFound) << json::serialize(missing);
+}
+
+TEST_F(ClusterTest, APrivateRoomsCodeLookedUpOnAnotherNodeShowsItsStakeAndSeatsBeforeAnySeatIsTaken) {
+  auto& a = AddNode();
+  auto& b = AddNode();
+  Player owner = NewGuest(a.port());
+  Player guest = NewGuest(b.port());
+  auto host = Realtime(a.port(), owner.token);
+  json::object made = Ask(host, {{"op", "createRoom"},
+                                 {"name", "27182818"},
+                                 {"options", json::object{{"maxPlayers", 4}, {"props", {{"pc", 50}, {"md", 0}}}}}});
+  ASSERT_EQ(made.at("op").as_string(), "joinedRoom") << json::serialize(made);
+
+  auto asker = Realtime(b.port(), guest.token);
+  json::object terms = Ask(asker, {{"op", "lookupRoom"}, {"name", "27182818"}});
+  ASSERT_EQ(terms.at("op").as_string(), "roomLookup") << json::serialize(terms);
+  EXPECT_EQ(terms.at("status").as_string(), "open");
+  EXPECT_EQ(terms.at("stake").as_int64(), 50);
+  EXPECT_EQ(terms.at("players").as_int64(), 1);
+  EXPECT_EQ(terms.at("maxPlayers").as_int64(), 4);
+  json::object none = Ask(asker, {{"op", "lookupRoom"}, {"name", "99999999"}});
+  EXPECT_EQ(none.at("status").as_string(), "notFound") << json::serialize(none);
 }
 
 TEST_F(ClusterTest, LastSeatAskedForThroughSeveralNodesIsGivenOnce) {
