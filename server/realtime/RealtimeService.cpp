@@ -201,7 +201,8 @@ bool RealtimeService::ProbedLately(const std::string& userId, const std::string&
   const Millis now = clock_();
   auto [first, last] = sessions_.equal_range(userId);
   for (auto it = first; it != last; ++it)
-    if (it->second->deviceKeyHash_ == deviceKeyHash && it->second->probedAt_ && now - *it->second->probedAt_ < kProbeHoldMs)
+    if (it->second->deviceKeyHash_ == deviceKeyHash && it->second->probedAt_ &&
+        now - *it->second->probedAt_ < kProbeHoldMs)
       return true;
   return false;
 }

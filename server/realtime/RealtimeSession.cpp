@@ -125,6 +125,8 @@ void RealtimeSession::Handle(const rt::Auth& m) {
     connection_->Close("UnsupportedVersion");
     return;
   }
+  // A page names its return in the frame (it cannot set the handshake's headers).
+  if (resumeId_.empty() && m.resume) resumeId_ = *m.resume;
   auto subject = service_.revocations_ != nullptr
                      ? service_.revocations_->Check(service_.signer_, TokenKind::Realtime, m.token, NowUnix())
                      : service_.signer_.Verify(TokenKind::Realtime, m.token, NowUnix());

@@ -10,7 +10,7 @@
 namespace engine {
 class Engine;
 class FramePacer;
-}
+}  // namespace engine
 namespace render {
 class Renderer;
 }

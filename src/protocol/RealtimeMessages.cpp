@@ -69,6 +69,7 @@ void Read(ObjectReader& r, Auth& m) {
   m.userId = r.OptionalString("userId", kMaxIdLength);
   m.deviceKey = r.OptionalString("deviceKey", kMaxIdLength);
   if (auto v = r.OptionalInt("v", 0, 1000000)) m.version = static_cast<int>(*v);
+  m.resume = r.OptionalString("resume", kMaxIdLength);
 }
 void Write(json::object& o, const Auth& m) {
   o["Token"] = m.token;
@@ -76,6 +77,7 @@ void Write(json::object& o, const Auth& m) {
   if (m.userId) o["userId"] = *m.userId;
   if (m.deviceKey) o["deviceKey"] = *m.deviceKey;
   if (m.version) o["v"] = *m.version;
+  if (m.resume) o["resume"] = *m.resume;
 }
 void Read(ObjectReader&, JoinLobby&) {}
 void Write(json::object&, const JoinLobby&) {}

@@ -62,6 +62,9 @@ struct Auth {
   std::optional<std::string> userId;
   std::optional<std::string> deviceKey;
   std::optional<int> version;  ///< wire name "v"; absent: 1
+  /// Names the return this connection is for, as the handshake's X-Ludo-Resume does, for a device
+  /// that cannot set handshake headers (a page): at most kMaxIdLength characters.
+  std::optional<std::string> resume;
 };
 struct JoinLobby {
   static constexpr std::string_view kOp = "joinLobby";

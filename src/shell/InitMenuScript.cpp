@@ -122,9 +122,7 @@ void InitMenuScript::QuitApp() {
                               std::string(state::StaticStrings::AndroidPackageName));
 }
 
-std::string InitMenuScript::VideoRewardText() {
-  return "+" + std::to_string(state::StaticStrings::rewardForVideoAd);
-}
+std::string InitMenuScript::VideoRewardText() { return "+" + std::to_string(state::StaticStrings::rewardForVideoAd); }
 
 std::string InitMenuScript::RewardDialogText() {
   return "1 Video = " + std::to_string(state::StaticStrings::rewardForVideoAd) + " Coins";
@@ -147,8 +145,9 @@ void InitMenuScript::TakeScreenshot() {
   const bool saved = platform.CaptureScreenshot(path);
   // The file's name and its folder apart: a label wraps between words, and a whole path is one
   // word too long for a line at a readable size.
-  const std::string notice = saved ? std::string("Screenshot saved as ") + kScreenshotName + " in " + platform.StorageDir()
-                                   : std::string("Could not save a screenshot: this screen cannot be captured here.");
+  const std::string notice =
+      saved ? std::string("Screenshot saved as ") + kScreenshotName + " in " + platform.StorageDir()
+            : std::string("Could not save a screenshot: this screen cannot be captured here.");
   engine::Log::Info(notice);
   if (screenshotNotice) {
     screenshotNotice->text = notice;

@@ -14,7 +14,7 @@ class Text;
 namespace economy {
 class GameConfigrationController;
 class VideoRewardController;
-}
+}  // namespace economy
 
 namespace ludo::protocol::realtime {
 struct RoomLookup;

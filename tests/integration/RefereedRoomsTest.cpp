@@ -5,6 +5,7 @@
 
 #include "fairness/MatchRecord.h"
 #include "fairness/RecordVerifier.h"
+#include "protocol/RealtimeMessages.h"
 #include "support/ServerFixture.h"
 
 namespace ludo::testing {
@@ -229,6 +230,19 @@ class DeviceReturnTest : public RefereedRoomsTest {
         << error;
     return c;
   }
+  /// The same return as a page makes it: no headers, the return named in its first frames.
+  std::unique_ptr<WsClient> ReturningByFrames(const Player& b, const std::string& room, const std::string& returnId) {
+    auto c = std::make_unique<WsClient>(io_);
+    std::string error;
+    EXPECT_TRUE(c->Connect("127.0.0.1", port(), "/realtime", &error, 5000)) << error;
+    c->Send(json::object{{"op", "auth"},
+                         {"Token", b.token},
+                         {"deviceKey", key},
+                         {"v", protocol::realtime::kProtocolVersion},
+                         {"resume", returnId}});
+    c->Send(json::object{{"op", "rejoinRoom"}, {"name", room}});
+    return c;
+  }
 };
 
 TEST_F(DeviceReturnTest, ANewConnectionWithTheSameDeviceKeyReplacesTheOldOneAndKeepsTheSeat) {
@@ -316,6 +330,9 @@ TEST_F(DeviceReturnTest, AReturnArrivingAfterItsOldConnectionAnsweredTheProbeIsR
   auto late = Returning(b, "table-6", "r-3", b.token);
   auto refused = late->ReceiveOp("error", kWaitMs);
   EXPECT_EQ(ErrorOf(refused), ErrorCode::WrongState);
+  // A page's return names itself in its first frames: refused alike.
+  auto lateByFrames = ReturningByFrames(b, "table-6", "r-4");
+  EXPECT_EQ(ErrorOf(lateByFrames->ReceiveOp("error", kWaitMs)), ErrorCode::WrongState);
   Barrier(*cb);
   EXPECT_FALSE(cb->Got("disconnected", 100));
   Barrier(*ca);

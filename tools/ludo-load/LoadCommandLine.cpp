@@ -70,9 +70,11 @@ const options::OptionTable<L>& Table() {
               "--events-per-sec", "E", "events raised per second over all rooms (1 to 1000000)",
               [](auto& l) -> auto& { return l.load.eventsPerSecond; }, kLoad),
           Count(
-              "--seconds", "S", "length of the run (at least 1; as long as asked)", [](auto& l) -> auto& { return l.load.seconds; }, kLoad),
+              "--seconds", "S", "length of the run (at least 1; as long as asked)",
+              [](auto& l) -> auto& { return l.load.seconds; }, kLoad),
           Count(
-              "--threads", "T", "client threads (0: one a core this tool may use; at most 64)", [](auto& l) -> auto& { return l.load.threads; }, kLoad),
+              "--threads", "T", "client threads (0: one a core this tool may use; at most 64)",
+              [](auto& l) -> auto& { return l.load.threads; }, kLoad),
           Count(
               "--progress-seconds", "P", "a progress line on stderr this often (0: none)",
               [](auto& l) -> auto& { return l.load.progressSeconds; }, kLoad),
@@ -80,7 +82,8 @@ const options::OptionTable<L>& Table() {
               "--busy-poll", "the client loops never sleep (the tool's own latency at its lowest)",
               [](auto& l) -> auto& { return l.load.busyPoll; }, kLoad),
           SwitchAt<L>(
-              "--refereed", "the rooms are refereed matches, played turn by turn (else rooms that relay)", [](auto& l) -> auto& { return l.load.refereed; }, kLoad),
+              "--refereed", "the rooms are refereed matches, played turn by turn (else rooms that relay)",
+              [](auto& l) -> auto& { return l.load.refereed; }, kLoad),
           SwitchAt<L>(
               "--random-tables", "join random tables across the nodes; seat times measured",
               [](auto& l) -> auto& { return l.load.randomTables; }, kLoad),
@@ -89,8 +92,8 @@ const options::OptionTable<L>& Table() {
               "--soak", "hold the clients for minutes at the game's pace (loopback only)",
               [](auto& l) -> auto& { return l.soakMode; }, kSoak),
           Count(
-              "--minutes", "M", "length of the held phase (at least 1; as long as asked)", [](auto& l) -> auto& { return l.soak.minutes; },
-              kSoak),
+              "--minutes", "M", "length of the held phase (at least 1; as long as asked)",
+              [](auto& l) -> auto& { return l.soak.minutes; }, kSoak),
           Count(
               "--sample-seconds", "S", "one sample line this often (1 to 600)",
               [](auto& l) -> auto& { return l.soak.sampleSeconds; }, kSoak),

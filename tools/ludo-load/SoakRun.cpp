@@ -127,7 +127,7 @@ struct SoakWorker {
         continue;
       }
       p.ws->SetHandler([this, &p](std::string_view m) { Handle(p, m); });
-      p.ws->Send(rt::Encode(rt::Request{rt::Auth{token, {}, {}, {}, rt::kProtocolVersion}}));
+      p.ws->Send(rt::Encode(rt::Request{rt::Auth{token, {}, {}, {}, rt::kProtocolVersion, {}}}));
       if (k % 64 == 63) io.Poll();
     }
     auto all = [&](auto pred) { return std::all_of(players.begin(), players.end(), pred); };

@@ -132,7 +132,7 @@ void UiArt::Panel(PixelCanvas& canvas) {
   float r = Short(canvas) * 0.16f;
   canvas.FillAllExact([&](Vec2 p) { return Rect(canvas, p, 0, r); }, Color{0, 0, 0, 90});
   canvas.FillAllExact([&](Vec2 p) { return Rect(canvas, p, 2, r - 2); },
-                 VerticalGradientRows(0, float(canvas.height()), kWhite, Color{220, 222, 230, 255}));
+                      VerticalGradientRows(0, float(canvas.height()), kWhite, Color{220, 222, 230, 255}));
 }
 
 void UiArt::Window(PixelCanvas& canvas) {
@@ -144,9 +144,9 @@ void UiArt::Window(PixelCanvas& canvas) {
   float edge = std::max(2.0f, Short(canvas) * 0.008f);
   canvas.FillAllExact([&](Vec2 p) { return Rect(canvas, p, 0, r); }, Color{12, 18, 40, 255});
   canvas.FillAllExact([&](Vec2 p) { return Rect(canvas, p, edge, r - edge); },
-                 VerticalGradientRows(0, h, Color{52, 66, 128, 255}, Color{30, 38, 82, 255}));
+                      VerticalGradientRows(0, h, Color{52, 66, 128, 255}, Color{30, 38, 82, 255}));
   canvas.FillAllExact([&](Vec2 p) { return sdf::Intersect(Rect(canvas, p, edge, r - edge), p.y - bar); },
-                 VerticalGradientRows(0, bar, Color{90, 150, 250, 255}, Color{50, 95, 210, 255}));
+                      VerticalGradientRows(0, bar, Color{90, 150, 250, 255}, Color{50, 95, 210, 255}));
   canvas.FillAllExact(
       [&](Vec2 p) { return sdf::Intersect(Rect(canvas, p, edge, r - edge), std::fabs(p.y - bar) - edge / 2); },
       Color{12, 18, 40, 255});
@@ -157,10 +157,10 @@ void UiArt::Button(PixelCanvas& canvas) {
   float r = Short(canvas) * 0.3f;
   canvas.FillAllExact([&](Vec2 p) { return Rect(canvas, p, 0, r); }, Color{70, 70, 80, 255});
   canvas.FillAllExact([&](Vec2 p) { return sdf::Intersect(Rect(canvas, p, 2, r - 2), p.y - (h - 6)); },
-                 VerticalGradientRows(0, h, kWhite, Color{195, 195, 205, 255}));
+                      VerticalGradientRows(0, h, kWhite, Color{195, 195, 205, 255}));
   // A lighter band over the top half gives the button its shine.
   canvas.FillAllExact([&](Vec2 p) { return sdf::Intersect(Rect(canvas, p, 5, r - 5), p.y - h * 0.45f); },
-                 Color{255, 255, 255, 70});
+                      Color{255, 255, 255, 70});
 }
 
 void UiArt::Toggle(PixelCanvas& canvas, bool on) {

@@ -59,7 +59,7 @@ SdlAudioBackend::SdlAudioBackend() {
 void SdlAudioBackend::SuspendPageSound() {
   EM_ASM({
     var sound = Module.SDL2 && Module.SDL2.audioContext;
-    if (sound && sound.state === 'running') sound.suspend();
+    if (sound&& sound.state == = 'running') sound.suspend();
   });
 }
 
@@ -97,7 +97,7 @@ void SdlAudioBackend::Play(const std::string& clip, float volume) {
 #ifdef __EMSCRIPTEN__
   EM_ASM({
     var sound = Module.SDL2 && Module.SDL2.audioContext;
-    if (sound && sound.state === 'suspended') sound.resume();
+    if (sound&& sound.state == = 'suspended') sound.resume();
   });
 #endif
   Mix_VolumeChunk(it->second.chunk, int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));

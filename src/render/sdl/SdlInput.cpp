@@ -75,10 +75,18 @@ void ShowPageKeyboard(const engine::InputField* field) {
   int kind = 0;
   if (field) {
     switch (field->contentType) {
-      case engine::InputContentType::Email: kind = 2; break;
-      case engine::InputContentType::IntegerNumber: kind = 3; break;
-      case engine::InputContentType::Password: kind = 4; break;
-      default: kind = 1; break;
+      case engine::InputContentType::Email:
+        kind = 2;
+        break;
+      case engine::InputContentType::IntegerNumber:
+        kind = 3;
+        break;
+      case engine::InputContentType::Password:
+        kind = 4;
+        break;
+      default:
+        kind = 1;
+        break;
     }
   }
   EM_ASM(

@@ -120,6 +120,7 @@ void RealtimeNetClient::AttemptOpened(uint64_t id) {
   auth.userId = nickName;
   auth.deviceKey = deviceKey;
   auth.version = rt::kProtocolVersion;
+  auth.resume = resume->id;  // the service seats only the first connection of a return, as with headers
   channel->Send(rt::Encode(rt::Request{auth}));
   channel->Send(rt::Encode(rt::Request{rt::RejoinRoom{resume->room}}));
 }
@@ -135,7 +136,8 @@ void RealtimeNetClient::AttemptText(uint64_t id, const std::string& text) {
   if (decoded)
     if (const auto* error = std::get_if<rt::ErrorMessage>(&*decoded); error && error->op == rt::Auth::kOp) {
       // Another attempt of this return was first; any other refusal ends the return.
-      if (error->code != ludo::protocol::ErrorCode::WrongState) return FailResume("the service refused it: " + error->message);
+      if (error->code != ludo::protocol::ErrorCode::WrongState)
+        return FailResume("the service refused it: " + error->message);
     }
   resume->attempts.at(id)->Close();
 }

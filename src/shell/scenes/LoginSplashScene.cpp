@@ -51,8 +51,8 @@ void MakeManagers(engine::Engine& e, const accounts::OnlineServices& services) {
     GameObject* dialog = Dialog(e, "ConnectionLostDialog", {600, 420}, root, &panel);
     DialogTitle(e, "ConnectionLostTitle", "No connection", panel);
     Label(e, "ConnectionLostText",
-          "The game cannot reach its server. Check your network; the game keeps trying to sign you in.",
-          {0, -30}, {540, 140}, 26, panel, kMuted);
+          "The game cannot reach its server. Check your network; the game keeps trying to sign you in.", {0, -30},
+          {540, 140}, 26, panel, kMuted);
     auto* controller = root->AddComponent<matchmaking::ConnectionLostController>();
     controller->canvas = dialog;
     MakeButton(e, "ConnectionLostQuit", "Quit", {0, 130}, {260, 80}, panel, kNeutral,
@@ -80,8 +80,9 @@ void Choices(engine::Engine& e, GameObject* root, accounts::SignInScreen* s) {
   s->guestLoginButton = MakeButton(e, "GuestButton", "Play as guest", {0, -50}, {520, 100}, c, kPrimary, [] {
     if (Fb()) Fb()->GuestLogin();
   });
-  s->guestCoinsLabel = Label(e, "GuestCoins", "Start with " + std::to_string(state::StaticStrings::initCoinsCountGuest) + " coins",
-                             {0, 20}, {520, 40}, 24, c, kMuted);
+  s->guestCoinsLabel =
+      Label(e, "GuestCoins", "Start with " + std::to_string(state::StaticStrings::initCoinsCountGuest) + " coins",
+            {0, 20}, {520, 40}, 24, c, kMuted);
   MakeButton(e, "EmailButton", "Sign in with e-mail", {0, 120}, {520, 100}, c, kSecondary, [] {
     if (Fb()) Fb()->IDLoginButtonPressed();
   });
@@ -96,9 +97,10 @@ void EmailDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen* s)
   s->idLoginDialog = Dialog(e, "EmailLoginDialog", {640, 720}, root, &panel);
   DialogTitle(e, "EmailLoginTitle", "Sign in with e-mail", panel, 34);
   s->loginEmail = Field(e, "LoginEmailField", "e-mail address", {0, -200}, panel, engine::InputContentType::Email, 254);
-  s->loginPassword = Field(e, "LoginPasswordField", "password", {0, -110}, panel, engine::InputContentType::Password, 128);
-  s->loginInvalidEmailorPassword =
-      Label(e, "LoginError", "Wrong e-mail or password. Check both and try again.", {0, -40}, {600, 40}, 22, panel, kError);
+  s->loginPassword =
+      Field(e, "LoginPasswordField", "password", {0, -110}, panel, engine::InputContentType::Password, 128);
+  s->loginInvalidEmailorPassword = Label(e, "LoginError", "Wrong e-mail or password. Check both and try again.",
+                                         {0, -40}, {600, 40}, 22, panel, kError);
   s->loginInvalidEmailorPassword->gameObject()->SetActive(false);
   MakeButton(e, "LoginSubmit", "Sign in", {0, 50}, {520, 96}, panel, kPrimary, [] {
     if (auto* m = accounts::PlayFabManager::Current()) m->LoginWithEmailAccount();
@@ -119,13 +121,16 @@ void RegisterDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen*
   GameObject* panel = nullptr;
   s->idRegisterDialog = Dialog(e, "RegisterDialog", {640, 760}, root, &panel);
   DialogTitle(e, "RegisterTitle", "Create an account", panel, 34);
-  s->regiterEmail = Field(e, "RegisterEmailField", "e-mail address", {0, -220}, panel, engine::InputContentType::Email, 254);
-  s->registerPassword =
-      Field(e, "RegisterPasswordField", "password (6 characters or more)", {0, -130}, panel, engine::InputContentType::Password, 128);
-  s->registerNickname = Field(e, "RegisterNicknameField", "nickname", {0, -40}, panel, engine::InputContentType::Standard, 20);
+  s->regiterEmail =
+      Field(e, "RegisterEmailField", "e-mail address", {0, -220}, panel, engine::InputContentType::Email, 254);
+  s->registerPassword = Field(e, "RegisterPasswordField", "password (6 characters or more)", {0, -130}, panel,
+                              engine::InputContentType::Password, 128);
+  s->registerNickname =
+      Field(e, "RegisterNicknameField", "nickname", {0, -40}, panel, engine::InputContentType::Standard, 20);
   s->registerInvalidInput = Label(e, "RegisterError", "", {0, 38}, {600, 60}, 22, panel, kError);
   s->registerInvalidInput->gameObject()->SetActive(false);
-  Label(e, "RegisterHint", "Capitals in the e-mail address count as lower case.", {0, 90}, {600, 36}, 20, panel, kMuted);
+  Label(e, "RegisterHint", "Capitals in the e-mail address count as lower case.", {0, 90}, {600, 36}, 20, panel,
+        kMuted);
   MakeButton(e, "RegisterSubmit", "Create account", {0, 180}, {520, 96}, panel, kPrimary, [] {
     if (auto* m = accounts::PlayFabManager::Current()) m->RegisterNewAccountWithID();
   });
@@ -139,7 +144,8 @@ void ResetDialog(engine::Engine& e, GameObject* root, accounts::SignInScreen* s)
   GameObject* panel = nullptr;
   s->forgetPasswordDialog = Dialog(e, "ResetPasswordDialog", {640, 520}, root, &panel);
   DialogTitle(e, "ResetTitle", "Reset your password", panel, 34);
-  s->resetPasswordEmail = Field(e, "ResetEmailField", "e-mail address", {0, -100}, panel, engine::InputContentType::Email, 254);
+  s->resetPasswordEmail =
+      Field(e, "ResetEmailField", "e-mail address", {0, -100}, panel, engine::InputContentType::Email, 254);
   s->resetPasswordInformationText = Label(e, "ResetInfo", "", {0, -20}, {600, 40}, 22, panel, kMuted);
   s->resetPasswordInformationText->gameObject()->SetActive(false);
   MakeButton(e, "ResetSubmit", "Send reset e-mail", {0, 80}, {520, 96}, panel, kPrimary, [] {

@@ -45,12 +45,14 @@ void MainButtons(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   menu->menuCanvas = c;
   MakeButton(e, "TwoPlayerButton", "2 Players online", {360, 460}, {560, 110}, c, kPrimary,
              [menu] { menu->ShowGameConfiguration(0); });
-  menu->FourPlayerMenuButton = MakeButton(e, "FourPlayerButton", "4 Players online", {360, 580}, {560, 110}, c,
-                                          kPrimary, [menu] { menu->ShowGameConfiguration(1); })
-                                   ->gameObject();
-  menu->PrivateMenuButton = MakeButton(e, "PrivateButton", "Private room", {360, 700}, {560, 110}, c, kSecondary,
-                                       [menu] { menu->ShowGameConfiguration(2); })
-                                ->gameObject();
+  menu->FourPlayerMenuButton =
+      MakeButton(e, "FourPlayerButton", "4 Players online", {360, 580}, {560, 110}, c, kPrimary, [menu] {
+        menu->ShowGameConfiguration(1);
+      })->gameObject();
+  menu->PrivateMenuButton =
+      MakeButton(e, "PrivateButton", "Private room", {360, 700}, {560, 110}, c, kSecondary, [menu] {
+        menu->ShowGameConfiguration(2);
+      })->gameObject();
   menu->privateHint =
       Label(e, "PrivateHint", "Private rooms need an account (not a guest)", {360, 770}, {600, 36}, 20, c, kMuted)
           ->gameObject();
@@ -64,10 +66,10 @@ void MainButtons(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   // A guest links the account to a social sign-in for a coin reward.
   const std::string linkLabel =
       "Link account  +" + std::to_string(state::StaticStrings::CoinsForLinkToFacebook) + " coins";
-  menu->FacebookLinkButton = MakeButton(e, "FacebookLinkButton", linkLabel, {360, 362}, {420, 64}, c,
-                                        {59, 89, 152, 255}, [] {
-                                          if (auto* fb = accounts::FacebookManager::Current()) fb->FBLinkAccount();
-                                        })->gameObject();
+  menu->FacebookLinkButton =
+      MakeButton(e, "FacebookLinkButton", linkLabel, {360, 362}, {420, 64}, c, {59, 89, 152, 255}, [] {
+        if (auto* fb = accounts::FacebookManager::Current()) fb->FBLinkAccount();
+      })->gameObject();
   MakeButton(e, "SignOutButton", "Sign out", {360, 1180}, {260, 70}, c, kNeutral, [menu] { menu->SignOutPressed(); });
 }
 
@@ -83,7 +85,8 @@ void Configuration(engine::Engine& e, GameObject* root, InitMenuScript* menu, Ga
   Label(e, "ModeLabel", "Rules", {0, -360}, {600, 40}, 26, panel, kMuted);
   const char* modeNames[] = {"Classic", "Master", "Quick"};
   for (int i = 0; i < 3; ++i)
-    config->Toggles.push_back(Switch(e, "ModeToggle" + std::to_string(i), modeNames[i], {-200.0f + 200 * i, -300}, panel));
+    config->Toggles.push_back(
+        Switch(e, "ModeToggle" + std::to_string(i), modeNames[i], {-200.0f + 200 * i, -300}, panel));
   Label(e, "ModeHint", "Master and Quick: capture once before entering your home stretch", {0, -235}, {620, 36}, 20,
         panel, kMuted);
   Label(e, "StakeLabel", "Stake (coins each player puts in)", {0, -160}, {600, 40}, 26, panel, kMuted);
@@ -113,7 +116,8 @@ void Configuration(engine::Engine& e, GameObject* root, InitMenuScript* menu, Ga
     menu->ForgetPrivateRoomTerms();  // what was shown belongs to the code before this edit
   });
   menu->privateCodeText = codeText;
-  MakeButton(e, "PrivateJoinButton", "Join", {200, -20}, {160, 72}, priv, kSecondary, [menu] { menu->JoinPrivateByCode(); });
+  MakeButton(e, "PrivateJoinButton", "Join", {200, -20}, {160, 72}, priv, kSecondary,
+             [menu] { menu->JoinPrivateByCode(); });
   // The room's stake, shown once the server has answered for the code, and the confirmation.
   menu->privateStakeText = Label(e, "PrivateStakeText", "", {-90, 52}, {400, 40}, 22, priv, {255, 214, 90, 255}, true);
   menu->privateStakeText->gameObject()->SetActive(false);
@@ -137,7 +141,11 @@ void Tables(engine::Engine& e, GameObject* root, InitMenuScript* menu, GameObjec
   auto* selection = c->AddComponent<economy::TableSelection>();
   selection->notice = Label(e, "TablesNotice", "", {360, 320}, {680, 40}, 24, c, kMuted);
   // A column a seat count: its practice table (shown without the server) or its staked ones.
-  struct Table { int seats; int fee; int row; };
+  struct Table {
+    int seats;
+    int fee;
+    int row;
+  };
   std::vector<Table> tables = {{2, 0, 0}, {4, 0, 0}};
   int row = 0;
   for (int fee : economy::TableSelection::Stakes()) {
@@ -193,10 +201,9 @@ void TwoSeatShow(engine::Engine& e, GameObject* panel, matchmaking::ControlAvata
   show->potCoin = coin->GetComponent<engine::Image>();
   Label(e, "PotLabel", "Pot", {220, -230}, {160, 36}, 22, piles, kMuted);
   show->potText = Label(e, "PotText", "0", {220, -100}, {200, 44}, 32, piles, kInk, true);
-  show->cantPlayNowOppo =
-      Label(e, "CantPlayNowOppo", "Your opponent can't play now. Back to the menu in a moment.", {0, 230}, {620, 70},
-            24, holder, kError)
-          ->gameObject();
+  show->cantPlayNowOppo = Label(e, "CantPlayNowOppo", "Your opponent can't play now. Back to the menu in a moment.",
+                                {0, 230}, {620, 70}, 24, holder, kError)
+                              ->gameObject();
   show->cantPlayNowOppo->SetActive(false);
   holder->SetActive(false);
 }
@@ -222,8 +229,10 @@ void MatchUp(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
     // An empty seat searches: faces flick by inside a turning ring, with the word under them.
     GameObject* searching = e.CreateObject("Searching" + std::to_string(i), seat);
     searching->transform.size = {150, 150};
-    GameObject* face = Panel(e, "SearchFace" + std::to_string(i), {0, 0}, {120, 120}, searching, {255, 255, 255, 110}, "avatar:0");
-    GameObject* ring = Panel(e, "SearchRing" + std::to_string(i), {0, 0}, {150, 150}, searching, {120, 190, 255, 255}, "timer_ring");
+    GameObject* face =
+        Panel(e, "SearchFace" + std::to_string(i), {0, 0}, {120, 120}, searching, {255, 255, 255, 110}, "avatar:0");
+    GameObject* ring =
+        Panel(e, "SearchRing" + std::to_string(i), {0, 0}, {150, 150}, searching, {120, 190, 255, 255}, "timer_ring");
     ring->GetComponent<engine::Image>()->fillMethod = engine::FillMethod::Radial360;
     control->emptySeatText[size_t(i)] =
         Label(e, "SearchText" + std::to_string(i), "Searching...", {0, 104}, {200, 56}, 22, searching, kMuted);
@@ -233,27 +242,34 @@ void MatchUp(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
     for (int a = 0; a < 16; ++a) indicator->faces.push_back("avatar:" + std::to_string(a));
     indicator->faceOffset = size_t(5 * i);
     control->OppoProgressBar[i] = searching;
-    GameObject* avatar = Panel(e, "OppoAvatar" + std::to_string(i), {0, 0}, {140, 140}, seat, {255, 255, 255, 255}, "avatar:0");
+    GameObject* avatar =
+        Panel(e, "OppoAvatar" + std::to_string(i), {0, 0}, {140, 140}, seat, {255, 255, 255, 255}, "avatar:0");
     Panel(e, "OppoFrame" + std::to_string(i), {0, 0}, {150, 150}, avatar, {255, 255, 255, 255}, "avatar_frame");
     control->OppoAvatar[i] = avatar;
     control->OppoAvatarImage[i] = avatar->GetComponent<engine::Image>();
     control->OppoName[i] = Label(e, "OppoName" + std::to_string(i), "", {0, 100}, {200, 40}, 22, avatar, kInk);
-    control->InviteToJoinButtons[i] = Label(e, "InviteSeat" + std::to_string(i), "Share the code", {0, 148}, {190, 36}, 20, seat, kMuted)->gameObject();
+    control->InviteToJoinButtons[i] =
+        Label(e, "InviteSeat" + std::to_string(i), "Share the code", {0, 148}, {190, 36}, 20, seat, kMuted)
+            ->gameObject();
   }
   control->statusText = Label(e, "MatchStatus", "", {0, 190}, {640, 40}, 26, panel, kInk);
   TwoSeatShow(e, panel, control);
   // The code on the left of its panel, the share button inside it on the right.
   control->RoomIDObject = Panel(e, "RoomCode", {0, 280}, {560, 110}, panel, {24, 30, 50, 255}, "panel");
   Label(e, "RoomCodeLabel", "Room code", {-80, -30}, {340, 34}, 20, control->RoomIDObject, kMuted);
-  control->RoomIDText = Label(e, "RoomCodeText", "Fetching...", {-80, 18}, {340, 56}, 40, control->RoomIDObject, kInk, true);
-  MakeButton(e, "ShareCode", "Share", {185, 0}, {150, 72}, control->RoomIDObject, kSecondary, [control] { control->ShareCode(); });
+  control->RoomIDText =
+      Label(e, "RoomCodeText", "Fetching...", {-80, 18}, {340, 56}, 40, control->RoomIDObject, kInk, true);
+  MakeButton(e, "ShareCode", "Share", {185, 0}, {150, 72}, control->RoomIDObject, kSecondary,
+             [control] { control->ShareCode(); });
   control->startButtonPrivate = MakeButton(e, "StartPrivate", "Start match", {0, 390}, {420, 90}, panel, kPrimary,
                                            [control] { control->StartGamePrivate(); });
   control->startHint = Label(e, "StartHint", "", {0, 448}, {620, 30}, 20, panel, kMuted);
-  control->CancelButton = MakeButton(e, "CancelPrivate", "Cancel", {0, 500}, {260, 70}, panel, kNeutral,
-                                     [control] { control->CancelPrivateRoom(); })->gameObject();
-  control->cancelGameButton = MakeButton(e, "CancelMatch", "Cancel", {0, 480}, {260, 76}, panel, kNeutral,
-                                         [control] { control->cancelMatching(); })->gameObject();
+  control->CancelButton = MakeButton(e, "CancelPrivate", "Cancel", {0, 500}, {260, 70}, panel, kNeutral, [control] {
+                            control->CancelPrivateRoom();
+                          })->gameObject();
+  control->cancelGameButton = MakeButton(e, "CancelMatch", "Cancel", {0, 480}, {260, 76}, panel, kNeutral, [control] {
+                                control->cancelMatching();
+                              })->gameObject();
   control->backButton = control->cancelGameButton;
   BackPresses(screen, {control->CancelButton->GetComponent<engine::Button>(),
                        control->cancelGameButton->GetComponent<engine::Button>()});
@@ -277,7 +293,8 @@ void RenameDialog(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   menu->changeDialog = Dialog(e, "RenameDialog", {600, 440}, root, &panel);
   DialogTitle(e, "RenameTitle", "Your name at the table", panel, 32);
   menu->inputNewName = Field(e, "RenameField", "new name", {0, -50}, panel, engine::InputContentType::Standard, 20);
-  menu->tooShortText = Label(e, "RenameTooShort", "Type a name first.", {0, 20}, {560, 36}, 22, panel, kError)->gameObject();
+  menu->tooShortText =
+      Label(e, "RenameTooShort", "Type a name first.", {0, 20}, {560, 36}, 22, panel, kError)->gameObject();
   menu->tooShortText->SetActive(false);
   MakeButton(e, "RenameOk", "Save", {-120, 130}, {200, 80}, panel, kPrimary, [menu] { menu->changeUserName(); });
   MakeButton(e, "RenameCancel", "Cancel", {120, 130}, {200, 80}, panel, kNeutral,
@@ -328,9 +345,11 @@ void NoticeDialog(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
 void RateWindow(engine::Engine& e, GameObject* root, InitMenuScript* menu) {
   GameObject* panel = nullptr;
   menu->rateWindow = Dialog(e, "RateWindow", {600, 400}, root, &panel, false);
-  Label(e, "RateText", "Enjoying Ludo Vorlo? Rate it in the store, it helps a lot.", {0, -60}, {540, 120}, 28, panel, kInk);
+  Label(e, "RateText", "Enjoying Ludo Vorlo? Rate it in the store, it helps a lot.", {0, -60}, {540, 120}, 28, panel,
+        kInk);
   MakeButton(e, "RateOk", "Rate now", {-120, 110}, {220, 80}, panel, kPrimary, [menu] { menu->QuitApp(); });
-  MakeButton(e, "RateLater", "Later", {120, 110}, {200, 80}, panel, kNeutral, [menu] { menu->rateWindow->SetActive(false); });
+  MakeButton(e, "RateLater", "Later", {120, 110}, {200, 80}, panel, kNeutral,
+             [menu] { menu->rateWindow->SetActive(false); });
   menu->rateWindow->SetActive(false);
 }
 
@@ -364,8 +383,8 @@ void BuildMenuScene(engine::Engine& e) {
   GameObject* coinsPanel = nullptr;
   GameObject* coinsDialog = Dialog(e, "NotEnoughCoinsDialog", {660, 560}, root, &coinsPanel, false);
   auto* coinsText = coinsDialog->AddComponent<NotEnoughCoinsText>();
-  coinsText->text = Label(e, "NotEnoughCoinsText", NotEnoughCoinsText::TextFor(false), {0, -160}, {600, 160}, 28,
-                          coinsPanel, kInk);
+  coinsText->text =
+      Label(e, "NotEnoughCoinsText", NotEnoughCoinsText::TextFor(false), {0, -160}, {600, 160}, 28, coinsPanel, kInk);
   // A way back for a player short of coins: a video pays coins at once.
   VideoRewardRow video = BuildVideoRewardRow(e, "NotEnoughCoinsVideo", {0, 20}, coinsPanel);
   menu->rewardDialogText = video.offer;

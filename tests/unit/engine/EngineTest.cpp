@@ -73,7 +73,8 @@ TEST(Engine, TweenMovesLinearlyAndEndsOnTime) {
   auto* c = e.CreateObject("o")->AddComponent<Component>();
   Vec2 last{};
   double endedAt = -1;
-  e.tweens().Move(c, {0, 0}, {60, 30}, 0.5, e.time(), [&](Vec2 p) { last = p; }, [&] { endedAt = e.time(); });
+  e.tweens().Move(
+      c, {0, 0}, {60, 30}, 0.5, e.time(), [&](Vec2 p) { last = p; }, [&] { endedAt = e.time(); });
   clock.Advance(0.25);
   EXPECT_NEAR(last.x, 30, 1.5);
   EXPECT_NEAR(last.y, 15, 0.8);
@@ -87,7 +88,10 @@ TEST(Engine, EventDrivenClockJumpsToEachDueTime) {
   EventDrivenClock clock(e);
   auto* c = e.CreateObject("o")->AddComponent<Component>();
   std::vector<double> at;
-  c->After(2.0, [&] { at.push_back(e.time()); c->After(0.13, [&] { at.push_back(e.time()); }); });
+  c->After(2.0, [&] {
+    at.push_back(e.time());
+    c->After(0.13, [&] { at.push_back(e.time()); });
+  });
   e.tweens().Move(c, {0, 0}, {1, 1}, 0.7, 0, nullptr, [&] { at.push_back(e.time()); });
   while (clock.RunNext()) {
   }
@@ -101,7 +105,10 @@ TEST(Engine, EventDrivenClockJumpsToEachDueTime) {
 TEST(Engine, SceneLoadKeepsPersistentObjectsAndDestroysTheRest) {
   Engine e;
   int builds = 0;
-  e.scenes().Register("A", [&](Engine& en) { ++builds; en.CreateObject("inA"); });
+  e.scenes().Register("A", [&](Engine& en) {
+    ++builds;
+    en.CreateObject("inA");
+  });
   e.scenes().Register("B", [&](Engine& en) { en.CreateObject("inB"); });
   EXPECT_FALSE(e.scenes().LoadScene("Missing"));
   e.scenes().LoadScene("A");
@@ -249,17 +256,57 @@ TEST(Widgets, InputFieldEditsAtTheCaretAndReplacesItsSelection) {
     size_t caret;
   };
   const Case cases[] = {
-      {"type in the middle", [](InputField& f) { f.MoveCaret(-3); f.AppendText("X"); }, "h\xC3\xA9Xllo", 3},
-      {"left past the start stops", [](InputField& f) { f.MoveCaret(-9); f.AppendText(">"); }, ">h\xC3\xA9llo", 1},
-      {"backspace after the accent", [](InputField& f) { f.MoveCaret(-3); f.Backspace(); }, "hllo", 1},
+      {"type in the middle",
+       [](InputField& f) {
+         f.MoveCaret(-3);
+         f.AppendText("X");
+       },
+       "h\xC3\xA9Xllo", 3},
+      {"left past the start stops",
+       [](InputField& f) {
+         f.MoveCaret(-9);
+         f.AppendText(">");
+       },
+       ">h\xC3\xA9llo", 1},
+      {"backspace after the accent",
+       [](InputField& f) {
+         f.MoveCaret(-3);
+         f.Backspace();
+       },
+       "hllo", 1},
       {"delete at the end does nothing", [](InputField& f) { f.Delete(); }, "h\xC3\xA9llo", 5},
-      {"home then delete", [](InputField& f) { f.MoveCaretTo(false); f.Delete(); }, "\xC3\xA9llo", 0},
-      {"select all and type", [](InputField& f) { f.SelectAll(); f.AppendText("new"); }, "new", 3},
-      {"shift+left twice and backspace", [](InputField& f) { f.MoveCaret(-1, true); f.MoveCaret(-1, true); f.Backspace(); },
+      {"home then delete",
+       [](InputField& f) {
+         f.MoveCaretTo(false);
+         f.Delete();
+       },
+       "\xC3\xA9llo", 0},
+      {"select all and type",
+       [](InputField& f) {
+         f.SelectAll();
+         f.AppendText("new");
+       },
+       "new", 3},
+      {"shift+left twice and backspace",
+       [](InputField& f) {
+         f.MoveCaret(-1, true);
+         f.MoveCaret(-1, true);
+         f.Backspace();
+       },
        "h\xC3\xA9l", 3},
       {"an arrow over a selection lands on its side",
-       [](InputField& f) { f.MoveCaretTo(false, true); f.MoveCaret(1); f.AppendText("|"); }, "h\xC3\xA9llo|", 6},
-      {"shift+home selects to the start", [](InputField& f) { f.MoveCaret(-1); f.MoveCaretTo(false, true); f.Delete(); },
+       [](InputField& f) {
+         f.MoveCaretTo(false, true);
+         f.MoveCaret(1);
+         f.AppendText("|");
+       },
+       "h\xC3\xA9llo|", 6},
+      {"shift+home selects to the start",
+       [](InputField& f) {
+         f.MoveCaret(-1);
+         f.MoveCaretTo(false, true);
+         f.Delete();
+       },
        "o", 0},
   };
   for (const auto& c : cases) {

@@ -38,8 +38,10 @@ struct PageLoopTest : ::testing::Test {
   // Fires the outstanding request as the tab would and runs a frame that asks to rest `rest`.
   void Fire(double rest) {
     ASSERT_EQ(tab.frames + tab.timers, 1) << "exactly one callback is outstanding";
-    if (tab.frames) --tab.frames;
-    else --tab.timers;
+    if (tab.frames)
+      --tab.frames;
+    else
+      --tab.timers;
     loop.Run([&] {
       ++ran;
       return rest;

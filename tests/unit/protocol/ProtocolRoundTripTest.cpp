@@ -47,7 +47,7 @@ rt::RoomOptions Options() { return {3, false, false, kProps, {"m", "pc"}}; }
 rt::PlayerInfo Player() { return {2, "BBBB", "BBBB", true}; }
 
 // Realtime requests.
-void Fill(rt::Auth& m) { m = {"tok", "user", "UID", std::string(64, 'k'), rt::kProtocolVersion}; }
+void Fill(rt::Auth& m) { m = {"tok", "user", "UID", std::string(64, 'k'), rt::kProtocolVersion, "r-1"}; }
 void Fill(rt::JoinLobby&) {}
 void Fill(rt::LeaveLobby&) {}
 void Fill(rt::JoinRandomOrCreate& m) { m = {kProps, 4, rt::MatchMode::RandomMatching, "04711234", Options()}; }

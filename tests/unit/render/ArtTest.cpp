@@ -171,10 +171,18 @@ TEST(PixelCanvas, TheExactFillPaintsWhatTheFullOneDoes) {
   using render::sdf::Union;
   const int w = 97, h = 61;
   const std::function<float(Vec2)> shapes[] = {
-      [](Vec2 p) { return RoundBox(p, {48.5f, 30.5f}, {48.5f, 30.5f}, 9.7f); },
-      [](Vec2 p) { return RoundBox(p, {48.5f, 30.5f}, {46.5f, 28.5f}, -1.3f); },
-      [](Vec2 p) { return Intersect(RoundBox(p, {48.5f, 30.5f}, {45, 27}, 6), std::fabs(p.y - 17.3f) - 1.1f); },
-      [](Vec2 p) { return Union(render::sdf::Circle(p, {20, 20}, 13.4f), render::sdf::Segment(p, {20, 20}, {80, 50}, 3)); },
+      [](Vec2 p) {
+        return RoundBox(p, {48.5f, 30.5f}, {48.5f, 30.5f}, 9.7f);
+      },
+      [](Vec2 p) {
+        return RoundBox(p, {48.5f, 30.5f}, {46.5f, 28.5f}, -1.3f);
+      },
+      [](Vec2 p) {
+        return Intersect(RoundBox(p, {48.5f, 30.5f}, {45, 27}, 6), std::fabs(p.y - 17.3f) - 1.1f);
+      },
+      [](Vec2 p) {
+        return Union(render::sdf::Circle(p, {20, 20}, 13.4f), render::sdf::Segment(p, {20, 20}, {80, 50}, 3));
+      },
   };
   auto gradient = render::VerticalGradient(0, float(h), Color{255, 255, 255, 255}, Color{20, 40, 200, 180});
   auto rows = render::VerticalGradientRows(0, float(h), Color{255, 255, 255, 255}, Color{20, 40, 200, 180});
