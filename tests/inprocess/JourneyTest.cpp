@@ -8,6 +8,8 @@
 #include "matchmaking/ConnectionLostController.h"
 #include "services/net/NetIo.h"
 #include "tests/inprocess/support/GameDevice.h"
+#include "tests/inprocess/support/InProcessTable.h"
+#include "tests/journeys/TableJourneys.h"
 
 namespace ludo::inprocess {
 namespace {
@@ -22,22 +24,10 @@ std::string SplashStatus(GameDevice& d) {
   return text ? text->text : "(no loading screen)";
 }
 
-class Journey : public World {};
+class Journey : public InProcessTable {};
 
 TEST_F(Journey, ALoneGuestAtAFourSeatTableGetsThreeBotsAndFinishes) {
-  GameDevice a(*this, "a", "guest;table:Quick:FourPlayer:1;auto;leave;quit");
-  auto signedIn = a.WaitFor("signed_in", 30);
-  ASSERT_TRUE(signedIn) << a.Dump();
-  EXPECT_EQ(Coins(*signedIn), 2);  // a new guest
-  auto start = a.WaitFor("match_start", 60);
-  ASSERT_TRUE(start) << a.Dump();
-  int bots = 0;
-  for (const auto& seat : start->at("seats").as_array()) bots += std::string(seat.as_string()).rfind("_BOT", 0) == 0;
-  EXPECT_EQ(bots, 3);
-  auto end = a.WaitFor("match_end", 3600);
-  ASSERT_TRUE(end) << a.Dump();
-  EXPECT_EQ(end->at("places").as_array().size(), 4u);
-  EXPECT_TRUE(a.WaitFor("profile", 60)) << a.Dump();
+  journeys::ALoneGuestAtAFourSeatTableGetsThreeBotsAndFinishes(*this);
 }
 
 TEST_F(Journey, ASeatTheWalletCannotHoldIsRefusedAndTheDeviceIsBackInTheMenuSayingWhy) {
