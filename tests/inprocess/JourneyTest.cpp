@@ -16,7 +16,6 @@ namespace {
 
 using boost::json::object;
 
-int Coins(const object& o) { return static_cast<int>(o.at("coins").to_number<int64_t>()); }
 bool IsScene(const object& o, const char* name) { return Str(o, "name") == name; }
 std::string SplashStatus(GameDevice& d) {
   auto* label = d.engine().Find("SplashStatus");
@@ -58,31 +57,11 @@ TEST_F(Journey, ASeatTheWalletCannotHoldIsRefusedAndTheDeviceIsBackInTheMenuSayi
 }
 
 TEST_F(Journey, AnOfflineTableAgainstABotIsPlayedToTheResultsAndChargesItsFee) {
-  GameDevice a(*this, "a", "guest;offline:2:1;auto;leave;quit");
-  auto start = a.WaitFor("match_start", 60);
-  ASSERT_TRUE(start) << a.Dump();
-  ASSERT_EQ(start->at("seats").as_array().size(), 2u);
-  EXPECT_EQ(std::string(start->at("seats").as_array().at(1).as_string()), "_BOT0");
-  auto end = a.WaitFor("match_end", 3600);
-  ASSERT_TRUE(end) << a.Dump();
-  bool won = std::string(end->at("places").as_array().at(0).as_string()) != "_BOT0";
-  auto profile = a.WaitFor("profile", 60);
-  ASSERT_TRUE(profile) << a.Dump();
-  EXPECT_EQ(Coins(*profile), won ? 3 : 1);
+  journeys::AnOfflineTableAgainstABotIsPlayedToTheResultsAndChargesItsFee(*this);
 }
 
 TEST_F(Journey, ASecondRunWithTheSameHomeSignsInByItselfToTheSameAccount) {
-  std::string first;
-  {
-    GameDevice a(*this, "a", "guest;quit");
-    auto signedIn = a.WaitFor("signed_in", 30);
-    ASSERT_TRUE(signedIn) << a.Dump();
-    first = Str(*signedIn, "id");
-  }
-  GameDevice again(*this, "a", "guest;quit");
-  auto signedIn = again.WaitFor("signed_in", 30);
-  ASSERT_TRUE(signedIn) << again.Dump();
-  EXPECT_EQ(Str(*signedIn, "id"), first);
+  journeys::ASecondRunWithTheSameHomeSignsInByItselfToTheSameAccount(*this);
 }
 
 TEST_F(Journey, AServerRestartReturnsToTheSignInSceneAndTheGuestSignsInAgainByItself) {

@@ -221,4 +221,31 @@ void PlayAgainOnTheResultsLooksForTheSameTableAndStakeAgain(JourneyTable& table)
   EXPECT_EQ(Coins(*profile), coins);
 }
 
+void AnOfflineTableAgainstABotIsPlayedToTheResultsAndChargesItsFee(JourneyTable& table) {
+  auto& a = table.Join("a", "guest;offline:2:1;auto;leave;quit", 15);
+  auto start = a.WaitFor("match_start", kStep);
+  ASSERT_TRUE(start) << a.Dump();
+  ASSERT_EQ(start->at("seats").as_array().size(), 2u);
+  EXPECT_EQ(std::string(start->at("seats").as_array().at(1).as_string()), "_BOT0");
+  auto end = a.WaitFor("match_end", kMatch);
+  ASSERT_TRUE(end) << a.Dump();
+  const bool won = First(*end) != "_BOT0";
+  auto profile = a.WaitFor("profile", kStep);
+  ASSERT_TRUE(profile) << a.Dump();
+  EXPECT_EQ(Coins(*profile), won ? 3 : 1);
+}
+
+void ASecondRunWithTheSameHomeSignsInByItselfToTheSameAccount(JourneyTable& table) {
+  auto& first = table.Join("a", "guest;quit", 16);
+  auto signedIn = first.WaitFor("signed_in", kStep);
+  ASSERT_TRUE(signedIn) << first.Dump();
+  ASSERT_EQ(first.Exit(kQuit), 0) << first.Dump();
+  table.Kill(first);
+  // The remembered kind signs in at start; the plan's guest step finds the menu already there.
+  auto& again = table.Join("a", "guest;quit", 17);
+  auto signedAgain = again.WaitFor("signed_in", kStep);
+  ASSERT_TRUE(signedAgain) << again.Dump();
+  EXPECT_EQ(Str(*signedAgain, "id"), Str(*signedIn, "id"));
+}
+
 }  // namespace ludo::journeys

@@ -46,4 +46,12 @@ void AKilledClientStartedAgainWithTheSameHomeComesBackToItsSeat(JourneyTable& ta
 /// new table of the same mode, size and stake; the coins after both matches are as the server keeps them.
 void PlayAgainOnTheResultsLooksForTheSameTableAndStakeAgain(JourneyTable& table);
 
+/// A guest's offline table against one bot is played to the results and charges its fee of 1
+/// (a win pays 2): the coins the server keeps afterwards.
+void AnOfflineTableAgainstABotIsPlayedToTheResultsAndChargesItsFee(JourneyTable& table);
+
+/// Device "a" signs in as a new guest and quits; started again with the same home it signs in by
+/// itself to the same account.
+void ASecondRunWithTheSameHomeSignsInByItselfToTheSameAccount(JourneyTable& table);
+
 }  // namespace ludo::journeys

@@ -18,9 +18,6 @@ using e2e::ProcessTable;
 using e2e::Str;
 
 constexpr double kSignIn = 30;
-constexpr double kMatch = 420;  // a deadline, not a wait: a loaded machine (every journey side by side) may need it
-
-int Coins(const object& o) { return static_cast<int>(o.at("coins").to_number<int64_t>()); }
 
 class OnlineMatch : public ::testing::Test {
  protected:
@@ -98,6 +95,22 @@ TEST_F(OnlineMatch, PlayAgainOnTheResultsLooksForTheSameTableAndStakeAgain) {
   journeys::PlayAgainOnTheResultsLooksForTheSameTableAndStakeAgain(table);
 }
 
+TEST_F(OnlineMatch, AnOfflineTableAgainstABotIsPlayedToTheResultsAndChargesItsFee) {
+  auto table = Table(kFast);
+  journeys::AnOfflineTableAgainstABotIsPlayedToTheResultsAndChargesItsFee(table);
+}
+
+TEST_F(OnlineMatch, ASecondRunWithTheSameHomeSignsInByItselfToTheSameAccount) {
+  auto table = Table();
+  journeys::ASecondRunWithTheSameHomeSignsInByItselfToTheSameAccount(table);
+  if (HasFatalFailure()) return;
+  // The remembered kind is a plain preference; the guest's id is not (it is in the secure store).
+  std::ifstream prefs(table.dir() + "/a/prefs.txt");
+  std::string text((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("LoggedType"), std::string::npos);
+  EXPECT_EQ(text.find("unique_identifier"), std::string::npos);
+}
+
 // The journeys of the processes alone: signals, files and the command line.
 
 TEST_F(OnlineMatch, ASeatStoppedMidMatchIsPlayedByTheServerAndTheOtherFinishes) {
@@ -143,43 +156,6 @@ TEST_F(OnlineMatch, APlayerWhoLeavesOnPurposeIsNotGivenTheSeatBack) {
   auto signedB = b.WaitFor("signed_in", kSignIn);
   ASSERT_TRUE(signedB) << b.Dump();
   for (const auto& line : b.process().lines()) EXPECT_EQ(line.find("GameScene"), std::string::npos) << line;
-}
-
-TEST_F(OnlineMatch, AnOfflineTableAgainstABotIsPlayedToTheResultsAndChargesItsFee) {
-  RunAt(kFast);
-  Client a(dir, "a", server->address(), "guest;offline:2:1;auto;leave;quit", kFast);
-  auto start = a.WaitFor("match_start", 60);
-  ASSERT_TRUE(start) << a.Dump();
-  ASSERT_EQ(start->at("seats").as_array().size(), 2u);
-  EXPECT_EQ(std::string(start->at("seats").as_array().at(1).as_string()), "_BOT0");
-  auto end = a.WaitFor("match_end", kMatch);
-  ASSERT_TRUE(end) << a.Dump();
-  bool won = std::string(end->at("places").as_array().at(0).as_string()) != "_BOT0";
-  auto profile = a.WaitFor("profile", 60);
-  ASSERT_TRUE(profile);
-  EXPECT_EQ(Coins(*profile), won ? 3 : 1);
-}
-
-TEST_F(OnlineMatch, ASecondRunWithTheSameHomeSignsInByItselfToTheSameAccount) {
-  RunAt();
-  std::string first;
-  {
-    Client a(dir, "a", server->address(), "guest;quit");
-    auto signedIn = a.WaitFor("signed_in", kSignIn);
-    ASSERT_TRUE(signedIn) << a.Dump();
-    first = Str(*signedIn, "id");
-    ASSERT_EQ(a.process().Wait(std::chrono::seconds(30)), 0);
-  }
-  // The remembered kind signs in at start; the plan's guest step finds the menu already there.
-  Client again(dir, "a", server->address(), "guest;quit");
-  auto signedIn = again.WaitFor("signed_in", kSignIn);
-  ASSERT_TRUE(signedIn) << again.Dump();
-  EXPECT_EQ(Str(*signedIn, "id"), first);
-  // The remembered kind is a plain preference; the guest's id is not (it is in the secure store).
-  std::ifstream prefs(dir + "/a/prefs.txt");
-  std::string text((std::istreambuf_iterator<char>(prefs)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("LoggedType"), std::string::npos);
-  EXPECT_EQ(text.find("unique_identifier"), std::string::npos);
 }
 
 TEST_F(OnlineMatch, StoppingTheServerReturnsToTheSignInSceneAndTheClientSignsInAgainByItself) {
