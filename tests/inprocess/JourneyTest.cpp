@@ -8,13 +8,14 @@
 #include "matchmaking/ConnectionLostController.h"
 #include "services/net/NetIo.h"
 #include "tests/inprocess/support/GameDevice.h"
+#include "tests/inprocess/support/InProcessTable.h"
+#include "tests/journeys/TableJourneys.h"
 
 namespace ludo::inprocess {
 namespace {
 
 using boost::json::object;
 
-int Coins(const object& o) { return static_cast<int>(o.at("coins").to_number<int64_t>()); }
 bool IsScene(const object& o, const char* name) { return Str(o, "name") == name; }
 std::string SplashStatus(GameDevice& d) {
   auto* label = d.engine().Find("SplashStatus");
@@ -22,22 +23,10 @@ std::string SplashStatus(GameDevice& d) {
   return text ? text->text : "(no loading screen)";
 }
 
-class Journey : public World {};
+class Journey : public InProcessTable {};
 
 TEST_F(Journey, ALoneGuestAtAFourSeatTableGetsThreeBotsAndFinishes) {
-  GameDevice a(*this, "a", "guest;table:Quick:FourPlayer:1;auto;leave;quit");
-  auto signedIn = a.WaitFor("signed_in", 30);
-  ASSERT_TRUE(signedIn) << a.Dump();
-  EXPECT_EQ(Coins(*signedIn), 2);  // a new guest
-  auto start = a.WaitFor("match_start", 60);
-  ASSERT_TRUE(start) << a.Dump();
-  int bots = 0;
-  for (const auto& seat : start->at("seats").as_array()) bots += std::string(seat.as_string()).rfind("_BOT", 0) == 0;
-  EXPECT_EQ(bots, 3);
-  auto end = a.WaitFor("match_end", 3600);
-  ASSERT_TRUE(end) << a.Dump();
-  EXPECT_EQ(end->at("places").as_array().size(), 4u);
-  EXPECT_TRUE(a.WaitFor("profile", 60)) << a.Dump();
+  journeys::ALoneGuestAtAFourSeatTableGetsThreeBotsAndFinishes(*this);
 }
 
 TEST_F(Journey, ASeatTheWalletCannotHoldIsRefusedAndTheDeviceIsBackInTheMenuSayingWhy) {
@@ -68,31 +57,11 @@ TEST_F(Journey, ASeatTheWalletCannotHoldIsRefusedAndTheDeviceIsBackInTheMenuSayi
 }
 
 TEST_F(Journey, AnOfflineTableAgainstABotIsPlayedToTheResultsAndChargesItsFee) {
-  GameDevice a(*this, "a", "guest;offline:2:1;auto;leave;quit");
-  auto start = a.WaitFor("match_start", 60);
-  ASSERT_TRUE(start) << a.Dump();
-  ASSERT_EQ(start->at("seats").as_array().size(), 2u);
-  EXPECT_EQ(std::string(start->at("seats").as_array().at(1).as_string()), "_BOT0");
-  auto end = a.WaitFor("match_end", 3600);
-  ASSERT_TRUE(end) << a.Dump();
-  bool won = std::string(end->at("places").as_array().at(0).as_string()) != "_BOT0";
-  auto profile = a.WaitFor("profile", 60);
-  ASSERT_TRUE(profile) << a.Dump();
-  EXPECT_EQ(Coins(*profile), won ? 3 : 1);
+  journeys::AnOfflineTableAgainstABotIsPlayedToTheResultsAndChargesItsFee(*this);
 }
 
 TEST_F(Journey, ASecondRunWithTheSameHomeSignsInByItselfToTheSameAccount) {
-  std::string first;
-  {
-    GameDevice a(*this, "a", "guest;quit");
-    auto signedIn = a.WaitFor("signed_in", 30);
-    ASSERT_TRUE(signedIn) << a.Dump();
-    first = Str(*signedIn, "id");
-  }
-  GameDevice again(*this, "a", "guest;quit");
-  auto signedIn = again.WaitFor("signed_in", 30);
-  ASSERT_TRUE(signedIn) << again.Dump();
-  EXPECT_EQ(Str(*signedIn, "id"), first);
+  journeys::ASecondRunWithTheSameHomeSignsInByItselfToTheSameAccount(*this);
 }
 
 TEST_F(Journey, AServerRestartReturnsToTheSignInSceneAndTheGuestSignsInAgainByItself) {

@@ -1,6 +1,7 @@
 // Two whole clients (sign-in, menu, match-up, board, results, session managers, autopilot) in the
 // test's process against the in-process server, all on the virtual clock: the journeys of two real devices in
-// milliseconds instead of minutes.
+// milliseconds instead of minutes. The journeys of tests/journeys are the same ones the real processes play
+// (tests/e2e/online); the checks of the devices' screens and state are this tier's own.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,16 +14,15 @@
 #include "server/store/Store.h"
 #include "table/LeaveMatchDialog.h"
 #include "tests/inprocess/support/GameDevice.h"
+#include "tests/inprocess/support/InProcessTable.h"
+#include "tests/journeys/TableJourneys.h"
 
 namespace ludo::inprocess {
 namespace {
 
 using boost::json::object;
 
-constexpr double kMatch = 3600;  // virtual seconds: a deadline, never waited for by the machine
-
 int Coins(const object& o) { return static_cast<int>(o.at("coins").to_number<int64_t>()); }
-std::string Places(const object& o) { return boost::json::serialize(o.at("places")); }
 std::string First(const object& end) { return std::string(end.at("places").as_array().at(0).as_string()); }
 
 // The text of the menu's dialog about the device's last seat ("" when the menu shows none).
@@ -37,45 +37,16 @@ std::string SeatLostText(GameDevice& device) {
 }
 
 // The in-process server referees every match with the real server's clocks, as ludo-server does.
-class TwoDevices : public World {};
+class TwoDevices : public InProcessTable {};
 
 TEST_F(TwoDevices, TwoGuestsAtATwoSeatTablePlayToTheResultsAndAgreeOnPlacesBoardAndCoins) {
-  GameDevice a(*this, "a", "guest;table:Quick:TwoPlayer:1;auto;chat:Well played;leave;quit", 1);
-  GameDevice b(*this, "b", "guest;table:Quick:TwoPlayer:1;auto;leave;quit", 2);
-  auto signedA = a.WaitFor("signed_in", 30);
-  auto signedB = b.WaitFor("signed_in", 30);
-  ASSERT_TRUE(signedA && signedB) << a.Dump() << b.Dump();
-  EXPECT_NE(Str(*signedA, "id"), Str(*signedB, "id")) << "two devices, two accounts";
-  EXPECT_EQ(Coins(*signedA), 2);
-  auto startA = a.WaitFor("match_start", 60);
-  auto startB = b.WaitFor("match_start", 60);
-  ASSERT_TRUE(startA && startB) << a.Dump() << b.Dump();
-  EXPECT_EQ(boost::json::serialize(startA->at("seats")), boost::json::serialize(startB->at("seats")));
-  // Each device's own game state: its own seat, its own name.
-  EXPECT_EQ(a.game().myPlayFabId, Str(*signedA, "id"));
-  EXPECT_EQ(b.game().myPlayFabId, Str(*signedB, "id"));
-  EXPECT_NE(a.game().myPlayerIndex, b.game().myPlayerIndex);
-  auto heard = b.WaitFor("chat", 60);
-  ASSERT_TRUE(heard) << b.Dump();
-  EXPECT_EQ(Str(*heard, "from"), Str(*signedA, "id"));
-  EXPECT_EQ(Str(*heard, "text"), "Well played");
-  auto endA = a.WaitFor("match_end", kMatch);
-  auto endB = b.WaitFor("match_end", kMatch);
-  ASSERT_TRUE(endA && endB) << a.Dump() << b.Dump();
-  EXPECT_EQ(Str(*endA, "board"), Str(*endB, "board"));
-  EXPECT_EQ(Places(*endA), Places(*endB));
-  // The stake of 1 was charged from both; the winner got 2: 3 and 1 as the server keeps them.
-  auto profileA = a.WaitFor("profile", 60);
-  auto profileB = b.WaitFor("profile", 60);
-  ASSERT_TRUE(profileA && profileB) << a.Dump() << b.Dump();
-  const bool aWon = First(*endA) == Str(*signedA, "id");
-  EXPECT_EQ(Coins(*profileA), aWon ? 3 : 1);
-  EXPECT_EQ(Coins(*profileB), aWon ? 1 : 3);
-  a.WaitFor("never", 30);
-  b.WaitFor("never", 30);
-  EXPECT_TRUE(a.finished() && b.finished()) << a.Dump() << b.Dump();
-  EXPECT_EQ(a.exitCode(), 0);
-  EXPECT_EQ(b.exitCode(), 0);
+  journeys::TwoGuestsAtATwoSeatTablePlayToTheResultsAndAgreeOnPlacesBoardAndCoins(
+      *this, [&](const object& signedA, const object& signedB) {
+        // Each device's own game state: its own seat, its own name.
+        EXPECT_EQ(Game("a").game().myPlayFabId, Str(signedA, "id"));
+        EXPECT_EQ(Game("b").game().myPlayFabId, Str(signedB, "id"));
+        EXPECT_NE(Game("a").game().myPlayerIndex, Game("b").game().myPlayerIndex);
+      });
 }
 
 // Two humans at a four-seat table, the server's bots in the other two seats, over modes and seeds.
@@ -83,27 +54,10 @@ class TwoHumansAndTwoBots : public TwoDevices, public ::testing::WithParamInterf
 
 TEST_P(TwoHumansAndTwoBots, EndWithTheSameBoardAndPlaces) {
   const auto [mode, seed] = GetParam();
-  const std::string plan = std::string("guest;table:") + mode + ":FourPlayer:1;auto;leave;quit";
   // Links unlike each other and uneven, so the devices hear the server's messages at other times.
   network.SetLink("a", {15, 40});
   network.SetLink("b", {40, 90});
-  GameDevice a(*this, "a", plan, static_cast<std::uint64_t>(seed));
-  GameDevice b(*this, "b", plan, static_cast<std::uint64_t>(seed) * 7);
-  auto startA = a.WaitFor("match_start", 120);
-  auto startB = b.WaitFor("match_start", 120);
-  ASSERT_TRUE(startA && startB) << a.Dump() << b.Dump();
-  const auto& seats = startA->at("seats").as_array();
-  ASSERT_EQ(seats.size(), 4u);
-  int bots = 0;
-  for (const auto& seat : seats) bots += std::string(seat.as_string()).rfind("_BOT", 0) == 0;
-  EXPECT_EQ(bots, 2);
-  EXPECT_EQ(boost::json::serialize(startA->at("seats")), boost::json::serialize(startB->at("seats")));
-  auto endA = a.WaitFor("match_end", kMatch);
-  auto endB = b.WaitFor("match_end", kMatch);
-  ASSERT_TRUE(endA && endB) << a.Dump() << b.Dump();
-  EXPECT_EQ(Str(*endA, "board"), Str(*endB, "board"));
-  EXPECT_EQ(Places(*endA), Places(*endB));
-  EXPECT_EQ(endA->at("places").as_array().size(), 4u);
+  journeys::TwoHumansAndTwoBotsEndWithTheSameBoardAndPlaces(*this, mode, static_cast<std::uint64_t>(seed));
 }
 
 INSTANTIATE_TEST_SUITE_P(ManySeeds, TwoHumansAndTwoBots,
@@ -114,26 +68,7 @@ INSTANTIATE_TEST_SUITE_P(ManySeeds, TwoHumansAndTwoBots,
                          });
 
 TEST_F(TwoDevices, APrivateRoomCreatedByOneIsJoinedByCodeByAnotherAndPlayed) {
-  GameDevice a(*this, "a", "register:ann@example.com:secret1:Ann;private-create:Quick:1;auto;leave;quit", 3);
-  auto room = a.WaitFor("room", 60, [](const object& o) { return o.at("code").is_string(); });
-  ASSERT_TRUE(room) << a.Dump();
-  const std::string code = Str(*room, "code");
-  EXPECT_EQ(code.size(), 8u);
-  GameDevice b(*this, "b", "register:bob@example.com:secret2:Bob;private-join:" + code + ";auto;leave;quit", 4);
-  // The joiner is shown the creator's stake beside its own coins before it asks for a seat.
-  auto terms = b.WaitFor("private_terms", 60);
-  ASSERT_TRUE(terms) << b.Dump();
-  EXPECT_EQ(Str(*terms, "stake"), "Stake: 1 coin (you have 2)");
-  auto startA = a.WaitFor("match_start", 60);
-  auto startB = b.WaitFor("match_start", 60);
-  ASSERT_TRUE(startA && startB) << a.Dump() << b.Dump();
-  for (const auto& seat : startA->at("seats").as_array())
-    EXPECT_NE(std::string(seat.as_string()).rfind("_BOT", 0), 0u) << "a private room waits for its players";
-  auto endA = a.WaitFor("match_end", kMatch);
-  auto endB = b.WaitFor("match_end", kMatch);
-  ASSERT_TRUE(endA && endB) << a.Dump() << b.Dump();
-  EXPECT_EQ(Str(*endA, "board"), Str(*endB, "board"));
-  EXPECT_EQ(Places(*endA), Places(*endB));
+  journeys::APrivateRoomCreatedByOneIsJoinedByCodeByAnotherAndPlayed(*this);
 }
 
 // The private-code answers that keep a player out, each said before any seat is taken: a code of
@@ -179,42 +114,28 @@ TEST_F(TwoDevices, AWrongCodeAndAShortWalletAreRefusedBeforeAnySeatIsTaken) {
 }
 
 TEST_F(TwoDevices, APlayerWhoNeverActsIsRemovedAfterThreeTurnsAndTheOtherWins) {
-  // b's turns are all played by its own device's clock: after three of them the server takes the
-  // seat out, b's device goes back to the menu saying why, and a plays on to the results.
-  GameDevice a(*this, "a", "guest;table:Quick:TwoPlayer:1;auto;leave;quit", 5);
-  GameDevice b(*this, "b", "guest;table:Quick:TwoPlayer:1;idle", 6);
-  auto signedA = a.WaitFor("signed_in", 30);
-  ASSERT_TRUE(signedA && b.WaitFor("match_start", 60)) << a.Dump() << b.Dump();
-  auto endA = a.WaitFor("match_end", kMatch);
-  ASSERT_TRUE(endA) << a.Dump();
-  EXPECT_EQ(First(*endA), Str(*signedA, "id")) << a.Dump();
-  ASSERT_TRUE(b.WaitFor("scene", 60, [](const object& o) { return Str(o, "name") == "MenuScene"; })) << b.Dump();
-  EXPECT_FALSE(b.WaitFor("match_end", 1)) << "the removed seat's board does not play on";
+  journeys::APlayerWhoNeverActsIsRemovedAfterThreeTurnsAndTheOtherWins(*this);
+  if (HasFatalFailure()) return;
+  // Back at the menu, the removed player's device says why, once.
+  GameDevice& b = Game("b");
   EXPECT_NE(SeatLostText(b).find("removed from the match for not playing"), std::string::npos) << b.Dump();
   EXPECT_TRUE(b.game().seatLostNotice.empty()) << "the menu tells it once";
-  auto profile = a.WaitFor("profile", 60);
-  ASSERT_TRUE(profile) << a.Dump();
-  EXPECT_EQ(Coins(*profile), 3) << "the winner is paid; the removed seat's stake stayed at the table";
 }
 
 TEST_F(TwoDevices, AClientThatGoesAwayMidMatchIsKeptForTheGraceThenTakenOutAndTheOtherWins) {
-  auto a = std::make_unique<GameDevice>(*this, "a", "guest;table:Quick:TwoPlayer:1;auto;leave;quit", 7);
-  GameDevice b(*this, "b", "guest;table:Quick:TwoPlayer:1;auto;leave;quit", 8);
-  auto signedB = b.WaitFor("signed_in", 30);
-  ASSERT_TRUE(signedB) << b.Dump();
-  ASSERT_TRUE(a->WaitFor("match_start", 60) && b.WaitFor("match_start", 60)) << a->Dump() << b.Dump();
-  b.WaitFor("never", 20);  // a few turns
-  // The client's process ends: its connections go without a word, as a killed one's do.
-  a.reset();
-  const int gone = NowMs();
-  auto end = b.WaitFor("match_end", 600);
-  ASSERT_TRUE(end) << b.Dump();
-  const int grace = static_cast<int>(server::RefereeSettings{}.rejoinGrace.count());
-  EXPECT_GE(NowMs() - gone, grace) << "the seat is kept for its player until the grace is over" << b.Dump();
-  EXPECT_EQ(First(*end), Str(*signedB, "id"));
-  auto profile = b.WaitFor("profile", 60);
-  ASSERT_TRUE(profile) << b.Dump();
-  EXPECT_EQ(Coins(*profile), 3) << "the server paid the one left at the table" << b.Dump();
+  journeys::AKilledClientIsKeptForTheGraceThenTakenOutAndTheOtherWins(*this);
+}
+
+TEST_F(TwoDevices, ACutPlayerComesBackToItsSeatAndBothEndWithTheSameBoardAndPlaces) {
+  journeys::ACutPlayerComesBackToItsSeatAndBothEndWithTheSameBoardAndPlaces(*this);
+}
+
+TEST_F(TwoDevices, AKilledClientStartedAgainWithTheSameHomeComesBackToItsSeat) {
+  journeys::AKilledClientStartedAgainWithTheSameHomeComesBackToItsSeat(*this);
+}
+
+TEST_F(TwoDevices, PlayAgainOnTheResultsLooksForTheSameTableAndStakeAgain) {
+  journeys::PlayAgainOnTheResultsLooksForTheSameTableAndStakeAgain(*this);
 }
 
 TEST_F(TwoDevices, ADeviceCutPastTheHoldEndsAtTheMenuToldItsPlaceAndItsStake) {
