@@ -13,8 +13,8 @@
 #include "engine/Random.h"
 #include "engine/SecureStore.h"
 #include "scenes/GameScene.h"
-#include "shell/Autopilot.h"
-#include "shell/AutopilotPlan.h"
+#include "autopilot/Autopilot.h"
+#include "autopilot/AutopilotPlan.h"
 #include "shell/scenes/OnlineScenes.h"
 
 namespace ludo::inprocess {
@@ -51,13 +51,13 @@ GameDevice::GameDevice(World& world, std::string name, const std::string& plan, 
   shell::RegisterOnlineScenes(engine_, client_->services());
   scenes::RegisterGameScene(engine_);
   std::string error;
-  auto steps = shell::ParsePlan(plan, error);
+  auto steps = autopilot::ParsePlan(plan, error);
   if (!steps) {
     ADD_FAILURE() << "bad plan: " << error;
     steps.emplace();
   }
   auto* object = engine_.CreateObject("Autopilot");
-  pilot_ = object->AddComponent<shell::Autopilot>(
+  pilot_ = object->AddComponent<autopilot::Autopilot>(
       *steps,
       [this](const std::string& line) {
         lines_.push_back(boost::json::parse(line).as_object());

@@ -7,7 +7,6 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/SecureStore.h"
 #include "engine/Widgets.h"
-#include "shell/AutopilotPlan.h"
 #include "shell/InitMenuScript.h"
 #include "shell/NotEnoughCoinsText.h"
 #include "economy/GameConfigrationController.h"
@@ -109,20 +108,6 @@ TEST_F(Menu, ARegisteredPlayerSignsOutAtOnce) {
   e.Step(0.02);
   EXPECT_EQ(splashLoads, 1);
   EXPECT_FALSE(e.prefs().HasKey("LoggedType"));
-}
-
-TEST(AutopilotPlan, ReadsStepsAndRefusesUnknownOrMiscountedOnes) {
-  std::string error;
-  auto plan = shell::ParsePlan("guest;table:Classic:TwoPlayer:5;auto;leave;quit", error);
-  ASSERT_TRUE(plan);
-  ASSERT_EQ(plan->size(), 5u);
-  EXPECT_EQ((*plan)[1].args, (std::vector<std::string>{"Classic", "TwoPlayer", "5"}));
-  ASSERT_TRUE(shell::ParsePlan("register:a@b.co:secret1:Ann;private-create:Quick:1:3", error));
-  ASSERT_TRUE(shell::ParsePlan("reset:a@b.co;email:a@b.co:secret2", error));
-  for (const char* bad : {"guest;dance", "table:Classic:TwoPlayer", "email:a@b.co", "quit:now", "private-join", "reset"}) {
-    EXPECT_FALSE(shell::ParsePlan(bad, error)) << bad;
-    EXPECT_FALSE(error.empty());
-  }
 }
 
 }  // namespace

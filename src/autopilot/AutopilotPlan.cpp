@@ -1,8 +1,8 @@
-#include "shell/AutopilotPlan.h"
+#include "autopilot/AutopilotPlan.h"
 
 #include <map>
 
-namespace shell {
+namespace autopilot {
 
 namespace {
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -45,4 +45,4 @@ std::optional<std::vector<PlanStep>> ParsePlan(const std::string& text, std::str
   return steps;
 }
 
-}  // namespace shell
+}  // namespace autopilot
