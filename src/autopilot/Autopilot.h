@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Component.h"
 #include "autopilot/AutopilotPlan.h"
+#include "engine/Component.h"
 
 namespace boost::json {
 class object;

@@ -2,10 +2,10 @@
 #include <charconv>
 
 #include "accounts/MyPlayerData.h"
+#include "autopilot/Autopilot.h"
 #include "economy/VideoRewardController.h"
 #include "engine/Engine.h"
 #include "engine/Widgets.h"
-#include "autopilot/Autopilot.h"
 #include "shell/scenes/AdOverlay.h"
 #include "state/GameManager.h"
 

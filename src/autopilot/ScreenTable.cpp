@@ -93,15 +93,11 @@ const std::vector<Screen>& Screens() {
       {"shop-Coins", [](C c) { return c.InMenuScene() && c.Shown("ShopPageCoins"); }},
       {"interstitial", [](C c) { return c.InGameScene() && c.Shown(AdOverlay::kInterstitialName); }},
       {"matchup-searching",
-       [](C c) {
-         return MatchUp(c) && c.game.currentPlayersCount < 2 && c.game.type != state::MyGameType::Private;
-       }},
+       [](C c) { return MatchUp(c) && c.game.currentPlayersCount < 2 && c.game.type != state::MyGameType::Private; }},
       {"tables", [](C c) { return c.InMenuScene() && c.Shown("TablesCanvas"); }},
       {"private-join-stake", [](C c) { return c.InMenuScene() && c.Shown("PrivateStakeText"); }},
       {"matchup-private",
-       [](C c) {
-         return MatchUp(c) && c.game.type == state::MyGameType::Private && c.game.privateRoomID.size() == 8;
-       }},
+       [](C c) { return MatchUp(c) && c.game.type == state::MyGameType::Private && c.game.privateRoomID.size() == 8; }},
       {"board", BoardInPlay},
       {"results",
        [](C c) {

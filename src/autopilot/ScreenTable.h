@@ -21,8 +21,8 @@ struct ScreenContext {
   engine::Engine& engine;
   const state::GameManager& game;
   const std::string& scene;
-  bool matchStarted = false;   ///< the board's match has begun (every seat ready)
-  double matchStartedAt = 0;   ///< game time it began
+  bool matchStarted = false;  ///< the board's match has begun (every seat ready)
+  double matchStartedAt = 0;  ///< game time it began
   /// The object of that name exists and is shown.
   bool Shown(const std::string& objectName) const;
   bool InMenuScene() const { return scene == "MenuScene"; }

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/Lifetime.h"
-#include "services/net/MainThreadQueue.h"
 #include "services/net/LinkRules.h"
+#include "services/net/MainThreadQueue.h"
 
 namespace services::net {
 

@@ -92,7 +92,8 @@ void ChatClient::HandleText(const std::string& text) {
   if (auto* c = std::get_if<chat::Connected>(&*decoded)) {
     state = ChatLinkState::Connected;
     retryMs = kFirstRetryMs;
-    StartKeepAlive(*channel, c->idleTimeoutMs, [](std::int64_t t) { return chat::Encode(chat::Request{chat::Ping{t}}); });
+    StartKeepAlive(*channel, c->idleTimeoutMs,
+                   [](std::int64_t t) { return chat::Encode(chat::Request{chat::Ping{t}}); });
     if (listener) listener->OnConnected();
   } else if (auto* s = std::get_if<chat::Subscribed>(&*decoded)) {
     if (listener)
@@ -117,8 +118,7 @@ void ChatClient::Closed(const std::string& cause) {
   if (listener) listener->OnDisconnected(cause);
   // A lost link (a connection that was up, or an attempt that found no way through) is tried
   // again; a close either side chose is not.
-  const bool lostLink =
-      close_cause::IsLostLink(cause) || (!wasConnected && close_cause::IsUnreachable(cause));
+  const bool lostLink = close_cause::IsLostLink(cause) || (!wasConnected && close_cause::IsUnreachable(cause));
   if (!lostLink || token.empty()) return;
   state = ChatLinkState::Retrying;
   const int pause = retryMs;

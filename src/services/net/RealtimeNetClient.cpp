@@ -389,7 +389,8 @@ void RealtimeNetClient::HandleText(const std::string& text) {
 void RealtimeNetClient::Handle(const rt::AuthOk& m) {
   nickName = m.nickname;
   ArmWatch();
-  if (channel) StartKeepAlive(*channel, m.idleTimeoutMs, [](std::int64_t t) { return rt::Encode(rt::Request{rt::Ping{t}}); });
+  if (channel)
+    StartKeepAlive(*channel, m.idleTimeoutMs, [](std::int64_t t) { return rt::Encode(rt::Request{rt::Ping{t}}); });
   switch (state) {
     case RealtimeLinkState::Returning:
       resume.signedIn = true;  // taking the seat back: the session goes on as it was
@@ -432,8 +433,7 @@ void RealtimeNetClient::Handle(const rt::CreatedRoom& m) {
 }
 
 void RealtimeNetClient::Handle(const rt::MoveToNode& m) {
-  if (state == RealtimeLinkState::Returning)
-    return FailResume("the service sent the return to another node");
+  if (state == RealtimeLinkState::Returning) return FailResume("the service sent the return to another node");
   if (state != RealtimeLinkState::OnMaster && state != RealtimeLinkState::InLobby) {
     engine::Log::Warning(std::string("Realtime: a move to another node while ") + ToString(state) + " is ignored");
     return;
@@ -459,8 +459,7 @@ void RealtimeNetClient::Handle(const rt::MoveToNode& m) {
 
 void RealtimeNetClient::Handle(const rt::JoinedRoom& m) {
   if (state == RealtimeLinkState::Returning) return Rejoined(m);
-  if (state != RealtimeLinkState::OnMaster && state != RealtimeLinkState::InLobby &&
-      state != RealtimeLinkState::InRoom)
+  if (state != RealtimeLinkState::OnMaster && state != RealtimeLinkState::InLobby && state != RealtimeLinkState::InRoom)
     return;
   const bool wasInLobby = state == RealtimeLinkState::InLobby;
   const bool created = std::exchange(createdPending, false);

@@ -199,7 +199,7 @@ class RealtimeNetClient : public RealtimeRooms {
   struct PendingMove {
     std::string room;
     bool rejoin = false;
-    std::string origin;     ///< the request the move answered
+    std::string origin;      ///< the request the move answered
     bool fromLobby = false;  ///< the request went out from the lobby, where the client still is
   };
   PendingMove move;
@@ -219,7 +219,7 @@ class RealtimeNetClient : public RealtimeRooms {
     /// The connection in use has its sign-in: the old one until an attempt is adopted, then the
     /// adopted one once the service answered it.
     bool signedIn = true;
-    int refusals = 0;      ///< attempts refused outright
+    int refusals = 0;  ///< attempts refused outright
     /// Attempts whose connection is open: one of them may be seated by the service at any moment,
     /// so the old connection is not trusted again meanwhile (it would be replaced right after).
     std::set<uint64_t> open;

@@ -135,7 +135,8 @@ void RealtimeNetClient::AttemptText(uint64_t id, const std::string& text) {
   if (decoded)
     if (const auto* error = std::get_if<rt::ErrorMessage>(&*decoded); error && error->op == rt::Auth::kOp) {
       // Another attempt of this return was first; any other refusal ends the return.
-      if (error->code != ludo::protocol::ErrorCode::WrongState) return FailResume("the service refused it: " + error->message);
+      if (error->code != ludo::protocol::ErrorCode::WrongState)
+        return FailResume("the service refused it: " + error->message);
     }
   resume.attempts.at(id)->Close();
 }

@@ -1,5 +1,6 @@
 // The client's transport over real sockets: one network thread runs every exchange and channel;
 // results reach the game's thread through a MainThreadQueue. The networking library stays in here.
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -9,16 +10,15 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <algorithm>
 #include <chrono>
-#include <map>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <thread>
 
+#include "services/net/LinkRules.h"
 #include "services/net/MainThreadQueue.h"
 #include "services/net/NetIo.h"
-#include "services/net/LinkRules.h"
 
 namespace services::net {
 
@@ -293,8 +293,7 @@ class SocketNetIo final : public NetIo {
     asio::post(io, [exchange, address, req = std::move(req)]() mutable { exchange->Start(address, std::move(req)); });
   }
 
-  std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string& path,
-                                           WsHandlers handlers,
+  std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string& path, WsHandlers handlers,
                                            const std::map<std::string, std::string>& headers) override {
     auto session = std::make_shared<WsSession>(io, queue, std::move(handlers));
     asio::post(io, [session, address, path, headers] { session->Start(address, path, headers); });

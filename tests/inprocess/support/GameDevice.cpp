@@ -1,20 +1,19 @@
 #include "tests/inprocess/support/GameDevice.h"
 
-#include <filesystem>
-
-#include "engine/DeviceContext.h"
-#include "engine/GameObject.h"
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
+#include "autopilot/Autopilot.h"
+#include "autopilot/AutopilotPlan.h"
+#include "engine/DeviceContext.h"
+#include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/SecureStore.h"
 #include "scenes/GameScene.h"
-#include "autopilot/Autopilot.h"
-#include "autopilot/AutopilotPlan.h"
 #include "shell/scenes/OnlineScenes.h"
 
 namespace ludo::inprocess {
@@ -35,7 +34,8 @@ GameDevice::GameDevice(World& world, std::string name, const std::string& plan, 
   engine_.UseOwnContext();
   engine::DeviceContext::Scope device(engine_.context());
   if (std::getenv("LUDO_TEST_LOG"))
-    engine::Log::SetSink([](engine::LogLevel, std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
+    engine::Log::SetSink(
+        [](engine::LogLevel, std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
   else
     engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
   auto home = world.dir.path() / ("home-" + name_);

@@ -85,10 +85,9 @@ void MemoryNetIo::Http(const std::string& method, const services::net::ServerAdd
   });
 }
 
-std::shared_ptr<services::net::WsChannel> MemoryNetIo::OpenWebSocket(const services::net::ServerAddress&,
-                                                                     const std::string& path,
-                                                                     services::net::WsHandlers handlers,
-                                                                     const std::map<std::string, std::string>& headers) {
+std::shared_ptr<services::net::WsChannel> MemoryNetIo::OpenWebSocket(
+    const services::net::ServerAddress&, const std::string& path, services::net::WsHandlers handlers,
+    const std::map<std::string, std::string>& headers) {
   auto socket = std::make_shared<MemoryWebSocket>(network_, server_, device_, path, queue_, std::move(handlers),
                                                   upgradeHeaders_ ? headers : std::map<std::string, std::string>{});
   sockets_.push_back(socket);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <boost/json.hpp>
+#include <cctype>
 
 #include "services/net/LinkRules.h"
 
@@ -74,7 +74,8 @@ void MemoryWebSocket::Open() {
   // A connection attempt that gets no answer in time fails, as the socket transport's does.
   std::weak_ptr<MemoryWebSocket> weak = weak_from_this();
   network_.clock().After(Millis(services::net::NetIo::kConnectTimeoutSeconds * 1000), [weak] {
-    if (auto s = weak.lock(); s && !s->clientOpen_) s->EndAtClient(services::net::close_cause::Unreachable("timed out"), true);
+    if (auto s = weak.lock(); s && !s->clientOpen_)
+      s->EndAtClient(services::net::close_cause::Unreachable("timed out"), true);
   });
 }
 
@@ -82,7 +83,8 @@ void MemoryWebSocket::ArriveAtServer() {
   if (clientEnded_) return;  // the client gave up meanwhile
   server::WsService* service = server_.WsAt(path_);
   if (!service) {
-    ToClient([](MemoryWebSocket& s) { s.EndAtClient(services::net::close_cause::Unreachable("connection refused"), true); });
+    ToClient(
+        [](MemoryWebSocket& s) { s.EndAtClient(services::net::close_cause::Unreachable("connection refused"), true); });
     return;
   }
   serverOpened_ = true;

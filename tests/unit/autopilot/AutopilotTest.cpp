@@ -19,7 +19,8 @@ TEST(AutopilotPlan, ReadsStepsAndRefusesUnknownOrMiscountedOnes) {
   EXPECT_EQ((*plan)[1].args, (std::vector<std::string>{"Classic", "TwoPlayer", "5"}));
   ASSERT_TRUE(autopilot::ParsePlan("register:a@b.co:secret1:Ann;private-create:Quick:1:3", error));
   ASSERT_TRUE(autopilot::ParsePlan("reset:a@b.co;email:a@b.co:secret2", error));
-  for (const char* bad : {"guest;dance", "table:Classic:TwoPlayer", "email:a@b.co", "quit:now", "private-join", "reset"}) {
+  for (const char* bad :
+       {"guest;dance", "table:Classic:TwoPlayer", "email:a@b.co", "quit:now", "private-join", "reset"}) {
     EXPECT_FALSE(autopilot::ParsePlan(bad, error)) << bad;
     EXPECT_FALSE(error.empty());
   }
@@ -64,13 +65,28 @@ TEST(ScreenTable, ScreensAreRecognisedByWhatIsShownInWhichScene) {
        0,
        T::TwoPlayer,
        {"not-enough-coins"}},
-      {"the match-up while searching", "MenuScene", {"MenuCanvas", "MatchPlayers"}, {}, 1, T::FourPlayer,
+      {"the match-up while searching",
+       "MenuScene",
+       {"MenuCanvas", "MatchPlayers"},
+       {},
+       1,
+       T::FourPlayer,
        {"matchup-searching"}},
-      {"the match-up with a second player", "MenuScene", {"MenuCanvas", "MatchPlayers"}, {}, 2, T::FourPlayer,
+      {"the match-up with a second player",
+       "MenuScene",
+       {"MenuCanvas", "MatchPlayers"},
+       {},
+       2,
+       T::FourPlayer,
        {"matchup"}},
       {"the coin shop's page", "MenuScene", {"ShopPageCoins"}, {}, 0, T::TwoPlayer, {"shop-coins", "shop-Coins"}},
-      {"menu windows outside the menu scene", "GameScene", {"MenuCanvas", "TablesCanvas", "ReedeemCanvas"}, {}, 0,
-       T::TwoPlayer, {}},
+      {"menu windows outside the menu scene",
+       "GameScene",
+       {"MenuCanvas", "TablesCanvas", "ReedeemCanvas"},
+       {},
+       0,
+       T::TwoPlayer,
+       {}},
       {"an object that is made but hidden", "MenuScene", {}, {"TablesCanvas", "MenuCanvas"}, 0, T::TwoPlayer, {}},
       {"no board: no notice of a lost link", "GameScene", {"ConnectionNotice"}, {}, 0, T::TwoPlayer, {}},
   };

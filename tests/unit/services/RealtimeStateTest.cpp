@@ -106,7 +106,10 @@ TEST(RealtimeState, EachMessageLeadsFromEachStateWhereTheServiceMeansIt) {
       {S::Connecting, "authOk", say(AuthOk()), S::OnMaster, {"master"}},
       {S::Connecting, "joinedRoom before the sign-in", say(Joined()), S::Connecting, {}},
       {S::Connecting, "the auth refused", say(Refused(rt::Auth::kOp)), S::Connecting, {}},
-      {S::Connecting, "the link closes", closeLink(NetIo::kSilentLinkReason), S::Closed,
+      {S::Connecting,
+       "the link closes",
+       closeLink(NetIo::kSilentLinkReason),
+       S::Closed,
        {std::string("disconnected ") + NetIo::kSilentLinkReason}},
       {S::OnMaster, "joinedLobby", say(Text(rt::JoinedLobby{})), S::InLobby, {"lobby"}},
       {S::OnMaster, "the lobby was joined already", say(Refused(rt::JoinLobby::kOp)), S::InLobby, {"lobby"}},
@@ -123,17 +126,26 @@ TEST(RealtimeState, EachMessageLeadsFromEachStateWhereTheServiceMeansIt) {
       {S::InRoom, "the lobby refused while seated", say(Refused(rt::JoinLobby::kOp)), S::InRoom, {}},
       {S::InRoom, "a lost link", closeLink("connection lost: reset by the network"), S::Returning, {"interrupted"}},
       {S::InRoom, "a close the service chose", say(shutdown), S::Closed, {"disconnected ServerShutdown"}},
-      {S::InRoom, "a refused connection", closeLink("cannot reach the server: connection refused"), S::Closed,
+      {S::InRoom,
+       "a refused connection",
+       closeLink("cannot reach the server: connection refused"),
+       S::Closed,
        {"disconnected cannot reach the server: connection refused"}},
       {S::Returning, "joinedRoom of its room", say(Joined()), S::InRoom, {"rejoined"}},
       {S::Returning, "joinedRoom of another room", say(Joined("r-2")), S::Returning, {}},
-      {S::Returning, "the rejoin refused", say(Refused(rt::RejoinRoom::kOp)), S::Closed,
+      {S::Returning,
+       "the rejoin refused",
+       say(Refused(rt::RejoinRoom::kOp)),
+       S::Closed,
        {std::string("disconnected ") + NetIo::kSilentLinkReason}},
       {S::Returning, "moveToNode", say(MoveTo()), S::Closed, {std::string("disconnected ") + NetIo::kSilentLinkReason}},
       {S::Returning, "leftRoom", say(Text(rt::LeftRoom{})), S::OnMaster, {"left room", "master"}},
       {S::Returning, "authOk of an adopted attempt", say(AuthOk()), S::Returning, {}},
       {S::Moving, "authOk on the room's node", say(AuthOk()), S::OnMaster, {}},
-      {S::Moving, "the room's node refuses the token", say(Refused(rt::Auth::kOp)), S::Closed,
+      {S::Moving,
+       "the room's node refuses the token",
+       say(Refused(rt::Auth::kOp)),
+       S::Closed,
        {"disconnected MoveRefused"}},
       {S::Moving, "joinedLobby", say(Text(rt::JoinedLobby{})), S::Moving, {}},
   };
@@ -160,10 +172,10 @@ TEST(RealtimeState, WhatTheClientSaysOfItselfFollowsTheState) {
     S state;
     bool connected, lobby, room;
   };
-  for (auto [state, connected, lobby, room] : {Case{S::Closed, false, false, false}, Case{S::Connecting, false, false, false},
-                                               Case{S::OnMaster, true, false, false}, Case{S::InLobby, true, true, false},
-                                               Case{S::InRoom, true, false, true}, Case{S::Returning, true, false, true},
-                                               Case{S::Moving, false, false, false}}) {
+  for (auto [state, connected, lobby, room] :
+       {Case{S::Closed, false, false, false}, Case{S::Connecting, false, false, false},
+        Case{S::OnMaster, true, false, false}, Case{S::InLobby, true, true, false}, Case{S::InRoom, true, false, true},
+        Case{S::Returning, true, false, true}, Case{S::Moving, false, false, false}}) {
     SCOPED_TRACE(ToString(state));
     Client c(state);
     EXPECT_EQ(c.client->IsConnected(), connected);
