@@ -8,14 +8,14 @@
 
 #include "accounts/StaticStrings.h"
 #include "app/ClientAssembly.h"
+#include "autopilot/Autopilot.h"
+#include "autopilot/AutopilotPlan.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "render/Renderer.h"
 #include "scenes/GameScene.h"
-#include "shell/Autopilot.h"
-#include "shell/AutopilotPlan.h"
 #include "shell/EmbeddedServer.h"
 #include "shell/OnlineClient.h"
 #include "shell/scenes/AdOverlay.h"
@@ -46,9 +46,9 @@ OnlineGame::~OnlineGame() { Stop(); }
 
 bool OnlineGame::Start(engine::Engine& engine, const AppOptions& options, render::Renderer* renderer,
                        std::string& error) {
-  std::vector<shell::PlanStep> plan;
+  std::vector<autopilot::PlanStep> plan;
   if (!options.autopilot.empty()) {
-    auto parsed = shell::ParsePlan(options.autopilot, error);
+    auto parsed = autopilot::ParsePlan(options.autopilot, error);
     if (!parsed) return false;
     plan = std::move(*parsed);
   }
@@ -76,7 +76,7 @@ bool OnlineGame::Start(engine::Engine& engine, const AppOptions& options, render
   scenes::RegisterGameScene(engine);
   if (!options.autopilot.empty()) {
     engine::GameObject* pilotObject = engine.CreateObject("Autopilot");
-    pilot = pilotObject->AddComponent<shell::Autopilot>(std::move(plan), PrintLine, options.stepTimeout);
+    pilot = pilotObject->AddComponent<autopilot::Autopilot>(std::move(plan), PrintLine, options.stepTimeout);
     if (renderer && !options.screenshotDir.empty()) {
       std::error_code ec;
       std::filesystem::create_directories(options.screenshotDir, ec);

@@ -12,8 +12,10 @@ class Engine;
 namespace render {
 class Renderer;
 }
-namespace shell {
+namespace autopilot {
 class Autopilot;
+}
+namespace shell {
 class EmbeddedServer;
 class OnlineClient;
 }  // namespace shell
@@ -46,7 +48,7 @@ class OnlineGame {
 
   std::unique_ptr<shell::EmbeddedServer> embedded;
   std::unique_ptr<shell::OnlineClient> client;
-  shell::Autopilot* pilot = nullptr;
+  autopilot::Autopilot* pilot = nullptr;
   std::string dataDir;
   bool builtIn = false;
   services::net::ServerAddress address;

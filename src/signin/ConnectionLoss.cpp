@@ -7,6 +7,7 @@
 #include "matchmaking/ConnectionLostController.h"
 #include "services/net/AccountBackend.h"
 #include "services/net/ChatConnection.h"
+#include "services/net/LinkRules.h"
 #include "services/net/NetIo.h"
 #include "services/net/RealtimeRooms.h"
 #include "signin/FacebookManager.h"
@@ -26,7 +27,7 @@ void ConnectionLoss::OnDisconnected(const std::string& cause) {
     engine::Log::Info("This device signed in again elsewhere (another window): waiting for the player");
     lost->replaced = true;
     lost->reconnecting = false;
-  } else if (lost && cause != "DisconnectByClientLogic") {
+  } else if (lost && cause != services::net::close_cause::kByClient) {
     lost->reconnecting = true;  // the sign-in scene says so while it signs in again
     if (cause == services::net::NetIo::kSilentLinkReason)
       lost->quickRetryUntil = owner.engine().time() + owner.silentLinkRetryForSeconds;

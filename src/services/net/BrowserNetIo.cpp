@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/Lifetime.h"
+#include "services/net/LinkRules.h"
 #include "services/net/MainThreadQueue.h"
 
 namespace services::net {
@@ -45,7 +46,7 @@ struct FetchCall {
     HttpResponse r;
     // Status 0: no answer at all (refused, offline, timed out, blocked).
     if (fetch->status == 0)
-      r.transportError = "cannot reach the server: the browser got no answer";
+      r.transportError = close_cause::Unreachable("the browser got no answer");
     else {
       r.status = fetch->status;
       r.body.assign(fetch->data, static_cast<size_t>(fetch->numBytes));
@@ -86,7 +87,7 @@ class BrowserChannel final : public WsChannel, public std::enable_shared_from_th
     socket = emscripten_websocket_new(&attrs);
     if (socket <= 0) {
       socket = 0;
-      return Finish("cannot reach the server: the browser refused the address");
+      return Finish(close_cause::Unreachable("the browser refused the address"));
     }
     Sockets()[socket] = weak_from_this();
     lastHeard = emscripten_get_now();
@@ -96,7 +97,7 @@ class BrowserChannel final : public WsChannel, public std::enable_shared_from_th
           auto self = Find(static_cast<EMSCRIPTEN_WEBSOCKET_T>(reinterpret_cast<intptr_t>(user)));
           if (!self || self->open || self->finished) return;
           emscripten_websocket_close(self->socket, 1000, "");
-          self->Finish("cannot reach the server: no answer to the connection");
+          self->Finish(close_cause::Unreachable("no answer to the connection"));
         },
         NetIo::kConnectTimeoutSeconds * 1000.0, reinterpret_cast<void*>(static_cast<intptr_t>(socket)));
     emscripten_websocket_set_onopen_callback(socket, nullptr, OnOpen);
@@ -158,9 +159,9 @@ class BrowserChannel final : public WsChannel, public std::enable_shared_from_th
   static EM_BOOL OnClose(int, const EmscriptenWebSocketCloseEvent* e, void*) {
     if (auto self = Find(e->socket)) {
       if (!self->open)
-        self->Finish("cannot reach the server: the connection was refused");
+        self->Finish(close_cause::Unreachable("the connection was refused"));
       else
-        self->Finish(self->error ? "connection lost" : "closed by the server");
+        self->Finish(self->error ? close_cause::LostLink("") : std::string("closed by the server"));
     }
     return EM_TRUE;
   }

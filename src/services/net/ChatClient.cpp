@@ -1,10 +1,10 @@
 #include "services/net/ChatClient.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "engine/Log.h"
 #include "protocol/ChatMessages.h"
+#include "services/net/LinkRules.h"
 
 namespace services::net {
 
@@ -30,7 +30,7 @@ void ChatClient::Connect(const std::string& user, const std::string& signInToken
 void ChatClient::Open() {
   if (channel) channel->Close();
   uint64_t attempt = ++generation;
-  connected = false;
+  state = ChatLinkState::Connecting;
   WsHandlers handlers;
   handlers.onOpen = [this, attempt] {
     if (attempt != generation) return;
@@ -50,48 +50,50 @@ void ChatClient::Open() {
   channel = io->OpenWebSocket(address, std::string(chat::kPath), std::move(handlers));
 }
 
+void ChatClient::SendIfConnected(const std::string& text) {
+  if (channel && state == ChatLinkState::Connected) channel->Send(text);
+}
+
 void ChatClient::Subscribe(const std::string& channelName) {
-  if (channel && connected) channel->Send(chat::Encode(chat::Request{chat::Subscribe{{channelName}}}));
+  SendIfConnected(chat::Encode(chat::Request{chat::Subscribe{{channelName}}}));
 }
 
 void ChatClient::SetOnlineStatus(int status) {
   chat::SetStatus set;
   set.status = status;
-  if (channel && connected) channel->Send(chat::Encode(chat::Request{set}));
+  SendIfConnected(chat::Encode(chat::Request{set}));
 }
 
 void ChatClient::AddFriends(const std::vector<std::string>& ids) {
-  if (channel && connected && !ids.empty()) channel->Send(chat::Encode(chat::Request{chat::AddFriends{ids}}));
+  if (!ids.empty()) SendIfConnected(chat::Encode(chat::Request{chat::AddFriends{ids}}));
 }
 
 void ChatClient::RemoveFriends(const std::vector<std::string>& ids) {
-  if (channel && connected && !ids.empty()) channel->Send(chat::Encode(chat::Request{chat::RemoveFriends{ids}}));
+  if (!ids.empty()) SendIfConnected(chat::Encode(chat::Request{chat::RemoveFriends{ids}}));
 }
 
 void ChatClient::SendPrivateMessage(const std::string& target, const std::string& message) {
-  if (channel && connected) channel->Send(chat::Encode(chat::Request{chat::SendPrivate{target, message}}));
+  SendIfConnected(chat::Encode(chat::Request{chat::SendPrivate{target, message}}));
 }
 
 void ChatClient::Disconnect() {
   if (!channel) {
     ++generation;  // a connection due again after a lost link is not opened
+    state = ChatLinkState::Closed;
     return;
   }
   channel->Close();
-  Closed("DisconnectByClientLogic");
+  Closed(std::string(close_cause::kByClient));
 }
 
 void ChatClient::HandleText(const std::string& text) {
   auto decoded = chat::DecodeServerMessage(text);
   if (!decoded) return;
   if (auto* c = std::get_if<chat::Connected>(&*decoded)) {
-    connected = true;
+    state = ChatLinkState::Connected;
     retryMs = kFirstRetryMs;
-    int interval = NetIo::KeepAliveIntervalMs(c->idleTimeoutMs);
-    channel->KeepAlive([] {
-      auto now = std::chrono::steady_clock::now().time_since_epoch();
-      return chat::Encode(chat::Request{chat::Ping{std::chrono::duration_cast<std::chrono::milliseconds>(now).count()}});
-    }, interval);
+    StartKeepAlive(*channel, c->idleTimeoutMs,
+                   [](std::int64_t t) { return chat::Encode(chat::Request{chat::Ping{t}}); });
     if (listener) listener->OnConnected();
   } else if (auto* s = std::get_if<chat::Subscribed>(&*decoded)) {
     if (listener)
@@ -111,14 +113,14 @@ void ChatClient::Closed(const std::string& cause) {
   if (!channel) return;
   channel.reset();
   const uint64_t closed = ++generation;
-  const bool wasConnected = connected;
-  connected = false;
+  const bool wasConnected = state == ChatLinkState::Connected;
+  state = ChatLinkState::Closed;
   if (listener) listener->OnDisconnected(cause);
   // A lost link (a connection that was up, or an attempt that found no way through) is tried
   // again; a close either side chose is not.
-  const bool lostLink = cause == NetIo::kSilentLinkReason || cause.rfind("connection lost", 0) == 0 ||
-                        (!wasConnected && cause.rfind("cannot reach the server", 0) == 0);
+  const bool lostLink = close_cause::IsLostLink(cause) || (!wasConnected && close_cause::IsUnreachable(cause));
   if (!lostLink || token.empty()) return;
+  state = ChatLinkState::Retrying;
   const int pause = retryMs;
   retryMs = std::min(retryMs * 2, kLongestRetryMs);
   io->After(pause, [this, closed] {

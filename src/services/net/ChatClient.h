@@ -6,6 +6,14 @@
 
 namespace services::net {
 
+/// Where the chat client's connection is.
+enum class ChatLinkState {
+  Closed = 0,      ///< no connection, none due
+  Connecting = 1,  ///< a connection is opening or open, the service has not accepted it yet
+  Connected = 2,   ///< accepted: subscriptions, status and messages go out
+  Retrying = 3,    ///< the link was lost: a new connection goes out after a pause
+};
+
 /// The chat client over the service's WebSocket protocol.
 class ChatClient : public ChatConnection {
  public:
@@ -20,7 +28,8 @@ class ChatClient : public ChatConnection {
   void RemoveFriends(const std::vector<std::string>& ids) override;
   void SendPrivateMessage(const std::string& target, const std::string& message) override;
   void Disconnect() override;
-  bool IsConnected() const override { return connected; }
+  bool IsConnected() const override { return state == ChatLinkState::Connected; }
+  ChatLinkState State() const { return state; }
   void Service() override { io->Service(); }
   /// Handles one text from the service.
   void HandleText(const std::string& text);
@@ -28,6 +37,8 @@ class ChatClient : public ChatConnection {
  private:
   void Closed(const std::string& cause);
   void Open();
+  /// Sends a request when the service has accepted the connection (dropped otherwise).
+  void SendIfConnected(const std::string& text);
   /// A connection lost with its link (not closed by either side) is opened again after a pause
   /// that doubles from 1 s up to 16 s, until one is accepted.
   static constexpr int kFirstRetryMs = 1000;
@@ -40,8 +51,8 @@ class ChatClient : public ChatConnection {
   std::unique_ptr<NetIo> io;
   std::shared_ptr<WsChannel> channel;
   ChatListener* listener = nullptr;
-  bool connected = false;
-  uint64_t generation = 0;
+  ChatLinkState state = ChatLinkState::Closed;
+  uint64_t generation = 0;  ///< the current connection's (or due retry's): callbacks of others are not its
 };
 
 }  // namespace services::net

@@ -10,11 +10,23 @@
 #include "services/net/NetIo.h"
 #include "services/net/RealtimeRooms.h"
 
-namespace ludo::protocol::realtime {
-struct MoveToNode;
-}
-
 namespace services::net {
+
+/// Where the realtime client's connection is. `RealtimeNetClient::Become` is the one place it
+/// changes, along the moves `RealtimeNetClient::Allows` lists; every server message is handled
+/// by what the state makes of it.
+enum class RealtimeLinkState {
+  Closed = 0,      ///< no connection: before the first sign-in and after the session ended
+  Connecting = 1,  ///< a connection is opening or open, its sign-in not answered yet
+  OnMaster = 2,    ///< signed in, in no lobby and no room
+  InLobby = 3,     ///< signed in and in the lobby
+  InRoom = 4,      ///< at a room's table
+  Returning = 5,   ///< the link was lost at a refereed table: the seat is being taken back
+  Moving = 6,      ///< the room is on another node: connecting there with the token it gave
+};
+
+/// The state's name for logs and test messages.
+const char* ToString(RealtimeLinkState state);
 
 /// The realtime client over the service's WebSocket protocol (one JSON object a frame).
 /// Keeps the room's state from the service's messages and turns them into the callbacks.
@@ -53,14 +65,19 @@ class RealtimeNetClient : public RealtimeRooms {
   void SetKeepAliveInBackground(double seconds) override { keepAlive = seconds; }
   void Service() override;
 
-  bool IsConnected() const override { return authenticated; }
-  bool InLobby() const override { return inLobby; }
-  bool InRoom() const override { return inRoom; }
+  bool IsConnected() const override;
+  bool InLobby() const override;
+  bool InRoom() const override;
   const RoomState& CurrentRoom() const override { return room; }
   int LocalActorNumber() const override { return localActor; }
   const std::string& NickName() const override { return nickName; }
-  bool IsMasterClient() const override { return inRoom && room.masterActor == localActor; }
+  bool IsMasterClient() const override { return InRoom() && room.masterActor == localActor; }
   double KeepAliveInBackground() const override { return keepAlive; }
+
+  /// Where the connection is now.
+  RealtimeLinkState State() const { return state; }
+  /// Whether the connection may go from one state to the other: the one table of transitions.
+  static bool Allows(RealtimeLinkState from, RealtimeLinkState to);
 
   /// Handles one text from the service (public so that tests can feed frames directly).
   void HandleText(const std::string& text);
@@ -90,11 +107,45 @@ class RealtimeNetClient : public RealtimeRooms {
     for (RealtimeListener* l : snapshot)
       if (std::find(listeners.begin(), listeners.end(), l) != listeners.end()) fn(*l);
   }
+  /// Moves to `next` (a move the table does not allow is refused and logged) and leaves behind
+  /// what the old state held that the new one does not: the room, the move, the return's attempts.
+  void Become(RealtimeLinkState next);
+  /// Forgets the current room (its members, properties and match ids).
+  void ForgetRoom();
+
+  // One handler per message from the service; each looks at the state first.
+  void Handle(const ludo::protocol::realtime::AuthOk& m);
+  void Handle(const ludo::protocol::realtime::ErrorMessage& m);
+  void Handle(const ludo::protocol::realtime::JoinedLobby& m);
+  void Handle(const ludo::protocol::realtime::LeftLobby& m);
+  void Handle(const ludo::protocol::realtime::CreatedRoom& m);
+  void Handle(const ludo::protocol::realtime::JoinedRoom& m);
+  void Handle(const ludo::protocol::realtime::PlayerEntered& m);
+  void Handle(const ludo::protocol::realtime::PlayerLeft& m);
+  void Handle(const ludo::protocol::realtime::MasterChanged& m);
+  void Handle(const ludo::protocol::realtime::RoomFlags& m);
+  void Handle(const ludo::protocol::realtime::RoomProps& m);
+  void Handle(const ludo::protocol::realtime::Event& m);
+  void Handle(const ludo::protocol::realtime::LeftRoom& m);
+  void Handle(const ludo::protocol::realtime::Pong& m);
+  void Handle(const ludo::protocol::realtime::Disconnected& m);
+  void Handle(const ludo::protocol::realtime::SeatsFixed& m);
+  void Handle(const ludo::protocol::realtime::MatchSeeds& m);
+  void Handle(const ludo::protocol::realtime::MatchReveal& m);
+  void Handle(const ludo::protocol::realtime::MatchSettled& m);
+  void Handle(const ludo::protocol::realtime::ServerNotice& m);
+  void Handle(const ludo::protocol::realtime::SeatAway& m);
+  void Handle(const ludo::protocol::realtime::SeatHeld& m);
+  void Handle(const ludo::protocol::realtime::SeatLost& m);
+  void Handle(const ludo::protocol::realtime::MatchSnapshot& m);
+  void Handle(const ludo::protocol::realtime::MoveToNode& m);
+  void Handle(const ludo::protocol::realtime::RoomLookup& m);
+  /// Back at the seat on the connection of a return (Returning -> InRoom).
+  void Rejoined(const ludo::protocol::realtime::JoinedRoom& m);
+
   void SendRequest(const std::string& text);
   /// Opens the connection to `address` and authenticates with token.
   void Open(const std::string& userId, const std::string& token);
-  /// The room is on another node of the cluster: the connection moves there and asks again.
-  void Move(const ludo::protocol::realtime::MoveToNode& move);
   /// Resets the session's state and tells the listeners (OnDisconnected).
   void EndSession(const std::string& cause);
   /// Opens the main connection's handlers for channel `id`.
@@ -140,23 +191,23 @@ class RealtimeNetClient : public RealtimeRooms {
   std::string pendingUserId;
   int localActor = 0;
   double keepAlive = 3000.0;
-  bool authenticated = false;
-  bool inLobby = false;
-  bool inRoom = false;
+  RealtimeLinkState state = RealtimeLinkState::Closed;
+  /// The service created a room for this client's request and its join has not come yet.
   bool createdPending = false;
   bool refereed = false;  ///< the current room's seats were fixed by the server
-  /// A move in progress: the room and request to send once the new node took the token.
+  /// Moving: the room and request to send once the new node took the token.
   struct PendingMove {
     std::string room;
     bool rejoin = false;
-    std::string origin;  ///< the request the move answered
+    std::string origin;      ///< the request the move answered
+    bool fromLobby = false;  ///< the request went out from the lobby, where the client still is
   };
-  std::optional<PendingMove> moving;
+  PendingMove move;
   std::string moveOrigin;  ///< the request a join after a move stands for (its failure is that one's)
   uint64_t channelId = 0;  ///< the current connection's: callbacks of any other are not its
   uint64_t nextChannelId = 0;
 
-  /// A seat being taken back on a new connection.
+  /// Returning: the seat being taken back on a new connection.
   struct Resume {
     std::string room;
     std::string cause;  ///< what ends the session if the seat is not taken back
@@ -165,7 +216,10 @@ class RealtimeNetClient : public RealtimeRooms {
     double lastAttemptMs = 0;
     std::map<uint64_t, std::shared_ptr<WsChannel>> attempts;  ///< not (yet) the connection
     bool adopted = false;  ///< an attempt became the connection and asked for the seat
-    int refusals = 0;      ///< attempts refused outright
+    /// The connection in use has its sign-in: the old one until an attempt is adopted, then the
+    /// adopted one once the service answered it.
+    bool signedIn = true;
+    int refusals = 0;  ///< attempts refused outright
     /// Attempts whose connection is open: one of them may be seated by the service at any moment,
     /// so the old connection is not trusted again meanwhile (it would be replaced right after).
     std::set<uint64_t> open;
@@ -178,7 +232,7 @@ class RealtimeNetClient : public RealtimeRooms {
   /// connection has the seat again (again if that connection is replaced by a late attempt of
   /// the return), until the service confirms it.
   enum class Leave { No, Inactive, ForGood } leaveWhenBack = Leave::No;
-  std::optional<Resume> resume;
+  Resume resume;
   /// The realtime token of this sign-in, kept to take the seat back (a secret: never logged).
   std::string sessionToken;
   double lastHeardMs = 0;      ///< when the current connection last spoke (the transport's clock)

@@ -1,5 +1,6 @@
 // The client's transport over real sockets: one network thread runs every exchange and channel;
 // results reach the game's thread through a MainThreadQueue. The networking library stays in here.
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -9,13 +10,13 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <algorithm>
 #include <chrono>
-#include <map>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <thread>
 
+#include "services/net/LinkRules.h"
 #include "services/net/MainThreadQueue.h"
 #include "services/net/NetIo.h"
 
@@ -57,7 +58,7 @@ class HttpExchange : public std::enable_shared_from_this<HttpExchange> {
                            [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type results) {
                              if (ec) return self->Fail("cannot resolve the server: " + ec.message());
                              self->stream.async_connect(results, [self](beast::error_code ec2, auto) {
-                               if (ec2) return self->Fail("cannot reach the server: " + ec2.message());
+                               if (ec2) return self->Fail(close_cause::Unreachable(ec2.message()));
                                SendAtOnce(self->stream.socket());
                                self->stream.expires_after(std::chrono::seconds(NetIo::kRequestTimeoutSeconds));
                                self->Write();
@@ -157,7 +158,7 @@ class WsSession : public WsChannel, public std::enable_shared_from_this<WsSessio
     auto& layer = beast::get_lowest_layer(ws);
     layer.expires_after(std::chrono::seconds(NetIo::kConnectTimeoutSeconds));
     layer.async_connect(results, [self = shared_from_this()](beast::error_code ec, auto) {
-      if (ec) return self->Finish("cannot reach the server: " + ec.message());
+      if (ec) return self->Finish(close_cause::Unreachable(ec.message()));
       if (self->closeRequested) return self->Finish("closed by the client");
       SendAtOnce(beast::get_lowest_layer(self->ws).socket());
       beast::get_lowest_layer(self->ws).expires_after(std::chrono::seconds(NetIo::kRequestTimeoutSeconds));
@@ -184,7 +185,7 @@ class WsSession : public WsChannel, public std::enable_shared_from_this<WsSessio
     ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec)
         return self->Finish(ec == websocket::error::closed ? "closed by the server"
-                                                           : "connection lost: " + ec.message());
+                                                           : close_cause::LostLink(ec.message()));
       self->lastHeard = std::chrono::steady_clock::now();
       std::string text = beast::buffers_to_string(self->buffer.data());
       self->buffer.consume(self->buffer.size());
@@ -197,7 +198,7 @@ class WsSession : public WsChannel, public std::enable_shared_from_this<WsSessio
 
   void WriteNext() {
     ws.async_write(asio::buffer(outbox.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec) return self->Finish("connection lost: " + ec.message());
+      if (ec) return self->Finish(close_cause::LostLink(ec.message()));
       self->outbox.pop_front();
       if (!self->outbox.empty()) self->WriteNext();
     });
@@ -292,8 +293,7 @@ class SocketNetIo final : public NetIo {
     asio::post(io, [exchange, address, req = std::move(req)]() mutable { exchange->Start(address, std::move(req)); });
   }
 
-  std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string& path,
-                                           WsHandlers handlers,
+  std::shared_ptr<WsChannel> OpenWebSocket(const ServerAddress& address, const std::string& path, WsHandlers handlers,
                                            const std::map<std::string, std::string>& headers) override {
     auto session = std::make_shared<WsSession>(io, queue, std::move(handlers));
     asio::post(io, [session, address, path, headers] { session->Start(address, path, headers); });

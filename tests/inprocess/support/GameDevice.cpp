@@ -1,20 +1,19 @@
 #include "tests/inprocess/support/GameDevice.h"
 
-#include <filesystem>
-
-#include "engine/DeviceContext.h"
-#include "engine/GameObject.h"
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
+#include "autopilot/Autopilot.h"
+#include "autopilot/AutopilotPlan.h"
+#include "engine/DeviceContext.h"
+#include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
 #include "engine/SecureStore.h"
 #include "scenes/GameScene.h"
-#include "shell/Autopilot.h"
-#include "shell/AutopilotPlan.h"
 #include "shell/scenes/OnlineScenes.h"
 
 namespace ludo::inprocess {
@@ -35,7 +34,8 @@ GameDevice::GameDevice(World& world, std::string name, const std::string& plan, 
   engine_.UseOwnContext();
   engine::DeviceContext::Scope device(engine_.context());
   if (std::getenv("LUDO_TEST_LOG"))
-    engine::Log::SetSink([](engine::LogLevel, std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
+    engine::Log::SetSink(
+        [](engine::LogLevel, std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
   else
     engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
   auto home = world.dir.path() / ("home-" + name_);
@@ -51,13 +51,13 @@ GameDevice::GameDevice(World& world, std::string name, const std::string& plan, 
   shell::RegisterOnlineScenes(engine_, client_->services());
   scenes::RegisterGameScene(engine_);
   std::string error;
-  auto steps = shell::ParsePlan(plan, error);
+  auto steps = autopilot::ParsePlan(plan, error);
   if (!steps) {
     ADD_FAILURE() << "bad plan: " << error;
     steps.emplace();
   }
   auto* object = engine_.CreateObject("Autopilot");
-  pilot_ = object->AddComponent<shell::Autopilot>(
+  pilot_ = object->AddComponent<autopilot::Autopilot>(
       *steps,
       [this](const std::string& line) {
         lines_.push_back(boost::json::parse(line).as_object());

@@ -16,7 +16,7 @@
 #include "state/GameManager.h"
 #include "tests/inprocess/support/World.h"
 
-namespace shell {
+namespace autopilot {
 class Autopilot;
 }
 
@@ -56,7 +56,7 @@ class GameDevice {
   std::string name_;
   engine::Engine engine_;
   std::unique_ptr<shell::OnlineClient> client_;
-  shell::Autopilot* pilot_ = nullptr;
+  autopilot::Autopilot* pilot_ = nullptr;
   std::vector<boost::json::object> lines_;
   std::vector<int> times_;  ///< the virtual time of each line
   std::size_t read_ = 0;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "server/net/HttpTypes.h"
+#include "services/net/LinkRules.h"
 #include "tests/inprocess/support/MemoryWebSocket.h"
 
 namespace ludo::inprocess {
@@ -64,7 +65,7 @@ void MemoryNetIo::Http(const std::string& method, const services::net::ServerAdd
       if (exchange->answered) return;
       if (!up) {
         HttpResponse refused;
-        refused.transportError = "cannot reach the server: connection refused";
+        refused.transportError = services::net::close_cause::Unreachable("connection refused");
         return answer(refused);
       }
       exchange->connected = true;
@@ -74,7 +75,7 @@ void MemoryNetIo::Http(const std::string& method, const services::net::ServerAdd
   network_.clock().After(Millis(kConnectTimeoutSeconds * 1000), [exchange, answer] {
     if (exchange->connected) return;
     HttpResponse unreachable;
-    unreachable.transportError = "cannot reach the server: timed out";
+    unreachable.transportError = services::net::close_cause::Unreachable("timed out");
     answer(unreachable);
   });
   network_.clock().After(Millis(kRequestTimeoutSeconds * 1000), [answer] {
@@ -84,10 +85,9 @@ void MemoryNetIo::Http(const std::string& method, const services::net::ServerAdd
   });
 }
 
-std::shared_ptr<services::net::WsChannel> MemoryNetIo::OpenWebSocket(const services::net::ServerAddress&,
-                                                                     const std::string& path,
-                                                                     services::net::WsHandlers handlers,
-                                                                     const std::map<std::string, std::string>& headers) {
+std::shared_ptr<services::net::WsChannel> MemoryNetIo::OpenWebSocket(
+    const services::net::ServerAddress&, const std::string& path, services::net::WsHandlers handlers,
+    const std::map<std::string, std::string>& headers) {
   auto socket = std::make_shared<MemoryWebSocket>(network_, server_, device_, path, queue_, std::move(handlers),
                                                   upgradeHeaders_ ? headers : std::map<std::string, std::string>{});
   sockets_.push_back(socket);

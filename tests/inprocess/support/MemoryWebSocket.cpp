@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <boost/json.hpp>
+#include <cctype>
+
+#include "services/net/LinkRules.h"
 
 namespace ludo::inprocess {
 
@@ -72,7 +74,8 @@ void MemoryWebSocket::Open() {
   // A connection attempt that gets no answer in time fails, as the socket transport's does.
   std::weak_ptr<MemoryWebSocket> weak = weak_from_this();
   network_.clock().After(Millis(services::net::NetIo::kConnectTimeoutSeconds * 1000), [weak] {
-    if (auto s = weak.lock(); s && !s->clientOpen_) s->EndAtClient("cannot reach the server: timed out", true);
+    if (auto s = weak.lock(); s && !s->clientOpen_)
+      s->EndAtClient(services::net::close_cause::Unreachable("timed out"), true);
   });
 }
 
@@ -80,7 +83,8 @@ void MemoryWebSocket::ArriveAtServer() {
   if (clientEnded_) return;  // the client gave up meanwhile
   server::WsService* service = server_.WsAt(path_);
   if (!service) {
-    ToClient([](MemoryWebSocket& s) { s.EndAtClient("cannot reach the server: connection refused", true); });
+    ToClient(
+        [](MemoryWebSocket& s) { s.EndAtClient(services::net::close_cause::Unreachable("connection refused"), true); });
     return;
   }
   serverOpened_ = true;
@@ -122,7 +126,7 @@ void MemoryWebSocket::Close() {
 void MemoryWebSocket::Abandon() { EndAtClient("", false); }
 
 void MemoryWebSocket::ResetByLink() {
-  EndAtClient("connection lost: reset by the network", true);
+  EndAtClient(services::net::close_cause::LostLink("reset by the network"), true);
   EndAtServer();
 }
 

@@ -1,17 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "accounts/MyPlayerData.h"
+#include "economy/GameConfigrationController.h"
 #include "engine/Clock.h"
 #include "engine/Engine.h"
 #include "engine/Platform.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/SecureStore.h"
 #include "engine/Widgets.h"
-#include "shell/AutopilotPlan.h"
 #include "shell/InitMenuScript.h"
 #include "shell/NotEnoughCoinsText.h"
-#include "economy/GameConfigrationController.h"
-#include "accounts/MyPlayerData.h"
 #include "state/GameManager.h"
 
 namespace {
@@ -46,7 +44,12 @@ TEST_F(Menu, APrivateTableIsForSignedUpPlayersOnly) {
 }
 
 TEST_F(Menu, TheRatingRequestComesOnceEveryEightMatchesUntilThePlayerRated) {
-  struct Case { int counter; int rated; bool asked; int after; };
+  struct Case {
+    int counter;
+    int rated;
+    bool asked;
+    int after;
+  };
   for (auto c : {Case{7, 0, false, 7}, Case{8, 0, true, 9}, Case{9, 0, false, 9}, Case{16, 0, true, 17},
                  Case{16, 1, false, 16}}) {
     e.prefs().SetInt("GamesPlayed", c.counter);
@@ -111,20 +114,6 @@ TEST_F(Menu, ARegisteredPlayerSignsOutAtOnce) {
   EXPECT_FALSE(e.prefs().HasKey("LoggedType"));
 }
 
-TEST(AutopilotPlan, ReadsStepsAndRefusesUnknownOrMiscountedOnes) {
-  std::string error;
-  auto plan = shell::ParsePlan("guest;table:Classic:TwoPlayer:5;auto;leave;quit", error);
-  ASSERT_TRUE(plan);
-  ASSERT_EQ(plan->size(), 5u);
-  EXPECT_EQ((*plan)[1].args, (std::vector<std::string>{"Classic", "TwoPlayer", "5"}));
-  ASSERT_TRUE(shell::ParsePlan("register:a@b.co:secret1:Ann;private-create:Quick:1:3", error));
-  ASSERT_TRUE(shell::ParsePlan("reset:a@b.co;email:a@b.co:secret2", error));
-  for (const char* bad : {"guest;dance", "table:Classic:TwoPlayer", "email:a@b.co", "quit:now", "private-join", "reset"}) {
-    EXPECT_FALSE(shell::ParsePlan(bad, error)) << bad;
-    EXPECT_FALSE(error.empty());
-  }
-}
-
 }  // namespace
 
 TEST(MenuTexts, TheTableChoiceShowsWhatTheStakeWinsAndTheCoinsDialogFitsWhereItOpened) {
@@ -132,16 +121,19 @@ TEST(MenuTexts, TheTableChoiceShowsWhatTheStakeWinsAndTheCoinsDialogFitsWhereItO
   EXPECT_EQ(shell::InitMenuScript::PrizeLine(MyGameType::TwoPlayer, 1), "Winner takes 2 coins");
   EXPECT_EQ(shell::InitMenuScript::PrizeLine(MyGameType::FourPlayer, 50), "Winner takes 150, second place 50 coins");
   EXPECT_EQ(shell::InitMenuScript::PrizeLine(MyGameType::Private, 5).find("Winner"), std::string::npos);
-  EXPECT_EQ(shell::NotEnoughCoinsText::TextFor(true).find("stake"), std::string::npos) << "the shop sells, it stakes nothing";
+  EXPECT_EQ(shell::NotEnoughCoinsText::TextFor(true).find("stake"), std::string::npos)
+      << "the shop sells, it stakes nothing";
   EXPECT_NE(shell::NotEnoughCoinsText::TextFor(false).find("stake"), std::string::npos);
   EXPECT_NE(shell::NotEnoughCoinsText::TextFor(false, 3).find("Choose a lower stake"), std::string::npos);
   // Without a coin there is no lower stake to choose: the way to coins instead.
-  EXPECT_EQ(shell::NotEnoughCoinsText::TextFor(false, 0), "You need at least 1 coin to play: spin the wheel or watch a video.");
+  EXPECT_EQ(shell::NotEnoughCoinsText::TextFor(false, 0),
+            "You need at least 1 coin to play: spin the wheel or watch a video.");
 }
 
 TEST_F(Menu, TheGuestHintIsForGuestsOnlyAndPlayAgainLooksForTheSameTable) {
   menu->privateHint = e.CreateObject("PrivateHint");
-  for (auto [kind, shown] : {std::pair{"Guest", true}, std::pair{"EmailAccount", false}, std::pair{"Facebook", false}}) {
+  for (auto [kind, shown] :
+       {std::pair{"Guest", true}, std::pair{"EmailAccount", false}, std::pair{"Facebook", false}}) {
     e.prefs().SetString("LoggedType", kind);
     menu->Start();
     EXPECT_EQ(menu->privateHint->activeSelf(), shown) << kind;

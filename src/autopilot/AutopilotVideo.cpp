@@ -2,14 +2,16 @@
 #include <charconv>
 
 #include "accounts/MyPlayerData.h"
+#include "autopilot/Autopilot.h"
 #include "economy/VideoRewardController.h"
 #include "engine/Engine.h"
 #include "engine/Widgets.h"
-#include "shell/Autopilot.h"
 #include "shell/scenes/AdOverlay.h"
 #include "state/GameManager.h"
 
-namespace shell {
+namespace autopilot {
+
+using shell::AdOverlay;
 
 namespace {
 
@@ -99,4 +101,4 @@ bool Autopilot::VideoStep() {
   }
 }
 
-}  // namespace shell
+}  // namespace autopilot

@@ -1,8 +1,8 @@
-#include "shell/AutopilotPlan.h"
+#include "autopilot/AutopilotPlan.h"
 
 #include <map>
 
-namespace shell {
+namespace autopilot {
 
 namespace {
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -19,10 +19,11 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 std::optional<std::vector<PlanStep>> ParsePlan(const std::string& text, std::string& error) {
   static const std::map<std::string, size_t> arity{
-      {"guest", 0}, {"register", 3}, {"email", 2}, {"reset", 1}, {"table", 3}, {"private-create", 2}, {"private-join", 1},
-      {"offline", 2}, {"chat", 1}, {"friends", 0}, {"challenge", 1}, {"accept-invite", 0}, {"shop", 0},
-      {"redeem", 0},  {"auto", 0}, {"idle", 0},    {"leave", 0},     {"quit", 0},
-      {"social", 1}, {"link", 1},  {"show", 1}, {"again", 0}, {"video", 0}, {"drop", 0}, {"leave-match", 0}};
+      {"guest", 0},          {"register", 3},      {"email", 2},   {"reset", 1},  {"table", 3},
+      {"private-create", 2}, {"private-join", 1},  {"offline", 2}, {"chat", 1},   {"friends", 0},
+      {"challenge", 1},      {"accept-invite", 0}, {"shop", 0},    {"redeem", 0}, {"auto", 0},
+      {"idle", 0},           {"leave", 0},         {"quit", 0},    {"social", 1}, {"link", 1},
+      {"show", 1},           {"again", 0},         {"video", 0},   {"drop", 0},   {"leave-match", 0}};
   std::vector<PlanStep> steps;
   if (text.empty()) return steps;
   for (const auto& item : Split(text, ';')) {
@@ -45,4 +46,4 @@ std::optional<std::vector<PlanStep>> ParsePlan(const std::string& text, std::str
   return steps;
 }
 
-}  // namespace shell
+}  // namespace autopilot

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace shell {
+namespace autopilot {
 
 /// One step of an autopilot plan ("table:Classic:TwoPlayer:1" is kind "table" with three args).
 struct PlanStep {
@@ -27,4 +27,4 @@ struct PlanStep {
 /// nullopt with `error` set when a step is unknown or has the wrong number of arguments.
 std::optional<std::vector<PlanStep>> ParsePlan(const std::string& text, std::string& error);
 
-}  // namespace shell
+}  // namespace autopilot

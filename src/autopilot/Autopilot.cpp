@@ -1,15 +1,14 @@
-#include "shell/Autopilot.h"
+#include "autopilot/Autopilot.h"
 
 #include <algorithm>
 #include <boost/json.hpp>
 #include <chrono>
 #include <map>
 
+#include "autopilot/ScreenTable.h"
 #include "engine/Engine.h"
 #include "engine/Widgets.h"
-#include "matchmaking/ControlAvatars.h"
 #include "matchmaking/RefereedMatch.h"
-#include "matchmaking/TwoSeatPresentation.h"
 #include "rules/BoardText.h"
 #include "rules/ITableController.h"
 #include "rules/LudoGameController.h"
@@ -29,9 +28,12 @@
 #include "state/GameManager.h"
 #include "table/GameGUIController.h"
 
-namespace shell {
+namespace autopilot {
 
 namespace json = boost::json;
+using shell::AdOverlay;
+using shell::InitMenuScript;
+using shell::SocialIdentityDialog;
 
 namespace {
 
@@ -144,55 +146,8 @@ void Autopilot::Observe() {
   auto& gm = state::GameManager::Instance();
   const std::string& scene = e.scenes().activeScene();
   if (screenshot) {
-    auto* signIn = accounts::SignInScreen::Current();
-    Shoot("signin", scene == "LoginSplash" && signIn && Visible(signIn->loginCanvas));
-    Shoot("signin-register", scene == "LoginSplash" && signIn && Visible(signIn->idRegisterDialog));
-    auto* identities = SocialIdentityDialog::Current();
-    Shoot("social-signin", identities && identities->shown());
-    Shoot("menu", scene == "MenuScene" && Visible(e.Find("MenuCanvas")) && !Visible(e.Find("GameConfiguration")) &&
-                      !Visible(e.Find("MatchPlayers")) && !Visible(e.Find("ShopWindow")) &&
-                      !Visible(e.Find("FriendsScreen")) && !Visible(e.Find("RenameDialog")) &&
-                      !Visible(e.Find("SettingsWindow")) && !Visible(e.Find("FortuneWheel")) &&
-                      !Visible(e.Find("ReedeemCanvas")) && !Visible(e.Find("TablesCanvas")));
-    Shoot("menu-config",
-          scene == "MenuScene" && Visible(e.Find("GameConfiguration")) && !Visible(e.Find("NotEnoughCoinsDialog")));
-    Shoot("not-enough-coins", scene == "MenuScene" && Visible(e.Find("NotEnoughCoinsDialog")));
-    // The video half-way through.
-    Shoot("rewarded-video",
-          Visible(e.Find(AdOverlay::kVideoName)) && Visible(e.Find("RewardedVideoCountdown")) &&
-              e.Find("RewardedVideoCountdown")->GetComponent<engine::Text>()->text.rfind("Reward in 3", 0) == 0);
-    Shoot("shop-coins", scene == "MenuScene" && Visible(e.Find("ShopPageCoins")));
-    Shoot("redeem", scene == "MenuScene" && Visible(e.Find("ReedeemCanvas")));
-    Shoot("matchup", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) && gm.currentPlayersCount >= 2);
-    auto* friendsScreen = social::FacebookFriendsMenu::Current();
-    Shoot("friends", scene == "MenuScene" && friendsScreen && Visible(friendsScreen->friendsMenu) &&
-                         !friendsScreen->friendsObjects.empty());
-    for (const char* tab : {"Phrases", "Emojis", "Coins"})
-      Shoot(std::string("shop-") + tab, scene == "MenuScene" && Visible(e.Find(std::string("ShopPage") + tab)));
-    Shoot("interstitial", scene == "GameScene" && Visible(e.Find(AdOverlay::kInterstitialName)));
-    Shoot("matchup-searching", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) && gm.currentPlayersCount < 2 &&
-                                   gm.type != state::MyGameType::Private);
-    Shoot("tables", scene == "MenuScene" && Visible(e.Find("TablesCanvas")));
-    Shoot("private-join-stake", scene == "MenuScene" && Visible(e.Find("PrivateStakeText")));
-    Shoot("matchup-private", scene == "MenuScene" && Visible(e.Find("MatchPlayers")) &&
-                                 gm.type == state::MyGameType::Private && gm.privateRoomID.size() == 8);
-    auto* board = scene == "GameScene" ? gm.table : nullptr;
-    auto* info = e.Find("PlayerInfoWindow");
-    Shoot("board", board && matchStartReported && !board->MatchOver() && e.time() - matchStartedAt > 6.0 &&
-                       !Visible(e.Find("LeaveConfirm")) && !(info && Visible(info->FindChild("Window"))) &&
-                       !Visible(e.Find("ChatWindow")));
-    Shoot("results", board && board->MatchOver() && !Visible(e.Find(AdOverlay::kInterstitialName)));
-    bool awayShown = false;
-    for (int slot = 0; board && slot < 4; ++slot)
-      if (auto* panel = e.Find("Player" + std::to_string(slot)))
-        awayShown = awayShown || Visible(panel->FindChild("Away"));
-    Shoot("seat-away", awayShown && !board->MatchOver());
-    Shoot("link-lost", board && Visible(e.Find("ConnectionNotice")));
-    Shoot("seat-removed", board && Visible(e.Find("SeatNotice")) && !Visible(e.Find(AdOverlay::kInterstitialName)));
-    Shoot("seat-lost", scene == "MenuScene" && Visible(e.Find("SeatLostDialog")));
-    auto* matchUp = matchmaking::ControlAvatars::Current();
-    Shoot("matchup-two-seat",
-          scene == "MenuScene" && matchUp && matchUp->presentation && matchUp->presentation->showsStakes());
+    const ScreenContext context{e, gm, scene, matchStartReported, matchStartedAt};
+    for (const Screen& screen : Screens()) Shoot(screen.name, screen.shown(context));
   }
   // A scene built again (a board rebuilt from the server's match) is reported again.
   if (scene != lastScene || e.scenes().loads() != lastSceneLoads) {
@@ -278,45 +233,59 @@ bool Autopilot::RunStep(const PlanStep& step) {
     bool autoNext = stepIndex + 1 < plan.size() && plan[stepIndex + 1].kind == "auto";
     scenes::NextGameSceneOptions().localAutoPlay = autoNext;
   }
-  if (k == "guest" || k == "register" || k == "email" || k == "social") return SignInStep(step);
-  if (k == "link") return LinkStep(step);
-  if (k == "reset") return ResetStep(step);
-  if (k == "chat") return ChatStep(step);
-  if (k == "friends") return FriendsStep();
-  if (k == "challenge") return ChallengeStep(step);
-  if (k == "accept-invite") return AcceptInviteStep();
-  if (k == "shop") return ShopStep();
-  if (k == "video") return VideoStep();
-  if (k == "table") return TableStep(step);
-  if (k == "private-create") return PrivateCreateStep(step);
-  if (k == "private-join") return PrivateJoinStep(step);
-  if (k == "offline") return OfflineStep(step);
-  if (k == "auto") return AutoStep();
-  if (k == "idle") return true;
-  if (k == "redeem") {
-    // As the menu's button: a guest sees nothing, so for a guest the step runs out of time.
-    auto* menu = InitMenuScript::Current();
-    if (!InMenu() || !signedInReported || !menu) return false;
-    menu->OnClickRedeem();
-    return Visible(menu->reedeemCanvas);
-  }
-  if (k == "show") return ShowStep(step);
-  if (k == "leave" || k == "again") return LeaveStep(k == "again");
-  if (k == "quit") return QuitStep();
-  if (k == "leave-match") return LeaveMatchStep();
-  if (k == "drop") {
-    // The connection goes as a lost one would for the server: no leave is sent first. During a
-    // match, once it has been played a while (so that the match runs on while this player is away).
-    auto* manager = accounts::PlayFabManager::Current();
-    auto* rt = manager ? manager->services().realtime : nullptr;
-    if (!rt || !rt->IsConnected()) return false;
-    if (engine().scenes().activeScene() == "GameScene" && !(matchStartReported && MatchPlayedAWhile())) return false;
-    Emit(boost::json::object{{"event", "dropped"}, {"inRoom", rt->InRoom()}});
-    rt->Disconnect();
-    return true;
-  }
+  // Each kind of step and what runs it (the kinds and their arguments: AutopilotPlan.h).
+  using Run = bool (*)(Autopilot&, const PlanStep&);
+  static const std::map<std::string, Run> runs{
+      {"guest", [](Autopilot& a, const PlanStep& s) { return a.SignInStep(s); }},
+      {"register", [](Autopilot& a, const PlanStep& s) { return a.SignInStep(s); }},
+      {"email", [](Autopilot& a, const PlanStep& s) { return a.SignInStep(s); }},
+      {"social", [](Autopilot& a, const PlanStep& s) { return a.SignInStep(s); }},
+      {"link", [](Autopilot& a, const PlanStep& s) { return a.LinkStep(s); }},
+      {"reset", [](Autopilot& a, const PlanStep& s) { return a.ResetStep(s); }},
+      {"chat", [](Autopilot& a, const PlanStep& s) { return a.ChatStep(s); }},
+      {"friends", [](Autopilot& a, const PlanStep&) { return a.FriendsStep(); }},
+      {"challenge", [](Autopilot& a, const PlanStep& s) { return a.ChallengeStep(s); }},
+      {"accept-invite", [](Autopilot& a, const PlanStep&) { return a.AcceptInviteStep(); }},
+      {"shop", [](Autopilot& a, const PlanStep&) { return a.ShopStep(); }},
+      {"video", [](Autopilot& a, const PlanStep&) { return a.VideoStep(); }},
+      {"table", [](Autopilot& a, const PlanStep& s) { return a.TableStep(s); }},
+      {"private-create", [](Autopilot& a, const PlanStep& s) { return a.PrivateCreateStep(s); }},
+      {"private-join", [](Autopilot& a, const PlanStep& s) { return a.PrivateJoinStep(s); }},
+      {"offline", [](Autopilot& a, const PlanStep& s) { return a.OfflineStep(s); }},
+      {"auto", [](Autopilot& a, const PlanStep&) { return a.AutoStep(); }},
+      {"idle", [](Autopilot&, const PlanStep&) { return true; }},
+      {"redeem", [](Autopilot& a, const PlanStep&) { return a.RedeemStep(); }},
+      {"show", [](Autopilot& a, const PlanStep& s) { return a.ShowStep(s); }},
+      {"leave", [](Autopilot& a, const PlanStep&) { return a.LeaveStep(false); }},
+      {"again", [](Autopilot& a, const PlanStep&) { return a.LeaveStep(true); }},
+      {"quit", [](Autopilot& a, const PlanStep&) { return a.QuitStep(); }},
+      {"leave-match", [](Autopilot& a, const PlanStep&) { return a.LeaveMatchStep(); }},
+      {"drop", [](Autopilot& a, const PlanStep&) { return a.DropStep(); }},
+  };
+  auto run = runs.find(k);
+  if (run != runs.end()) return run->second(*this, step);
   Fail("unknown step " + k);
   return false;
+}
+
+bool Autopilot::RedeemStep() {
+  // As the menu's button: a guest sees nothing, so for a guest the step runs out of time.
+  auto* menu = InitMenuScript::Current();
+  if (!InMenu() || !signedInReported || !menu) return false;
+  menu->OnClickRedeem();
+  return Visible(menu->reedeemCanvas);
+}
+
+bool Autopilot::DropStep() {
+  // The connection goes as a lost one would for the server: no leave is sent first. During a
+  // match, once it has been played a while (so that the match runs on while this player is away).
+  auto* manager = accounts::PlayFabManager::Current();
+  auto* rt = manager ? manager->services().realtime : nullptr;
+  if (!rt || !rt->IsConnected()) return false;
+  if (engine().scenes().activeScene() == "GameScene" && !(matchStartReported && MatchPlayedAWhile())) return false;
+  Emit(boost::json::object{{"event", "dropped"}, {"inRoom", rt->InRoom()}});
+  rt->Disconnect();
+  return true;
 }
 
 bool Autopilot::MatchPlayedAWhile() const { return engine().time() - matchStartedAt >= kMatchPlayedSeconds; }
@@ -816,4 +785,4 @@ bool Autopilot::QuitStep() {
   return false;
 }
 
-}  // namespace shell
+}  // namespace autopilot

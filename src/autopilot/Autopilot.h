@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "autopilot/AutopilotPlan.h"
 #include "engine/Component.h"
-#include "shell/AutopilotPlan.h"
 
 namespace boost::json {
 class object;
 }
 
-namespace shell {
+namespace autopilot {
 
 /// Drives the client's own screens as a player would, one plan step after the other, and reports
 /// what happened as one JSON object a line: signed_in, room, match_start, match_end, profile,
@@ -68,6 +68,10 @@ class Autopilot : public engine::Component {
   static constexpr double kRevealWaitSeconds = 10.0;
   bool MatchPlayedAWhile() const;
   bool QuitStep();
+  /// Opens the coin redemption screen from the menu.
+  bool RedeemStep();
+  /// Drops the realtime connection as a lost link would (no leave sent first).
+  bool DropStep();
   /// Opens one screen as a player would, leaves it up for its picture, and closes it again.
   bool ShowStep(const PlanStep& step);
   bool ChooseModeAndStake(const std::string& mode, const std::string& stake);
@@ -108,4 +112,4 @@ class Autopilot : public engine::Component {
   void Shoot(const std::string& name, bool condition);
 };
 
-}  // namespace shell
+}  // namespace autopilot
