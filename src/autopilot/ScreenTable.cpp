@@ -106,8 +106,7 @@ const std::vector<Screen>& Screens() {
        }},
       {"seat-away", SeatAwayShown},
       {"link-lost", [](C c) { return Board(c) && c.Shown("ConnectionNotice"); }},
-      {"seat-removed",
-       [](C c) { return Board(c) && c.Shown("SeatNotice") && !c.Shown(AdOverlay::kInterstitialName); }},
+      {"seat-removed", [](C c) { return Board(c) && c.Shown("SeatNotice") && !c.Shown(AdOverlay::kInterstitialName); }},
       {"seat-lost", [](C c) { return c.InMenuScene() && c.Shown("SeatLostDialog"); }},
       {"matchup-two-seat",
        [](C c) {

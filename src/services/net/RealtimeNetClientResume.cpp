@@ -120,7 +120,7 @@ void RealtimeNetClient::AttemptOpened(uint64_t id) {
   auth.userId = nickName;
   auth.deviceKey = deviceKey;
   auth.version = rt::kProtocolVersion;
-  auth.resume = resume->id;  // the service seats only the first connection of a return, as with headers
+  auth.resume = resume.id;  // the service seats only the first connection of a return, as with headers
   channel->Send(rt::Encode(rt::Request{auth}));
   channel->Send(rt::Encode(rt::Request{rt::RejoinRoom{resume.room}}));
 }

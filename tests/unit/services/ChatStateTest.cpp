@@ -23,7 +23,9 @@ struct Chat {
     client->Connect("AAAA", "chat-token", "1.0");
     io->channels[0]->handlers.onOpen();
   }
-  void Accept() { io->channels.back()->handlers.onText(chat::Encode(chat::ServerMessage{chat::Connected{"AAAA", 20000}})); }
+  void Accept() {
+    io->channels.back()->handlers.onText(chat::Encode(chat::ServerMessage{chat::Connected{"AAAA", 20000}}));
+  }
   ScriptedNetIo* io = nullptr;
   std::unique_ptr<ChatClient> client;
 };
@@ -35,7 +37,9 @@ TEST(ChatState, ALostLinkIsTriedAgainAfterAPauseAndAClosedOneIsNot) {
     std::function<void(Chat&)> close;
     ChatLinkState then;
   };
-  auto closeWith = [](std::string cause) { return [cause](Chat& c) { c.io->channels.back()->handlers.onClosed(cause); }; };
+  auto closeWith = [](std::string cause) {
+    return [cause](Chat& c) { c.io->channels.back()->handlers.onClosed(cause); };
+  };
   const Case cases[] = {
       {"a silent link", true, closeWith(NetIo::kSilentLinkReason), ChatLinkState::Retrying},
       {"a link reset under the connection", true, closeWith("connection lost: reset by the network"),
@@ -43,8 +47,7 @@ TEST(ChatState, ALostLinkIsTriedAgainAfterAPauseAndAClosedOneIsNot) {
       {"a first connection that found no way through", false, closeWith("cannot reach the server: timed out"),
        ChatLinkState::Retrying},
       {"the server closed it", true, closeWith("closed by the server"), ChatLinkState::Closed},
-      {"the service said why",
-       true,
+      {"the service said why", true,
        [](Chat& c) { c.io->channels.back()->handlers.onText(R"({"op":"disconnected","cause":"ServerShutdown"})"); },
        ChatLinkState::Closed},
   };
