@@ -144,6 +144,7 @@ bool LudoServer::Start(std::string& error) {
   net.beforeHashing = s.options.beforeHashing;
   net.beforeWork = s.options.beforeWork;
   net.limitExemptAddresses = s.options.limitExemptAddresses;
+  net.trustedProxies = s.options.trustedProxies;
   net.clock = clock;
   s.net = std::make_unique<NetServer>(net, s.router);
   if (s.options.referee || !s.options.cluster.empty()) s.scheduler = std::make_unique<AsioScheduler>();

@@ -49,6 +49,8 @@ struct ServerOptions {
   int eventsPerSecond = 0;  ///< events one room member may raise a second (bursts of twice that)
   /// Addresses the per-address limits do not apply to (a load test's machine, a trusted proxy).
   std::vector<std::string> limitExemptAddresses;
+  /// Peers whose X-Forwarded-For names the player (the cluster's entry; docs/OPERATIONS.md).
+  std::vector<std::string> trustedProxies;
   /// The limits' clock (tests drive it by hand); empty: the steady clock.
   std::function<std::chrono::milliseconds()> clock;
   bool referee = true;            ///< referee every match room (seats, dice, checked events)

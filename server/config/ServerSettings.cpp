@@ -113,6 +113,24 @@ std::vector<Option<S>> Rows() {
                            },
                            true,
                            true});
+  rows.push_back(Option<S>{"--trusted-proxy",
+                           {"ADDR"},
+                           "a proxy in front (the cluster's entry) whose X-Forwarded-For names the player: its "
+                           "requests count against the player's address",
+                           kLimits,
+                           [](S& s, Values v) -> std::string {
+                             if (v[0].empty()) return "--trusted-proxy takes an address, not an empty text";
+                             s.trustedProxies.push_back(v[0]);
+                             return {};
+                           },
+                           [](const S& s) {
+                             std::string list;
+                             for (const auto& a : s.trustedProxies)
+                               list += (list.empty() ? "" : ", ") + options::ShownText(a);
+                             return "[" + list + "]";
+                           },
+                           true,
+                           true});
   rows.push_back(Option<S>{"--config",
                            {"FILE"},
                            "read the settings from a TOML file first (the flags override it)",

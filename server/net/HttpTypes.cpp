@@ -11,6 +11,18 @@ std::string HttpRequest::Bearer() const {
   return {};
 }
 
+std::string LastForwardedFor(const std::string& header) {
+  std::size_t comma = header.rfind(',');
+  std::string last = header.substr(comma == std::string::npos ? 0 : comma + 1);
+  const auto first = last.find_first_not_of(" \t");
+  const auto end = last.find_last_not_of(" \t");
+  if (first == std::string::npos) return {};
+  last = last.substr(first, end - first + 1);
+  unsigned char bytes[16];
+  if (inet_pton(AF_INET, last.c_str(), bytes) == 1 || inet_pton(AF_INET6, last.c_str(), bytes) == 1) return last;
+  return {};
+}
+
 std::string UrlDecode(std::string_view text, bool form) {
   std::string out;
   out.reserve(text.size());

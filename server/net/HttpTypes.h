@@ -33,6 +33,10 @@ struct HttpRequest {
   std::string Bearer() const;
 };
 
+/// The player's address a proxy in front appended to an X-Forwarded-For header: its last entry
+/// (what came before it, the client may have written itself), or empty when that is no IP address.
+std::string LastForwardedFor(const std::string& header);
+
 /// A body sent in pieces (a large file) instead of held whole: the connection asks for the next
 /// piece only once the last one is written, so a slow reader keeps one piece in memory.
 class HttpBodySource {

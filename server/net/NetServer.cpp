@@ -139,6 +139,10 @@ struct NetServer::Impl final : TaskRunner {
   /// Writes a refusal on the refusals' loop, then reads until the peer closes (bounded).
   static void WriteRefusal(std::shared_ptr<RefusedSocket> refused, int status, const std::string& message,
                            std::int64_t retryAfterMs);
+  bool TrustedProxy(const std::string& address) const {
+    return std::find(options.trustedProxies.begin(), options.trustedProxies.end(), address) !=
+           options.trustedProxies.end();
+  }
   bool Exempt(const std::string& address) const {
     return std::find(options.limitExemptAddresses.begin(), options.limitExemptAddresses.end(), address) !=
            options.limitExemptAddresses.end();
@@ -496,6 +500,9 @@ class HttpSession final : public std::enable_shared_from_this<HttpSession> {
     unsigned version = req.version();
     auto converted = std::make_shared<HttpRequest>(Convert(req));
     converted->remoteAddress = slot_ ? slot_->address : std::string();
+    if (impl_.TrustedProxy(converted->remoteAddress))
+      if (std::string player = LastForwardedFor(converted->Header("x-forwarded-for")); !player.empty())
+        converted->remoteAddress = std::move(player);
     converted->addressLimitsExempt = impl_.Exempt(converted->remoteAddress);
     stream_.expires_never();
     // A request its path's check refuses is answered here, taking no worker and no hash.

@@ -51,6 +51,9 @@ struct NetOptions {
   std::function<void()> beforeWork;
   /// Addresses the per-address limits do not apply to (a load test's own machine, a proxy).
   std::vector<std::string> limitExemptAddresses;
+  /// Peers whose X-Forwarded-For header names the player (the cluster's entry): a request through
+  /// them counts against the player's address, not theirs. Nobody else's header is believed.
+  std::vector<std::string> trustedProxies;
   /// The limits' clock; empty: the steady clock.
   ClockFn clock;
 };

@@ -321,6 +321,37 @@ TEST_F(WorkerQueueTest, ASignInTheLimitsRefuseIsAnsweredWithoutAWorkerWhileTheWo
   for (auto& f : held) EXPECT_EQ(f.get().status, 200);
 }
 
+// Behind the cluster's entry every request comes from the entry's address: the entry names the
+// player in X-Forwarded-For, and only a peer the server trusts as its proxy is believed.
+class TrustedProxyTest : public LimitsAttackTest {
+ protected:
+  void Configure(server::ServerOptions& options) override {
+    LimitsAttackTest::Configure(options);
+    options.trustedProxies = {"127.0.0.1"};
+  }
+  HttpResult SignInAs(const std::string& from, const std::string& player) {
+    return HttpCall("127.0.0.1", port(), "POST", "/Client/LoginWithEmailAddress",
+                    json::serialize(json::object{{"Email", "nobody@example.test"}, {"Password", "x"}}),
+                    {{"X-Forwarded-For", player}}, 10000, from);
+  }
+};
+
+TEST_F(TrustedProxyTest, ThroughATrustedProxyTheLimitsCountThePlayersAddressAndNobodyElsesHeaderIsBelieved) {
+  // A player behind the proxy runs out of sign-ins; the text before the proxy's own entry is the
+  // client's and is not believed either.
+  HttpResult r;
+  for (int i = 0; i < 100 && (r = SignInAs("127.0.0.1", "203.0.113.9, 10.0.0.1")).status != 429; ++i) {
+  }
+  ASSERT_EQ(r.status, 429) << r.body;
+  EXPECT_EQ(SignInAs("127.0.0.1", "10.0.0.1").status, 429) << "the same player behind the proxy";
+  // Another player behind the same proxy is served, and a client that claims to be the first one
+  // while it is not the proxy counts as itself.
+  EXPECT_NE(SignInAs("127.0.0.1", "10.0.0.2").status, 429);
+  EXPECT_NE(SignInAs("127.0.0.7", "10.0.0.1").status, 429);
+  // A header that names no address leaves the proxy's own.
+  EXPECT_NE(SignInAs("127.0.0.1", "somewhere").status, 429);
+}
+
 TEST_F(LimitsAttackTest, RecoveryMailsAreLimitedAndAnsweredAlikeForKnownAndUnknownAddresses) {
   CallOk("RegisterPlayFabUser", {{"Email", "cat@example.test"}, {"Password", "oldpass"}});
   HttpResult known = Call("SendAccountRecoveryEmail", {{"Email", "cat@example.test"}});
