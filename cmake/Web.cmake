@@ -5,7 +5,7 @@ set(LUDO_WEB_PREFIX "$ENV{HOME}/.cache/ludo-vorlo-web/prefix" CACHE PATH "Where 
 if(NOT EXISTS ${LUDO_WEB_PREFIX}/lib/libSDL2.a)
   message(FATAL_ERROR "no browser libraries in ${LUDO_WEB_PREFIX}: run 'scripts/web libs' first")
 endif()
-set(LUDO_SKIP_DIRS server tools/ludo-sim tools/ludo-load bench tests/unit tests/integration tests/inprocess tests/e2e)
+set(LUDO_SKIP_DIRS server tools/ludo-sim tools/ludo-load bench tests/unit tests/journeys tests/integration tests/inprocess tests/e2e)
 set(LUDO_WITH_BENCH OFF)
 
 # pkg-config reads only the prefix's .pc files.
