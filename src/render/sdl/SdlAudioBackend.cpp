@@ -57,10 +57,13 @@ SdlAudioBackend::SdlAudioBackend() {
 
 #ifdef __EMSCRIPTEN__
 void SdlAudioBackend::SuspendPageSound() {
+  // The JavaScript in EM_ASM keeps its own layout.
+  // clang-format off
   EM_ASM({
     var sound = Module.SDL2 && Module.SDL2.audioContext;
-    if (sound&& sound.state == = 'running') sound.suspend();
+    if (sound && sound.state === 'running') sound.suspend();
   });
+  // clang-format on
 }
 
 void SdlAudioBackend::ChannelFinished(int channel) {
@@ -95,10 +98,13 @@ void SdlAudioBackend::Play(const std::string& clip, float volume) {
     if (!c.chunk) return;
   }
 #ifdef __EMSCRIPTEN__
+  // The JavaScript in EM_ASM keeps its own layout.
+  // clang-format off
   EM_ASM({
     var sound = Module.SDL2 && Module.SDL2.audioContext;
-    if (sound&& sound.state == = 'suspended') sound.resume();
+    if (sound && sound.state === 'suspended') sound.resume();
   });
+  // clang-format on
 #endif
   Mix_VolumeChunk(it->second.chunk, int(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
   Mix_PlayChannel(-1, it->second.chunk, 0);
