@@ -7,7 +7,7 @@
 // (scripts/web test does that); skips otherwise.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, gameUrl, watchGame } from './page.mjs';
+import { launch, gameUrl, twoTabsAtATable, bothToTheEnd } from './page.mjs';
 
 const entry = process.env.LUDO_CLUSTER_ENTRY;
 
@@ -17,18 +17,7 @@ test('two tabs through the cluster\'s one address meet at a table, play to the r
   const browser = await launch();
   t.after(() => browser.close());
   const url = gameUrl(`http://${entry}`, ['--autopilot', 'guest;table:Quick:TwoPlayer:1;auto', '--time-scale', '4']);
-  const tabs = await Promise.all(['a', 'b'].map(async (name) => {
-    const page = await (await browser.createBrowserContext()).newPage();
-    return { name, page, game: watchGame(page, name) };
-  }));
-  await Promise.all(tabs.map((tab) => tab.page.goto(url)));
-  const ids = await Promise.all(tabs.map(async (tab) => (await tab.game.next('signed_in', 60000)).id));
-  assert.notEqual(ids[0], ids[1], 'the two tabs signed in as one player');
-  const starts = await Promise.all(tabs.map((tab) => tab.game.next('match_start', 120000)));
-  assert.deepEqual(starts[0].seats, starts[1].seats, 'the tabs seat the players differently');
-  assert.deepEqual([...starts[0].seats].sort(), [...ids].sort(), 'the tabs are not at one table');
-  const ends = await Promise.all(tabs.map((tab) => tab.game.next('match_end', 600000)));
-  assert.deepEqual(ends[0].places, ends[1].places, 'the tabs placed the players differently');
-  assert.equal(ends[0].board, ends[1].board, 'the tabs ended on different boards');
-  for (const tab of tabs) assert.deepEqual(tab.game.problems, []);
+  const { tabs } = await twoTabsAtATable(browser, url);
+  const ends = await bothToTheEnd(tabs);
+  assert.equal(ends[0].places.length, 2);
 });

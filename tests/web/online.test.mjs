@@ -10,7 +10,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startServer, launch, gameUrl, watchGame, sceneShown, saveGameFolder, frames, colourAt, near, pagePoint, signInShown,
-  countFramesAsked, framesAsked } from './page.mjs';
+  countFramesAsked, framesAsked, twoTabsAtATable, bothToTheEnd } from './page.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const built = path.resolve(process.env.LUDO_WEB_DIR || path.join(repo, 'build-web'));
@@ -90,24 +90,11 @@ test('two tabs meet at a two-seat table, play to the results and agree on the bo
     server.stop();
   });
   const url = gameUrl(server.url, ['--autopilot', 'guest;table:Quick:TwoPlayer:1;auto', '--time-scale', '4']);
-  // Two browser contexts: each has its own storage, as two phones do.
-  const tabs = await Promise.all(['a', 'b'].map(async (name) => {
-    const page = await (await browser.createBrowserContext()).newPage();
-    return { name, page, game: watchGame(page, name) };
-  }));
-  await Promise.all(tabs.map((tab) => tab.page.goto(url)));
-
-  const ids = await Promise.all(tabs.map(async (tab) => (await tab.game.next('signed_in', 60000)).id));
-  assert.notEqual(ids[0], ids[1], 'the two tabs signed in as one player');
-  const starts = await Promise.all(tabs.map((tab) => tab.game.next('match_start')));
-  assert.deepEqual(starts[0].seats, starts[1].seats, 'the tabs seat the players differently');
-  assert.deepEqual([...starts[0].seats].sort(), [...ids].sort());
+  const { tabs } = await twoTabsAtATable(browser, url);
   await frames(tabs[0].page, 120);
   await tabs[0].page.screenshot({ path: path.join(shots, 'web-online-board.png') });
 
-  const ends = await Promise.all(tabs.map((tab) => tab.game.next('match_end', 600000)));
-  assert.deepEqual(ends[0].places, ends[1].places, 'the tabs placed the players differently');
-  assert.equal(ends[0].board, ends[1].board, 'the tabs ended on different boards');
+  const ends = await bothToTheEnd(tabs);
   assert.equal(ends[0].places.length, 2);
   await pictureResults(tabs[0].page, 'web-online-results.png');
   for (const tab of tabs) assert.deepEqual(tab.game.problems, []);

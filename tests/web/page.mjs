@@ -145,3 +145,29 @@ export async function signInShown(page) {
   const [r, g, b] = await colourAt(page, 130, 760);
   return g > r + 60 && g > b + 30;
 }
+
+/// Two tabs in browser contexts of their own (each its own storage, as two phones) opening `url`:
+/// they sign in as two players and meet at one table. Resolves with the tabs and their starts.
+export async function twoTabsAtATable(browser, url) {
+  const tabs = await Promise.all(['a', 'b'].map(async (name) => {
+    const page = await (await browser.createBrowserContext()).newPage();
+    return { name, page, game: watchGame(page, name) };
+  }));
+  await Promise.all(tabs.map((tab) => tab.page.goto(url)));
+  const ids = await Promise.all(tabs.map(async (tab) => (await tab.game.next('signed_in', 60000)).id));
+  if (ids[0] === ids[1]) throw new Error('the two tabs signed in as one player');
+  const starts = await Promise.all(tabs.map((tab) => tab.game.next('match_start', 120000)));
+  if (JSON.stringify(starts[0].seats) !== JSON.stringify(starts[1].seats)) throw new Error('the tabs seat the players differently');
+  if (JSON.stringify([...starts[0].seats].sort()) !== JSON.stringify([...ids].sort()))
+    throw new Error('the tabs are not at one table');
+  return { tabs, starts };
+}
+
+/// Both tabs play to the results: resolves with their ends once they agree on places and board.
+export async function bothToTheEnd(tabs) {
+  const ends = await Promise.all(tabs.map((tab) => tab.game.next('match_end', 600000)));
+  if (JSON.stringify(ends[0].places) !== JSON.stringify(ends[1].places)) throw new Error('the tabs placed the players differently');
+  if (ends[0].board !== ends[1].board) throw new Error('the tabs ended on different boards');
+  for (const tab of tabs) if (tab.game.problems.length) throw new Error(`${tab.name}: ${tab.game.problems.join('; ')}`);
+  return ends;
+}
