@@ -1,11 +1,12 @@
 #pragma once
 // Generic encode and decode of a std::variant of message structs. Each struct names its "op" as
-// kOp and has Read(ObjectReader&, T&) and Write(boost::json::object&, const T&) overloads.
+// kOp and declares its fields (protocol/MessageSchema.h), which Read and Write walk.
 #include <boost/json/serialize.hpp>
 #include <string>
 #include <variant>
 
 #include "protocol/FrameReader.h"
+#include "protocol/MessageSchema.h"
 
 namespace ludo::protocol {
 

@@ -127,7 +127,6 @@ inline void Fill(web::ReedeemData& m) {
 }
 inline void Fill(web::RedemptionAnswer& m) { m = {57, "Rejected", 2500, "wrong number"}; }
 
-
 // Wallet and rewarded-video bodies.
 inline void Fill(wallet::SpinRequest& m) { m = {"req-1", true}; }
 inline void Fill(wallet::SpinResult& m) { m = {3, 250, true, 1200, "638712345678901234"}; }

@@ -4,11 +4,11 @@
 #include <typeinfo>
 #include <utility>
 
+#include "MessageSamples.h"
 #include "protocol/BackendMessages.h"
 #include "protocol/ChatMessages.h"
 #include "protocol/RealtimeMessages.h"
 #include "protocol/WebApiMessages.h"
-#include "MessageSamples.h"
 
 namespace ludo::protocol {
 namespace {

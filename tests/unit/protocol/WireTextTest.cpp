@@ -40,32 +40,37 @@ void AddVariant(std::map<std::string, Kind>& kinds, const std::string& protocol,
          kinds, protocol + "." + std::string(std::variant_alternative_t<I, Variant>::kOp),
          [encode](const auto& m) { return encode(Variant{m}); }, decode),
      ...);
-  }(std::make_index_sequence<std::variant_size_v<Variant>>());
+  }
+  (std::make_index_sequence<std::variant_size_v<Variant>>());
 }
 
 template <class T>
 void AddBody(std::map<std::string, Kind>& kinds, const std::string& name) {
-  AddKind<T>(kinds, name, [](const T& m) { return backend::EncodeBody(m); },
-             [](const std::string& t) { return backend::DecodeBody<T>(t); });
+  AddKind<T>(
+      kinds, name, [](const T& m) { return backend::EncodeBody(m); },
+      [](const std::string& t) { return backend::DecodeBody<T>(t); });
 }
 
 std::map<std::string, Kind> EveryKind() {
   std::map<std::string, Kind> kinds;
-  AddVariant<realtime::Request>(kinds, "realtime", [](const realtime::Request& m) { return realtime::Encode(m); },
-                                [](const std::string& t) { return realtime::DecodeRequest(t); });
+  AddVariant<realtime::Request>(
+      kinds, "realtime", [](const realtime::Request& m) { return realtime::Encode(m); },
+      [](const std::string& t) { return realtime::DecodeRequest(t); });
   AddVariant<realtime::ServerMessage>(
       kinds, "realtime", [](const realtime::ServerMessage& m) { return realtime::Encode(m); },
       [](const std::string& t) { return realtime::DecodeServerMessage(t); });
-  AddVariant<chat::Request>(kinds, "chat", [](const chat::Request& m) { return chat::Encode(m); },
-                            [](const std::string& t) { return chat::DecodeRequest(t); });
-  AddVariant<chat::ServerMessage>(kinds, "chat", [](const chat::ServerMessage& m) { return chat::Encode(m); },
-                                  [](const std::string& t) { return chat::DecodeServerMessage(t); });
+  AddVariant<chat::Request>(
+      kinds, "chat", [](const chat::Request& m) { return chat::Encode(m); },
+      [](const std::string& t) { return chat::DecodeRequest(t); });
+  AddVariant<chat::ServerMessage>(
+      kinds, "chat", [](const chat::ServerMessage& m) { return chat::Encode(m); },
+      [](const std::string& t) { return chat::DecodeServerMessage(t); });
 #define LUDO_ADD_BACKEND(T) AddBody<backend::T>(kinds, "backend." #T);
   LUDO_BACKEND_BODIES(LUDO_ADD_BACKEND)
 #undef LUDO_ADD_BACKEND
-#define LUDO_ADD_WEBAPI(T)                                                                            \
-  AddKind<webapi::T>(                                                                                 \
-      kinds, "webapi." #T, [](const webapi::T& m) { return webapi::EncodeBody(m); },                 \
+#define LUDO_ADD_WEBAPI(T)                                                           \
+  AddKind<webapi::T>(                                                                \
+      kinds, "webapi." #T, [](const webapi::T& m) { return webapi::EncodeBody(m); }, \
       [](const std::string& t) { return webapi::DecodeBody<webapi::T>(t); });
   LUDO_WEBAPI_BODIES(LUDO_ADD_WEBAPI)
 #undef LUDO_ADD_WEBAPI
