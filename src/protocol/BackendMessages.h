@@ -13,6 +13,7 @@
 
 #include "protocol/FrameReader.h"
 #include "protocol/Limits.h"
+#include "protocol/MessageCodec.h"
 #include "protocol/MessageSchema.h"
 
 namespace ludo::protocol::backend {
@@ -211,24 +212,8 @@ LUDO_FIELDS(FriendsListResult, Field("Friends", &Self::friends, MaxCount{kMaxFri
 using Bodies = decltype(std::tuple_cat(LUDO_BACKEND_BODIES(LUDO_BODY_TUPLE) std::tuple<>{}));
 #undef LUDO_BODY_TUPLE
 
-/// Decodes a JSON body into T (typed error on any bad field).
-template <class T>
-Result<T> DecodeBody(std::string_view text) {
-  auto object = ParseJsonObject(text);
-  if (!object) return object.error();
-  T message;
-  ObjectReader reader(*object);
-  Read(reader, message);
-  if (!reader.ok()) return reader.error();
-  return message;
-}
-/// Encodes T as a JSON body.
-template <class T>
-std::string EncodeBody(const T& message) {
-  boost::json::object o;
-  Write(o, message);
-  return ToText(o);
-}
+using protocol::DecodeBody;
+using protocol::EncodeBody;
 
 /// The success and failure envelopes of every backend answer.
 std::string SuccessEnvelope(const boost::json::object& data);

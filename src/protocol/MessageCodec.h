@@ -47,4 +47,24 @@ std::string EncodeVariant(const Variant& v) {
   return std::visit([](const auto& m) { return EncodeOne(m); }, v);
 }
 
+/// Decodes an HTTP JSON body (no "op") into T: a typed error on any bad field.
+template <class T>
+Result<T> DecodeBody(std::string_view text) {
+  auto object = ParseJsonObject(text);
+  if (!object) return object.error();
+  T message;
+  ObjectReader reader(*object);
+  Read(reader, message);
+  if (!reader.ok()) return reader.error();
+  return message;
+}
+
+/// Encodes T as an HTTP JSON body.
+template <class T>
+std::string EncodeBody(const T& message) {
+  boost::json::object o;
+  Write(o, message);
+  return boost::json::serialize(o);
+}
+
 }  // namespace ludo::protocol

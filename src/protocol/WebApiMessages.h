@@ -7,6 +7,7 @@
 
 #include "protocol/FrameReader.h"
 #include "protocol/Limits.h"
+#include "protocol/MessageCodec.h"
 #include "protocol/MessageSchema.h"
 
 namespace ludo::protocol::webapi {
@@ -97,22 +98,8 @@ using protocol::Write;
 using Bodies = decltype(std::tuple_cat(LUDO_WEBAPI_BODIES(LUDO_BODY_TUPLE) std::tuple<>{}));
 #undef LUDO_BODY_TUPLE
 
-template <class T>
-Result<T> DecodeBody(std::string_view text) {
-  auto object = ParseJsonObject(text);
-  if (!object) return object.error();
-  T message;
-  ObjectReader reader(*object);
-  Read(reader, message);
-  if (!reader.ok()) return reader.error();
-  return message;
-}
-template <class T>
-std::string EncodeBody(const T& message) {
-  boost::json::object o;
-  Write(o, message);
-  return ToText(o);
-}
+using protocol::DecodeBody;
+using protocol::EncodeBody;
 /// Failure answer: {"error":"<ErrorName>","errorCode":N,"message":"..."}.
 std::string FailureBody(const Error& error);
 
