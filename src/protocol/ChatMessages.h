@@ -165,9 +165,7 @@ struct ErrorMessage {
   std::string op;
   std::int64_t retryAfterMs = 0;  ///< with RateLimited: when a retry can succeed
 };
-LUDO_FIELDS(ErrorMessage, Field<ErrorCodeField>("code", &Self::code, Range{0, 1000}),
-            Field("message", &Self::message, MaxLen{1024}, kOptional), Field("for", &Self::op, MaxLen{64}, kOptional),
-            Field("retryAfterMs", &Self::retryAfterMs, Range{0, INT64_MAX}, kOptional, kOmitEmpty))
+constexpr auto Describe(std::type_identity<ErrorMessage>) { return ErrorAnswerFields<ErrorMessage>(); }
 struct Pong {
   static constexpr std::string_view kOp = "pong";
   std::int64_t t = 0;

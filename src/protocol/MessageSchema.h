@@ -140,6 +140,15 @@ struct ErrorCodeField {
   }
 };
 
+/// The fields of a service's error answer, alike on every service: the code (with its name), the
+/// message, the operation it answers ("for") and, with RateLimited, when a retry can succeed.
+template <class T>
+constexpr auto ErrorAnswerFields() {
+  return std::tuple{Field<ErrorCodeField>("code", &T::code, Range{0, 1000}),
+                    Field("message", &T::message, MaxLen{1024}, kOptional), Field("for", &T::op, MaxLen{64}, kOptional),
+                    Field("retryAfterMs", &T::retryAfterMs, Range{0, INT64_MAX}, kOptional, kOmitEmpty)};
+}
+
 template <class T>
 struct IsOptional : std::false_type {};
 template <class X>
