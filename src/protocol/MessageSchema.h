@@ -263,7 +263,10 @@ void WriteValue(boost::json::object& o, std::string_view key, const M& v) {
   } else if constexpr (std::is_same_v<M, std::string> || std::is_same_v<M, bool> || std::is_integral_v<M>) {
     o[key] = v;
   } else if constexpr (Named<M>) {
-    o[key] = EnumNames(std::type_identity<M>{})[static_cast<std::size_t>(v)];
+    // A value no name is written as the first name rather than read past the list.
+    const auto names = EnumNames(std::type_identity<M>{});
+    const auto index = static_cast<std::size_t>(v);
+    o[key] = index < names.size() ? names[index] : names[0];
   } else if constexpr (std::is_same_v<M, Properties>) {
     o[key] = PropertiesToJson(v);
   } else if constexpr (std::is_same_v<M, std::vector<std::string>>) {
