@@ -62,13 +62,6 @@ std::string ObjectReader::String(std::string_view key, std::size_t maxLength, bo
   return std::string(s);
 }
 
-std::optional<std::string> ObjectReader::OptionalString(std::string_view key, std::size_t maxLength) {
-  if (!Has(key) || object_.at(key).is_null()) return std::nullopt;
-  std::string s = String(key, maxLength, true);
-  if (!ok()) return std::nullopt;
-  return s;
-}
-
 std::int64_t ObjectReader::Int(std::string_view key, std::int64_t min, std::int64_t max, bool required,
                                std::int64_t fallback) {
   const json::value* v = Find(key, required);
@@ -104,13 +97,6 @@ bool ObjectReader::Bool(std::string_view key, bool required, bool fallback) {
     return fallback;
   }
   return v->as_bool();
-}
-
-std::optional<bool> ObjectReader::OptionalBool(std::string_view key) {
-  if (!Has(key) || object_.at(key).is_null()) return std::nullopt;
-  bool b = Bool(key, true);
-  if (!ok()) return std::nullopt;
-  return b;
 }
 
 std::vector<std::string> ObjectReader::StringList(std::string_view key, std::size_t maxLength, std::size_t maxCount,

@@ -31,13 +31,11 @@ class ObjectReader {
 
   /// A required (or, with required=false, optional) string of at most maxLength bytes.
   std::string String(std::string_view key, std::size_t maxLength, bool required = true);
-  std::optional<std::string> OptionalString(std::string_view key, std::size_t maxLength);
   /// An integer within [min, max].
   std::int64_t Int(std::string_view key, std::int64_t min, std::int64_t max, bool required = true,
                    std::int64_t fallback = 0);
   std::optional<std::int64_t> OptionalInt(std::string_view key, std::int64_t min, std::int64_t max);
   bool Bool(std::string_view key, bool required = true, bool fallback = false);
-  std::optional<bool> OptionalBool(std::string_view key);
   /// An array of strings, each at most maxLength, at most maxCount entries.
   std::vector<std::string> StringList(std::string_view key, std::size_t maxLength, std::size_t maxCount,
                                       bool required = true);
@@ -46,6 +44,8 @@ class ObjectReader {
   /// A nested object (empty when absent and not required).
   const boost::json::object* Object(std::string_view key, bool required = true);
   bool Has(std::string_view key) const { return object_.contains(key); }
+  /// Whether a field is there and not null; a required one that is not is a failure.
+  bool Present(std::string_view key, bool required) { return Find(key, required) != nullptr; }
 
   /// Records a failure found by the caller's own checks.
   void Fail(ErrorCode code, std::string message);

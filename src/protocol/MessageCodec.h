@@ -1,11 +1,12 @@
 #pragma once
 // Generic encode and decode of a std::variant of message structs. Each struct names its "op" as
-// kOp and has Read(ObjectReader&, T&) and Write(boost::json::object&, const T&) overloads.
+// kOp and declares its fields (protocol/MessageSchema.h), which Read and Write walk.
 #include <boost/json/serialize.hpp>
 #include <string>
 #include <variant>
 
 #include "protocol/FrameReader.h"
+#include "protocol/MessageSchema.h"
 
 namespace ludo::protocol {
 
@@ -44,6 +45,26 @@ std::string EncodeOne(const T& message) {
 template <class Variant>
 std::string EncodeVariant(const Variant& v) {
   return std::visit([](const auto& m) { return EncodeOne(m); }, v);
+}
+
+/// Decodes an HTTP JSON body (no "op") into T: a typed error on any bad field.
+template <class T>
+Result<T> DecodeBody(std::string_view text) {
+  auto object = ParseJsonObject(text);
+  if (!object) return object.error();
+  T message;
+  ObjectReader reader(*object);
+  Read(reader, message);
+  if (!reader.ok()) return reader.error();
+  return message;
+}
+
+/// Encodes T as an HTTP JSON body.
+template <class T>
+std::string EncodeBody(const T& message) {
+  boost::json::object o;
+  Write(o, message);
+  return boost::json::serialize(o);
 }
 
 }  // namespace ludo::protocol

@@ -11,6 +11,7 @@
 
 #include "protocol/FrameReader.h"
 #include "protocol/Limits.h"
+#include "protocol/MessageSchema.h"
 
 namespace ludo::protocol::video {
 
@@ -28,23 +29,17 @@ inline constexpr std::string_view kVideoRewardsTodayKey = "VideoRewardsToday";
 struct Confirmation {
   std::string confirmation;
 };
+LUDO_FIELDS(Confirmation, Field("Confirmation", &Self::confirmation, MaxLen{kMaxTokenLength}))
 struct ClaimResult {
   std::int64_t coins = 0;
   std::int64_t reward = 0;
   std::int64_t videosLeftToday = 0;
 };
+LUDO_FIELDS(ClaimResult, Field("Coins", &Self::coins, Range{0, INT64_MAX}),
+            Field("Reward", &Self::reward, Range{0, INT64_MAX}),
+            Field("VideosLeftToday", &Self::videosLeftToday, Range{0, INT64_MAX}))
 
-inline void Read(ObjectReader& r, Confirmation& m) { m.confirmation = r.String("Confirmation", kMaxTokenLength); }
-inline void Write(boost::json::object& o, const Confirmation& m) { o["Confirmation"] = m.confirmation; }
-inline void Read(ObjectReader& r, ClaimResult& m) {
-  m.coins = r.Int("Coins", 0, INT64_MAX);
-  m.reward = r.Int("Reward", 0, INT64_MAX);
-  m.videosLeftToday = r.Int("VideosLeftToday", 0, INT64_MAX);
-}
-inline void Write(boost::json::object& o, const ClaimResult& m) {
-  o["Coins"] = m.coins;
-  o["Reward"] = m.reward;
-  o["VideosLeftToday"] = m.videosLeftToday;
-}
+using protocol::Read;
+using protocol::Write;
 
 }  // namespace ludo::protocol::video

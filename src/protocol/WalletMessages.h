@@ -10,6 +10,7 @@
 
 #include "protocol/FrameReader.h"
 #include "protocol/Limits.h"
+#include "protocol/MessageSchema.h"
 
 namespace ludo::protocol::wallet {
 
@@ -27,6 +28,8 @@ struct SpinRequest {
   std::string requestId;
   bool free = false;
 };
+LUDO_FIELDS(SpinRequest, Field("RequestId", &Self::requestId, MaxLen{kMaxRequestIdLength}),
+            Field("Free", &Self::free, kOptional))
 /// {"Sector", "Reward", "Free", "Coins", "FortuneWheelLastFreeTime"}: the reward is paid already.
 struct SpinResult {
   int sector = 0;
@@ -35,6 +38,10 @@ struct SpinResult {
   std::int64_t coins = 0;
   std::string lastFreeTime;  ///< ticks, as the profile keeps "FortuneWheelLastFreeTime"
 };
+LUDO_FIELDS(SpinResult, Field("Sector", &Self::sector, Range{0, 1000}),
+            Field("Reward", &Self::reward, Range{0, INT64_MAX}), Field("Free", &Self::free, kOptional),
+            Field("Coins", &Self::coins, Range{0, INT64_MAX}),
+            Field("FortuneWheelLastFreeTime", &Self::lastFreeTime, MaxLen{32}, kOptional))
 
 /// BuyPack: {"RequestId", "Kind": "Chats"|"Emoji", "Index"}.
 struct BuyPackRequest {
@@ -42,29 +49,38 @@ struct BuyPackRequest {
   std::string kind;
   int index = 0;
 };
+LUDO_FIELDS(BuyPackRequest, Field("RequestId", &Self::requestId, MaxLen{kMaxRequestIdLength}),
+            Field("Kind", &Self::kind, MaxLen{16}), Field("Index", &Self::index, Range{-1000, 1000}))
 /// {"Coins", "Kind", "Packs"}: Packs is the new value of the "Chats" or "Emoji" entry.
 struct BuyPackResult {
   std::int64_t coins = 0;
   std::string kind;
   std::string packs;
 };
+LUDO_FIELDS(BuyPackResult, Field("Coins", &Self::coins, Range{0, INT64_MAX}), Field("Kind", &Self::kind, MaxLen{16}),
+            Field("Packs", &Self::packs, MaxLen{kMaxUserDataValueLength}, kOptional))
 
 /// PurchaseStoreProduct (the server's store stand-in, on with `--store-stand-in`): {"ProductId"} ->
 /// {"Receipt", "TransactionId", "TestStore"}.
 struct PurchaseRequest {
   std::string productId;
 };
+LUDO_FIELDS(PurchaseRequest, Field("ProductId", &Self::productId, MaxLen{64}))
 struct PurchaseResult {
   std::string receipt;
   std::string transactionId;
   /// Always true: the stand-in charges nothing, and the device says so.
   bool testStore = true;
 };
+LUDO_FIELDS(PurchaseResult, Field("Receipt", &Self::receipt, MaxLen{kMaxTokenLength}),
+            Field("TransactionId", &Self::transactionId, MaxLen{64}),
+            Field("TestStore", &Self::testStore, kOptional, Fallback{false}))
 
 /// RedeemStoreReceipt: {"Receipt"} -> {"Coins", "Added", "ProductId", "TestStore"}; once per transaction id.
 struct RedeemReceiptRequest {
   std::string receipt;
 };
+LUDO_FIELDS(RedeemReceiptRequest, Field("Receipt", &Self::receipt, MaxLen{kMaxTokenLength}))
 struct RedeemReceiptResult {
   std::int64_t coins = 0;
   std::int64_t added = 0;
@@ -72,82 +88,19 @@ struct RedeemReceiptResult {
   /// The receipt came from the store stand-in, which charged nothing.
   bool testStore = true;
 };
+LUDO_FIELDS(RedeemReceiptResult, Field("Coins", &Self::coins, Range{0, INT64_MAX}),
+            Field("Added", &Self::added, Range{0, INT64_MAX}),
+            Field("ProductId", &Self::productId, MaxLen{64}, kOptional),
+            Field("TestStore", &Self::testStore, kOptional, Fallback{false}))
 
 /// GetWebApiToken: {"Name"} -> {"token"}: the web backend's bearer token of the signed-in
 /// account's own web account (made on first use).
 struct WebTokenRequest {
   std::string name;
 };
+LUDO_FIELDS(WebTokenRequest, Field("Name", &Self::name, MaxLen{kMaxNameLength}, kOptional))
 
-inline void Read(ObjectReader& r, SpinRequest& m) {
-  m.requestId = r.String("RequestId", kMaxRequestIdLength);
-  m.free = r.Bool("Free", false, false);
-}
-inline void Write(boost::json::object& o, const SpinRequest& m) {
-  o["RequestId"] = m.requestId;
-  o["Free"] = m.free;
-}
-inline void Read(ObjectReader& r, SpinResult& m) {
-  m.sector = static_cast<int>(r.Int("Sector", 0, 1000));
-  m.reward = r.Int("Reward", 0, INT64_MAX);
-  m.free = r.Bool("Free", false, false);
-  m.coins = r.Int("Coins", 0, INT64_MAX);
-  m.lastFreeTime = r.String("FortuneWheelLastFreeTime", 32, false);
-}
-inline void Write(boost::json::object& o, const SpinResult& m) {
-  o["Sector"] = m.sector;
-  o["Reward"] = m.reward;
-  o["Free"] = m.free;
-  o["Coins"] = m.coins;
-  o["FortuneWheelLastFreeTime"] = m.lastFreeTime;
-}
-inline void Read(ObjectReader& r, BuyPackRequest& m) {
-  m.requestId = r.String("RequestId", kMaxRequestIdLength);
-  m.kind = r.String("Kind", 16);
-  m.index = static_cast<int>(r.Int("Index", -1000, 1000));
-}
-inline void Write(boost::json::object& o, const BuyPackRequest& m) {
-  o["RequestId"] = m.requestId;
-  o["Kind"] = m.kind;
-  o["Index"] = m.index;
-}
-inline void Read(ObjectReader& r, BuyPackResult& m) {
-  m.coins = r.Int("Coins", 0, INT64_MAX);
-  m.kind = r.String("Kind", 16);
-  m.packs = r.String("Packs", kMaxUserDataValueLength, false);
-}
-inline void Write(boost::json::object& o, const BuyPackResult& m) {
-  o["Coins"] = m.coins;
-  o["Kind"] = m.kind;
-  o["Packs"] = m.packs;
-}
-inline void Read(ObjectReader& r, PurchaseRequest& m) { m.productId = r.String("ProductId", 64); }
-inline void Write(boost::json::object& o, const PurchaseRequest& m) { o["ProductId"] = m.productId; }
-inline void Read(ObjectReader& r, PurchaseResult& m) {
-  m.receipt = r.String("Receipt", kMaxTokenLength);
-  m.transactionId = r.String("TransactionId", 64);
-  m.testStore = r.Bool("TestStore", false, false);
-}
-inline void Write(boost::json::object& o, const PurchaseResult& m) {
-  o["Receipt"] = m.receipt;
-  o["TransactionId"] = m.transactionId;
-  o["TestStore"] = m.testStore;
-}
-inline void Read(ObjectReader& r, RedeemReceiptRequest& m) { m.receipt = r.String("Receipt", kMaxTokenLength); }
-inline void Write(boost::json::object& o, const RedeemReceiptRequest& m) { o["Receipt"] = m.receipt; }
-inline void Read(ObjectReader& r, RedeemReceiptResult& m) {
-  m.coins = r.Int("Coins", 0, INT64_MAX);
-  m.added = r.Int("Added", 0, INT64_MAX);
-  m.productId = r.String("ProductId", 64, false);
-  m.testStore = r.Bool("TestStore", false, false);
-}
-inline void Write(boost::json::object& o, const RedeemReceiptResult& m) {
-  o["Coins"] = m.coins;
-  o["Added"] = m.added;
-  o["ProductId"] = m.productId;
-  o["TestStore"] = m.testStore;
-}
-inline void Read(ObjectReader& r, WebTokenRequest& m) { m.name = r.String("Name", kMaxNameLength, false); }
-inline void Write(boost::json::object& o, const WebTokenRequest& m) { o["Name"] = m.name; }
+using protocol::Read;
+using protocol::Write;
 
 }  // namespace ludo::protocol::wallet

@@ -6,6 +6,9 @@
 #include <tuple>
 
 #include "protocol/FrameReader.h"
+#include "protocol/Limits.h"
+#include "protocol/MessageCodec.h"
+#include "protocol/MessageSchema.h"
 
 namespace ludo::protocol::webapi {
 
@@ -27,15 +30,22 @@ struct RegisterData {
   std::string password;
   bool isactive = true;
 };
+LUDO_FIELDS(RegisterData, Field("name", &Self::name, MaxLen{kMaxNameLength}),
+            Field("email", &Self::email, MaxLen{kMaxEmailLength}),
+            Field("password", &Self::password, MaxLen{kMaxPasswordLength}),
+            Field("isactive", &Self::isactive, kOptional))
 /// POST /api/Login body.
 struct LoginData {
   std::string email;
   std::string password;
 };
+LUDO_FIELDS(LoginData, Field("email", &Self::email, MaxLen{kMaxEmailLength}),
+            Field("password", &Self::password, MaxLen{kMaxPasswordLength}))
 /// Answer of both: the bearer token for the redemption calls.
 struct TokenAnswer {
   std::string token;
 };
+LUDO_FIELDS(TokenAnswer, Field("token", &Self::token, MaxLen{kMaxTokenLength}))
 /// POST /api/coins/reedemCoins body (member names as the game sends them).
 struct ReedeemData {
   std::int64_t id = 0;
@@ -51,6 +61,17 @@ struct ReedeemData {
   std::string status;
   std::string detail;
 };
+LUDO_FIELDS(ReedeemData, Field("id", &Self::id, Range{0, INT32_MAX}, kOptional),
+            Field("playerName", &Self::playerName, MaxLen{kMaxNameLength}, kOptional),
+            Field("playerID", &Self::playerID, MaxLen{kMaxIdLength}),
+            Field("timeSpan", &Self::timeSpan, Range{0, INT32_MAX}, kOptional),
+            Field("coins", &Self::coins, Range{0, INT32_MAX}),
+            Field("accountNumber", &Self::accountNumber, MaxLen{kMaxAccountFieldLength}),
+            Field("accounttype", &Self::accounttype, MaxLen{32}),
+            Field("bankAccoutName", &Self::bankAccoutName, MaxLen{32}, kOptional),
+            Field("accountTitle", &Self::accountTitle, MaxLen{kMaxAccountFieldLength}),
+            Field("time", &Self::time, MaxLen{64}, kOptional), Field("status", &Self::status, MaxLen{32}, kOptional),
+            Field("detail", &Self::detail, MaxLen{256}, kOptional))
 /// Answer of reedemCoins and checkStatus.
 struct RedemptionAnswer {
   std::int64_t id = 0;
@@ -58,40 +79,27 @@ struct RedemptionAnswer {
   std::int64_t coins = 0;
   std::string detail;
 };
+LUDO_FIELDS(RedemptionAnswer, Field("id", &Self::id, Range{0, INT64_MAX}), Field("status", &Self::status, MaxLen{32}),
+            Field("coins", &Self::coins, Range{0, INT64_MAX}, kOptional),
+            Field("detail", &Self::detail, MaxLen{256}, kOptional))
 
-#define LUDO_WEBAPI_CODEC(T)                   \
-  void Read(ObjectReader& reader, T& message); \
-  void Write(boost::json::object& out, const T& message);
-// Every body kind, once: the codec declarations and the list that tests walk are made from it.
+using protocol::Read;
+using protocol::Write;
+
+// Every body kind, once: the list that tests walk.
 #define LUDO_WEBAPI_BODIES(X) \
   X(RegisterData)             \
   X(LoginData)                \
   X(TokenAnswer)              \
   X(ReedeemData)              \
   X(RedemptionAnswer)
-LUDO_WEBAPI_BODIES(LUDO_WEBAPI_CODEC)
 /// Every body kind (for code that handles each kind, such as the round-trip test).
 #define LUDO_BODY_TUPLE(T) std::tuple<T>{},
 using Bodies = decltype(std::tuple_cat(LUDO_WEBAPI_BODIES(LUDO_BODY_TUPLE) std::tuple<>{}));
 #undef LUDO_BODY_TUPLE
-#undef LUDO_WEBAPI_CODEC
 
-template <class T>
-Result<T> DecodeBody(std::string_view text) {
-  auto object = ParseJsonObject(text);
-  if (!object) return object.error();
-  T message;
-  ObjectReader reader(*object);
-  Read(reader, message);
-  if (!reader.ok()) return reader.error();
-  return message;
-}
-template <class T>
-std::string EncodeBody(const T& message) {
-  boost::json::object o;
-  Write(o, message);
-  return ToText(o);
-}
+using protocol::DecodeBody;
+using protocol::EncodeBody;
 /// Failure answer: {"error":"<ErrorName>","errorCode":N,"message":"..."}.
 std::string FailureBody(const Error& error);
 

@@ -8,6 +8,7 @@
 #include "protocol/ChatMessages.h"
 #include "protocol/Limits.h"
 #include "protocol/RealtimeMessages.h"
+#include "protocol/WalletMessages.h"
 
 namespace ludo::protocol {
 namespace {
@@ -92,6 +93,63 @@ TEST(MalformedInputTest, ChatAndBackendBodiesAreRefusedWithTypedErrors) {
   }
   EXPECT_EQ(backend::DecodeBody<backend::LoginWithCustomIDRequest>("{\"CustomId\":\"short\"}").error().code,
             ErrorCode::InvalidRequest);
+}
+
+// The checks inside nested messages, lists of them, enums written by name and the texts with a
+// check of their own hold on what the server sends as much as on what a client sends.
+TEST(MalformedInputTest, ServerMessagesRefuseBadNestedFieldsWithTypedErrors) {
+  const std::string room = R"("room":{"name":"r","isOpen":true,"isVisible":true,"maxPlayers":4,"props":{},"master":1,)";
+  const std::vector<Case> cases = {
+      {"a member's actor negative",
+       R"({"op":"joinedRoom","actor":1,)" + room + R"("players":[{"actor":-1,"nickname":"A","userId":"A"}]}})",
+       ErrorCode::LimitExceeded},
+      {"a member without an id", R"({"op":"joinedRoom","actor":1,)" + room + R"("players":[{"actor":1}]}})",
+       ErrorCode::MalformedMessage},
+      {"a member that is no object", R"({"op":"joinedRoom","actor":1,)" + room + R"("players":[5]}})",
+       ErrorCode::MalformedMessage},
+      {"a room without its flags", R"({"op":"joinedRoom","actor":1,"room":{"name":"r"}})", ErrorCode::MalformedMessage},
+      {"a seat's avatar out of range",
+       R"({"op":"seats","matchId":"m","firstSeat":0,"commitment":"c","seats":[{"actor":1,"id":"A","avatar":1001}]})",
+       ErrorCode::LimitExceeded},
+      {"five seats", R"({"op":"seats","matchId":"m","firstSeat":0,"commitment":"c","seats":[{},{},{},{},{}]})",
+       ErrorCode::MalformedMessage},
+      {"an unknown lookup status", R"({"op":"roomLookup","name":"r","status":"ajar"})", ErrorCode::MalformedMessage},
+      {"a seat lost for no known reason",
+       R"({"op":"seatLost","room":"r","matchId":"m","reason":"gone","place":1,"seats":2,"stake":5,"prize":0})",
+       ErrorCode::MalformedMessage},
+      {"an error code out of range", R"({"op":"error","code":1001})", ErrorCode::LimitExceeded},
+  };
+  for (const Case& c : cases) {
+    auto r = realtime::DecodeServerMessage(c.text);
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_EQ(r.error().code, c.expected) << c.name << ": " << r.error().message;
+  }
+  auto data = backend::DecodeBody<backend::UserDataResult>(R"({"Data":{"Coins":"5"}})");
+  ASSERT_FALSE(data.ok());
+  EXPECT_EQ(data.error().code, ErrorCode::MalformedMessage);
+}
+
+// An absent optional field leaves its member at the value its declaration gives, which is not
+// always the member's default: a store answer that does not say it is the stand-in's is no test.
+TEST(MalformedInputTest, AbsentOptionalFieldsTakeTheirDeclaredValues) {
+  auto purchase = backend::DecodeBody<wallet::PurchaseResult>(R"({"Receipt":"r","TransactionId":"t"})");
+  ASSERT_TRUE(purchase.ok()) << purchase.error().message;
+  EXPECT_FALSE(purchase->testStore);
+  auto join = realtime::DecodeRequest(R"({"op":"joinRandomOrCreate","matchMode":""})");
+  ASSERT_TRUE(join.ok()) << join.error().message;
+  const auto& j = std::get<realtime::JoinRandomOrCreate>(*join);
+  EXPECT_EQ(j.matchMode, realtime::MatchMode::FillRoom);
+  EXPECT_FALSE(j.options);
+  EXPECT_FALSE(j.roomName);
+  auto seats = realtime::DecodeServerMessage(
+      R"({"op":"seats","matchId":"m","firstSeat":0,"commitment":"c","seats":[{"actor":1,"id":"A","name":null}]})");
+  ASSERT_TRUE(seats.ok()) << seats.error().message;
+  const auto& seat = std::get<realtime::SeatsFixed>(*seats).seats.at(0);
+  EXPECT_EQ(seat.avatar, -1);
+  EXPECT_EQ(seat.name, "");
+  auto record = backend::DecodeBody<backend::UserDataResult>(R"({"Data":{"Coins":{"Value":"5"}}})");
+  ASSERT_TRUE(record.ok()) << record.error().message;
+  EXPECT_EQ(record->data.at("Coins").permission, backend::Permission::Public);
 }
 
 TEST(MalformedInputTest, ResumeHeadersOverTheFramesLimitsOrWithoutABearerAreIgnoredWhole) {
