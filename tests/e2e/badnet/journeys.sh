@@ -114,6 +114,37 @@ start_client() {
   "$badnet" exec "$BADNET_NAME" "c$k" "${run[@]}" "${window[@]}" --server "$("$badnet" server-address "$BADNET_NAME" "c$k"):7800" \
     --home "$dir/p$k" --autopilot "$plan" --time-scale "$scale" --step-timeout 420 \
     --identities "$dir/data/identities.json" --seed "$k" >"$dir/p$k.out" 2>"$dir/p$k.err" &
+  client_pid[$k]=$!
+}
+declare -a client_pid
+
+# Both players at one table. The first to search waits the match-up's 5 game seconds (1.25 s at
+# this scale) for the other before bots take the seats, so their searches must come within that of
+# each other; over slow links on a busy machine their sign-ins can come further apart, and each
+# then plays bots at a table of its own. That is the match-up's rule, not what these journeys
+# check: the pair starts again as two new guests (at most three times), saying so.
+start_pair() {
+  local attempt s1 s2
+  for attempt in 1 2 3; do
+    start_client 1
+    start_client 2
+    wait_for "$dir/p1.out" signed_in "$signin_deadline" >/dev/null || return 1
+    wait_for "$dir/p2.out" signed_in "$signin_deadline" >/dev/null || return 1
+    s1=$(wait_for "$dir/p1.out" match_start 120) || return 1
+    s2=$(wait_for "$dir/p2.out" match_start 120) || return 1
+    [ "$(jq -c .seats <<<"$s1")" = "$(jq -c .seats <<<"$s2")" ] && return 0
+    echo "attempt $attempt: the players met bots at tables of their own ($(jq -c .seats <<<"$s1") / $(jq -c .seats <<<"$s2")): their searches came more than the match-up's wait apart; the pair starts again" >&2
+    kill "${client_pid[1]}" "${client_pid[2]}" 2>/dev/null
+    wait "${client_pid[1]}" "${client_pid[2]}" 2>/dev/null
+    for k in 1 2; do
+      mv "$dir/p$k.out" "$dir/p$k.out.$attempt"
+      mv "$dir/p$k.err" "$dir/p$k.err.$attempt"
+      rm -rf "$dir/p$k"
+      touch "$dir/p$k.out"
+    done
+  done
+  echo "the players never met at one table in three attempts" >&2
+  return 1
 }
 
 # Both players end with the same places and board (E1 is player 1's match_end line).
@@ -129,14 +160,7 @@ same_end() {
 
 agree() {
   start_server
-  start_client 1
-  start_client 2
-  wait_for "$dir/p1.out" signed_in "$signin_deadline" >/dev/null
-  wait_for "$dir/p2.out" signed_in "$signin_deadline" >/dev/null
-  local s1 s2
-  s1=$(wait_for "$dir/p1.out" match_start 120)
-  s2=$(wait_for "$dir/p2.out" match_start 120)
-  [ "$(jq -c .seats <<<"$s1")" = "$(jq -c .seats <<<"$s2")" ] || { echo "different tables: $s1 / $s2" >&2; return 1; }
+  start_pair || return 1
   same_end "$(wait_for "$dir/p1.out" match_end 900)"
 }
 
@@ -174,12 +198,7 @@ outage_once() {
 
 outage() {
   start_server
-  start_client 1
-  start_client 2
-  wait_for "$dir/p1.out" signed_in "$signin_deadline" >/dev/null
-  wait_for "$dir/p2.out" signed_in "$signin_deadline" >/dev/null
-  wait_for "$dir/p1.out" match_start 120 >/dev/null
-  wait_for "$dir/p2.out" match_start 120 >/dev/null
+  start_pair || return 1
   # Under way: a few hand-overs seen by player 1.
   wait_for "$dir/p1.out" turn 120 4 >/dev/null
   local seen how result
@@ -213,12 +232,7 @@ flicker() {
   # A classic match: long enough for several outages one after another.
   plan="guest;table:Classic:TwoPlayer:1;auto;leave;quit"
   start_server
-  start_client 1
-  start_client 2
-  wait_for "$dir/p1.out" signed_in "$signin_deadline" >/dev/null
-  wait_for "$dir/p2.out" signed_in "$signin_deadline" >/dev/null
-  wait_for "$dir/p1.out" match_start 120 >/dev/null
-  wait_for "$dir/p2.out" match_start 120 >/dev/null
+  start_pair || return 1
   wait_for "$dir/p1.out" turn 120 4 >/dev/null
   local outages=0 flickers=0 later=0 backs=() from errfrom result
   while [ "$(count_of "$dir/p1.out" match_end)" = 0 ] && [ $outages -lt "${BADNET_OUTAGES:-6}" ]; do
