@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startServer, launch } from './page.mjs';
+import { servePage } from './page.mjs';
 import { decodePng, colourCount } from './png.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -19,13 +19,7 @@ const frames = (page, count) =>
   }), count);
 
 test('the offline match runs in the browser', async (t) => {
-  assert.ok(fs.existsSync(path.join(built, 'ludo.html')), `no ludo.html in ${built}: run scripts/web first`);
-  const server = await startServer(repo, built);
-  const browser = await launch();
-  t.after(async () => {
-    await browser.close();
-    server.stop();
-  });
+  const { server, browser } = await servePage(t, repo, built);
   const url = server.url;
   const page = await browser.newPage();
   const problems = [];
@@ -73,12 +67,7 @@ test('the offline match runs in the browser', async (t) => {
 });
 
 test('the game folder outlives a reload', async (t) => {
-  const server = await startServer(repo, built);
-  const browser = await launch();
-  t.after(async () => {
-    await browser.close();
-    server.stop();
-  });
+  const { server, browser } = await servePage(t, repo, built);
   const page = await browser.newPage();
   const running = () => page.waitForFunction(() => document.body.dataset.ludo === 'running', { timeout: 90000 });
   await page.goto(`${server.url}/?args=--demo%202`);

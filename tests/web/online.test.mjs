@@ -9,8 +9,8 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startServer, launch, gameUrl, watchGame, sceneShown, saveGameFolder, frames, colourAt, near, pagePoint, signInShown,
-  countFramesAsked, framesAsked, twoTabsAtATable, bothToTheEnd } from './page.mjs';
+import { gameUrl, watchGame, sceneShown, saveGameFolder, frames, colourAt, near, pagePoint, signInShown,
+  countFramesAsked, framesAsked, twoTabsAtATable, bothToTheEnd, servePage } from './page.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const built = path.resolve(process.env.LUDO_WEB_DIR || path.join(repo, 'build-web'));
@@ -27,14 +27,8 @@ async function pictureResults(page, file) {
 }
 
 test('a guest signs in with a tap, plays a table against a bot to the results, and a reload keeps the guest', async (t) => {
-  assert.ok(fs.existsSync(path.join(built, 'ludo.html')), `no ludo.html in ${built}: run scripts/web first`);
   // The table for coins is the server's: its bot plays at the page's pace.
-  const server = await startServer(repo, built, ['--referee-time-scale', '20']);
-  const browser = await launch();
-  t.after(async () => {
-    await browser.close();
-    server.stop();
-  });
+  const { server, browser } = await servePage(t, repo, built, ['--referee-time-scale', '20']);
   fs.mkdirSync(shots, { recursive: true });
   const page = await browser.newPage();
   const game = watchGame(page, 'page');
@@ -83,12 +77,7 @@ test('a guest signs in with a tap, plays a table against a bot to the results, a
 
 test('two tabs meet at a two-seat table, play to the results and agree on the board', async (t) => {
   // The referee's clocks and the bots' pauses run as fast as the pages' game time.
-  const server = await startServer(repo, built, ['--referee-time-scale', '4']);
-  const browser = await launch();
-  t.after(async () => {
-    await browser.close();
-    server.stop();
-  });
+  const { server, browser } = await servePage(t, repo, built, ['--referee-time-scale', '4']);
   const url = gameUrl(server.url, ['--autopilot', 'guest;table:Quick:TwoPlayer:1;auto', '--time-scale', '4']);
   const { tabs } = await twoTabsAtATable(browser, url);
   await frames(tabs[0].page, 120);

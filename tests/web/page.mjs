@@ -35,6 +35,19 @@ export async function startServer(repo, webRoot, extraArgs = []) {
   };
 }
 
+/// The built page served by a ludo-server (with `extraArgs`) and a browser to open it, both
+/// stopped when test `t` ends. Fails at once when the page is not built.
+export async function servePage(t, repo, built, extraArgs = []) {
+  if (!fs.existsSync(path.join(built, 'ludo.html'))) throw new Error(`no ludo.html in ${built}: run scripts/web first`);
+  const server = await startServer(repo, built, extraArgs);
+  const browser = await launch();
+  t.after(async () => {
+    await browser.close();
+    server.stop();
+  });
+  return { server, browser };
+}
+
 /// Headless Chromium (CHROMIUM names another binary); the sandbox is left out only as root.
 export async function launch() {
   const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startServer, launch, gameUrl, sceneShown, frames, pagePoint, signInShown, near } from './page.mjs';
+import { gameUrl, sceneShown, frames, pagePoint, signInShown, near, servePage } from './page.mjs';
 import { decodePng } from './png.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -21,13 +21,7 @@ const keyboard = (page) =>
   });
 
 test('on a phone Escape keeps the game, the board fills the width and a field raises its keyboard', async (t) => {
-  assert.ok(fs.existsSync(path.join(built, 'ludo.html')), `no ludo.html in ${built}: run scripts/web first`);
-  const server = await startServer(repo, built);
-  const browser = await launch();
-  t.after(async () => {
-    await browser.close();
-    server.stop();
-  });
+  const { server, browser } = await servePage(t, repo, built);
   fs.mkdirSync(shots, { recursive: true });
   const page = await browser.newPage();
   await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
@@ -92,13 +86,7 @@ const pixel = (picture, x, y) => {
 };
 
 test('on a phone in portrait the page fills the screen and the menu reaches its bottom', async (t) => {
-  assert.ok(fs.existsSync(path.join(built, 'ludo.html')), `no ludo.html in ${built}: run scripts/web first`);
-  const server = await startServer(repo, built);
-  const browser = await launch();
-  t.after(async () => {
-    await browser.close();
-    server.stop();
-  });
+  const { server, browser } = await servePage(t, repo, built);
   const page = await browser.newPage();
   await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true });
   await page.goto(gameUrl(server.url));
